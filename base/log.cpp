@@ -1,0 +1,29 @@
+#include "base/log.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace base {
+
+void log_line(std::string_view tag, std::string_view text) {
+  std::string line;
+  line.reserve(tag.size() + text.size() + 4);
+  line += '[';
+  line += tag;
+  line += "] ";
+  line += text;
+  line += '\n';
+  const char* p = line.data();
+  size_t left = line.size();
+  while (left > 0) {
+    ssize_t n = ::write(STDERR_FILENO, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+}
+
+}  // namespace base
