@@ -73,16 +73,6 @@ void for_each_leaf(Node& node, F&& f) {
   }
 }
 
-// Visits every split before the splits inside its children, `a` before `b`.
-template <class Node, class F>
-void for_each_split(Node& node, F&& f) {
-  if (auto* s = node.split()) {
-    f(*s);
-    for_each_split(*s->a, f);
-    for_each_split(*s->b, f);
-  }
-}
-
 // The first node in tree order that is a leaf with this id, or null.
 template <class Node>
 Node* find_leaf_node(Node& node, std::uint64_t id) {
