@@ -163,14 +163,18 @@ std::optional<ColstoreInstance> open_colstore_instance_at(const fs::path& root) 
     base::log("tavio", "column store root {}: {}", root.string(), made.error());
     return std::nullopt;
   }
+  // Start-ups run one after the other; a process that waits 2 s goes ahead without the lock.
   auto start = std::chrono::steady_clock::now();
-  std::optional<LockedFile> init_lock;
+  LockedFile init_lock;
   for (;;) {
-    init_lock = try_lock_file(root / "init.lock");
-    if (init_lock || std::chrono::steady_clock::now() - start >= std::chrono::seconds(2)) break;
+    if (auto lock = try_lock_file(root / "init.lock")) {
+      init_lock = std::move(*lock);
+      break;
+    }
+    if (std::chrono::steady_clock::now() - start >= std::chrono::seconds(2)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  if (!init_lock) base::log("tavio", "column store: {} busy, continuing without it", "init.lock");
+  if (!init_lock.is_open()) base::log("tavio", "column store: {} busy, continuing without it", "init.lock");
 
   fs::path folder = root / unique_name();
   if (::mkdir(folder.c_str(), 0700) != 0) {
