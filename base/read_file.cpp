@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "base/byte_buffer.h"
+
 namespace base {
 
 namespace {
@@ -34,7 +36,7 @@ Result<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& p
   }
   // The size is a hint: the file may grow or shrink while it is read, and some files (pipes,
   // /proc) report no size at all.
-  std::vector<std::uint8_t> bytes(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0);
+  std::vector<std::uint8_t> bytes = make_byte_buffer(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0);
   std::size_t used = 0;
   std::uint8_t spill[65536];
   for (;;) {

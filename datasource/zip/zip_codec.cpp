@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "base/byte_buffer.h"
+
 namespace datasource {
 
 namespace {
@@ -65,6 +67,7 @@ base::Result<DeflatedMember> deflate_if_smaller(std::span<const std::uint8_t> by
   // keeping, and one that fills it exactly is not shorter either.
   const std::size_t room = bytes.size();
   out.data.reset(new std::uint8_t[room]);
+  base::advise_huge_pages(out.data.get(), room);
   stream.zs.next_out = out.data.get();
   stream.zs.avail_out = static_cast<uInt>(room);
   std::uint32_t crc = 0;
@@ -110,7 +113,7 @@ base::Result<InflatedMember> inflate_member(std::string_view name, std::span<con
 
   InflatedMember out;
   const std::uint64_t plausible = stream_bytes.size() * kMaxInflateRatio + 1024;
-  out.bytes.resize(static_cast<std::size_t>(std::min(declared_size, plausible)));
+  out.bytes = base::make_byte_buffer(static_cast<std::size_t>(std::min(declared_size, plausible)));
   std::uint64_t produced = 0;
   for (;;) {
     // Once the declared size is reached, one more byte of room shows whether the stream ends
