@@ -1,5 +1,6 @@
 #include "engine/still/decode_still.h"
 #include "engine/still/still_source.h"
+#include "datasource/tests/temp_folder.h"
 #include "engine/tests/still_fixtures.h"
 
 #include <fmt/format.h>
@@ -20,8 +21,8 @@ constexpr Rgb kRed = {255, 0, 0}, kGreen = {0, 255, 0}, kBlue = {0, 0, 255}, kWh
 class StillDecode : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = make_temp_dir();
-    ASSERT_FALSE(dir_.empty());
+    folder_ = std::make_unique<test_support::TempFolder>();
+    dir_ = folder_->path();
     // Quadrants aligned to 16-pixel blocks, so lossy coding keeps their centres pure:
     // red | green
     // blue | white
@@ -30,10 +31,12 @@ class StillDecode : public testing::Test {
       return x < 32 ? kBlue : kWhite;
     });
   }
-  static void TearDownTestSuite() { fs::remove_all(dir_); }
+  static void TearDownTestSuite() { folder_.reset(); }
 
+  static std::unique_ptr<test_support::TempFolder> folder_;
   static fs::path dir_;
 };
+std::unique_ptr<test_support::TempFolder> StillDecode::folder_;
 fs::path StillDecode::dir_;
 
 // The Y, Cb, Cr of one colour as the conversion gives it.

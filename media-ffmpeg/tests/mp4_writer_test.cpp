@@ -1,3 +1,4 @@
+#include "datasource/tests/temp_folder.h"
 #include "media-ffmpeg/mp4_writer.h"
 #include "tools/fixtures/run_tool.h"
 
@@ -5,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -18,13 +18,8 @@ using media::VideoEncodeSettings;
 
 class Mp4WriterTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tavio-mp4-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  test_support::TempFolder folder_;
+  const fs::path dir_ = folder_.path();
 };
 
 VideoEncodeSettings settings(std::uint32_t w, std::uint32_t h, std::uint32_t codec = media::kCodecH264) {
