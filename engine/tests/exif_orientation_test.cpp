@@ -1,4 +1,5 @@
 #include "engine/still/exif_orientation.h"
+#include "engine/tests/still_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -12,32 +13,9 @@ Bytes concat(Bytes head, const Bytes& tail) {
   return head;
 }
 
-// A TIFF-structured EXIF block with one IFD entry, little- or big-endian.
+// A TIFF-structured EXIF block: an unrelated entry (Make), then the one under test.
 Bytes exif_block(bool little, std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t value) {
-  Bytes b;
-  auto u16 = [&](std::uint32_t v) {
-    b.push_back(std::uint8_t(little ? v : v >> 8));
-    b.push_back(std::uint8_t(little ? v >> 8 : v));
-  };
-  auto u32 = [&](std::uint32_t v) {
-    u16(little ? v & 0xFFFF : v >> 16);
-    u16(little ? v >> 16 : v & 0xFFFF);
-  };
-  b.push_back(little ? 'I' : 'M');
-  b.push_back(little ? 'I' : 'M');
-  u16(42);
-  u32(8);
-  u16(2);
-  u16(271); u16(2); u32(4); u32(0);  // Make, an unrelated entry first
-  u16(tag); u16(type); u32(count);
-  if (type == 3) {
-    u16(value);
-    u16(0);
-  } else {
-    u32(value);
-  }
-  u32(0);
-  return b;
+  return still_fixtures::tiff_block(little, {{271, 2, 4, 0}, {tag, type, count, value}});
 }
 
 TEST(ExifOrientation, ReadsTag274OfTheFirstIfd) {

@@ -292,32 +292,11 @@ TEST_F(StillDecode, ErrorsNameTheFormatAndTheCause) {
   EXPECT_EQ(not_there.error().display(), "still: cannot read " + missing.string() + ": No such file or directory");
 }
 
-// A little-endian TIFF with the given entries (tag, type SHORT or LONG, value) in one IFD and
-// no pixel data.
-std::vector<std::uint8_t> tiff_with(std::vector<std::array<std::uint32_t, 3>> entries) {
-  std::vector<std::uint8_t> b = {'I', 'I', 42, 0, 8, 0, 0, 0};
-  auto u16 = [&](std::uint32_t v) {
-    b.push_back(std::uint8_t(v));
-    b.push_back(std::uint8_t(v >> 8));
-  };
-  auto u32 = [&](std::uint32_t v) {
-    u16(v & 0xFFFF);
-    u16(v >> 16);
-  };
-  u16(static_cast<std::uint32_t>(entries.size()));
-  for (const auto& [tag, type, value] : entries) {
-    u16(tag);
-    u16(type);
-    u32(1);
-    if (type == 3) {
-      u16(value);
-      u16(0);
-    } else {
-      u32(value);
-    }
-  }
-  u32(0);
-  return b;
+// A little-endian TIFF with the given entries (tag, type SHORT or LONG, value) and no pixel data.
+std::vector<std::uint8_t> tiff_with(const std::vector<std::array<std::uint32_t, 3>>& entries) {
+  std::vector<TiffEntry> full;
+  for (const auto& [tag, type, value] : entries) full.push_back({std::uint16_t(tag), std::uint16_t(type), 1, value});
+  return tiff_block(true, full);
 }
 
 TEST_F(StillDecode, AHugeDeclaredSizeIsRefusedBeforeDecoding) {

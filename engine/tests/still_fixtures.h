@@ -60,4 +60,40 @@ inline bool set_orientations(const std::vector<std::pair<std::filesystem::path, 
   return tools::run_tool(args).exit_code == 0;
 }
 
+struct TiffEntry {
+  std::uint16_t tag, type;
+  std::uint32_t count, value;  // a SHORT value sits in the first two bytes of the field
+};
+
+// The bytes of a TIFF header and one IFD holding the entries, in either byte order.
+inline std::vector<std::uint8_t> tiff_block(bool little, const std::vector<TiffEntry>& entries) {
+  std::vector<std::uint8_t> b;
+  auto u16 = [&](std::uint32_t v) {
+    b.push_back(std::uint8_t(little ? v : v >> 8));
+    b.push_back(std::uint8_t(little ? v >> 8 : v));
+  };
+  auto u32 = [&](std::uint32_t v) {
+    u16(little ? v & 0xFFFF : v >> 16);
+    u16(little ? v >> 16 : v & 0xFFFF);
+  };
+  b.push_back(little ? 'I' : 'M');
+  b.push_back(little ? 'I' : 'M');
+  u16(42);
+  u32(8);
+  u16(static_cast<std::uint32_t>(entries.size()));
+  for (const auto& e : entries) {
+    u16(e.tag);
+    u16(e.type);
+    u32(e.count);
+    if (e.type == 3) {
+      u16(e.value);
+      u16(0);
+    } else {
+      u32(e.value);
+    }
+  }
+  u32(0);
+  return b;
+}
+
 }  // namespace still_fixtures
