@@ -286,6 +286,14 @@ TEST_F(StillDecode, ErrorsNameTheFormatAndTheCause) {
   EXPECT_EQ(bad_heic.error().display().find("not an image"), std::string::npos) << bad_heic.error().display();
   EXPECT_EQ(bad_heic.error().display().find("would not decode"), std::string::npos);
 
+  // A file of 4 GiB (sparse, so it costs no disk) is refused before it is read.
+  const fs::path huge = dir_ / "huge.jpg";
+  write_bytes(huge, {0xFF, 0xD8, 0xFF});
+  fs::resize_file(huge, std::uintmax_t{1} << 32);
+  auto too_big = engine::load_still_image(huge);
+  ASSERT_FALSE(too_big.ok());
+  EXPECT_EQ(too_big.error().display(), "still: cannot read " + huge.string() + ": the file is 4 GiB or larger");
+
   const fs::path missing = dir_ / "missing.jpg";
   auto not_there = engine::load_still_image(missing);
   ASSERT_FALSE(not_there.ok());
