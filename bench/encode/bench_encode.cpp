@@ -124,15 +124,18 @@ void BM_FfmpegCliH264(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-BENCHMARK(BM_WriterH264)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_FfmpegCliH264)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   // Three rounds, each running both, so that a change in the machine's load touches both alike.
-  for (int round = 0; round < 3; ++round) benchmark::RunSpecifiedBenchmarks();
+  for (int round = 1; round <= 3; ++round) {
+    benchmark::RegisterBenchmark(fmt::format("BM_WriterH264/round:{}", round).c_str(), BM_WriterH264)
+        ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+    benchmark::RegisterBenchmark(fmt::format("BM_FfmpegCliH264/round:{}", round).c_str(), BM_FfmpegCliH264)
+        ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (best_writer < std::numeric_limits<double>::max() && best_cli < std::numeric_limits<double>::max()) {
     std::printf("best of 3: writer %.2f s, ffmpeg command line %.2f s, ratio (ffmpeg / writer) %.2f\n", best_writer,

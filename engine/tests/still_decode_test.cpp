@@ -198,7 +198,7 @@ TEST_F(StillDecode, EmbeddedIccProfileIsConvertedToSrgb) {
 }
 
 TEST_F(StillDecode, CmykJpegShowsItsColours) {
-  if (!tools::tool_available("convert") || !fs::exists("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick missing";
+  if (!fs::exists("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick is not installed";
   write_ppm(dir_ / "red.ppm", 16, 16, [](int, int) { return kRed; });
   const fs::path file = dir_ / "cmyk.jpg";
   ASSERT_EQ(tools::run_tool({"/usr/bin/convert", (dir_ / "red.ppm").string(), "-colorspace", "CMYK", file.string()})

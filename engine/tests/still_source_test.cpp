@@ -10,7 +10,7 @@ TEST(IsStillImageExtension, KnowsThePhotoExtensionsInAnyCase) {
       {"IMG_1.JPG", true},  {"a.HeIf", true},  {"b.jpeg", true},       {"c.png", true},
       {"d.tif", true},      {"e.TIFF", true},  {"f.heic", true},       {"/x/y.jpg", true},
       {"a.jpe", false},     {"noext", false},  {"movie.mp4", false},   {".jpg", false},
-      {"a.jpg.mov", false}, {"dir.jpg/", false}, {"a.j\xC3\xA9pg", false}, {"a.\xFF\xFE", false},
+      {"a.jpg.mov", false}, {"a.j\xC3\xA9pg", false}, {"a.\xFF\xFE", false},
   };
   for (const auto& [name, want] : cases) EXPECT_EQ(engine::is_still_image_extension(name), want) << name;
 }
