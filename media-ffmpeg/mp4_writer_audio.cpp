@@ -22,7 +22,6 @@ std::optional<MfError> check_aac_settings(const AacSettings& a) {
 }
 
 engine::Expected<void, MfError> add_aac_stream(Mp4WriterState& s, const AacSettings& a) {
-  if (auto refused = check_aac_settings(a)) return unexpected(std::move(*refused));
   const std::string refusal =
       fmt::format("no AAC encoder accepted {} Hz / {} channel(s) at {} kbit/s", a.sample_rate, a.channels,
                   a.bitrate / 1000);

@@ -52,7 +52,8 @@ MfError av_failure(std::string_view context, int code);
 // it gives back into the file.
 int encode_and_write(Mp4WriterState& s, AVCodecContext* encoder, AVStream* stream, const AVFrame* frame);
 
-// Sets up the AAC stream (checked settings, FFmpeg's native encoder).
+// Sets up the AAC stream with FFmpeg's native encoder; the settings have passed
+// check_aac_settings.
 engine::Expected<void, MfError> add_aac_stream(Mp4WriterState& s, const AacSettings& settings);
 // Checks the AAC settings alone; none when they can be encoded.
 std::optional<MfError> check_aac_settings(const AacSettings& settings);
