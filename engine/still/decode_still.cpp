@@ -42,21 +42,15 @@ std::string_view still_signature(std::span<const std::uint8_t> bytes) {
 
 StillResult decode_still_platform(std::span<const std::uint8_t> bytes) {
   const std::string_view format = still_signature(bytes);
-  PictureResult picture = unexpected(StillError{});
-  bool subsample = false;
-  if (format == "png") {
-    picture = decode_png_picture(bytes);
-  } else if (format == "jpeg") {
-    picture = decode_jpeg_picture(bytes);
-    subsample = true;
-  } else if (format == "tiff") {
-    picture = decode_tiff_picture(bytes);
-  } else if (format == "heic" || libheif_reads(bytes)) {
-    picture = decode_heif_picture(bytes);
-    subsample = true;
-  } else {
+  // The chroma keeps half resolution for JPEG and HEIF, the decoded formats besides PNG and TIFF.
+  const bool subsample = format != "png" && format != "tiff";
+  PictureResult picture = [&]() -> PictureResult {
+    if (format == "png") return decode_png_picture(bytes);
+    if (format == "jpeg") return decode_jpeg_picture(bytes);
+    if (format == "tiff") return decode_tiff_picture(bytes);
+    if (format == "heic" || libheif_reads(bytes)) return decode_heif_picture(bytes);
     return unexpected(decode_step_unsupported("no decoder for these bytes", "no image decoder recognises the data"));
-  }
+  }();
   if (!picture) return unexpected(std::move(picture).error());
   DecodedPicture& p = *picture;
   const RgbImage upright = apply_exif_orientation(std::move(p.image), p.orientation);
