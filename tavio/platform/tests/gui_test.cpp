@@ -2,6 +2,7 @@
 #include <imgui.h>
 
 #include <array>
+#include <thread>
 #include <vector>
 
 #include "gpu/readback.h"
@@ -233,6 +234,51 @@ TEST(GuiTest, SymbolsOfTheTextsHaveGlyphsAndWideOnesAreDrawnAsShapes) {
   EXPECT_GT(count_pixels(*pixels, 200, 10, 10, 50, 50, whitish), 60);
   EXPECT_GT(count_pixels(*pixels, 200, 110, 10, 150, 50, whitish), 60);
   EXPECT_EQ(count_pixels(*pixels, 200, 55, 55, 105, 100, whitish), 0);
+}
+
+TEST(GuiTest, ExportDeviceOnItsOwnThreadBesideTheWindows) {
+  // An export job draws on a surfaceless device of its own thread while the UI thread draws
+  // its windows through the window system's context.
+  auto stage = Stage::open();
+  ASSERT_TRUE(stage);
+  auto window = stage->window("UI", 200, 100);
+  ASSERT_TRUE(window);
+  auto gui = GuiWindow::create(window, stage->gl, stage->fonts);
+  ASSERT_TRUE(gui.ok());
+  auto target = stage->target_for(*window);
+  ASSERT_TRUE(target);
+  std::vector<uint8_t> exported;
+  std::string export_error;
+  std::thread job([&] {
+    auto device = gpu::create_surfaceless_device();
+    if (!device) {
+      export_error = device.error();
+      return;
+    }
+    auto frame = gpu::Texture::create(**device, {"export", 4, 2, gpu::TextureFormat::BGRA8, true});
+    if (!frame) {
+      export_error = frame.error();
+      return;
+    }
+    for (int i = 0; i < 20; ++i) {
+      auto pass = gpu::RenderPass::begin(**device, **frame, gpu::Color{1, 0, 0, 1});
+      auto pixels = gpu::read_pixels(**device, **frame);
+      if (pixels) exported = *pixels;
+    }
+  });
+  for (int frame = 0; frame < 5; ++frame) {
+    ASSERT_TRUE((*gui)->begin_frame().ok());
+    ImGui::GetForegroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(50, 50), IM_COL32(0, 255, 0, 255));
+    (*gui)->end_frame();
+    ASSERT_TRUE((*gui)->render(target.get(), {0, 0, 0, 1}).ok());
+  }
+  job.join();
+  ASSERT_EQ(export_error, "");
+  ASSERT_EQ(exported.size(), 4u * 2u * 4u);
+  for (size_t i = 0; i < exported.size(); i += 4) EXPECT_EQ(exported[i + 2], 255);
+  auto pixels = gpu::read_pixels(*stage->gl->device(), *target);
+  ASSERT_TRUE(pixels.ok());
+  EXPECT_EQ(count_pixels(*pixels, 200, 0, 0, 50, 50, greenish), 2500);
 }
 
 TEST(VectorIconTest, RecognisesExactlyOneWideSymbol) {
