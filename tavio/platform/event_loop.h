@@ -109,7 +109,9 @@ class RedrawQueue {
 class EventLoop {
  public:
   // The loop over SDL's events. SDL video starts here; only one such loop exists at a time.
-  static base::Result<std::unique_ptr<EventLoop>> create();
+  // A headless loop needs no display: its windows are SDL's dummy windows (sizes, titles,
+  // no pixels on any screen) and everything is drawn offscreen on an EGL surfaceless device.
+  static base::Result<std::unique_ptr<EventLoop>> create(bool headless = false);
   // A loop over any event source (tests drive it with scripted events and a fake clock).
   explicit EventLoop(std::unique_ptr<EventSource> source);
   ~EventLoop();
@@ -131,6 +133,7 @@ class EventLoop {
 
   // Whether SDL video runs under this loop (windows can only be made then).
   bool has_video() const { return owns_sdl_; }
+  bool headless() const { return headless_; }
 
  private:
   void dispatch(LoopHandler& handler, const SDL_Event& event);
@@ -141,6 +144,7 @@ class EventLoop {
   ControlFlow control_flow_;
   bool exit_requested_ = false;
   bool owns_sdl_ = false;
+  bool headless_ = false;
   // Modifier state last reported per window, so changes become ModifiersChanged events.
   std::vector<std::pair<WindowId, uint16_t>> modifiers_;
 };

@@ -110,11 +110,13 @@ GuiFrameOutput GuiWindow::end_frame() {
     --settle_passes_;
     output.repaint_after = 0.0;
   }
-  if (ImGui::IsAnyItemActive() || ImGui::IsAnyMouseDown()) {
+  if (ImGui::IsAnyMouseDown()) {
     output.repaint_after = 0.0;
-  } else if (io.WantTextInput && !output.repaint_after) {
-    // A focused text field blinks its caret.
-    output.repaint_after = 0.5;
+  } else if (io.WantTextInput) {
+    // A focused text field only needs its caret to blink.
+    if (!output.repaint_after) output.repaint_after = 0.5;
+  } else if (ImGui::IsAnyItemActive()) {
+    output.repaint_after = 0.0;
   }
   return output;
 }

@@ -77,7 +77,6 @@ class GuiWindow {
 
   ResourceStore& resources() { return resources_; }
   ImGuiContext* context() const { return context_; }
-  const std::shared_ptr<OsWindow>& window() const { return window_; }
 
  private:
   GuiWindow(std::shared_ptr<OsWindow> window, std::shared_ptr<WindowGl> gl, std::shared_ptr<GuiFonts> fonts);

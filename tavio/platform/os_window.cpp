@@ -46,7 +46,9 @@ base::Result<std::shared_ptr<OsWindow>> OsWindow::create(EventLoop& loop, const 
   if (!loop.has_video()) return base::make_error("create window: the event loop has no video");
   const int x = attributes.position ? to_units(attributes.position->x) : SDL_WINDOWPOS_UNDEFINED;
   const int y = attributes.position ? to_units(attributes.position->y) : SDL_WINDOWPOS_UNDEFINED;
-  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  // Headless windows are drawn offscreen with a device of their own, never with SDL's GL.
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (!loop.headless()) flags |= SDL_WINDOW_OPENGL;
   flags |= attributes.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
   SDL_Window* window = SDL_CreateWindow(attributes.title.c_str(), x, y, std::max(1, to_units(attributes.inner_size.width)),
                                         std::max(1, to_units(attributes.inner_size.height)), flags);

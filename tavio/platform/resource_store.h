@@ -22,11 +22,6 @@ class ResourceStore {
     return it == values_.end() ? nullptr : static_cast<T*>(it->second.get());
   }
 
-  template <class T>
-  void remove() {
-    values_.erase(std::type_index(typeid(T)));
-  }
-
  private:
   std::unordered_map<std::type_index, std::shared_ptr<void>> values_;
 };

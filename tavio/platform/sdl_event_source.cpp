@@ -37,7 +37,7 @@ class SdlEventSource final : public EventSource {
 
 }  // namespace
 
-base::Result<std::unique_ptr<EventLoop>> EventLoop::create() {
+base::Result<std::unique_ptr<EventLoop>> EventLoop::create(bool headless) {
   bool expected = false;
   if (!sdl_loop_alive.compare_exchange_strong(expected, true)) {
     return base::make_error("event loop: an event loop already exists in this process");
@@ -46,6 +46,11 @@ base::Result<std::unique_ptr<EventLoop>> EventLoop::create() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Let the screen saver run; the program keeps the system awake itself when it must.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (headless) {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
+  } else {
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     sdl_loop_alive = false;
     return base::make_error(fmt::format("event loop: {}", SDL_GetError()));
@@ -64,6 +69,7 @@ base::Result<std::unique_ptr<EventLoop>> EventLoop::create() {
   SDL_EventState(SDL_DROPCOMPLETE, SDL_DISABLE);
   auto loop = std::make_unique<EventLoop>(std::make_unique<SdlEventSource>());
   loop->owns_sdl_ = true;
+  loop->headless_ = headless;
   return loop;
 }
 

@@ -28,6 +28,11 @@ class SdlGlBinding final : public gpu::ContextBinding {
 
 base::Result<std::shared_ptr<WindowGl>> WindowGl::create(EventLoop& loop) {
   if (!loop.has_video()) return base::make_error("device: the event loop has no video");
+  if (loop.headless()) {
+    auto device = gpu::create_surfaceless_device();
+    if (!device) return std::move(device).take_error();
+    return std::shared_ptr<WindowGl>(new WindowGl(std::move(*device), nullptr));
+  }
   SDL_Window* anchor = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1,
                                         SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (anchor == nullptr) return base::make_error(fmt::format("device: {}", SDL_GetError()));
@@ -44,6 +49,9 @@ base::Result<std::shared_ptr<WindowGl>> WindowGl::create(EventLoop& loop) {
   return std::shared_ptr<WindowGl>(new WindowGl(std::move(*device), context));
 }
 
-bool WindowGl::bind(const OsWindow& window) { return SDL_GL_MakeCurrent(window.sdl(), context_) == 0; }
+bool WindowGl::bind(const OsWindow& window) {
+  if (context_ == nullptr) return device_->make_current();
+  return SDL_GL_MakeCurrent(window.sdl(), context_) == 0;
+}
 
 }  // namespace tavio::platform

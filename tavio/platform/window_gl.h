@@ -1,7 +1,8 @@
 #pragma once
 // The OpenGL context all windows share. It lives on a hidden window of its own, so the GPU
 // device exists before and after any document window; drawing into a window binds the
-// context to that window first.
+// context to that window first. A headless loop's windows share an EGL surfaceless device
+// instead and only ever draw offscreen.
 
 #include <SDL.h>
 
@@ -21,6 +22,7 @@ class WindowGl {
   // Makes the context current on `window`: what is drawn next goes to its framebuffer.
   bool bind(const OsWindow& window);
   const std::shared_ptr<gpu::Device>& device() const { return device_; }
+  // The window system's context; none for a headless loop.
   SDL_GLContext context() const { return context_; }
 
  private:

@@ -281,6 +281,141 @@ TEST(GuiTest, ExportDeviceOnItsOwnThreadBesideTheWindows) {
   EXPECT_EQ(count_pixels(*pixels, 200, 0, 0, 50, 50, greenish), 2500);
 }
 
+TEST(GuiTest, HeadlessWindowsDrawOffscreenWithoutAnyDisplay) {
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  auto loop = EventLoop::create(/*headless=*/true);
+  ASSERT_TRUE(loop.ok()) << loop.error();
+  auto gl = WindowGl::create(**loop);
+  ASSERT_TRUE(gl.ok()) << gl.error();
+  EXPECT_EQ((*gl)->context(), nullptr);
+  auto files = find_gui_fonts();
+  ASSERT_TRUE(files.ok());
+  auto fonts = GuiFonts::load(*files, {28.0f});
+  ASSERT_TRUE(fonts.ok());
+  auto window = OsWindow::create(**loop, {"capture", {240, 120}, std::nullopt, std::nullopt, true});
+  ASSERT_TRUE(window.ok()) << window.error();
+  EXPECT_EQ((*window)->inner_size().width, 240u);
+  EXPECT_EQ((*window)->inner_size().height, 120u);
+  auto gui = GuiWindow::create(*window, *gl, *fonts);
+  ASSERT_TRUE(gui.ok()) << gui.error();
+  auto target = gpu::Texture::create(*(*gl)->device(), {"tavio-offscreen", 240, 120, gpu::TextureFormat::BGRA8, true});
+  ASSERT_TRUE(target.ok());
+  for (int frame = 0; frame < 2; ++frame) {
+    ASSERT_TRUE((*gui)->begin_frame().ok());
+    ImGui::GetForegroundDrawList()->AddText((*fonts)->font(FontStyle::Proportional, 28), 28, ImVec2(10, 10),
+                                            IM_COL32(255, 0, 0, 255), "Headless");
+    (*gui)->end_frame();
+    ASSERT_TRUE((*gui)->render(target->get(), {0, 0, 0, 1}).ok());
+  }
+  auto pixels = gpu::read_pixels(*(*gl)->device(), **target);
+  ASSERT_TRUE(pixels.ok());
+  EXPECT_GT(count_pixels(*pixels, 240, 5, 5, 200, 50, reddish), 150);
+  EXPECT_EQ(count_pixels(*pixels, 240, 0, 50, 240, 120, reddish), 0);
+}
+
+// A headless stage: no display needed.
+struct HeadlessGui {
+  std::unique_ptr<EventLoop> loop;
+  std::shared_ptr<WindowGl> gl;
+  std::shared_ptr<GuiFonts> fonts;
+  std::shared_ptr<OsWindow> window;
+  std::unique_ptr<GuiWindow> gui;
+
+  static std::optional<HeadlessGui> open(uint32_t w, uint32_t h) {
+    HeadlessGui stage;
+    auto loop = EventLoop::create(true);
+    auto gl = loop ? WindowGl::create(**loop) : base::Result<std::shared_ptr<WindowGl>>(base::make_error("no loop"));
+    auto files = find_gui_fonts();
+    if (!loop || !gl || !files) {
+      ADD_FAILURE() << "headless GUI cannot start";
+      return std::nullopt;
+    }
+    auto fonts = GuiFonts::load(*files, {16.0f});
+    auto window = OsWindow::create(**loop, {"w", {double(w), double(h)}, std::nullopt, std::nullopt, true});
+    if (!fonts || !window) {
+      ADD_FAILURE() << "headless GUI cannot start";
+      return std::nullopt;
+    }
+    auto gui = GuiWindow::create(*window, *gl, *fonts);
+    if (!gui) {
+      ADD_FAILURE() << gui.error();
+      return std::nullopt;
+    }
+    stage.loop = std::move(*loop);
+    stage.gl = *gl;
+    stage.fonts = *fonts;
+    stage.window = *window;
+    stage.gui = std::move(*gui);
+    return stage;
+  }
+};
+
+TEST(GuiTest, RepaintIsAskedWhileInputSettles) {
+  auto stage = HeadlessGui::open(200, 100);
+  ASSERT_TRUE(stage);
+  auto pass = [&](auto&& draw) {
+    EXPECT_TRUE(stage->gui->begin_frame().ok());
+    draw();
+    return stage->gui->end_frame().repaint_after;
+  };
+  auto nothing = [] {};
+  // A new GUI settles over two passes, then waits for input.
+  EXPECT_EQ(pass(nothing), 0.0);
+  EXPECT_EQ(pass(nothing), 0.0);
+  EXPECT_EQ(pass(nothing), std::nullopt);
+  SDL_Event motion{};
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.windowID = stage->window->id();
+  EXPECT_TRUE(stage->gui->handle_event(motion));
+  EXPECT_EQ(pass(nothing), 0.0);
+  EXPECT_EQ(pass(nothing), 0.0);
+  EXPECT_EQ(pass(nothing), std::nullopt);
+  SDL_Event user{};
+  user.type = SDL_USEREVENT;
+  EXPECT_FALSE(stage->gui->handle_event(user));
+  EXPECT_EQ(pass(nothing), std::nullopt);
+  // A focused text field blinks its caret.
+  static char text[32] = "caret";
+  auto field = [] {
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::Begin("field");
+    ImGui::SetKeyboardFocusHere();
+    ImGui::InputText("##name", text, sizeof text);
+    ImGui::End();
+  };
+  pass(field);
+  pass(field);
+  EXPECT_EQ(pass(field), 0.5);
+}
+
+TEST(GuiTest, VectorIconButtonShowsItsIcon) {
+  auto stage = HeadlessGui::open(120, 80);
+  ASSERT_TRUE(stage);
+  auto target = gpu::Texture::create(*stage->gl->device(), {"t", 120, 80, gpu::TextureFormat::BGRA8, true});
+  ASSERT_TRUE(target.ok());
+  ImVec2 min, max;
+  bool clicked = true;
+  for (int frame = 0; frame < 2; ++frame) {
+    ASSERT_TRUE(stage->gui->begin_frame().ok());
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(120, 80));
+    ImGui::Begin("icons", nullptr, ImGuiWindowFlags_NoDecoration);
+    clicked = vector_icon_button("##bin", kWastebasket);
+    min = ImGui::GetItemRectMin();
+    max = ImGui::GetItemRectMax();
+    ImGui::End();
+    stage->gui->end_frame();
+    ASSERT_TRUE(stage->gui->render(target->get(), {0, 0, 0, 1}).ok());
+  }
+  EXPECT_FALSE(clicked);
+  EXPECT_NEAR(max.x - min.x, ImGui::GetFrameHeight(), 0.5f);
+  auto pixels = gpu::read_pixels(*stage->gl->device(), **target);
+  ASSERT_TRUE(pixels.ok());
+  EXPECT_GT(count_pixels(*pixels, 120, int(min.x), int(min.y), int(max.x), int(max.y), whitish), 15);
+  EXPECT_EQ(count_pixels(*pixels, 120, int(max.x) + 4, 0, 120, 80, whitish), 0);
+}
+
 TEST(VectorIconTest, RecognisesExactlyOneWideSymbol) {
   EXPECT_EQ(vector_icon_of("\xF0\x9F\x97\x91"), kWastebasket);
   EXPECT_EQ(vector_icon_of("\xF0\x9F\x97\x97"), kOverlapWindows);
