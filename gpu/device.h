@@ -41,12 +41,8 @@ class Device {
   void check_errors(std::string_view where);
   void report_error(std::string_view message);
 
-  // Waits until the GPU has finished every command issued so far.
-  void finish();
-
   std::string renderer_name() const;
   int max_texture_size() const { return max_texture_size_; }
-  bool has_debug_output() const { return debug_output_; }
   // A vertex-array object without attributes: core profile draws need one bound.
   unsigned empty_vertex_array() const { return empty_vao_; }
   // Gives a GL object a name that shows in GL's own diagnostics.

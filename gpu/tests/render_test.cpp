@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <vector>
 
+#include <epoxy/gl.h>
+
 #include "gpu/readback.h"
 #include "gpu/render_pass.h"
+#include "gpu/saved_state.h"
 #include "gpu/tests/gl_test_support.h"
 
 namespace gpu {
@@ -229,6 +232,52 @@ TEST(RenderTest, OnlyRenderTargetsTakeARenderPass) {
   auto pass = RenderPass::begin(*device, **plane, std::nullopt);
   ASSERT_FALSE(pass.ok());
   EXPECT_EQ(pass.error(), "gpu: texture \"plain\" is not a render target");
+}
+
+TEST(RenderTest, SavedStateUndoesADrawsChanges) {
+  // What a paint callback changes inside another renderer's pass is put back afterwards.
+  auto device = make_device();
+  ASSERT_TRUE(device);
+  auto pipeline = make_pipeline(*device, kSolidFragment);
+  auto target = make_target(*device, TextureFormat::RGBA8);
+  auto plane = Texture::create(*device, {"plane", 1, 1, TextureFormat::R8, false});
+  ASSERT_TRUE(plane.ok());
+  auto outer = make_pipeline(*device, kQuadrantsFragment);
+  const GLuint outer_program = outer->gl_program();
+  glUseProgram(outer_program);
+  glViewport(1, 2, 30, 40);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(3, 4, 5, 6);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, (*plane)->gl_texture());
+  {
+    SavedState saved;
+    auto pass = RenderPass::begin(*device, *target, Color{});
+    ASSERT_TRUE(pass.ok());
+    pass->set_pipeline(*pipeline);
+    pass->set_viewport(0, 0, 8, 8);
+    pass->set_scissor(0, 0, 8, 8);
+    ASSERT_TRUE(pass->draw(4).ok());
+  }
+  GLint value = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &value);
+  EXPECT_EQ(static_cast<GLuint>(value), outer_program);
+  GLint box[4];
+  glGetIntegerv(GL_VIEWPORT, box);
+  EXPECT_EQ((std::array<GLint, 4>{box[0], box[1], box[2], box[3]}), (std::array<GLint, 4>{1, 2, 30, 40}));
+  glGetIntegerv(GL_SCISSOR_BOX, box);
+  EXPECT_EQ((std::array<GLint, 4>{box[0], box[1], box[2], box[3]}), (std::array<GLint, 4>{3, 4, 5, 6}));
+  EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+  EXPECT_TRUE(glIsEnabled(GL_BLEND));
+  glGetIntegerv(GL_BLEND_SRC_RGB, &value);
+  EXPECT_EQ(value, GL_SRC_ALPHA);
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &value);
+  EXPECT_EQ(value, 0);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
+  EXPECT_EQ(static_cast<GLuint>(value), (*plane)->gl_texture());
+  glUseProgram(0);
 }
 
 }  // namespace

@@ -108,7 +108,9 @@ class RedrawQueue {
 
 class EventLoop {
  public:
-  // The loop over SDL's events. SDL video starts here; only one such loop exists at a time.
+  // The loop over SDL's events. SDL video starts here and stops when the loop is destroyed,
+  // so windows, their GL devices and GUI contexts go before it. Only one such loop exists at
+  // a time.
   // A headless loop needs no display: its windows are SDL's dummy windows (sizes, titles,
   // no pixels on any screen) and everything is drawn offscreen on an EGL surfaceless device.
   static base::Result<std::unique_ptr<EventLoop>> create(bool headless = false);
