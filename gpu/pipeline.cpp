@@ -9,25 +9,23 @@
 namespace gpu {
 namespace {
 
-std::string shader_log(GLuint shader) {
+// A shader's or program's info log as one line.
+template <class GetLength, class GetText>
+std::string info_log(GLuint object, GetLength get_length, GetText get_text) {
   GLint length = 0;
-  glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+  get_length(object, GL_INFO_LOG_LENGTH, &length);
   std::string text(static_cast<size_t>(std::max(length, 1)), '\0');
-  glGetShaderInfoLog(shader, length, nullptr, text.data());
+  get_text(object, length, nullptr, text.data());
   text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  for (char& c : text) {
+    if (c == '\n') c = ' ';
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
 
-std::string program_log(GLuint program) {
-  GLint length = 0;
-  glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-  std::string text(static_cast<size_t>(std::max(length, 1)), '\0');
-  glGetProgramInfoLog(program, length, nullptr, text.data());
-  text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  return text;
-}
+std::string shader_log(GLuint shader) { return info_log(shader, glGetShaderiv, glGetShaderInfoLog); }
+std::string program_log(GLuint program) { return info_log(program, glGetProgramiv, glGetProgramInfoLog); }
 
 base::Result<GLuint> compile(GLenum kind, const std::string& source, const std::string& label) {
   GLuint shader = glCreateShader(kind);

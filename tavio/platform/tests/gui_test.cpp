@@ -79,6 +79,12 @@ struct Stage {
     return window.ok() ? *window : nullptr;
   }
 
+  std::unique_ptr<GuiWindow> gui_for(const std::shared_ptr<OsWindow>& window) {
+    auto gui = GuiWindow::create(window, gl, fonts);
+    EXPECT_TRUE(gui.ok()) << gui.error();
+    return gui.ok() ? std::move(*gui) : nullptr;
+  }
+
   std::shared_ptr<gpu::Texture> target_for(const OsWindow& window) {
     const PhysicalSize size = window.inner_size();
     auto texture = gpu::Texture::create(*gl->device(), {"tavio-offscreen", size.width, size.height,
@@ -96,9 +102,8 @@ TEST(GuiTest, TwoWindowsDrawTheirOwnTextThroughTheirOwnContexts) {
   std::array<std::unique_ptr<GuiWindow>, 2> guis;
   std::array<std::shared_ptr<gpu::Texture>, 2> targets;
   for (size_t i = 0; i < 2; ++i) {
-    auto gui = GuiWindow::create(windows[i], stage->gl, stage->fonts);
-    ASSERT_TRUE(gui.ok()) << gui.error();
-    guis[i] = std::move(*gui);
+    guis[i] = stage->gui_for(windows[i]);
+    ASSERT_TRUE(guis[i]);
     targets[i] = stage->target_for(*windows[i]);
     ASSERT_TRUE(targets[i]);
   }
@@ -161,8 +166,8 @@ TEST(GuiTest, PaintCallbacksDrawInTheirRectangleAndLeaveTheGuiIntact) {
   ASSERT_TRUE(stage);
   auto window = stage->window("Paint", 320, 200);
   ASSERT_TRUE(window);
-  auto gui = GuiWindow::create(window, stage->gl, stage->fonts);
-  ASSERT_TRUE(gui.ok()) << gui.error();
+  auto gui = stage->gui_for(window);
+  ASSERT_TRUE(gui);
   const std::string vertex = R"(#version 330 core
 void main() {
   vec2 corner = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1));
@@ -172,25 +177,25 @@ void main() {
   const std::string fragment = "#version 330 core\nout vec4 c;\nvoid main() { c = vec4(0.0, 0.0, 1.0, 1.0); }\n";
   auto pipeline = gpu::Pipeline::create(*stage->gl->device(), {"tavio-compositor", vertex, fragment, {}, {}});
   ASSERT_TRUE(pipeline.ok()) << pipeline.error();
-  (*gui)->resources().insert(SolidQuad::Gpu{*pipeline});
+  gui->resources().insert(SolidQuad::Gpu{*pipeline});
   auto target = stage->target_for(*window);
   ASSERT_TRUE(target);
   std::vector<std::string> log;
   auto quad = std::make_shared<SolidQuad>(&log);
   for (int frame = 0; frame < 2; ++frame) {
     log.clear();
-    ASSERT_TRUE((*gui)->begin_frame().ok());
+    ASSERT_TRUE(gui->begin_frame().ok());
     ImDrawList* list = ImGui::GetForegroundDrawList();
-    (*gui)->add_paint_callback(list, ImVec2(40, 30), ImVec2(140, 90), quad);
+    gui->add_paint_callback(list, ImVec2(40, 30), ImVec2(140, 90), quad);
     // Clipped: only the part inside the clip rectangle is painted.
     list->PushClipRect(ImVec2(200, 30), ImVec2(250, 60));
-    (*gui)->add_paint_callback(list, ImVec2(180, 20), ImVec2(280, 90), quad);
+    gui->add_paint_callback(list, ImVec2(180, 20), ImVec2(280, 90), quad);
     list->PopClipRect();
     // Drawn after the callbacks with the GUI renderer's own state.
     list->AddText(stage->fonts->font(FontStyle::Proportional, 28), 28, ImVec2(20, 130), IM_COL32(255, 0, 0, 255),
                   "after");
-    (*gui)->end_frame();
-    ASSERT_TRUE((*gui)->render(target.get(), {0, 0, 0, 1}).ok());
+    gui->end_frame();
+    ASSERT_TRUE(gui->render(target.get(), {0, 0, 0, 1}).ok());
   }
   EXPECT_EQ(log, (std::vector<std::string>{"prepare", "prepare", "paint 40,30", "paint 180,20"}));
   auto pixels = gpu::read_pixels(*stage->gl->device(), *target);
@@ -218,17 +223,16 @@ TEST(GuiTest, SymbolsOfTheTextsHaveGlyphsAndWideOnesAreDrawnAsShapes) {
 
   auto window = stage->window("Icons", 200, 100);
   ASSERT_TRUE(window);
-  auto gui = GuiWindow::create(window, stage->gl, stage->fonts);
-  ASSERT_TRUE(gui.ok());
+  auto gui = stage->gui_for(window);
   auto target = stage->target_for(*window);
-  ASSERT_TRUE(gui.ok() && target);
-  ASSERT_TRUE((*gui)->begin_frame().ok());
+  ASSERT_TRUE(gui && target);
+  ASSERT_TRUE(gui->begin_frame().ok());
   ImDrawList* list = ImGui::GetForegroundDrawList();
   EXPECT_TRUE(draw_vector_icon(*list, kWastebasket, ImVec2(10, 10), 40, IM_COL32_WHITE));
   EXPECT_TRUE(draw_vector_icon(*list, kOverlapWindows, ImVec2(110, 10), 40, IM_COL32_WHITE));
   EXPECT_FALSE(draw_vector_icon(*list, U'x', ImVec2(60, 60), 40, IM_COL32_WHITE));
-  (*gui)->end_frame();
-  ASSERT_TRUE((*gui)->render(target.get(), {0, 0, 0, 1}).ok());
+  gui->end_frame();
+  ASSERT_TRUE(gui->render(target.get(), {0, 0, 0, 1}).ok());
   auto pixels = gpu::read_pixels(*stage->gl->device(), *target);
   ASSERT_TRUE(pixels.ok());
   EXPECT_GT(count_pixels(*pixels, 200, 10, 10, 50, 50, whitish), 60);
@@ -243,10 +247,9 @@ TEST(GuiTest, ExportDeviceOnItsOwnThreadBesideTheWindows) {
   ASSERT_TRUE(stage);
   auto window = stage->window("UI", 200, 100);
   ASSERT_TRUE(window);
-  auto gui = GuiWindow::create(window, stage->gl, stage->fonts);
-  ASSERT_TRUE(gui.ok());
+  auto gui = stage->gui_for(window);
   auto target = stage->target_for(*window);
-  ASSERT_TRUE(target);
+  ASSERT_TRUE(gui && target);
   std::vector<uint8_t> exported;
   std::string export_error;
   std::thread job([&] {
@@ -267,10 +270,10 @@ TEST(GuiTest, ExportDeviceOnItsOwnThreadBesideTheWindows) {
     }
   });
   for (int frame = 0; frame < 5; ++frame) {
-    ASSERT_TRUE((*gui)->begin_frame().ok());
+    ASSERT_TRUE(gui->begin_frame().ok());
     ImGui::GetForegroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(50, 50), IM_COL32(0, 255, 0, 255));
-    (*gui)->end_frame();
-    ASSERT_TRUE((*gui)->render(target.get(), {0, 0, 0, 1}).ok());
+    gui->end_frame();
+    ASSERT_TRUE(gui->render(target.get(), {0, 0, 0, 1}).ok());
   }
   job.join();
   ASSERT_EQ(export_error, "");
