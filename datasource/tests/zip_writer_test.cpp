@@ -68,6 +68,14 @@ TEST(DosDateTime, MomentsToHeaderFields) {
   }
 }
 
+TEST(ZipCrc32, KnownValuesAndContinuation) {
+  EXPECT_EQ(datasource::zip_crc32({}), 0u);
+  EXPECT_EQ(datasource::zip_crc32(bytes_of("123456789")), 0xCBF43926u);
+  const std::uint32_t head = datasource::zip_crc32(bytes_of("1234"));
+  EXPECT_EQ(datasource::zip_crc32(bytes_of("56789"), head), 0xCBF43926u);
+  EXPECT_EQ(datasource::zip_crc32(Bytes{}, head), head);  // an empty buffer continues nothing
+}
+
 TEST(ZipWriter, EmptyArchiveIsTheEndRecordAlone) {
   MemorySink sink;
   ZipWriter writer(sink, kSaveMoment);
