@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 
+#include "datasource/tests/temp_folder.h"
 #include "datasource/tests/zip_test_support.h"
 #include "datasource/zip/buffered_file_writer.h"
 #include "datasource/zip/zip_reader.h"
@@ -49,19 +50,6 @@ void write_bytes(const fs::path& path, const Bytes& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "zipinterop-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 // Members of a small document: compressible text, random channel data, an empty member, a
 // repetitive series long enough for several Deflate blocks, and a name outside ASCII.
 std::map<std::string, Bytes> document_members() {
@@ -99,7 +87,7 @@ void expect_reads_back(const fs::path& zip, const std::map<std::string, Bytes>& 
 }
 
 TEST(ZipInterop, OurArchivesPassInfoZipAndPython) {
-  TempDir dir;
+  test_support::TempFolder dir;
   const auto members = document_members();
   const fs::path zip = dir.path() / "race.tvd3";
   {
@@ -136,7 +124,7 @@ TEST(ZipInterop, OurArchivesPassInfoZipAndPython) {
 }
 
 TEST(ZipInterop, ReadsArchivesOfInfoZip) {
-  TempDir dir;
+  test_support::TempFolder dir;
   const auto members = document_members();
   const fs::path src = dir.path() / "src";
   std::vector<std::string> names;
@@ -165,7 +153,7 @@ TEST(ZipInterop, ReadsArchivesOfInfoZip) {
 }
 
 TEST(ZipInterop, ReadsArchivesOfPython) {
-  TempDir dir;
+  test_support::TempFolder dir;
   const auto members = document_members();
   const fs::path src = dir.path() / "src";
   for (const auto& [name, bytes] : members) write_bytes(src / name, bytes);

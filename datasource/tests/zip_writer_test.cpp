@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "datasource/tests/temp_folder.h"
 #include "datasource/tests/zip_test_support.h"
 #include "datasource/zip/buffered_file_writer.h"
 #include "datasource/zip/zip_reader.h"
@@ -254,21 +255,8 @@ TEST(ZipWriter, FourGibLimit) {
   }
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zipwriter-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 TEST(BufferedFileWriter, CreatesOnlyNewFilesForItsOwner) {
-  TempDir dir;
+  test_support::TempFolder dir;
   const auto path = dir.path() / "doc.tvd3";
   {
     auto out = datasource::BufferedFileWriter::create_new(path);
