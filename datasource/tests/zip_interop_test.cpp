@@ -157,22 +157,23 @@ TEST(ZipInterop, ReadsArchivesOfPython) {
   const auto members = document_members();
   const fs::path src = dir.path() / "src";
   for (const auto& [name, bytes] : members) write_bytes(src / name, bytes);
+  // One archive of each method, written in one run.
   const std::string script =
       "import os, sys, zipfile\n"
-      "method = {'stored': zipfile.ZIP_STORED, 'deflated': zipfile.ZIP_DEFLATED}[sys.argv[2]]\n"
-      "with zipfile.ZipFile(sys.argv[1], 'w', method) as z:\n"
-      "    for root, dirs, files in os.walk('.'):\n"
-      "        for f in sorted(files):\n"
-      "            path = os.path.join(root, f)\n"
-      "            z.write(path, os.path.relpath(path, '.'))\n"
-      "    z.writestr('data/written.txt', 'from memory ' * 50)\n";
+      "for name, method in (('stored', zipfile.ZIP_STORED), ('deflated', zipfile.ZIP_DEFLATED)):\n"
+      "    with zipfile.ZipFile(os.path.join(sys.argv[1], 'python-' + name + '.zip'), 'w', method) as z:\n"
+      "        for root, dirs, files in os.walk('.'):\n"
+      "            for f in sorted(files):\n"
+      "                path = os.path.join(root, f)\n"
+      "                z.write(path, os.path.relpath(path, '.'))\n"
+      "        z.writestr('data/written.txt', 'from memory ' * 50)\n";
+  ASSERT_EQ(run({"python3", "-c", script, dir.path().string()}, src), 0);
   auto expected = members;
   std::string text;
   for (int i = 0; i < 50; ++i) text += "from memory ";
   expected["data/written.txt"] = bytes_of(text);
   for (const std::string method : {"stored", "deflated"}) {
     const fs::path zip = dir.path() / ("python-" + method + ".zip");
-    ASSERT_EQ(run({"python3", "-c", script, zip.string(), method}, src), 0) << method;
     expect_reads_back(zip, expected);
     auto archive = datasource::open_zip_file(zip);
     ASSERT_TRUE(archive.ok());
