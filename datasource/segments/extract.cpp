@@ -51,7 +51,7 @@ void gather_race_info(const ZipArchive& archive, const std::string& key, const s
     } else if (value->is_object()) {
       info = RaceInfo::from_json_object(value->as_object());
     }
-    if (info.ok()) typed.append(*info);
+    if (info.ok()) typed.append_new(*info);
   }
   out.race_info.insert_or_assign(key, std::move(typed));
   std::vector<const base::json::JsonValue*> pointers;
