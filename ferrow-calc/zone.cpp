@@ -45,7 +45,7 @@ std::optional<ZoneId> zone_id_for_name(std::string_view name) {
   const date::tzdb* db = database();
   if (!db) return std::nullopt;
   try {
-    const date::time_zone* zone = db->locate_zone(name);
+    const date::time_zone* zone = date::locate_zone(name);
     const auto index = static_cast<std::size_t>(zone - db->zones.data());
     if (index >= db->zones.size() || index >= NO_ZONE) return std::nullopt;
     return static_cast<ZoneId>(index);
