@@ -48,7 +48,6 @@ struct SimRace {
   std::vector<TableSource> boats;
   std::vector<SimPoint> path;                 // from the start lane (east of it per boat) to the stop
   std::vector<double> waypoint_distance;      // path distance at each waypoint
-  std::vector<std::size_t> rounding_waypoints;  // indexes where the boat passes an element
 
   double gun_ms(int race) const { return options.first_gun_ms + race * options.race_spacing_s * 1000; }
   // How far boat b has sailed along the path at t in race r (0 before the gun).
@@ -57,6 +56,20 @@ struct SimRace {
   }
   double path_length() const { return waypoint_distance.back(); }
 };
+
+// A boat at the given points (metres east and north of the origin; NaN for no position) at the
+// given times.
+inline TableSource track(std::vector<double> times, const std::vector<SimPoint>& points) {
+  std::vector<double> lat, lon;
+  for (const SimPoint& p : points) {
+    const Position at = enu(p.east, p.north);
+    lat.push_back(std::isnan(p.east) ? NONE : at.lat);
+    lon.push_back(std::isnan(p.east) ? NONE : at.lon);
+  }
+  TableSource boat(std::move(times));
+  boat.add("Lat", std::move(lat)).add("Lon", std::move(lon));
+  return boat;
+}
 
 inline CalcCourse sim_course(double scale) {
   auto at = [&](double e, double n) { return enu(e * scale, n * scale); };
@@ -77,7 +90,6 @@ inline SimRace simulate_race(const SimOptions& options) {
   sim.path = {{0, -100 * s},   {200 * s, 750 * s}, {30 * s, 1530 * s}, {-30 * s, 1530 * s},
               {200 * s, 850 * s}, {0, 220 * s},    {0, 180 * s},       {150 * s, 500 * s},
               {0, 780 * s},       {0, 900 * s}};
-  sim.rounding_waypoints = {0, 2, 5, 8};
   sim.waypoint_distance = {0};
   for (std::size_t k = 1; k < sim.path.size(); ++k) {
     const double d = std::hypot(sim.path[k].east - sim.path[k - 1].east, sim.path[k].north - sim.path[k - 1].north);
