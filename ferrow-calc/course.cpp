@@ -121,11 +121,18 @@ CourseModel build_course_model(const LogDataSource& source, const CalcCourse& co
     model.leg_lengths.push_back(leg);
     distance += leg;
     model.distance_to_center.push_back(distance);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
     if (i + 1 < n) {
       const double square = initial_bearing(model.centers[i], model.centers[i + 1]) + 90.0;
-      model.perpendicular_points.push_back(destination_point(model.centers[i], square, PERPENDICULAR_M));
+      const Position point = destination_point(model.centers[i], square, PERPENDICULAR_M);
+      model.perpendicular_points.push_back(point);
+      model.squares.emplace_back(point, model.centers[i]);
+      model.legs.emplace_back(model.centers[i], model.centers[i + 1]);
     } else {
       model.perpendicular_points.push_back(std::nullopt);
+      model.squares.emplace_back();
+      model.legs.emplace_back();
     }
   }
   model.passings = mark_passing_times(source, course, from_ms, std::nullopt, bow);
@@ -144,7 +151,11 @@ std::optional<std::size_t> current_element(const CourseModel& model, double t) {
 double log_along_course_at(const CourseModel& model, std::size_t i, std::optional<Position> position) {
   const double base = model.distance_to_center[i];
   if (!position || !model.perpendicular_points[i]) return base;
-  return base + cross_track_distance(*model.perpendicular_points[i], model.centers[i], *position);
+  return base + model.squares[i].distance(*position);
+}
+
+double cross_track_on_leg(const CourseModel& model, std::size_t i, Position position) {
+  return model.legs[i].distance(position);
 }
 
 }  // namespace ferrow

@@ -32,7 +32,14 @@ struct CourseModel {
   std::vector<unsigned> offset_counts;     // elements of kind Offset among 0..i
   // 1000 m to the right of the leg that starts at element i; none for the last element.
   std::vector<std::optional<Position>> perpendicular_points;
+  // What every row is measured against, for each element but the last: the line from the
+  // perpendicular point to the center (progress past the center) and the leg to the next center.
+  std::vector<CrossTrack> squares;
+  std::vector<CrossTrack> legs;
 };
+
+// The signed distance off the leg from center i to center i + 1, positive to its right.
+double cross_track_on_leg(const CourseModel& model, std::size_t i, Position position);
 
 CourseModel build_course_model(const LogDataSource& source, const CalcCourse& course, double from_ms, bool bow);
 

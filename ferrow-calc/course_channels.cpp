@@ -78,7 +78,7 @@ class CourseChannels final : public CalcDefinition {
       case Output::Xte: {
         const auto position = position_at(source, row);
         if (!position || *i + 1 >= model.centers.size()) return std::nullopt;
-        return cross_track_distance(model.centers[*i], model.centers[*i + 1], *position);
+        return cross_track_on_leg(model, *i, *position);
       }
       case Output::LogAlongCourse:
         return log_along_course_at(model, *i, position_at(source, row));

@@ -11,26 +11,37 @@ constexpr double RAD = std::numbers::pi / 180.0;
 constexpr double DEG = 180.0 / std::numbers::pi;
 constexpr double NEAR_LINE_M = 1000.0;
 
-}  // namespace
+// A position with the sine and cosine of its latitude, which the formulas below share.
+struct Point {
+  Position p;
+  double sin_phi, cos_phi;
+};
 
-double haversine_distance(Position p1, Position p2) {
-  const double phi1 = p1.lat * RAD;
-  const double phi2 = p2.lat * RAD;
-  const double s_phi = std::sin((p2.lat - p1.lat) * RAD / 2);
-  const double s_lambda = std::sin((p2.lon - p1.lon) * RAD / 2);
-  const double a = s_phi * s_phi + std::cos(phi1) * std::cos(phi2) * s_lambda * s_lambda;
-  // Rounding can push a a hair past 1 for nearly antipodal points.
-  return EARTH_RADIUS_M * 2 * std::atan2(std::sqrt(a), std::sqrt(std::max(0.0, 1 - a)));
+Point point(Position p) {
+  const double phi = p.lat * RAD;
+  return {p, std::sin(phi), std::cos(phi)};
 }
 
-double initial_bearing(Position p1, Position p2) {
-  const double phi1 = p1.lat * RAD;
-  const double phi2 = p2.lat * RAD;
-  const double d_lambda = (p2.lon - p1.lon) * RAD;
-  const double theta = std::atan2(std::sin(d_lambda) * std::cos(phi2),
-                                  std::cos(phi1) * std::sin(phi2) - std::sin(phi1) * std::cos(phi2) * std::cos(d_lambda));
+double haversine(const Point& a, const Point& b) {
+  const double s_phi = std::sin((b.p.lat - a.p.lat) * RAD / 2);
+  const double s_lambda = std::sin((b.p.lon - a.p.lon) * RAD / 2);
+  const double h = s_phi * s_phi + a.cos_phi * b.cos_phi * s_lambda * s_lambda;
+  // Rounding can push h a hair past 1 for nearly antipodal points.
+  return EARTH_RADIUS_M * 2 * std::atan2(std::sqrt(h), std::sqrt(std::max(0.0, 1 - h)));
+}
+
+double bearing(const Point& a, const Point& b) {
+  const double d_lambda = (b.p.lon - a.p.lon) * RAD;
+  const double theta = std::atan2(std::sin(d_lambda) * b.cos_phi,
+                                  a.cos_phi * b.sin_phi - a.sin_phi * b.cos_phi * std::cos(d_lambda));
   return std::fmod(theta * DEG + 360.0, 360.0);
 }
+
+}  // namespace
+
+double haversine_distance(Position p1, Position p2) { return haversine(point(p1), point(p2)); }
+
+double initial_bearing(Position p1, Position p2) { return bearing(point(p1), point(p2)); }
 
 Position destination_point(Position p, double bearing_deg, double distance_m) {
   const double phi1 = p.lat * RAD;
@@ -47,12 +58,22 @@ Position great_circle_midpoint(Position p1, Position p2) {
   return destination_point(p1, initial_bearing(p1, p2), haversine_distance(p1, p2) / 2);
 }
 
-double cross_track_distance(Position p1, Position p2, Position p3) {
-  const double delta13 = haversine_distance(p1, p3) / EARTH_RADIUS_M;
-  const double theta13 = initial_bearing(p1, p3) * RAD;
-  const double theta12 = initial_bearing(p1, p2) * RAD;
-  return std::asin(std::sin(delta13) * std::sin(theta13 - theta12)) * EARTH_RADIUS_M;
+CrossTrack::CrossTrack(Position p1, Position p2) : p1_(p1) {
+  const Point a = point(p1);
+  sin_phi1_ = a.sin_phi;
+  cos_phi1_ = a.cos_phi;
+  bearing12_rad_ = bearing(a, point(p2)) * RAD;
 }
+
+double CrossTrack::distance(Position p3) const {
+  const Point a{p1_, sin_phi1_, cos_phi1_};
+  const Point c = point(p3);
+  const double delta13 = haversine(a, c) / EARTH_RADIUS_M;
+  const double theta13 = bearing(a, c) * RAD;
+  return std::asin(std::sin(delta13) * std::sin(theta13 - bearing12_rad_)) * EARTH_RADIUS_M;
+}
+
+double cross_track_distance(Position p1, Position p2, Position p3) { return CrossTrack(p1, p2).distance(p3); }
 
 LineDistance cross_track_to_line(Position p, Position end_a, Position end_b) {
   const double nearest = std::min(haversine_distance(p, end_a), haversine_distance(p, end_b));

@@ -22,6 +22,20 @@ Position great_circle_midpoint(Position p1, Position p2);
 // direction from p1 to p2, negative to the left.
 double cross_track_distance(Position p1, Position p2, Position p3);
 
+// cross_track_distance with p1 and p2 fixed, for measuring many points against one circle: what
+// depends on p1 and p2 alone is worked out once.
+class CrossTrack {
+ public:
+  CrossTrack() = default;
+  CrossTrack(Position p1, Position p2);
+  double distance(Position p3) const;
+
+ private:
+  Position p1_;
+  double sin_phi1_ = 0, cos_phi1_ = 1;
+  double bearing12_rad_ = 0;
+};
+
 struct LineDistance {
   bool near = false;  // less than 1000 m from either end
   double distance = 0;

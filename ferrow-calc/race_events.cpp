@@ -36,6 +36,10 @@ const RaceEvent* find_race_event_at(double t_ms, std::span<const RaceEvent> even
   const RaceEvent* best = nullptr;
   double best_distance = 0;
   for (const RaceEvent& event : events) {
+    // No window opens before time_ms - 300000 or closes after the later of the end and
+    // time_ms + 300000: most events are passed over here without comparing kinds.
+    const double latest = event.end_ms ? std::max(*event.end_ms, event.time_ms + WINDOW_MS) : event.time_ms + WINDOW_MS;
+    if (!(event.time_ms - WINDOW_MS <= t_ms && t_ms <= latest)) continue;
     if (!takes_part(event, kinds)) continue;
     const double from = is_kind(event, "Training") ? event.time_ms : event.time_ms - WINDOW_MS;
     double until = event.time_ms + WINDOW_MS;
