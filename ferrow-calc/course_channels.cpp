@@ -2,8 +2,8 @@
 
 #include "ferrow-calc/course.h"
 #include "ferrow-calc/fleet_memo.h"
-#include "ferrow-calc/race_events.h"
 #include "ferrow-calc/interpolate.h"
+#include "ferrow-calc/race_events.h"
 
 #include <algorithm>
 #include <atomic>

@@ -65,8 +65,8 @@ std::optional<double> interpolate_at(const ValueSeries& series, double t, bool l
   return interpolate_from(series, count_not_after(series.times, t), t, limited, max_gap_ms);
 }
 
-std::optional<double> interpolate_at(const ValueSeries& series, double t, bool limited, double max_gap_ms,
-                                     std::atomic<std::size_t>& cursor) {
+std::optional<double> interpolate_at_cursor(const ValueSeries& series, double t, bool limited, double max_gap_ms,
+                                            std::atomic<std::size_t>& cursor) {
   if (series.times.empty()) return std::nullopt;
   const std::size_t k = count_not_after(series.times, t, cursor.load(std::memory_order_relaxed));
   cursor.store(k, std::memory_order_relaxed);

@@ -22,7 +22,20 @@ std::optional<double> interpolate_at(const ValueSeries& series, double t, bool l
 // The same, for callers that ask at ascending times: `cursor` remembers where the last answer
 // was found so the next one usually costs no search. Any cursor value gives the same answer,
 // and several threads may share one.
-std::optional<double> interpolate_at(const ValueSeries& series, double t, bool limited, double max_gap_ms,
-                                     std::atomic<std::size_t>& cursor);
+std::optional<double> interpolate_at_cursor(const ValueSeries& series, double t, bool limited, double max_gap_ms,
+                                            std::atomic<std::size_t>& cursor);
+
+inline std::optional<double> interpolate_at(const ValueSeries& series, double t, bool limited, double max_gap_ms,
+                                            std::atomic<std::size_t>& cursor) {
+  // The common case of series logged at the same instants, asked row after row: t is the time
+  // of the sample after the last one found, and that sample has a value.
+  const std::size_t k = cursor.load(std::memory_order_relaxed);
+  const std::size_t n = series.times.size();
+  if (k < n && series.times[k] == t && series.values[k] && (k + 1 == n || series.times[k + 1] > t)) {
+    cursor.store(k + 1, std::memory_order_relaxed);
+    return series.values[k];
+  }
+  return interpolate_at_cursor(series, t, limited, max_gap_ms, cursor);
+}
 
 }  // namespace ferrow
