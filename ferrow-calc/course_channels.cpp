@@ -58,6 +58,16 @@ class CourseChannels final : public CalcDefinition {
     const LogDataSource& source = request.source;
     const std::size_t row = request.row;
     const double t = source.time_ms(row);
+    if (*output == Output::Rank || *output == Output::DistanceToLeader) {
+      // With a memo shared by the fleet, this boat's own "LogAlongCourse" is in it as well: its
+      // value at the row (none exactly when the course outputs are none) needs no second working out.
+      std::call_once(fleet_built_, [&] { build_fleet_series(source); });
+      if (own_series_) {
+        const auto own = own_series_->values[row];
+        if (!own) return std::nullopt;
+        return fleet_figure(*output, *own, t);
+      }
+    }
     const auto race = race_at(context_, t);
     if (!race || !race->course || race->course->size() < 2) return std::nullopt;
     const CourseModel& model = model_for(source, *race->course, race->start_ms - PASSING_LOOKBACK_MS);
@@ -82,20 +92,9 @@ class CourseChannels final : public CalcDefinition {
       }
       case Output::LogAlongCourse:
         return log_along_course_at(model, *i, position_at(source, row));
-      case Output::Rank: {
-        const double own = log_along_course_at(model, *i, position_at(source, row));
-        double rank = 1;
-        for_each_fleet_value(source, t, [&](double other) { rank += other > own ? 1 : 0; });
-        return rank;
-      }
-      case Output::DistanceToLeader: {
-        const double own = log_along_course_at(model, *i, position_at(source, row));
-        double leader = -std::numeric_limits<double>::infinity();
-        for_each_fleet_value(source, t, [&](double other) {
-          if (other > leader) leader = other;
-        });
-        return own < leader ? leader - own : 0.0;
-      }
+      case Output::Rank:
+      case Output::DistanceToLeader:
+        return fleet_figure(*output, log_along_course_at(model, *i, position_at(source, row)), t);
     }
     return std::nullopt;
   }
@@ -137,14 +136,20 @@ class CourseChannels final : public CalcDefinition {
     return Position{*lat, *lon};
   }
 
-  // Calls `use` with each other boat's "LogAlongCourse" at t, where it has one within reach.
-  template <class Use>
-  void for_each_fleet_value(const LogDataSource& source, double t, Use&& use) const {
-    std::call_once(fleet_built_, [&] { build_fleet_series(source); });
+  // "Rank" or "DistanceToLeader" of a boat whose "LogAlongCourse" is `own`, against the other
+  // boats' values at t (those more than 5 s from their nearest samples take no part). Needs the
+  // fleet series built.
+  double fleet_figure(Output output, double own, double t) const {
+    double rank = 1;
+    double leader = -std::numeric_limits<double>::infinity();
     for (const FleetSeries& fleet : fleet_) {
       const auto value = interpolate_at(*fleet.series, t, true, FLEET_MAX_GAP_MS, fleet.cursor);
-      if (value && !std::isnan(*value)) use(*value);
+      if (!value || std::isnan(*value)) continue;
+      rank += *value > own ? 1 : 0;
+      leader = std::max(leader, *value);
     }
+    if (output == Output::Rank) return rank;
+    return own < leader ? leader - own : 0.0;
   }
 
   void build_fleet_series(const LogDataSource& source) const {
@@ -164,6 +169,7 @@ class CourseChannels final : public CalcDefinition {
         series.push_back(std::make_shared<const ValueSeries>(evaluate_log_along_course(other, context_)));
       }
     }
+    if (FleetLogMemo* memo = context_.fleet_log_memo()) own_series_ = memo->log_along_course(source, context_);
     fleet_ = std::vector<FleetSeries>(series.size());
     for (std::size_t k = 0; k < series.size(); ++k) fleet_[k].series = std::move(series[k]);
   }
@@ -179,6 +185,7 @@ class CourseChannels final : public CalcDefinition {
 
   mutable std::once_flag fleet_built_;
   mutable std::vector<FleetSeries> fleet_;
+  mutable std::shared_ptr<const ValueSeries> own_series_;  // from the memo, when there is one
 };
 
 }  // namespace
