@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/time/civil.h"
 #include "datasource/media/isobmff.h"
 #include "datasource/media/regular_file.h"
 #include "datasource/media/text.h"
@@ -31,40 +32,11 @@ std::optional<std::string> sample_entry_format(FourCC code) {
   return std::nullopt;
 }
 
-namespace {
-
-// Proleptic Gregorian date of a day count since 1970-01-01 (era method), wide enough for every
-// date a 64-bit movie time can name.
-struct CivilDate {
-  std::int64_t year;
-  unsigned month;
-  unsigned day;
-};
-
-CivilDate civil_from_days(std::int64_t z) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const auto day = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
-  const auto month = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
-  return {yoe + era * 400 + (month <= 2 ? 1 : 0), month, day};
-}
-
-}  // namespace
-
 std::optional<std::string> format_mp4_date(std::uint64_t seconds_since_1904) {
   if (seconds_since_1904 == 0 || seconds_since_1904 >= (std::uint64_t{1} << 63)) return std::nullopt;
   const std::int64_t unix = static_cast<std::int64_t>(seconds_since_1904) - 2'082'844'800;
-  std::int64_t days = unix / 86400;
-  std::int64_t secs = unix % 86400;
-  if (secs < 0) {
-    secs += 86400;
-    --days;
-  }
-  const CivilDate date = civil_from_days(days);
+  const std::int64_t secs = base::floor_mod(unix, 86400);
+  const base::CivilDate date = base::civil_from_days(base::floor_div(unix, 86400));
   return fmt::format("UTC {:04}-{:02}-{:02} {:02}:{:02}:{:02}", date.year, date.month, date.day, secs / 3600,
                      secs / 60 % 60, secs % 60);
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "base/unicode_space.h"
+
 namespace datasource {
 namespace {
 
@@ -76,30 +78,6 @@ void append_code_point(std::string& out, std::uint32_t cp) {
   }
 }
 
-bool is_white_space(std::uint32_t cp, bool also_bom) {
-  switch (cp) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0:
-    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
-      return true;
-    case 0xFEFF:
-      return also_bom;
-    default:
-      return cp >= 0x2000 && cp <= 0x200A;
-  }
-}
-
-// Decodes the (valid) sequence at `i`; sets `len` to its length.
-std::uint32_t decode_at(std::string_view s, std::size_t i, std::size_t& len) {
-  auto c = static_cast<std::uint8_t>(s[i]);
-  auto cont = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<std::uint8_t>(s[i + k]) & 0x3F); };
-  if (c < 0x80) { len = 1; return c; }
-  if (c < 0xE0 && i + 1 < s.size()) { len = 2; return ((c & 0x1Fu) << 6) | cont(1); }
-  if (c < 0xF0 && i + 2 < s.size()) { len = 3; return ((c & 0x0Fu) << 12) | (cont(1) << 6) | cont(2); }
-  if (i + 3 < s.size()) { len = 4; return ((c & 0x07u) << 18) | (cont(1) << 12) | (cont(2) << 6) | cont(3); }
-  len = 1;
-  return 0xFFFD;
-}
-
 }  // namespace
 
 std::string utf8_lossy(ByteView bytes) {
@@ -133,28 +111,9 @@ std::string latin1_to_utf8(ByteView bytes) {
   return out;
 }
 
-std::string_view trim_unicode_space(std::string_view text, bool also_bom) {
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    std::size_t len;
-    if (!is_white_space(decode_at(text, begin, len), also_bom)) break;
-    begin += len;
-  }
-  std::size_t end = text.size();
-  while (end > begin) {
-    // Step back to the start of the last character.
-    std::size_t start = end - 1;
-    while (start > begin && (static_cast<std::uint8_t>(text[start]) & 0xC0) == 0x80) --start;
-    std::size_t len;
-    if (!is_white_space(decode_at(text, start, len), also_bom)) break;
-    end = start;
-  }
-  return text.substr(begin, end - begin);
-}
-
 std::string trim_nuls_and_space(std::string_view text) {
   while (!text.empty() && text.back() == '\0') text.remove_suffix(1);
-  return std::string(trim_unicode_space(text));
+  return std::string(base::trim_unicode_white_space(text));
 }
 
 }  // namespace datasource

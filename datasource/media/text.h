@@ -1,6 +1,5 @@
 #pragma once
-// Text helpers of the media readers: UTF-8 checking and repair, Latin-1 decoding and the
-// trimming of white space as Unicode defines it.
+// Text helpers of the media readers: UTF-8 checking and repair, Latin-1 decoding, trimming.
 
 #include <optional>
 #include <string>
@@ -17,10 +16,7 @@ std::optional<std::string> utf8_strict(ByteView bytes);
 // ISO-8859-1 bytes as UTF-8 text.
 std::string latin1_to_utf8(ByteView bytes);
 
-// Leading and trailing characters with the Unicode White_Space property removed; with
-// `also_bom`, U+FEFF counts as white space too. The text must be valid UTF-8.
-std::string_view trim_unicode_space(std::string_view text, bool also_bom = false);
-// Trailing NUL characters removed, then surrounding white space.
+// Trailing NUL characters removed, then surrounding Unicode white space.
 std::string trim_nuls_and_space(std::string_view text);
 
 }  // namespace datasource
