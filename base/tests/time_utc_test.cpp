@@ -87,7 +87,9 @@ TEST(ParseIsoTime, Table) {
   for (const auto& c : cases) {
     const auto got = parse_iso_time(c.text);
     ASSERT_EQ(got.has_value(), c.value.has_value()) << "'" << c.text << "'";
-    if (got) EXPECT_DOUBLE_EQ(*got, *c.value) << "'" << c.text << "'";
+    if (got) {
+      EXPECT_DOUBLE_EQ(*got, *c.value) << "'" << c.text << "'";
+    }
   }
 }
 

@@ -46,7 +46,9 @@ TEST(LocalComponents, ResolvesGapsFoldsAndZones) {
   for (const auto& c : cases) {
     const auto got = unix_time_from_local_components(c.y, c.mo, c.d, c.h, c.mi, c.s, c.ms, c.zone);
     ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.what;
-    if (got) EXPECT_DOUBLE_EQ(*got, *c.expected) << c.what;
+    if (got) {
+      EXPECT_DOUBLE_EQ(*got, *c.expected) << c.what;
+    }
   }
 }
 
