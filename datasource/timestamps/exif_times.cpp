@@ -59,12 +59,13 @@ std::size_t type_width(std::uint16_t type) {
 }
 
 struct Ifd {
-  std::vector<Entry> entries;  // one per tag: the last entry of a repeated tag
+  std::vector<Entry> entries;
   std::uint32_t next_offset = 0;
 
+  // The last entry with the tag: a repeated tag takes its last value.
   const Entry* find(std::uint16_t tag) const {
-    for (const Entry& e : entries)
-      if (e.tag == tag) return &e;
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+      if (it->tag == tag) return &*it;
     return nullptr;
   }
 };
@@ -86,13 +87,7 @@ std::optional<Ifd> read_ifd(const TiffReader& r, std::uint64_t offset) {
       if (bytes > 4) entry.value_pos = r.at(*value);
       if (entry.value_pos > r.file().size() || r.file().size() - entry.value_pos < bytes) return std::nullopt;
     }
-    bool replaced = false;
-    for (Entry& old : ifd.entries)
-      if (old.tag == entry.tag) {
-        old = entry;
-        replaced = true;
-      }
-    if (!replaced) ifd.entries.push_back(entry);
+    ifd.entries.push_back(entry);
   }
   auto next = r.number(pos + 2 + 12 * *count, 4);
   if (!next) return std::nullopt;
