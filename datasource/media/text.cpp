@@ -7,75 +7,36 @@
 namespace datasource {
 namespace {
 
-// Length of the valid UTF-8 sequence starting at `i`, or 0 when it is not valid.
-std::size_t valid_sequence(ByteView b, std::size_t i) {
-  std::uint8_t c = b[i];
-  if (c < 0x80) return 1;
-  std::size_t len;
+// What a lead byte asks for: the sequence length and the range of the byte after it (which
+// excludes overlong forms, surrogates and code points past U+10FFFF); length 0 for a byte that
+// cannot start a sequence.
+struct Lead {
+  std::size_t length = 0;
   std::uint8_t lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (b.size() - i < len) return 0;
-  if (b[i + 1] < lo || b[i + 1] > hi) return 0;
-  for (std::size_t k = 2; k < len; ++k)
-    if (b[i + k] < 0x80 || b[i + k] > 0xBF) return 0;
-  return len;
+};
+
+Lead lead_of(std::uint8_t c) {
+  if (c < 0x80) return {1};
+  if (c >= 0xC2 && c <= 0xDF) return {2};
+  if (c >= 0xE0 && c <= 0xEF) return {3, std::uint8_t(c == 0xE0 ? 0xA0 : 0x80), std::uint8_t(c == 0xED ? 0x9F : 0xBF)};
+  if (c >= 0xF0 && c <= 0xF4) return {4, std::uint8_t(c == 0xF0 ? 0x90 : 0x80), std::uint8_t(c == 0xF4 ? 0x8F : 0xBF)};
+  return {};
 }
 
-// Length of the longest start of a sequence at `i` that could still become valid: the bytes a
-// single U+FFFD replaces (at least 1).
-std::size_t invalid_prefix(ByteView b, std::size_t i) {
-  std::uint8_t c = b[i];
-  std::size_t len;
-  std::uint8_t lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return 1;
-  }
+// How many bytes from `i` belong to the sequence there: its whole length when it is valid
+// (`valid` set), else the longest start of one that could still have become valid (at least 1),
+// which a single U+FFFD replaces.
+std::size_t sequence_at(ByteView b, std::size_t i, bool& valid) {
+  const Lead lead = lead_of(b[i]);
+  valid = lead.length == 1;
+  if (lead.length <= 1) return 1;
   std::size_t n = 1;
-  if (i + n < b.size() && b[i + n] >= lo && b[i + n] <= hi) {
+  if (i + n < b.size() && b[i + n] >= lead.lo && b[i + n] <= lead.hi) {
     ++n;
-    while (n < len && i + n < b.size() && b[i + n] >= 0x80 && b[i + n] <= 0xBF) ++n;
+    while (n < lead.length && i + n < b.size() && b[i + n] >= 0x80 && b[i + n] <= 0xBF) ++n;
   }
+  valid = n == lead.length;
   return n;
-}
-
-void append_code_point(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 }  // namespace
@@ -84,22 +45,20 @@ std::string utf8_lossy(ByteView bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size();) {
-    if (std::size_t n = valid_sequence(bytes, i)) {
-      out.append(reinterpret_cast<const char*>(bytes.data() + i), n);
-      i += n;
-    } else {
-      out += "\xEF\xBF\xBD";
-      i += invalid_prefix(bytes, i);
-    }
+    bool valid;
+    const std::size_t n = sequence_at(bytes, i, valid);
+    if (valid) out.append(reinterpret_cast<const char*>(bytes.data() + i), n);
+    else out += "\xEF\xBF\xBD";
+    i += n;
   }
   return out;
 }
 
 std::optional<std::string> utf8_strict(ByteView bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
-    std::size_t n = valid_sequence(bytes, i);
-    if (n == 0) return std::nullopt;
-    i += n;
+    bool valid;
+    i += sequence_at(bytes, i, valid);
+    if (!valid) return std::nullopt;
   }
   return std::string(bytes.begin(), bytes.end());
 }
@@ -107,7 +66,14 @@ std::optional<std::string> utf8_strict(ByteView bytes) {
 std::string latin1_to_utf8(ByteView bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (std::uint8_t b : bytes) append_code_point(out, b);
+  for (std::uint8_t b : bytes) {
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+    } else {
+      out += static_cast<char>(0xC0 | (b >> 6));
+      out += static_cast<char>(0x80 | (b & 0x3F));
+    }
+  }
   return out;
 }
 
