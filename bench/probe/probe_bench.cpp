@@ -17,7 +17,7 @@
 #include "datasource/media/mediaprobe.h"
 #include "datasource/media/regular_file.h"
 #include "datasource/tests/support/media_fixtures.h"
-#include "datasource/tests/support/temp_dir.h"
+#include "datasource/tests/temp_folder.h"
 #include "datasource/timestamps/file_times.h"
 #include "datasource/timestamps/quicktime_times.h"
 #include "datasource/timestamps/srt_times.h"
@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 constexpr int kFiles = 1000;
 
 struct Folder {
-  testing::TempDir dir;
+  test_support::TempFolder dir;
   std::vector<fs::path> files;
   bool ok = false;
 };
@@ -53,7 +53,7 @@ Folder& folder() {
       const fs::path path = clips_dir / (stem + (sidecar ? ".MP4" : clips[i % clips.size()].extension().string()));
       fs::copy_file(clips[i % clips.size()], path);
       if (sidecar)
-        out.dir.write_text((fs::path("clips") / (stem + ".SRT")).string(),
+        out.dir.write((fs::path("clips") / (stem + ".SRT")).string(),
                            "1\n00:00:00,033 --> 00:00:00,066\nF2.8, 2024-06-01 14:03:07,500\n\n");
       out.files.push_back(path);
     }

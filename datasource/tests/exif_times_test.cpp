@@ -7,12 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "datasource/tests/support/jpeg_builder.h"
-#include "datasource/tests/support/temp_dir.h"
+#include "datasource/tests/temp_folder.h"
 
 namespace datasource {
 namespace {
 
 using namespace datasource::testing;
+using test_support::TempFolder;
 
 base::TimeComponents tc(std::int64_t y, std::uint32_t mon0, std::uint32_t d, std::uint32_t h, std::uint32_t mi,
                         std::uint32_t s, std::uint32_t ms = 0) {
@@ -282,9 +283,9 @@ TEST(IptcTimes, OnlyApp13SegmentsAreSearched) {
 }
 
 TEST(ReadImageMetadata, RefusesLargeAndSpecialFiles) {
-  TempDir dir;
+  TempFolder dir;
   const auto big = dir.path() / "big.jpg";
-  dir.write("big.jpg", jpeg(app1_exif(tiff({false, {ascii_tag(306, "2024:06:01 14:03:07")}, {}, {}, {}}))));
+  dir.write("big.jpg", as_file(jpeg(app1_exif(tiff({false, {ascii_tag(306, "2024:06:01 14:03:07")}, {}, {}, {}})))));
   ASSERT_EQ(::truncate(big.c_str(), static_cast<off_t>(kMaxImageMetadataFileBytes + 1)), 0);
   auto r = read_image_metadata(big);
   ASSERT_FALSE(r.ok());
@@ -294,7 +295,7 @@ TEST(ReadImageMetadata, RefusesLargeAndSpecialFiles) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_EQ(read_image_metadata(fifo).error(), "open " + fifo.string() + ": not a regular file");
 
-  auto ok = read_image_metadata(dir.write("ok.jpg", jpeg(app1_exif(tiff({false, {ascii_tag(306, "2024:06:01 14:03:07")}, {}, {}, {}})))));
+  auto ok = read_image_metadata(dir.write("ok.jpg", as_file(jpeg(app1_exif(tiff({false, {ascii_tag(306, "2024:06:01 14:03:07")}, {}, {}, {}}))))));
   ASSERT_TRUE(ok.ok());
   ASSERT_TRUE(*ok);
   EXPECT_EQ((*ok)->date_time, "2024:06:01 14:03:07");

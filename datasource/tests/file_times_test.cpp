@@ -6,12 +6,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "datasource/tests/support/temp_dir.h"
+#include "datasource/tests/temp_folder.h"
 
 namespace datasource {
 namespace {
 
-using datasource::testing::TempDir;
+using test_support::TempFolder;
 
 TEST(FileNameCandidates, Shapes) {
   const struct {
@@ -82,8 +82,8 @@ TEST(FileSystemCandidates, BeforeEpochAndBadTimes) {
 }
 
 TEST(FileSystemTimes, ReadsModificationTimeAndMaybeBirthTime) {
-  TempDir dir;
-  const auto path = dir.write_text("a.mp4", "x");
+  TempFolder dir;
+  const auto path = dir.write("a.mp4", "x");
   const struct timespec times[2] = {{1717243387, 400'000'000}, {1717243387, 400'000'000}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
   auto t = file_system_times(path);

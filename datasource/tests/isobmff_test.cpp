@@ -8,12 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "datasource/tests/support/box_builder.h"
-#include "datasource/tests/support/temp_dir.h"
+#include "datasource/tests/temp_folder.h"
 
 namespace datasource {
 namespace {
 
 using namespace datasource::testing;
+using test_support::TempFolder;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -27,31 +28,31 @@ std::vector<std::string> type_texts(const std::vector<FourCC>& types) {
 ByteView view(const Bytes& b) { return ByteView(b); }
 
 TEST(ReadMoov, FindsMoovAfterLargeMdat) {
-  TempDir dir;
+  TempFolder dir;
   const Bytes moov_payload = concat(mvhd_v0(1, 2, 1000, 5000));
   const Bytes file = concat(ftyp(), large_box("mdat", Be().zeros(100)), box("moov", moov_payload));
-  auto data = read_moov(dir.write("a.mp4", file));
+  auto data = read_moov(dir.write("a.mp4", as_file(file)));
   ASSERT_TRUE(data.ok()) << data.error();
   EXPECT_EQ(data->moov, moov_payload);
   EXPECT_THAT(type_texts(data->top_level_types), ElementsAre("ftyp", "mdat", "moov"));
 }
 
 TEST(ReadMoov, ListsEveryTopLevelBoxAndKeepsTheFirstMoov) {
-  TempDir dir;
+  TempFolder dir;
   const Bytes first = concat(mvhd_v0(1, 1, 1, 1));
   const Bytes file = concat(ftyp(), box("moov", first), box("free", Be().zeros(3)), box("moov", mvhd_v0(2, 2, 2, 2)));
-  auto data = read_moov(dir.write("a.mp4", file));
+  auto data = read_moov(dir.write("a.mp4", as_file(file)));
   ASSERT_TRUE(data.ok());
   EXPECT_EQ(data->moov, first);
   EXPECT_THAT(type_texts(data->top_level_types), ElementsAre("ftyp", "moov", "free", "moov"));
 }
 
 TEST(ReadMoov, SizeZeroRunsToTheEndOfTheFile) {
-  TempDir dir;
+  TempFolder dir;
   // The top-level moov declares size 0; inside it, a child with size 0 ends the in-memory walk.
   const Bytes payload = concat(box("udta", Be().u32(7)), raw_box(0, "trak", Be().zeros(20)), box("mvex"));
   const Bytes file = concat(ftyp(), raw_box(0, "moov", payload));
-  auto data = read_moov(dir.write("a.mp4", file));
+  auto data = read_moov(dir.write("a.mp4", as_file(file)));
   ASSERT_TRUE(data.ok());
   EXPECT_EQ(data->moov, payload);
   EXPECT_TRUE(find_box(view(data->moov), "udta"));
@@ -60,7 +61,7 @@ TEST(ReadMoov, SizeZeroRunsToTheEndOfTheFile) {
 }
 
 TEST(ReadMoov, FilesWithoutMoovFail) {
-  TempDir dir;
+  TempFolder dir;
   const std::vector<std::pair<std::string, Bytes>> files = {
       {"photo.jpg", Be().u8(0xFF).u8(0xD8).u8(0xFF).u8(0xE0).u16(16).str("JFIF").zeros(20)},
       {"notes.txt", Be().str("just some words in a text file\n")},
@@ -69,14 +70,14 @@ TEST(ReadMoov, FilesWithoutMoovFail) {
       {"only-ftyp.mp4", ftyp()},
   };
   for (const auto& [name, bytes] : files) {
-    auto data = read_moov(dir.write(name, bytes));
+    auto data = read_moov(dir.write(name, as_file(bytes)));
     ASSERT_FALSE(data.ok()) << name;
     EXPECT_EQ(data.error(), "no moov box found (not an MP4?)") << name;
   }
 }
 
 TEST(ReadMoov, MissingFileNamesPathAndReason) {
-  TempDir dir;
+  TempFolder dir;
   const auto path = dir.path() / "gone.mp4";
   auto data = read_moov(path);
   ASSERT_FALSE(data.ok());
@@ -84,37 +85,37 @@ TEST(ReadMoov, MissingFileNamesPathAndReason) {
 }
 
 TEST(ReadMoov, BoxRunningPastTheEndStopsTheScan) {
-  TempDir dir;
+  TempFolder dir;
   const Bytes file = concat(ftyp(), box("moov", mvhd_v0(1, 1, 1, 1)), raw_box(5000, "mdat", Be().zeros(10)),
                             box("free"));
-  auto data = read_moov(dir.write("a.mp4", file));
+  auto data = read_moov(dir.write("a.mp4", as_file(file)));
   ASSERT_TRUE(data.ok());
   EXPECT_THAT(type_texts(data->top_level_types), ElementsAre("ftyp", "moov"));
 
   // The same cut before the moov leaves the file without one.
   const Bytes cut = concat(ftyp(), raw_box(5000, "mdat", Be().zeros(10)), box("moov", mvhd_v0(1, 1, 1, 1)));
-  EXPECT_EQ(read_moov(dir.write("b.mp4", cut)).error(), "no moov box found (not an MP4?)");
+  EXPECT_EQ(read_moov(dir.write("b.mp4", as_file(cut))).error(), "no moov box found (not an MP4?)");
 }
 
 TEST(ReadMoov, BadLargeSizesEndTheScan) {
-  TempDir dir;
+  TempFolder dir;
   // A 64-bit size below 16, and a 32-bit size below 8.
   const Bytes small_large = concat(ftyp(), Be().u32(1).fourcc("mdat").u64(12), box("moov"));
-  EXPECT_FALSE(read_moov(dir.write("a.mp4", small_large)).ok());
+  EXPECT_FALSE(read_moov(dir.write("a.mp4", as_file(small_large))).ok());
   const Bytes small = concat(ftyp(), Be().u32(4).fourcc("mdat"), box("moov"));
-  EXPECT_FALSE(read_moov(dir.write("b.mp4", small)).ok());
+  EXPECT_FALSE(read_moov(dir.write("b.mp4", as_file(small))).ok());
   // A 64-bit size that would overflow offset + size.
   const Bytes huge = concat(ftyp(), Be().u32(1).fourcc("mdat").u64(UINT64_MAX), box("moov"));
-  EXPECT_FALSE(read_moov(dir.write("c.mp4", huge)).ok());
+  EXPECT_FALSE(read_moov(dir.write("c.mp4", as_file(huge))).ok());
 }
 
 TEST(ReadMoov, RefusesAnOversizedMoovWithoutReadingIt) {
-  TempDir dir;
+  TempFolder dir;
   const auto path = dir.path() / "huge.mp4";
   const std::uint64_t moov_size = kMaxMoovBytes + 8 + 1;
   {
     const Bytes head = concat(ftyp(), Be().u32(static_cast<std::uint32_t>(moov_size)).fourcc("moov"));
-    dir.write("huge.mp4", head);
+    dir.write("huge.mp4", as_file(head));
     // A sparse tail: the file is long enough for the declared box without using disk space.
     ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(head.size() - 8 + moov_size)), 0);
   }
@@ -124,7 +125,7 @@ TEST(ReadMoov, RefusesAnOversizedMoovWithoutReadingIt) {
 }
 
 TEST(ReadMoov, RefusesFilesThatAreNotRegular) {
-  TempDir dir;
+  TempFolder dir;
   const auto fifo = dir.path() / "pipe.mp4";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   // Would block forever on a FIFO without a writer if it were opened for a plain read.
@@ -137,10 +138,10 @@ TEST(ReadMoov, RefusesFilesThatAreNotRegular) {
 }
 
 TEST(ReadTopLevelBox, ReadsUpToTheLimit) {
-  TempDir dir;
+  TempFolder dir;
   const Bytes camd = Be().str("0123456789");
-  const auto path = dir.write("a.mp4", concat(ftyp(), box("camd", camd), box("camd", Be().str("second")),
-                                              box("moov")));
+  const auto path = dir.write("a.mp4", as_file(concat(ftyp(), box("camd", camd), box("camd", Be().str("second")),
+                                              box("moov"))));
   EXPECT_EQ(read_top_level_box(path, "camd", 100), camd);
   EXPECT_EQ(read_top_level_box(path, "camd", 4), Bytes(camd.begin(), camd.begin() + 4));
   EXPECT_TRUE(read_top_level_box(path, "gpmf", 100).empty());
@@ -148,8 +149,8 @@ TEST(ReadTopLevelBox, ReadsUpToTheLimit) {
 }
 
 TEST(ReadFileTail, GivesTheLastBytes) {
-  TempDir dir;
-  const auto path = dir.write_text("t.bin", "abcdefghij");
+  TempFolder dir;
+  const auto path = dir.write("t.bin", "abcdefghij");
   EXPECT_EQ(read_file_tail(path, 3), Bytes({'h', 'i', 'j'}));
   EXPECT_EQ(read_file_tail(path, 100).size(), 10u);
   EXPECT_TRUE(read_file_tail(path, 0).empty());

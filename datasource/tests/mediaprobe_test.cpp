@@ -5,12 +5,13 @@
 
 #include "datasource/media/isobmff.h"
 #include "datasource/tests/support/box_builder.h"
-#include "datasource/tests/support/temp_dir.h"
+#include "datasource/tests/temp_folder.h"
 
 namespace datasource {
 namespace {
 
 using namespace datasource::testing;
+using test_support::TempFolder;
 using ::testing::ElementsAre;
 using ::testing::Pair;
 
@@ -307,35 +308,35 @@ TEST(FormatPlainDecimal, ShortestWithoutExponent) {
 }
 
 TEST(ProbeMediaFile, ReadsTheTimeCodeSample) {
-  TempDir dir;
+  TempFolder dir;
   // ftyp, then mdat holding the frame number, then moov pointing at it.
   const Bytes head = concat(ftyp(), Be().u32(8 + 4).fourcc("mdat"));
   const auto sample_offset = static_cast<std::uint32_t>(head.size());
   const Bytes frame = Be().u32(107892);
   const Bytes file = concat(head, frame, box("moov", mvhd_v0(1, 1, 1000, 1000), tmcd_trak(0, 30000, 1001, 0, sample_offset)));
-  auto p = probe_media_file(dir.write("tc.mov", file));
+  auto p = probe_media_file(dir.write("tc.mov", as_file(file)));
   ASSERT_TRUE(p.ok()) << p.error();
   ASSERT_TRUE(p->time_code);
   EXPECT_EQ(p->time_code->time_code_text, "01:02:00:12");
 
   // Drop frame: the offset is known but the text is never made.
   const Bytes drop = concat(head, frame, box("moov", tmcd_trak(1, 30000, 1001, 0, sample_offset)));
-  auto d = probe_media_file(dir.write("drop.mov", drop));
+  auto d = probe_media_file(dir.write("drop.mov", as_file(drop)));
   ASSERT_TRUE(d.ok());
   EXPECT_TRUE(d->time_code->first_sample_offset);
   EXPECT_FALSE(d->time_code->time_code_text);
 
   // A sample offset past the end of the file leaves the text out; the probe stands.
   const Bytes far = concat(ftyp(), box("moov", tmcd_trak(0, 25, 1, 25, 1u << 30)));
-  auto f = probe_media_file(dir.write("far.mov", far));
+  auto f = probe_media_file(dir.write("far.mov", as_file(far)));
   ASSERT_TRUE(f.ok());
   ASSERT_TRUE(f->time_code);
   EXPECT_FALSE(f->time_code->time_code_text);
 }
 
 TEST(ProbeMediaFile, ErrorsAreThoseOfReadMoov) {
-  TempDir dir;
-  EXPECT_EQ(probe_media_file(dir.write_text("a.mp3", "ID3...")).error(), "no moov box found (not an MP4?)");
+  TempFolder dir;
+  EXPECT_EQ(probe_media_file(dir.write("a.mp3", "ID3...")).error(), "no moov box found (not an MP4?)");
 }
 
 }  // namespace

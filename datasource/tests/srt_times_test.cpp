@@ -6,12 +6,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "datasource/tests/support/temp_dir.h"
+#include "datasource/tests/temp_folder.h"
 
 namespace datasource {
 namespace {
 
-using datasource::testing::TempDir;
+using test_support::TempFolder;
 
 std::optional<KnownTimestamp> parse(std::string_view text) {
   return parse_srt_timestamp(ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
@@ -69,11 +69,11 @@ TEST(ParseSrtTimestamp, Variants) {
 }
 
 TEST(SrtSidecarCandidate, OnlyBesideUpperCaseMp4) {
-  TempDir dir;
+  TempFolder dir;
   const std::string srt = "1\n00:00:00,000 --> 00:00:01,000\n2024-06-01 14:03:07\n";
-  dir.write_text("clip.SRT", srt);
-  dir.write_text("other.SRT", srt);
-  dir.write_text("other.srt", srt);
+  dir.write("clip.SRT", srt);
+  dir.write("other.SRT", srt);
+  dir.write("other.srt", srt);
   auto t = srt_sidecar_candidate(dir.path() / "clip.MP4");
   ASSERT_TRUE(t);
   EXPECT_EQ(t->time_components, (base::TimeComponents{2024, 5, 1, 14, 3, 7, 0}));
@@ -84,8 +84,8 @@ TEST(SrtSidecarCandidate, OnlyBesideUpperCaseMp4) {
 }
 
 TEST(SrtSidecarCandidate, RefusesOversizedAndSpecialSidecars) {
-  TempDir dir;
-  const auto big = dir.write_text("big.SRT", "1\n00:00:00,000 --> x\n2024-06-01 14:03:07\n");
+  TempFolder dir;
+  const auto big = dir.write("big.SRT", "1\n00:00:00,000 --> x\n2024-06-01 14:03:07\n");
   ASSERT_EQ(::truncate(big.c_str(), static_cast<off_t>(kMaxSrtSidecarBytes + 1)), 0);
   EXPECT_FALSE(srt_sidecar_candidate(dir.path() / "big.MP4"));
   ASSERT_EQ(::mkfifo((dir.path() / "pipe.SRT").c_str(), 0600), 0);

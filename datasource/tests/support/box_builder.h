@@ -48,6 +48,9 @@ class Be {
   Bytes b_;
 };
 
+// The bytes as the text a file writer takes.
+inline std::string as_file(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
 inline void append_part(Bytes& out, const Bytes& part) { out.insert(out.end(), part.begin(), part.end()); }
 inline void append_part(Bytes& out, const Be& part) { append_part(out, part.data()); }
 
