@@ -23,7 +23,7 @@ std::optional<Box> BoxWalker::next() {
   }
   // Size 0 (to the end of the file) is not honoured in memory: it is below any header length.
   if (size < header || size > remaining) return end();
-  Box box{type, bytes_.subspan(pos_ + header, static_cast<std::size_t>(size) - header), header};
+  Box box{type, bytes_.subspan(pos_ + header, static_cast<std::size_t>(size) - header)};
   pos_ += static_cast<std::size_t>(size);
   return box;
 }

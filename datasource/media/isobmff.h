@@ -28,7 +28,6 @@ inline constexpr std::uint32_t kMaxUniformSamples = 4'000'000;
 struct Box {
   FourCC type;
   ByteView payload;
-  std::size_t header_size = 8;  // 8, or 16 with a 64-bit size
 };
 
 // Walks the boxes of a buffer from its start: each box must hold its header, must not overflow
