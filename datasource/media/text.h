@@ -9,6 +9,10 @@
 
 namespace datasource {
 
+inline std::string_view as_chars(ByteView bytes) {
+  return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
 // UTF-8 with every invalid sequence replaced by U+FFFD.
 std::string utf8_lossy(ByteView bytes);
 // The text when the bytes are valid UTF-8, else nothing.
