@@ -51,9 +51,10 @@ struct MoovData {
   std::vector<FourCC> top_level_types;  // every top-level box in file order, `moov` included
 };
 
-// Scans the top-level boxes of a file and reads the first `moov` payload. Errors: "open {}: {}",
-// the system's text of a failed read, "{path}: moov box is larger than 512 MiB", and
-// "no moov box found (not an MP4?)".
+// Scans the top-level boxes of a file and reads the first `moov` payload. Errors: "open {}: {}"
+// (also for anything that is not a regular file), the system's text of a failed read,
+// "{path}: moov box is larger than 512 MiB", "{path}: file ends inside the moov box" (the file
+// shrank while it was read) and "no moov box found (not an MP4?)".
 base::Result<MoovData> read_moov(const std::filesystem::path& path);
 
 // At most `limit` bytes from the start of the payload of the first top-level box of that type;
