@@ -24,14 +24,14 @@ constexpr int64_t kPrerollTicks = kTicksPerSecond / 5;
 
 const char* type_text(SampleType t) { return t == SampleType::Int16 ? "16-bit integer" : "32-bit float"; }
 
-// floor(a / b) for b > 0.
-__int128 floor_div(__int128 a, __int128 b) {
-  __int128 q = a / b;
-  if ((a % b != 0) && (a < 0)) --q;
-  return q;
-}
-
 }  // namespace
+
+int64_t alignment_offset(int64_t target, int64_t chunk_start, uint32_t sample_rate) {
+  const __int128 a = (__int128(target) - chunk_start) * sample_rate + kTicksPerSecond / 2;
+  __int128 q = a / kTicksPerSecond;
+  if (a % kTicksPerSecond != 0 && a < 0) --q;  // toward minus infinity
+  return int64_t(q);
+}
 
 MfResult<std::unique_ptr<MfAudioReader>> open_audio_reader(const std::string& path, PcmFormat format, double start) {
   if (format.sample_rate == 0 || format.channels == 0) {
@@ -167,11 +167,10 @@ MfStatus MfAudioReader::convert(const AVFrame* frame, std::vector<uint8_t>& out)
 
 bool MfAudioReader::align(std::vector<uint8_t>& chunk, int64_t produced_frames) {
   const size_t bpf = format_.bytes_per_frame();
-  const __int128 offset =
-      floor_div((__int128(*target_) - *base_ticks_) * format_.sample_rate + kTicksPerSecond / 2, kTicksPerSecond) -
-      produced_frames;
+  // The chunk starts produced_frames after the first sample decoded since the seek.
+  const int64_t offset = alignment_offset(*target_, *base_ticks_, format_.sample_rate) - produced_frames;
   if (offset >= 1) {
-    if (offset * bpf >= chunk.size()) return false;
+    if (uint64_t(offset) * bpf >= chunk.size()) return false;
     chunk.erase(chunk.begin(), chunk.begin() + ptrdiff_t(offset * bpf));
   } else if (offset < 0) {
     chunk.insert(chunk.begin(), size_t(-offset) * bpf, uint8_t(0));

@@ -60,6 +60,11 @@ class MfAudioReader {
   bool end_ = false;
 };
 
+// How many frames to drop from the front of a chunk starting at chunk_start so that it
+// begins at target (both in ticks of 100 ns), rounded to the nearest frame with halves
+// upward; negative means that many frames of silence go in front.
+int64_t alignment_offset(int64_t target, int64_t chunk_start, uint32_t sample_rate);
+
 // Opens the first audio stream of a file positioned at start seconds; a null reader when
 // the file has no audio stream.
 MfResult<std::unique_ptr<MfAudioReader>> open_audio_reader(const std::string& path, PcmFormat format, double start);
