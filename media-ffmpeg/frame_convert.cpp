@@ -1,5 +1,6 @@
 #include "media-ffmpeg/frame_convert.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "media-ffmpeg/codec_codes.h"
@@ -46,6 +47,27 @@ void interleave_rows10(const AVFrame& f, uint16_t* dst, uint32_t pairs, uint32_t
     for (uint32_t x = 0; x < pairs; ++x) {
       d[2 * x] = uint16_t(u[x] << 6);
       d[2 * x + 1] = uint16_t(v[x] << 6);
+    }
+  }
+}
+
+// 10-bit samples rounded to 8 bits, for 10-bit pictures shown as 8-bit NV12.
+void narrow_rows10(const uint8_t* src, int src_pitch, uint8_t* dst, uint32_t samples, uint32_t rows) {
+  for (uint32_t r = 0; r < rows; ++r) {
+    const uint16_t* s = reinterpret_cast<const uint16_t*>(src + ptrdiff_t(r) * src_pitch);
+    uint8_t* d = dst + size_t(r) * samples;
+    for (uint32_t x = 0; x < samples; ++x) d[x] = uint8_t(std::min(255, (s[x] + 2) >> 2));
+  }
+}
+
+void narrow_interleave_rows10(const AVFrame& f, uint8_t* dst, uint32_t pairs, uint32_t rows) {
+  for (uint32_t r = 0; r < rows; ++r) {
+    const uint16_t* u = reinterpret_cast<const uint16_t*>(f.data[1] + ptrdiff_t(r) * f.linesize[1]);
+    const uint16_t* v = reinterpret_cast<const uint16_t*>(f.data[2] + ptrdiff_t(r) * f.linesize[2]);
+    uint8_t* d = dst + size_t(r) * pairs * 2;
+    for (uint32_t x = 0; x < pairs; ++x) {
+      d[2 * x] = uint8_t(std::min(255, (u[x] + 2) >> 2));
+      d[2 * x + 1] = uint8_t(std::min(255, (v[x] + 2) >> 2));
     }
   }
 }
@@ -105,6 +127,11 @@ MfResult<std::shared_ptr<MfCpuFrame>> FrameConverter::convert(const AVFrame& src
   if ((!ten && in == AV_PIX_FMT_NV12) || (ten && in == AV_PIX_FMT_P010LE)) {
     copy_rows(src.data[0], src.linesize[0], out->y.data(), out->y_stride, height);
     copy_rows(src.data[1], src.linesize[1], out->cbcr.data(), out->cbcr_stride, chroma_rows);
+    return out;
+  }
+  if (!ten && in == AV_PIX_FMT_YUV420P10LE) {
+    narrow_rows10(src.data[0], src.linesize[0], out->y.data(), width, height);
+    narrow_interleave_rows10(src, out->cbcr.data(), pairs, chroma_rows);
     return out;
   }
   if (ten && in == AV_PIX_FMT_YUV420P10LE) {

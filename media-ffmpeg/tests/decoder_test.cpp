@@ -248,6 +248,11 @@ TEST(TrackReader, PlanesEqualFfmpegConversion) {
        ffmpeg_fixture("avi", {"-f", "lavfi", "-i", "testsrc2=size=48x32:rate=10:duration=0.3", "-c:v", "mjpeg",
                               "-pix_fmt", "yuvj422p"}),
        "nv12", "scale=in_range=full:out_range=full", 50.0},
+      // 10-bit pictures without an HDR transfer are shown as 8-bit NV12.
+      {"hevc 10-bit sdr", ffmpeg_fixture("mp4", {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10:duration=0.5", "-c:v",
+                                                 "libx265", "-preset", "ultrafast", "-x265-params", "log-level=error",
+                                                 "-pix_fmt", "yuv420p10le"}),
+       "nv12", "", 50.0},
       {"h264 4:4:4", ffmpeg_fixture("mp4", {"-f", "lavfi", "-i", "testsrc2=size=48x32:rate=10:duration=0.3", "-c:v",
                                             "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv444p"}),
        "nv12", "", 50.0},
