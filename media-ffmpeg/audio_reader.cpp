@@ -12,6 +12,7 @@ extern "C" {
 
 #include "media-ffmpeg/decoder.h"
 #include "media-ffmpeg/frame.h"
+#include "media-ffmpeg/stream_decode.h"
 
 namespace media {
 namespace {
@@ -95,36 +96,9 @@ MfStatus MfAudioReader::seek(double seconds) {
   target_ = ticks;
   base_ticks_.reset();
   emitted_ = 0;
-  draining_ = false;
   flushed_ = false;
   end_ = false;
   return {};
-}
-
-MfResult<FramePtr> MfAudioReader::decode_next() {
-  FramePtr frame(av_frame_alloc());
-  if (!frame) return MfError{"out of memory decoding audio", std::nullopt};
-  for (;;) {
-    int r = avcodec_receive_frame(dec_.get(), frame.get());
-    if (r == 0) return frame;
-    if (r == AVERROR_EOF) return FramePtr();
-    if (r != AVERROR(EAGAIN)) return ffmpeg_error("ReadSample(audio) failed", r);
-    r = av_read_frame(fmt_.get(), packet_.get());
-    if (r == AVERROR_EOF) {
-      draining_ = true;
-      avcodec_send_packet(dec_.get(), nullptr);
-      continue;
-    }
-    if (r < 0) return ffmpeg_error("ReadSample(audio) failed", r);
-    if (packet_->stream_index != stream_) {
-      av_packet_unref(packet_.get());
-      continue;
-    }
-    r = avcodec_send_packet(dec_.get(), packet_.get());
-    av_packet_unref(packet_.get());
-    // A damaged packet is skipped; the decoder conceals what it lost.
-    if (r < 0 && r != AVERROR_INVALIDDATA) return ffmpeg_error("ReadSample(audio) failed", r);
-  }
 }
 
 MfStatus MfAudioReader::convert(const AVFrame* frame, std::vector<uint8_t>& out) {
@@ -187,7 +161,7 @@ MfResult<std::optional<std::vector<uint8_t>>> MfAudioReader::next_chunk() {
       end_ = true;
       return Chunk();
     }
-    auto decoded = decode_next();
+    auto decoded = decode_next_frame(*fmt_, *dec_, *packet_, stream_, "ReadSample(audio) failed");
     if (!decoded) return std::move(decoded).take_error();
     FramePtr frame = std::move(*decoded);
     if (frame && !base_ticks_) {

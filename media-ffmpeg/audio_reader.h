@@ -36,7 +36,6 @@ class MfAudioReader {
  private:
   friend MfResult<std::unique_ptr<MfAudioReader>> open_audio_reader(const std::string&, PcmFormat, double);
   MfAudioReader() = default;
-  MfResult<FramePtr> decode_next();
   MfStatus convert(const AVFrame* frame, std::vector<uint8_t>& out);
   // Trims or pads a chunk so that it starts at the pending target; false when the whole
   // chunk lies before the target.
@@ -55,7 +54,6 @@ class MfAudioReader {
   // Time of the first picture decoded since the last seek and the frames put out since.
   std::optional<int64_t> base_ticks_;
   int64_t emitted_ = 0;
-  bool draining_ = false;
   bool flushed_ = false;
   bool end_ = false;
 };

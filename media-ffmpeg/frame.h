@@ -17,7 +17,6 @@ struct MediaTime {
   int64_t value = 0;
   uint32_t timescale = 1;
 
-  double seconds() const { return timescale == 0 ? 0.0 : double(value) / double(timescale); }
   bool operator==(const MediaTime&) const = default;
 };
 

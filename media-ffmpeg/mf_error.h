@@ -21,9 +21,6 @@ struct MfError {
 // A failed FFmpeg call: "{context}: {FFmpeg's text for the code}" with the code as status.
 MfError ffmpeg_error(std::string_view context, int code);
 
-// The text FFmpeg gives for an error code.
-std::string ffmpeg_error_text(int code);
-
 // A value or an MfError.
 template <class T>
 class [[nodiscard]] MfResult {

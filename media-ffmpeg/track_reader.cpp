@@ -9,6 +9,7 @@
 #include "media-ffmpeg/codec_codes.h"
 #include "media-ffmpeg/decoder.h"
 #include "media-ffmpeg/media_env.h"
+#include "media-ffmpeg/stream_decode.h"
 
 namespace media {
 namespace {
@@ -94,38 +95,19 @@ int64_t MfTrackReader::presentation_ticks(const AVFrame& frame) const {
 }
 
 MfResult<FramePtr> MfTrackReader::decode_next() {
-  FramePtr frame(av_frame_alloc());
-  if (!frame) return MfError{"out of memory decoding a frame", std::nullopt};
-  for (;;) {
-    int r = avcodec_receive_frame(dec_.get(), frame.get());
-    if (r == 0) return frame;
-    if (r == AVERROR_EOF) return FramePtr();
-    if (r != AVERROR(EAGAIN)) return ffmpeg_error("ReadSample failed", r);
-    r = av_read_frame(fmt_.get(), packet_.get());
-    if (r == AVERROR_EOF) {
-      draining_ = true;
-      avcodec_send_packet(dec_.get(), nullptr);
-      continue;
-    }
-    if (r < 0) return ffmpeg_error("ReadSample failed", r);
-    if (packet_->stream_index != stream_) {
-      av_packet_unref(packet_.get());
-      continue;
-    }
-    if (await_key_frame_) {
-      if (!(packet_->flags & AV_PKT_FLAG_KEY) && can_back_off()) {
-        av_packet_unref(packet_.get());
-        MfStatus moved = back_off();
-        if (!moved) return std::move(moved).take_error();
-        continue;
-      }
-      await_key_frame_ = false;
-    }
-    r = avcodec_send_packet(dec_.get(), packet_.get());
-    av_packet_unref(packet_.get());
-    // A damaged packet is skipped; the decoder conceals what it lost.
-    if (r < 0 && r != AVERROR_INVALIDDATA) return ffmpeg_error("ReadSample failed", r);
-  }
+  // The first packet after a seek must start a key frame; otherwise the demuxer landed
+  // between key frames and the seek is retried from further back.
+  return decode_next_frame(*fmt_, *dec_, *packet_, stream_, "ReadSample failed",
+                           [this](const AVPacket& packet) -> MfResult<bool> {
+                             if (!await_key_frame_) return true;
+                             if (!(packet.flags & AV_PKT_FLAG_KEY) && can_back_off()) {
+                               MfStatus moved = back_off();
+                               if (!moved) return std::move(moved).take_error();
+                               return false;
+                             }
+                             await_key_frame_ = false;
+                             return true;
+                           });
 }
 
 MfResult<std::optional<DecodedFrame>> MfTrackReader::next_frame() {
@@ -234,7 +216,6 @@ MfStatus MfTrackReader::reposition(int64_t position) {
   avcodec_flush_buffers(dec_.get());
   seek_position_ = position;
   await_key_frame_ = true;
-  draining_ = false;
   held_.reset();
   queued_.reset();
   return {};

@@ -28,10 +28,6 @@ class MfTrackReader final : public FrameSource {
   MfResult<std::optional<DecodedFrame>> next_frame() override;
   MfStatus seek(int64_t value, int32_t timescale) override;
 
-  PixelFormat format() const { return format_; }
-  uint32_t coded_width() const { return coded_width_; }
-  uint32_t coded_height() const { return coded_height_; }
-
  private:
   MfTrackReader() = default;
   // The next decoded picture in presentation order; null at the end of the stream.
@@ -61,7 +57,6 @@ class MfTrackReader final : public FrameSource {
   MfColorInfo color_;
   AVRational frame_rate_{0, 1};
   std::optional<double> duration_seconds_;
-  bool draining_ = false;
   bool end_ = false;
   // After a seek: the target in the stream's time base, the latest picture at or before
   // it, and a picture read ahead to find out that the held one covers the target.

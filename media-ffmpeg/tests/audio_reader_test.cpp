@@ -32,7 +32,6 @@ std::string wav48() { return clicks("wav", {"-c:a", "pcm_s16le"}); }
 // Every sample of the first channel, from the reader's position to the end.
 std::vector<float> read_all(MfAudioReader& reader) {
   std::vector<float> samples;
-  const uint32_t channels = reader.format().channels;
   for (;;) {
     auto chunk = reader.next_chunk();
     if (!chunk) {
@@ -47,7 +46,6 @@ std::vector<float> read_all(MfAudioReader& reader) {
       std::memcpy(&v, bytes.data() + i, 4);
       samples.push_back(v);
     }
-    (void)channels;
   }
   return samples;
 }

@@ -81,7 +81,9 @@ TEST(Availability, EncodersThatOpenAreListed) {
   ASSERT_NE(soft, h264->end());
   EXPECT_FALSE(soft->hardware.has_value());
   // A hardware encoder without its device does not open, so it is not offered.
-  if (hardware_decoding_for(AV_CODEC_ID_H264) == Availability::Unknown) EXPECT_FALSE(listed(*h264, "h264_vaapi"));
+  if (hardware_decoding_for(AV_CODEC_ID_H264) == Availability::Unknown) {
+    EXPECT_FALSE(listed(*h264, "h264_vaapi"));
+  }
 }
 
 }  // namespace

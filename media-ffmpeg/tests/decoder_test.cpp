@@ -341,7 +341,9 @@ TEST(TrackReader, SeekLandsOnTheFrameCoveringTheTarget) {
     const auto ours = packed(f);
     EXPECT_TRUE(std::equal(ours.begin(), ours.end(), reference.data() + c.frame * size)) << c.value;
     // The frames after it follow without a gap.
-    if (c.frame < 49) EXPECT_EQ(next(*o.reader).pts.value, int64_t(c.frame + 1) * 400'000);
+    if (c.frame < 49) {
+      EXPECT_EQ(next(*o.reader).pts.value, int64_t(c.frame + 1) * 400'000);
+    }
   }
 }
 
@@ -427,7 +429,9 @@ TEST(TrackReader, HardwareDecodingIsUnknownWithoutDevice) {
   auto decoder = open_decoder(test::h264_with_audio());
   ASSERT_TRUE(decoder);
   EXPECT_EQ((*decoder)->hardware_decoding(7), Availability::Unknown);
-  if (!std::filesystem::exists("/dev/dri")) EXPECT_EQ((*decoder)->hardware_decoding(0), Availability::Unknown);
+  if (!std::filesystem::exists("/dev/dri")) {
+    EXPECT_EQ((*decoder)->hardware_decoding(0), Availability::Unknown);
+  }
 }
 
 }  // namespace
