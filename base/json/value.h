@@ -1,0 +1,156 @@
+#pragma once
+// The JSON tree: null, boolean, number (unsigned 64-bit, negative signed 64-bit or 64-bit float,
+// kept apart), text, array, or object. Objects keep their members in the order of the text or of
+// insertion and hold each name once.
+//
+// A value is 12 bytes (its payload is packed to 4-byte alignment): number-heavy documents (rows
+// of floats with nulls) stay close to the size of their text.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace base::json {
+
+class JsonValue;
+class JsonObject;
+using JsonArray = std::vector<JsonValue>;
+
+enum class JsonKind : uint8_t { Null, Bool, UInt, NegInt, Float, String, Array, Object };
+
+#pragma pack(push, 4)
+class JsonValue {
+ public:
+  JsonValue() noexcept : u_(0), kind_(JsonKind::Null) {}
+  JsonValue(std::nullptr_t) noexcept : JsonValue() {}
+  JsonValue(bool b) noexcept : u_(0), kind_(JsonKind::Bool) { b_ = b; }
+  // Integers keep their kind: non-negative values are unsigned, negative ones signed.
+  JsonValue(int v) noexcept : JsonValue(static_cast<long long>(v)) {}
+  JsonValue(long v) noexcept : JsonValue(static_cast<long long>(v)) {}
+  JsonValue(long long v) noexcept;
+  JsonValue(unsigned v) noexcept : JsonValue(static_cast<unsigned long long>(v)) {}
+  JsonValue(unsigned long v) noexcept : JsonValue(static_cast<unsigned long long>(v)) {}
+  JsonValue(unsigned long long v) noexcept : u_(v), kind_(JsonKind::UInt) {}
+  JsonValue(double d) noexcept : d_(d), kind_(JsonKind::Float) {}
+  JsonValue(const char* s) : JsonValue(std::string(s)) {}
+  JsonValue(std::string_view s) : JsonValue(std::string(s)) {}
+  JsonValue(std::string s);
+  JsonValue(JsonArray a);
+  JsonValue(JsonObject o);
+
+  // A 32-bit float: written in the shortest text that reads back to the same 32-bit value.
+  static JsonValue from_f32(float f) noexcept;
+  static JsonValue make_array() { return JsonValue(JsonArray{}); }
+  static JsonValue make_object();
+
+  JsonValue(const JsonValue& other);
+  JsonValue(JsonValue&& other) noexcept : u_(other.u_), kind_(other.kind_), f32_(other.f32_) {
+    other.kind_ = JsonKind::Null;
+    other.u_ = 0;
+  }
+  JsonValue& operator=(const JsonValue& other);
+  JsonValue& operator=(JsonValue&& other) noexcept;
+  ~JsonValue() { release(); }
+
+  JsonKind kind() const { return kind_; }
+  bool is_null() const { return kind_ == JsonKind::Null; }
+  bool is_bool() const { return kind_ == JsonKind::Bool; }
+  bool is_number() const { return kind_ == JsonKind::UInt || kind_ == JsonKind::NegInt || kind_ == JsonKind::Float; }
+  bool is_integer() const { return kind_ == JsonKind::UInt || kind_ == JsonKind::NegInt; }
+  bool is_string() const { return kind_ == JsonKind::String; }
+  bool is_array() const { return kind_ == JsonKind::Array; }
+  bool is_object() const { return kind_ == JsonKind::Object; }
+  bool is_f32() const { return kind_ == JsonKind::Float && f32_; }
+
+  bool as_bool() const { return b_; }
+  uint64_t as_uint() const { return u_; }
+  int64_t as_negint() const { return i_; }
+  double as_float() const { return d_; }
+  // Any number as a 64-bit float (integers converted to the nearest float).
+  double as_double() const;
+  const std::string& as_string() const { return *s_; }
+  std::string& as_string() { return *s_; }
+  const JsonArray& as_array() const { return *a_; }
+  JsonArray& as_array() { return *a_; }
+  const JsonObject& as_object() const { return *o_; }
+  JsonObject& as_object() { return *o_; }
+
+  // Convenience look-ups: null when this is not an object or has no such member.
+  const JsonValue* find(std::string_view name) const;
+  JsonValue* find(std::string_view name);
+
+  // Structural equality: number kinds are compared too (5 is not 5.0); object members
+  // are compared in order.
+  friend bool operator==(const JsonValue& a, const JsonValue& b);
+
+ private:
+  void release() noexcept;
+
+  union {
+    bool b_;
+    uint64_t u_;
+    int64_t i_;
+    double d_;
+    std::string* s_;
+    JsonArray* a_;
+    JsonObject* o_;
+  };
+  JsonKind kind_;
+  bool f32_ = false;
+};
+#pragma pack(pop)
+
+struct JsonMember {
+  std::string name;
+  JsonValue value;
+};
+
+inline bool operator==(const JsonMember& a, const JsonMember& b) { return a.name == b.name && a.value == b.value; }
+
+// Members in order; each name at most once.
+class JsonObject {
+ public:
+  JsonObject() = default;
+
+  size_t size() const { return members_.size(); }
+  bool empty() const { return members_.empty(); }
+  auto begin() const { return members_.begin(); }
+  auto end() const { return members_.end(); }
+  auto begin() { return members_.begin(); }
+  auto end() { return members_.end(); }
+  const JsonMember& at(size_t i) const { return members_[i]; }
+  JsonMember& at(size_t i) { return members_[i]; }
+
+  const JsonValue* find(std::string_view name) const;
+  JsonValue* find(std::string_view name);
+  bool contains(std::string_view name) const { return find(name) != nullptr; }
+  // Position of a member, or npos.
+  size_t index_of(std::string_view name) const;
+  static constexpr size_t npos = static_cast<size_t>(-1);
+
+  // Replaces the value in place when the name exists, else appends the member.
+  JsonValue& set(std::string_view name, JsonValue value);
+  // Inserts at a position (clamped to the end); an existing member of that name is removed first.
+  JsonValue& insert(size_t position, std::string_view name, JsonValue value);
+  // Removes the member; returns its value when it was there.
+  bool erase(std::string_view name, JsonValue* removed = nullptr);
+
+  // For the parser: appends without looking for an existing member.
+  void append_unchecked(std::string name, JsonValue value) {
+    members_.push_back(JsonMember{std::move(name), std::move(value)});
+  }
+  void reserve(size_t n) { members_.reserve(n); }
+  std::vector<JsonMember>& members() { return members_; }
+  const std::vector<JsonMember>& members() const { return members_; }
+
+  friend bool operator==(const JsonObject& a, const JsonObject& b) { return a.members_ == b.members_; }
+
+ private:
+  std::vector<JsonMember> members_;
+};
+
+
+}  // namespace base::json
