@@ -18,59 +18,36 @@ void copy_rows(const uint8_t* src, int src_pitch, uint8_t* dst, size_t row_bytes
   }
 }
 
-void interleave_rows8(const AVFrame& f, uint8_t* dst, uint32_t pairs, uint32_t rows) {
+// Each sample of a plane mapped into a tightly packed plane.
+template <class In, class Out, class Map>
+void map_plane(const uint8_t* src, int src_pitch, Out* dst, uint32_t samples, uint32_t rows, Map map) {
   for (uint32_t r = 0; r < rows; ++r) {
-    const uint8_t* u = f.data[1] + ptrdiff_t(r) * f.linesize[1];
-    const uint8_t* v = f.data[2] + ptrdiff_t(r) * f.linesize[2];
-    uint8_t* d = dst + size_t(r) * pairs * 2;
+    const In* s = reinterpret_cast<const In*>(src + ptrdiff_t(r) * src_pitch);
+    Out* d = dst + size_t(r) * samples;
+    for (uint32_t x = 0; x < samples; ++x) d[x] = map(s[x]);
+  }
+}
+
+// The Cb and Cr planes of a planar picture mapped into one interleaved plane.
+template <class In, class Out, class Map>
+void interleave_planes(const AVFrame& f, Out* dst, uint32_t pairs, uint32_t rows, Map map) {
+  for (uint32_t r = 0; r < rows; ++r) {
+    const In* u = reinterpret_cast<const In*>(f.data[1] + ptrdiff_t(r) * f.linesize[1]);
+    const In* v = reinterpret_cast<const In*>(f.data[2] + ptrdiff_t(r) * f.linesize[2]);
+    Out* d = dst + size_t(r) * pairs * 2;
     for (uint32_t x = 0; x < pairs; ++x) {
-      d[2 * x] = u[x];
-      d[2 * x + 1] = v[x];
+      d[2 * x] = map(u[x]);
+      d[2 * x + 1] = map(v[x]);
     }
   }
 }
 
+// Lambdas rather than functions, so that each loop is compiled with its mapping inlined.
+constexpr auto same8 = [](uint8_t v) { return v; };
 // 10-bit samples in the low bits become 16-bit samples with the 10 bits on top.
-void shift_rows10(const uint8_t* src, int src_pitch, uint16_t* dst, uint32_t samples, uint32_t rows) {
-  for (uint32_t r = 0; r < rows; ++r) {
-    const uint16_t* s = reinterpret_cast<const uint16_t*>(src + ptrdiff_t(r) * src_pitch);
-    uint16_t* d = dst + size_t(r) * samples;
-    for (uint32_t x = 0; x < samples; ++x) d[x] = uint16_t(s[x] << 6);
-  }
-}
-
-void interleave_rows10(const AVFrame& f, uint16_t* dst, uint32_t pairs, uint32_t rows) {
-  for (uint32_t r = 0; r < rows; ++r) {
-    const uint16_t* u = reinterpret_cast<const uint16_t*>(f.data[1] + ptrdiff_t(r) * f.linesize[1]);
-    const uint16_t* v = reinterpret_cast<const uint16_t*>(f.data[2] + ptrdiff_t(r) * f.linesize[2]);
-    uint16_t* d = dst + size_t(r) * pairs * 2;
-    for (uint32_t x = 0; x < pairs; ++x) {
-      d[2 * x] = uint16_t(u[x] << 6);
-      d[2 * x + 1] = uint16_t(v[x] << 6);
-    }
-  }
-}
-
+constexpr auto widen10 = [](uint16_t v) { return uint16_t(v << 6); };
 // 10-bit samples rounded to 8 bits, for 10-bit pictures shown as 8-bit NV12.
-void narrow_rows10(const uint8_t* src, int src_pitch, uint8_t* dst, uint32_t samples, uint32_t rows) {
-  for (uint32_t r = 0; r < rows; ++r) {
-    const uint16_t* s = reinterpret_cast<const uint16_t*>(src + ptrdiff_t(r) * src_pitch);
-    uint8_t* d = dst + size_t(r) * samples;
-    for (uint32_t x = 0; x < samples; ++x) d[x] = uint8_t(std::min(255, (s[x] + 2) >> 2));
-  }
-}
-
-void narrow_interleave_rows10(const AVFrame& f, uint8_t* dst, uint32_t pairs, uint32_t rows) {
-  for (uint32_t r = 0; r < rows; ++r) {
-    const uint16_t* u = reinterpret_cast<const uint16_t*>(f.data[1] + ptrdiff_t(r) * f.linesize[1]);
-    const uint16_t* v = reinterpret_cast<const uint16_t*>(f.data[2] + ptrdiff_t(r) * f.linesize[2]);
-    uint8_t* d = dst + size_t(r) * pairs * 2;
-    for (uint32_t x = 0; x < pairs; ++x) {
-      d[2 * x] = uint8_t(std::min(255, (u[x] + 2) >> 2));
-      d[2 * x + 1] = uint8_t(std::min(255, (v[x] + 2) >> 2));
-    }
-  }
-}
+constexpr auto narrow10 = [](uint16_t v) { return uint8_t(std::min(255, (v + 2) >> 2)); };
 
 // The non-deprecated twin of a full-range "J" format; swscale is told the range instead.
 AVPixelFormat without_j(AVPixelFormat f) {
@@ -121,7 +98,7 @@ MfResult<std::shared_ptr<MfCpuFrame>> FrameConverter::convert(const AVFrame& src
   const bool ten = format.kind == PixelFormatKind::P010;
   if (!ten && (in == AV_PIX_FMT_YUV420P || in == AV_PIX_FMT_YUVJ420P)) {
     copy_rows(src.data[0], src.linesize[0], out->y.data(), out->y_stride, height);
-    interleave_rows8(src, out->cbcr.data(), pairs, chroma_rows);
+    interleave_planes<uint8_t>(src, out->cbcr.data(), pairs, chroma_rows, same8);
     return out;
   }
   if ((!ten && in == AV_PIX_FMT_NV12) || (ten && in == AV_PIX_FMT_P010LE)) {
@@ -129,14 +106,15 @@ MfResult<std::shared_ptr<MfCpuFrame>> FrameConverter::convert(const AVFrame& src
     copy_rows(src.data[1], src.linesize[1], out->cbcr.data(), out->cbcr_stride, chroma_rows);
     return out;
   }
-  if (!ten && in == AV_PIX_FMT_YUV420P10LE) {
-    narrow_rows10(src.data[0], src.linesize[0], out->y.data(), width, height);
-    narrow_interleave_rows10(src, out->cbcr.data(), pairs, chroma_rows);
+  if (in == AV_PIX_FMT_YUV420P10LE && ten) {
+    auto* y = reinterpret_cast<uint16_t*>(out->y.data());
+    map_plane<uint16_t>(src.data[0], src.linesize[0], y, width, height, widen10);
+    interleave_planes<uint16_t>(src, reinterpret_cast<uint16_t*>(out->cbcr.data()), pairs, chroma_rows, widen10);
     return out;
   }
-  if (ten && in == AV_PIX_FMT_YUV420P10LE) {
-    shift_rows10(src.data[0], src.linesize[0], reinterpret_cast<uint16_t*>(out->y.data()), width, height);
-    interleave_rows10(src, reinterpret_cast<uint16_t*>(out->cbcr.data()), pairs, chroma_rows);
+  if (in == AV_PIX_FMT_YUV420P10LE) {
+    map_plane<uint16_t>(src.data[0], src.linesize[0], out->y.data(), width, height, narrow10);
+    interleave_planes<uint16_t>(src, out->cbcr.data(), pairs, chroma_rows, narrow10);
     return out;
   }
 
