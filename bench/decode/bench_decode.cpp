@@ -113,28 +113,31 @@ long decode_all(const std::string& path) {
   return frames;
 }
 
+// Each iteration times our reader, then runs the command line on the same file; the best
+// run of each is compared, so that both face the same load on the machine.
 void BM_Decode(benchmark::State& state, const std::string& key) {
   const std::string path = sample_path(key);
   long frames = 0;
-  double seconds = 0;
+  double ours = 0;
+  double theirs = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     frames = decode_all(path);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ours = std::max(ours, double(frames) / seconds);
+    state.PauseTiming();
+    theirs = std::max(theirs, ffmpeg_fps(path, frames));
+    state.ResumeTiming();
   }
-  const double ours = double(frames) * double(state.iterations()) / seconds;
-  // Best of three runs of the command line, as ours is averaged over warm runs.
-  double theirs = 0;
-  for (int i = 0; i < 3; ++i) theirs = std::max(theirs, ffmpeg_fps(path, frames));
   state.counters["frames"] = double(frames);
   state.counters["fps"] = ours;
   state.counters["ffmpeg_fps"] = theirs;
   state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
 }
 
-BENCHMARK_CAPTURE(BM_Decode, h264_1080p30, std::string("h264_1080p30"))->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Decode, h264_2160p30, std::string("h264_2160p30"))->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Decode, hevc10_2160p30, std::string("hevc10_2160p30"))->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Decode, h264_1080p30, std::string("h264_1080p30"))->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Decode, h264_2160p30, std::string("h264_2160p30"))->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Decode, hevc10_2160p30, std::string("hevc10_2160p30"))->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 
