@@ -70,6 +70,13 @@ struct RaceInfo {
   }
   TAVIO_JSON_RECORD(RaceInfo)
   bool operator==(const RaceInfo&) const = default;
+
+  // Appends copies of the other's races, events and legs, each list in order.
+  void append(const RaceInfo& other) {
+    races.insert(races.end(), other.races.begin(), other.races.end());
+    events.insert(events.end(), other.events.begin(), other.events.end());
+    legs.insert(legs.end(), other.legs.begin(), other.legs.end());
+  }
 };
 
 // One race-information member ("…_raceinfo.json") read from its bytes.
