@@ -11,7 +11,7 @@ extern "C" {
 }
 
 #include "media-ffmpeg/decoder.h"
-#include "media-ffmpeg/frame.h"
+#include "media-ffmpeg/mf_cpu_frame.h"
 #include "media-ffmpeg/stream_decode.h"
 
 namespace media {
@@ -36,20 +36,19 @@ int64_t alignment_offset(int64_t target, int64_t chunk_start, uint32_t sample_ra
 
 MfResult<std::unique_ptr<MfAudioReader>> open_audio_reader(const std::string& path, PcmFormat format, double start) {
   if (format.sample_rate == 0 || format.channels == 0) {
-    return MfError{fmt::format("audio decode: {} Hz / {} channel(s) is not a usable PCM format", format.sample_rate,
-                               format.channels),
-                   std::nullopt};
+    return fail(
+        fmt::format("audio decode: {} Hz / {} channel(s) is not a usable PCM format", format.sample_rate, format.channels));
   }
   std::error_code ec;
   const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-  if (ec) return MfError{"cannot resolve path: " + ec.message(), std::nullopt};
+  if (ec) return fail("cannot resolve path: " + ec.message());
 
   auto reader = std::unique_ptr<MfAudioReader>(new MfAudioReader());
   MfAudioReader& r = *reader;
   r.path_ = absolute.string();
   r.format_ = format;
   auto opened = open_input(r.path_, fmt::format("cannot open {} for audio", r.path_));
-  if (!opened) return std::move(opened).take_error();
+  if (!opened) return fail(std::move(opened).error());
   r.fmt_ = std::move(*opened);
 
   int stream = -1;
@@ -67,20 +66,20 @@ MfResult<std::unique_ptr<MfAudioReader>> open_audio_reader(const std::string& pa
   const std::string refusal = fmt::format("no decoder chain in {} can produce {} Hz / {} channel {} PCM", r.path_,
                                           format.sample_rate, format.channels, type_text(format.sample_type));
   const AVCodec* codec = avcodec_find_decoder(st.codecpar->codec_id);
-  if (!codec) return ffmpeg_error(refusal, AVERROR_DECODER_NOT_FOUND);
+  if (!codec) return fail(ffmpeg_error(refusal, AVERROR_DECODER_NOT_FOUND));
   r.dec_.reset(avcodec_alloc_context3(codec));
-  if (!r.dec_) return ffmpeg_error(refusal, AVERROR(ENOMEM));
+  if (!r.dec_) return fail(ffmpeg_error(refusal, AVERROR(ENOMEM)));
   int status = avcodec_parameters_to_context(r.dec_.get(), st.codecpar);
   if (status >= 0) {
     r.dec_->pkt_timebase = st.time_base;
     status = avcodec_open2(r.dec_.get(), codec, nullptr);
   }
-  if (status < 0) return ffmpeg_error(refusal, status);
+  if (status < 0) return fail(ffmpeg_error(refusal, status));
   r.packet_.reset(av_packet_alloc());
-  if (!r.packet_) return MfError{"out of memory opening the audio reader", std::nullopt};
+  if (!r.packet_) return fail("out of memory opening the audio reader");
 
   MfStatus positioned = r.seek(start);
-  if (!positioned) return std::move(positioned).take_error();
+  if (!positioned) return fail(std::move(positioned).error());
   return reader;
 }
 
@@ -90,7 +89,7 @@ MfStatus MfAudioReader::seek(double seconds) {
   const int64_t position = av_rescale_q(std::min(from, int64_t(1) << 58), kTickBase, time_base_) + start_;
   int r = av_seek_frame(fmt_.get(), stream_, position, AVSEEK_FLAG_BACKWARD);
   if (r < 0) r = avformat_seek_file(fmt_.get(), stream_, INT64_MIN, position, INT64_MAX, 0);
-  if (r < 0) return ffmpeg_error("SetCurrentPosition(audio) failed", r);
+  if (r < 0) return fail(ffmpeg_error("SetCurrentPosition(audio) failed", r));
   avcodec_flush_buffers(dec_.get());
   swr_.reset();
   target_ = ticks;
@@ -123,7 +122,7 @@ MfStatus MfAudioReader::convert(const AVFrame* frame, std::vector<uint8_t>& out)
     if (r >= 0) r = swr_init(swr_.get());
     if (r < 0) {
       swr_.reset();
-      return ffmpeg_error("configuring the PCM output type failed", r);
+      return fail(ffmpeg_error("configuring the PCM output type failed", r));
     }
   }
   const int in_samples = frame ? frame->nb_samples : 0;
@@ -134,7 +133,7 @@ MfStatus MfAudioReader::convert(const AVFrame* frame, std::vector<uint8_t>& out)
   const int produced =
       swr_convert(swr_.get(), &dst, capacity, frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr,
                   in_samples);
-  if (produced < 0) return ffmpeg_error("converting the decoded audio failed", produced);
+  if (produced < 0) return fail(ffmpeg_error("converting the decoded audio failed", produced));
   out.resize(size_t(produced) * format_.bytes_per_frame());
   return {};
 }
@@ -162,7 +161,7 @@ MfResult<std::optional<std::vector<uint8_t>>> MfAudioReader::next_chunk() {
       return Chunk();
     }
     auto decoded = decode_next_frame(*fmt_, *dec_, *packet_, stream_, "ReadSample(audio) failed");
-    if (!decoded) return std::move(decoded).take_error();
+    if (!decoded) return fail(std::move(decoded).error());
     FramePtr frame = std::move(*decoded);
     if (frame && !base_ticks_) {
       const int64_t ts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
@@ -172,7 +171,7 @@ MfResult<std::optional<std::vector<uint8_t>>> MfAudioReader::next_chunk() {
     if (!frame) flushed_ = true;
     std::vector<uint8_t> chunk;
     MfStatus converted = convert(frame.get(), chunk);
-    if (!converted) return std::move(converted).take_error();
+    if (!converted) return fail(std::move(converted).error());
     const int64_t produced_before = emitted_;
     emitted_ += int64_t(chunk.size() / format_.bytes_per_frame());
     if (target_ && base_ticks_ && !chunk.empty() && !align(chunk, produced_before)) continue;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "media-ffmpeg/ffmpeg_ptr.h"
-#include "media-ffmpeg/mf_error.h"
+#include "media-ffmpeg/ffmpeg_error.h"
 
 namespace media {
 

@@ -14,7 +14,7 @@ extern "C" {
 }
 
 #include "media-ffmpeg/frame_source.h"
-#include "media-ffmpeg/mf_error.h"
+#include "media-ffmpeg/ffmpeg_error.h"
 
 namespace media {
 

@@ -10,7 +10,7 @@ extern "C" {
 #include <libavcodec/codec_par.h>
 }
 
-#include "media-ffmpeg/frame.h"
+#include "media-ffmpeg/mf_cpu_frame.h"
 
 namespace media {
 

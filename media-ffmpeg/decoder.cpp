@@ -46,7 +46,7 @@ MfResult<FormatContextPtr> open_input(const std::string& absolute_path, std::str
   const std::string url = "file:" + absolute_path;
   int r = avformat_open_input(&raw, url.c_str(), nullptr, &options);
   av_dict_free(&options);
-  if (r < 0) return ffmpeg_error(failure_context, r);
+  if (r < 0) return fail(ffmpeg_error(failure_context, r));
   FormatContextPtr fmt(raw);
   // Not finding every stream's parameters is no reason to refuse the file: a stream that
   // lacks them fails when a reader opens it, and a file without streams is told apart.
@@ -56,15 +56,15 @@ MfResult<FormatContextPtr> open_input(const std::string& absolute_path, std::str
 
 MfResult<std::unique_ptr<MfDecoder>> MfDecoder::probe_streams(const std::string& path) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return MfError{"no such file: " + path, std::nullopt};
+  if (::stat(path.c_str(), &info) != 0) return fail("no such file: " + path);
   std::error_code ec;
   const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-  if (ec) return MfError{"cannot resolve path: " + ec.message(), std::nullopt};
+  if (ec) return fail("cannot resolve path: " + ec.message());
 
   auto decoder = std::unique_ptr<MfDecoder>(new MfDecoder());
   decoder->path_ = absolute.string();
   auto fmt = open_input(decoder->path_, "cannot open " + decoder->path_);
-  if (!fmt) return std::move(fmt).take_error();
+  if (!fmt) return fail(std::move(fmt).error());
 
   const TrackDuration duration = presentation_duration(**fmt);
   for (unsigned i = 0; i < (*fmt)->nb_streams; ++i) {
@@ -86,18 +86,17 @@ MfResult<std::unique_ptr<MfDecoder>> MfDecoder::probe_streams(const std::string&
     decoder->codec_ids_.push_back(par.codec_id);
   }
   if (decoder->tracks_.empty()) {
-    return MfError{fmt::format("no tracks found in {} (unreadable or unsupported container)", decoder->path_),
-                   std::nullopt};
+    return fail(fmt::format("no tracks found in {} (unreadable or unsupported container)", decoder->path_));
   }
   decoder->probe_ = std::move(*fmt);
   return decoder;
 }
 
 MfResult<std::unique_ptr<FrameSource>> MfDecoder::open_track_reader(uint32_t track_id) {
-  if (track_id >= tracks_.size()) return MfError{fmt::format("no track with id {}", track_id), std::nullopt};
+  if (track_id >= tracks_.size()) return fail(fmt::format("no track with id {}", track_id));
   const TrackInfo& track = tracks_[track_id];
   if (track.kind != TrackKind::Video) {
-    return MfError{fmt::format("track {} is not a video track", track_id), std::nullopt};
+    return fail(fmt::format("track {} is not a video track", track_id));
   }
   MfColorInfo color = colors_[track_id];
   if (env_flag_set(kDebugSwitch)) base::log("mf", "track {} native colour: {}", track_id, color.debug_text());
@@ -110,12 +109,12 @@ MfResult<std::unique_ptr<FrameSource>> MfDecoder::open_track_reader(uint32_t tra
   FormatContextPtr fmt = std::move(probe_);
   if (!fmt) {
     auto reopened = open_input(path_, "reopening for a second track reader failed");
-    if (!reopened) return std::move(reopened).take_error();
+    if (!reopened) return fail(std::move(reopened).error());
     fmt = std::move(*reopened);
   }
   TrackReaderSetup setup{std::move(fmt), track_id, want_p010, color, track.codec};
   auto reader = MfTrackReader::open(std::move(setup));
-  if (!reader) return std::move(reader).take_error();
+  if (!reader) return fail(std::move(reader).error());
   return std::unique_ptr<FrameSource>(std::move(*reader));
 }
 
@@ -126,7 +125,7 @@ Availability MfDecoder::hardware_decoding(uint32_t track_id) const {
 
 MfResult<std::unique_ptr<VideoDecoder>> open_decoder(const std::string& path) {
   auto decoder = MfDecoder::probe_streams(path);
-  if (!decoder) return std::move(decoder).take_error();
+  if (!decoder) return fail(std::move(decoder).error());
   return std::unique_ptr<VideoDecoder>(std::move(*decoder));
 }
 

@@ -77,7 +77,7 @@ int sws_matrix(const MfColorInfo& color) {
 
 MfResult<std::shared_ptr<MfCpuFrame>> FrameConverter::convert(const AVFrame& src, PixelFormat format,
                                                               const MfColorInfo& color) {
-  if (src.width <= 0 || src.height <= 0) return MfError{"decoded frame has zero dimensions", std::nullopt};
+  if (src.width <= 0 || src.height <= 0) return fail("decoded frame has zero dimensions");
   const uint32_t width = uint32_t(src.width);
   const uint32_t height = uint32_t(src.height);
   const uint32_t bps = format.bytes_per_sample();
@@ -122,18 +122,18 @@ MfResult<std::shared_ptr<MfCpuFrame>> FrameConverter::convert(const AVFrame& src
   const AVPixelFormat sws_out = ten ? AV_PIX_FMT_P010LE : AV_PIX_FMT_NV12;
   if (!sws_isSupportedInput(sws_in)) {
     const char* name = av_get_pix_fmt_name(in);
-    return MfError{std::string("unsupported decoder output format: ") + (name ? name : "unknown"), std::nullopt};
+    return fail(std::string("unsupported decoder output format: ") + (name ? name : "unknown"));
   }
   sws_.reset(sws_getCachedContext(sws_.release(), src.width, src.height, sws_in, src.width, src.height, sws_out,
                                   SWS_BICUBIC, nullptr, nullptr, nullptr));
-  if (!sws_) return MfError{"cannot set up the pixel format conversion", std::nullopt};
+  if (!sws_) return fail("cannot set up the pixel format conversion");
   const int full = is_full_range(src.color_range, in) ? 1 : 0;
   const int* table = sws_getCoefficients(sws_matrix(color));
   sws_setColorspaceDetails(sws_.get(), table, full, table, full, 0, 1 << 16, 1 << 16);
   uint8_t* dst[4] = {out->y.data(), out->cbcr.data(), nullptr, nullptr};
   const int dst_pitch[4] = {int(out->y_stride), int(out->cbcr_stride), 0, 0};
   const int rows = sws_scale(sws_.get(), src.data, src.linesize, 0, src.height, dst, dst_pitch);
-  if (rows < 0) return ffmpeg_error("converting the decoded picture failed", rows);
+  if (rows < 0) return fail(ffmpeg_error("converting the decoded picture failed", rows));
   return out;
 }
 

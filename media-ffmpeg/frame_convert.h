@@ -10,8 +10,8 @@ extern "C" {
 }
 
 #include "media-ffmpeg/ffmpeg_ptr.h"
-#include "media-ffmpeg/frame.h"
-#include "media-ffmpeg/mf_error.h"
+#include "media-ffmpeg/mf_cpu_frame.h"
+#include "media-ffmpeg/ffmpeg_error.h"
 
 namespace media {
 

@@ -1,6 +1,6 @@
 #pragma once
-// What readers of pictures code against: an opened media file (VideoDecoder) with its
-// tracks, and a stream of decoded frames (FrameSource).
+// An opened media file (VideoDecoder) with its tracks; its track readers are the frame
+// sources of the pictures they decode.
 
 #include <cstdint>
 #include <memory>
@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "media-ffmpeg/frame.h"
-#include "media-ffmpeg/mf_error.h"
+#include "engine/frame.h"
+#include "media-ffmpeg/ffmpeg_error.h"
+#include "media-ffmpeg/mf_cpu_frame.h"
 
 namespace media {
+
+using engine::FrameSource;
 
 enum class TrackKind : uint8_t { Video, Audio, Other };
 
@@ -37,15 +40,6 @@ struct TrackInfo {
   // Of the whole presentation, the same for every track: ticks at 10,000,000 per second,
   // or (0, 1) when the file states none.
   TrackDuration duration;
-};
-
-class FrameSource {
- public:
-  virtual ~FrameSource() = default;
-  // The next frame, none at the end of the stream (until a seek succeeds).
-  virtual MfResult<std::optional<DecodedFrame>> next_frame() = 0;
-  // Positions the source at value / timescale seconds.
-  virtual MfStatus seek(int64_t value, int32_t timescale) = 0;
 };
 
 class VideoDecoder {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "media-ffmpeg/ffmpeg_ptr.h"
-#include "media-ffmpeg/mf_error.h"
+#include "media-ffmpeg/ffmpeg_error.h"
 
 namespace media {
 

@@ -49,42 +49,42 @@ MfResult<std::unique_ptr<MfTrackReader>> MfTrackReader::open(TrackReaderSetup se
   const char* refusal =
       setup.want_p010 ? "decoder cannot output P010 for this stream" : "decoder cannot output NV12 for this stream";
   const AVCodec* codec = avcodec_find_decoder(par.codec_id);
-  if (!codec) return ensure_decoder_available(ffmpeg_error(refusal, AVERROR_DECODER_NOT_FOUND), setup.codec);
+  if (!codec) return fail(ensure_decoder_available(ffmpeg_error(refusal, AVERROR_DECODER_NOT_FOUND), setup.codec));
   r.dec_.reset(avcodec_alloc_context3(codec));
-  if (!r.dec_) return ensure_decoder_available(ffmpeg_error(refusal, AVERROR(ENOMEM)), setup.codec);
+  if (!r.dec_) return fail(ensure_decoder_available(ffmpeg_error(refusal, AVERROR(ENOMEM)), setup.codec));
   int status = avcodec_parameters_to_context(r.dec_.get(), &par);
   if (status >= 0) {
     r.dec_->thread_count = 0;  // as many as the machine has
     r.dec_->pkt_timebase = st.time_base;
     status = avcodec_open2(r.dec_.get(), codec, nullptr);
   }
-  if (status < 0) return ensure_decoder_available(ffmpeg_error(refusal, status), setup.codec);
+  if (status < 0) return fail(ensure_decoder_available(ffmpeg_error(refusal, status), setup.codec));
 
   if (env_flag_set(kNoHevcSwitch) && setup.codec && is_hevc_fourcc(*setup.codec)) {
-    return ensure_decoder_available(MfError{"ORVAN_MF_NO_HEVC: pretending the decoder refused this type", std::nullopt},
-                                    setup.codec);
+    return fail(ensure_decoder_available(engine::mf_error("ORVAN_MF_NO_HEVC: pretending the decoder refused this type"),
+                                         setup.codec));
   }
 
   if (par.width <= 0 || par.height <= 0) {
-    return MfError{fmt::format("video track {} states no picture size", setup.stream), std::nullopt};
+    return fail(fmt::format("video track {} states no picture size", setup.stream));
   }
   r.width_ = uint32_t(par.width);
   r.height_ = uint32_t(par.height);
   r.coded_width_ = uint32_t(std::max(r.dec_->coded_width, par.width));
   r.coded_height_ = uint32_t(std::max(r.dec_->coded_height, par.height));
-  r.format_ = setup.want_p010 ? PixelFormat::p010()
-                              : is_full_range(par.color_range, par.format) ? PixelFormat::nv12_full_range()
-                                                                           : PixelFormat::nv12();
+  r.format_ = setup.want_p010 ? PixelFormat::P010
+                              : is_full_range(par.color_range, par.format) ? PixelFormat::Nv12FullRange
+                                                                           : PixelFormat::Nv12;
   const TrackDuration duration = presentation_duration(*r.fmt_);
   if (duration.timescale == kTicksPerSecond) r.duration_seconds_ = double(duration.ticks) / kTicksPerSecond;
   r.packet_.reset(av_packet_alloc());
-  if (!r.packet_) return MfError{"out of memory opening the track reader", std::nullopt};
+  if (!r.packet_) return fail("out of memory opening the track reader");
   return reader;
 }
 
 PixelFormat MfTrackReader::format_for(const AVFrame& frame) const {
-  if (want_p010_) return PixelFormat::p010();
-  return is_full_range(frame.color_range, frame.format) ? PixelFormat::nv12_full_range() : PixelFormat::nv12();
+  if (want_p010_) return PixelFormat::P010;
+  return is_full_range(frame.color_range, frame.format) ? PixelFormat::Nv12FullRange : PixelFormat::Nv12;
 }
 
 int64_t MfTrackReader::presentation_ticks(const AVFrame& frame) const {
@@ -102,7 +102,7 @@ MfResult<FramePtr> MfTrackReader::decode_next() {
                              if (!await_key_frame_) return true;
                              if (!(packet.flags & AV_PKT_FLAG_KEY) && can_back_off()) {
                                MfStatus moved = back_off();
-                               if (!moved) return std::move(moved).take_error();
+                               if (!moved) return fail(std::move(moved).error());
                                return false;
                              }
                              await_key_frame_ = false;
@@ -116,13 +116,13 @@ MfResult<std::optional<DecodedFrame>> MfTrackReader::next_frame() {
     FramePtr frame = std::move(queued_);
     if (!frame) {
       auto decoded = decode_next();
-      if (!decoded) return std::move(decoded).take_error();
+      if (!decoded) return fail(std::move(decoded).error());
       frame = std::move(*decoded);
     }
     if (!frame) {
       if (target_ && !held_ && can_back_off()) {  // the seek landed after the last key frame
         MfStatus moved = back_off();
-        if (!moved) return std::move(moved).take_error();
+        if (!moved) return fail(std::move(moved).error());
         continue;
       }
       target_.reset();
@@ -147,7 +147,7 @@ MfResult<std::optional<DecodedFrame>> MfTrackReader::next_frame() {
     // late. Go further back while that can still help.
     if (can_back_off()) {
       MfStatus moved = back_off();
-      if (!moved) return std::move(moved).take_error();
+      if (!moved) return fail(std::move(moved).error());
       continue;
     }
     target_.reset();
@@ -180,10 +180,10 @@ MfResult<std::optional<DecodedFrame>> MfTrackReader::deliver(FramePtr frame) {
   if (debug_) {
     base::log("mf", "ReadSample flags=0x{:08x} ts={:.4f}s sample=true", flags, double(pts) / kTicksPerSecond);
   }
-  if (width == 0 || height == 0) return MfError{"decoded frame has zero dimensions", std::nullopt};
+  if (width == 0 || height == 0) return fail("decoded frame has zero dimensions");
 
   auto storage = converter_.convert(*frame, format_, color_);
-  if (!storage) return std::move(storage).take_error();
+  if (!storage) return fail(std::move(storage).error());
 
   DecodedFrame out;
   out.pts = MediaTime{pts, kTicksPerSecond};
@@ -212,7 +212,7 @@ MfStatus MfTrackReader::back_off() {
 MfStatus MfTrackReader::reposition(int64_t position) {
   int r = av_seek_frame(fmt_.get(), stream_, position, AVSEEK_FLAG_BACKWARD);
   if (r < 0) r = avformat_seek_file(fmt_.get(), stream_, INT64_MIN, position, INT64_MAX, 0);
-  if (r < 0) return ffmpeg_error("SetCurrentPosition failed", r);
+  if (r < 0) return fail(ffmpeg_error("SetCurrentPosition failed", r));
   avcodec_flush_buffers(dec_.get());
   seek_position_ = position;
   await_key_frame_ = true;

@@ -35,7 +35,7 @@ std::vector<float> read_all(MfAudioReader& reader) {
   for (;;) {
     auto chunk = reader.next_chunk();
     if (!chunk) {
-      ADD_FAILURE() << chunk.error().to_string();
+      ADD_FAILURE() << chunk.error().display();
       break;
     }
     if (!*chunk) break;
@@ -52,7 +52,7 @@ std::vector<float> read_all(MfAudioReader& reader) {
 
 std::unique_ptr<MfAudioReader> open(const std::string& path, double start, PcmFormat format = {}) {
   auto reader = open_audio_reader(path, format, start);
-  if (!reader) throw std::runtime_error(reader.error().to_string());
+  if (!reader) throw std::runtime_error(reader.error().display());
   if (!*reader) throw std::runtime_error("no audio in " + path);
   return std::move(*reader);
 }
@@ -180,7 +180,7 @@ TEST(AudioReader, VideoWithoutAudioGivesNoReader) {
   const std::string path = ffmpeg_fixture(
       "mp4", {"-f", "lavfi", "-i", "testsrc2=size=32x32:rate=10:duration=0.5", "-c:v", "libx264", "-preset", "ultrafast"});
   auto reader = open_audio_reader(path, PcmFormat{}, 0.0);
-  ASSERT_TRUE(reader) << reader.error().to_string();
+  ASSERT_TRUE(reader) << reader.error().display();
   EXPECT_EQ(*reader, nullptr);
 }
 
@@ -197,7 +197,7 @@ TEST(AudioReader, Refusals) {
   for (const auto& c : cases) {
     auto reader = open_audio_reader(missing, c.format, 0.0);
     ASSERT_FALSE(reader);
-    EXPECT_EQ(reader.error().to_string(), c.message);
+    EXPECT_EQ(reader.error().display(), c.message);
   }
   auto reader = open_audio_reader(missing, PcmFormat{}, 0.0);
   ASSERT_FALSE(reader);

@@ -28,17 +28,17 @@ struct Opened {
 
 Opened open_video(const std::string& path, uint32_t track = 0) {
   auto decoder = open_decoder(path);
-  if (!decoder) ADD_FAILURE() << decoder.error().to_string();
+  if (!decoder) ADD_FAILURE() << decoder.error().display();
   Opened o{std::move(*decoder), nullptr};
   auto reader = o.decoder->open_track_reader(track);
-  if (!reader) ADD_FAILURE() << reader.error().to_string();
+  if (!reader) ADD_FAILURE() << reader.error().display();
   o.reader = std::move(*reader);
   return o;
 }
 
 DecodedFrame next(FrameSource& reader) {
   auto frame = reader.next_frame();
-  if (!frame) throw std::runtime_error(frame.error().to_string());
+  if (!frame) throw std::runtime_error(frame.error().display());
   if (!*frame) throw std::runtime_error("unexpected end of stream");
   return std::move(**frame);
 }
@@ -48,7 +48,7 @@ std::vector<DecodedFrame> all_frames(FrameSource& reader) {
   for (;;) {
     auto frame = reader.next_frame();
     if (!frame) {
-      ADD_FAILURE() << frame.error().to_string();
+      ADD_FAILURE() << frame.error().display();
       break;
     }
     if (!*frame) break;
@@ -58,7 +58,7 @@ std::vector<DecodedFrame> all_frames(FrameSource& reader) {
 }
 
 const MfCpuFrame& cpu(const DecodedFrame& f) {
-  const MfCpuFrame* c = f.storage->as<MfCpuFrame>();
+  const MfCpuFrame* c = engine::storage_as<MfCpuFrame>(f.storage).get();
   if (!c) throw std::runtime_error("not an MfCpuFrame");
   return *c;
 }
@@ -102,7 +102,7 @@ void expect_matches_reference(const std::string& path, const std::string& pix_fm
 TEST(OpenDecoder, ProbesEveryStream) {
   const std::string path = test::h264_with_audio();
   auto decoder = open_decoder(path);
-  ASSERT_TRUE(decoder) << decoder.error().to_string();
+  ASSERT_TRUE(decoder) << decoder.error().display();
   const auto& tracks = (*decoder)->tracks();
   ASSERT_EQ(tracks.size(), 2u);
   EXPECT_EQ(tracks[0].id, 0u);
@@ -143,7 +143,7 @@ TEST(OpenDecoder, OpenFailures) {
   const std::string missing = test::scratch_dir() + "/missing.mp4";
   auto none = open_decoder(missing);
   ASSERT_FALSE(none);
-  EXPECT_EQ(none.error().to_string(), "no such file: " + missing);
+  EXPECT_EQ(none.error().display(), "no such file: " + missing);
 
   const std::string text = test::bytes_fixture("not-media.mp4", std::vector<uint8_t>(300, 'x'));
   auto garbage = open_decoder(text);
@@ -160,7 +160,7 @@ TEST(OpenDecoder, OpenFailures) {
   const std::string empty = test::bytes_fixture("empty.ts", ts);
   auto no_tracks = open_decoder(empty);
   ASSERT_FALSE(no_tracks);
-  EXPECT_EQ(no_tracks.error().to_string(), "no tracks found in " + empty + " (unreadable or unsupported container)");
+  EXPECT_EQ(no_tracks.error().display(), "no tracks found in " + empty + " (unreadable or unsupported container)");
 }
 
 TEST(OpenDecoder, RelativePathIsMadeAbsolute) {
@@ -169,7 +169,7 @@ TEST(OpenDecoder, RelativePathIsMadeAbsolute) {
   std::filesystem::current_path(std::filesystem::path(path).parent_path());
   auto decoder = open_decoder(std::filesystem::path(path).filename().string());
   std::filesystem::current_path(cwd);
-  ASSERT_TRUE(decoder) << decoder.error().to_string();
+  ASSERT_TRUE(decoder) << decoder.error().display();
   EXPECT_EQ((*decoder)->tracks().size(), 2u);
 }
 
@@ -204,7 +204,7 @@ TEST(TrackReader, DeliversEveryFrameInOrderAndEndsCleanly) {
     EXPECT_EQ(f.pts, (MediaTime{int64_t(i) * 400'000, kTicksPerSecond})) << i;
     ASSERT_TRUE(f.duration.has_value());
     EXPECT_EQ(*f.duration, (MediaTime{400'000, kTicksPerSecond}));
-    EXPECT_EQ(f.format, PixelFormat::nv12());
+    EXPECT_EQ(f.format, PixelFormat::Nv12);
     EXPECT_EQ(f.width, 64u);
     EXPECT_EQ(f.height, 40u);
     EXPECT_EQ(f.storage->type_name(), "MfCpuFrame");
@@ -285,7 +285,7 @@ TEST(TrackReader, FullRangeSourceGivesFullRangeNv12) {
   auto reader = (*decoder)->open_track_reader(0);
   ASSERT_TRUE(reader);
   const DecodedFrame f = next(**reader);
-  EXPECT_EQ(f.format, PixelFormat::nv12_full_range());
+  EXPECT_EQ(f.format, PixelFormat::Nv12FullRange);
   EXPECT_EQ(cpu(f).color.nominal_range, 1u);
   EXPECT_EQ((*decoder)->tracks()[0].codec, fourcc('M', 'J', 'P', 'G'));
 }
@@ -306,7 +306,7 @@ TEST(TrackReader, HdrTransfersGiveP010) {
     EXPECT_EQ(o.decoder->tracks()[0].codec, fourcc('H', 'E', 'V', 'C'));
     const DecodedFrame f = next(*o.reader);
     const MfCpuFrame& m = cpu(f);
-    EXPECT_EQ(f.format, PixelFormat::p010());
+    EXPECT_EQ(f.format, PixelFormat::P010);
     EXPECT_EQ(m.y_stride, 128u);
     EXPECT_EQ(m.cbcr_stride, 128u);
     EXPECT_EQ(m.color, (MfColorInfo{9, c.transfer, 4, 2, true}));
@@ -381,12 +381,12 @@ TEST(TrackReader, TwoVideoTracksReadIndependently) {
               "smptebars=size=32x24:rate=10:duration=1", "-map", "0", "-map", "1", "-c:v", "libx264", "-preset",
               "ultrafast"});
   auto decoder = open_decoder(path);
-  ASSERT_TRUE(decoder) << decoder.error().to_string();
+  ASSERT_TRUE(decoder) << decoder.error().display();
   ASSERT_EQ((*decoder)->tracks().size(), 2u);
   auto first = (*decoder)->open_track_reader(0);
   auto second = (*decoder)->open_track_reader(1);
   ASSERT_TRUE(first);
-  ASSERT_TRUE(second) << second.error().to_string();
+  ASSERT_TRUE(second) << second.error().display();
   for (int i = 0; i < 10; ++i) {
     const DecodedFrame a = next(**first);
     const DecodedFrame b = next(**second);
@@ -420,9 +420,9 @@ TEST(TrackReader, NoHevcSwitchRefusesOnlyHevc) {
   auto opened = (*h264)->open_track_reader(0);
   unsetenv("ORVAN_MF_NO_HEVC");
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().to_string(), hevc_missing_message(std::nullopt).to_string());
+  EXPECT_EQ(refused.error().display(), hevc_missing_message(std::nullopt).display());
   EXPECT_TRUE(find_store_link(refused.error().message));
-  EXPECT_TRUE(opened) << opened.error().to_string();
+  EXPECT_TRUE(opened) << opened.error().display();
 }
 
 TEST(TrackReader, HardwareDecodingIsUnknownWithoutDevice) {

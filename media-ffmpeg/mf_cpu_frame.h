@@ -1,6 +1,7 @@
 #pragma once
-// One decoded picture and the storage behind it. Frames are immutable once made and
-// share their storage by reference count, so they can be handed to another thread.
+// The storage of a decoded video picture and the colour description it carries. Frames
+// are immutable once made and share their storage by reference count, so they can be
+// handed to another thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,41 +11,22 @@
 #include <string>
 #include <string_view>
 
+#include "engine/frame.h"
+
 namespace media {
 
-// A time as value / timescale seconds. Decoded video carries timescale 10,000,000.
-struct MediaTime {
-  int64_t value = 0;
-  uint32_t timescale = 1;
+using engine::DecodedFrame;
+using engine::FrameStorage;
+using engine::MediaTime;
+using engine::PixelFormat;
+using engine::PixelFormatKind;
 
-  bool operator==(const MediaTime&) const = default;
-};
-
+// Decoded video carries times in ticks of 100 ns.
 inline constexpr uint32_t kTicksPerSecond = 10'000'000;
 
 // Seconds as ticks of 100 ns, rounded to the nearest (halves away from zero) and clamped
 // to the signed 64-bit range; NaN gives 0.
 int64_t seconds_to_ticks(double seconds);
-
-enum class PixelFormatKind : uint8_t { Nv12 = 0, Nv12FullRange = 1, P010 = 2, StillYCbCr8 = 3, Other = 4 };
-
-struct PixelFormat {
-  PixelFormatKind kind = PixelFormatKind::Nv12;
-  uint32_t other_code = 0;  // the subtype code of an Other format
-
-  static PixelFormat nv12() { return {PixelFormatKind::Nv12, 0}; }
-  static PixelFormat nv12_full_range() { return {PixelFormatKind::Nv12FullRange, 0}; }
-  static PixelFormat p010() { return {PixelFormatKind::P010, 0}; }
-  static PixelFormat still_ycbcr8() { return {PixelFormatKind::StillYCbCr8, 0}; }
-  static PixelFormat other(uint32_t code) { return {PixelFormatKind::Other, code}; }
-
-  int number() const { return int(kind); }
-  // Bytes per luma sample: 2 for P010, else 1.
-  uint32_t bytes_per_sample() const { return kind == PixelFormatKind::P010 ? 2 : 1; }
-  // "Nv12", "Nv12FullRange", "P010", "StillYCbCr8" or "Other(844715353)".
-  std::string debug_text() const;
-  bool operator==(const PixelFormat&) const = default;
-};
 
 // A video stream's native colour description, as the enumeration values of the
 // platform media layer: primaries, transfer function, YUV matrix and nominal range
@@ -58,19 +40,6 @@ struct MfColorInfo {
 
   std::string debug_text() const;
   bool operator==(const MfColorInfo&) const = default;
-};
-
-// The pixels of a frame. Consumers ask for the concrete storage they understand with
-// as<T>() and report type_name() when they get nothing.
-class FrameStorage {
- public:
-  virtual ~FrameStorage() = default;
-  virtual std::string_view type_name() const = 0;
-
-  template <class T>
-  const T* as() const {
-    return dynamic_cast<const T*>(this);
-  }
 };
 
 // A block of bytes allocated without zero-filling: every byte is written by the copy
@@ -93,7 +62,7 @@ class FrameBytes {
 // A decoded video picture in memory: a luma plane and an interleaved CbCr plane at half
 // resolution in both directions, rows top first and tightly packed. A chroma row holds
 // ceil(width / 2) Cb, Cr pairs, so odd widths keep their last column's colour.
-class MfCpuFrame final : public FrameStorage {
+class MfCpuFrame final : public engine::FrameStorage {
  public:
   static constexpr std::string_view kTypeName = "MfCpuFrame";
   std::string_view type_name() const override { return kTypeName; }
@@ -106,15 +75,6 @@ class MfCpuFrame final : public FrameStorage {
   MfColorInfo color;
   uint32_t width = 0;
   uint32_t height = 0;
-};
-
-struct DecodedFrame {
-  MediaTime pts;
-  std::optional<MediaTime> duration;
-  PixelFormat format;
-  uint32_t width = 0;
-  uint32_t height = 0;
-  std::shared_ptr<const FrameStorage> storage;
 };
 
 }  // namespace media
