@@ -99,13 +99,13 @@ double ffmpeg_fps(const std::string& path, long frames) {
 
 long decode_all(const std::string& path) {
   auto decoder = media::open_decoder(path);
-  if (!decoder) throw std::runtime_error(decoder.error().to_string());
+  if (!decoder) throw std::runtime_error(decoder.error().display());
   auto reader = (*decoder)->open_track_reader(0);
-  if (!reader) throw std::runtime_error(reader.error().to_string());
+  if (!reader) throw std::runtime_error(reader.error().display());
   long frames = 0;
   for (;;) {
     auto frame = (*reader)->next_frame();
-    if (!frame) throw std::runtime_error(frame.error().to_string());
+    if (!frame) throw std::runtime_error(frame.error().display());
     if (!*frame) break;
     benchmark::DoNotOptimize((*frame)->storage.get());
     ++frames;
