@@ -14,6 +14,7 @@
 #include "base/json/parse.h"
 #include "base/log.h"
 #include "tavio/state/app_state_json.h"
+#include "tavio/state/atomic_file.h"
 
 namespace tavio {
 namespace {
@@ -50,38 +51,6 @@ std::optional<std::string> read_file(const fs::path& path) {
   return bytes;
 }
 
-// Writes every byte and flushes the file to stable storage; 0 or the errno of the failure.
-int write_durably(const fs::path& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      return err;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0) {
-    const int err = errno;
-    ::close(fd);
-    return err;
-  }
-  if (::close(fd) != 0) return errno;
-  return 0;
-}
-
-// Makes a completed rename survive a power cut.
-void sync_folder(const fs::path& dir) {
-  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 std::string utc_stamp() {
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
@@ -99,7 +68,7 @@ void keep_damaged_file(const fs::path& file) {
   fs::path kept = file;
   kept += ".bad-" + utc_stamp();
   if (::link(file.c_str(), kept.c_str()) != 0 && errno != EEXIST) {
-    if (write_durably(kept, *bytes) != 0) {
+    if (state::replace_file(kept, fs::path(kept) += ".tmp", *bytes)) {
       base::log("tavio", "could not keep the unreadable {} as {}", file.string(), kept.string());
       return;
     }
@@ -187,19 +156,12 @@ void save_app_state_to(const AppState& state, const std::optional<fs::path>& dir
     return;
   }
   const fs::path file = *dir / kStateFile;
-  const fs::path temp = *dir / (std::string(kStateFile) + ".tmp." + std::to_string(::getpid()));
-  if (const int err = write_durably(temp, *text); err != 0) {
-    base::log("tavio", "could not write app state: {}", system_error_text(err));
-    ::unlink(temp.c_str());
-    return;
-  }
   if (state.loaded_from_damaged_file) keep_damaged_file(file);
-  if (::rename(temp.c_str(), file.c_str()) != 0) {
-    base::log("tavio", "could not replace app state: {}", system_error_text(errno));
-    ::unlink(temp.c_str());
-    return;
+  const fs::path temp = *dir / (std::string(kStateFile) + ".tmp." + std::to_string(::getpid()));
+  if (auto failure = state::replace_file(file, temp, *text)) {
+    const bool writing = failure->step == state::ReplaceFailure::Step::Write;
+    base::log("tavio", "could not {} app state: {}", writing ? "write" : "replace", system_error_text(failure->error));
   }
-  sync_folder(*dir);
 }
 
 AppState load_app_state() { return load_app_state_from(app_state_dir()); }

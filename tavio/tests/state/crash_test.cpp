@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "tavio/state/atomic_file.h"
 #include "tavio/state/storage.h"
 #include "tavio/tests/state/storage_test_support.h"
 
@@ -55,17 +56,19 @@ TEST_F(StateCrash, KilledWritersLeaveAWholeFile) {
       ::close(started[0]);
       const char go = 1;
       (void)!::write(started[1], &go, 1);
+      // The file operations of a save, again and again, with the two texts made once.
+      const auto temp = dir_ / ("state.json.tmp." + std::to_string(::getpid()));
       for (;;) {
-        save_app_state_to(b, dir_);
-        save_app_state_to(a, dir_);
+        state::replace_file(file(), temp, bytes_b);
+        state::replace_file(file(), temp, bytes_a);
       }
     }
     ::close(started[1]);
     char go = 0;
     ASSERT_EQ(::read(started[0], &go, 1), 1);
     ::close(started[0]);
-    // A save takes a fraction of a millisecond: the kill lands anywhere in the first cycles.
-    ::usleep(std::uniform_int_distribution<unsigned>(0, 1500)(random));
+    // A replacement takes some microseconds: the kill lands anywhere in the first cycles.
+    ::usleep(std::uniform_int_distribution<unsigned>(0, 300)(random));
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -73,8 +76,7 @@ TEST_F(StateCrash, KilledWritersLeaveAWholeFile) {
     const bool whole = now == bytes_a || now == bytes_b;
     ASSERT_TRUE(whole) << "round " << round << ": " << now.size() << " bytes";
     (now == bytes_a ? saw_a : saw_b)++;
-    // A killed writer may leave its temporary file: proof the kill came between its open and
-    // its rename.
+    // A writer killed between the open of its temporary file and the rename leaves that file.
     for (const auto& name : others()) {
       ++mid_write;
       std::filesystem::remove(dir_ / name);
@@ -84,6 +86,7 @@ TEST_F(StateCrash, KilledWritersLeaveAWholeFile) {
   EXPECT_GT(saw_a, 0);
   EXPECT_GT(saw_b, 0);
   EXPECT_GT(mid_write, 0);
+  RecordProperty("killed_mid_write", mid_write);
 }
 
 }  // namespace
