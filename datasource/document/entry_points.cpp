@@ -1,0 +1,31 @@
+// The text entries: each reads exactly one record from the bytes, then only white space.
+
+#include "base/json/record.h"
+#include "datasource/document/boat.h"
+#include "datasource/document/channel_index.h"
+#include "datasource/document/document.h"
+#include "datasource/document/race_info.h"
+
+namespace datasource {
+
+base::Result<Document> parse_document_json(std::string_view bytes) {
+  return base::json::read_text<Document>(bytes);
+}
+
+base::Result<RaceInfo> parse_race_info_json(std::string_view bytes) {
+  return base::json::read_text<RaceInfo>(bytes);
+}
+
+base::Result<Metadata> parse_segment_metadata(std::string_view bytes) {
+  return base::json::read_text<Metadata>(bytes);
+}
+
+base::Result<StoreIndex> parse_store_index(std::string_view bytes) {
+  return base::json::read_text<StoreIndex>(bytes);
+}
+
+base::Result<std::vector<Annotation>> annotations_from_json_value(const base::json::JsonValue& v) {
+  return base::json::from_json_value<std::vector<Annotation>>(v);
+}
+
+}  // namespace datasource
