@@ -14,14 +14,14 @@
 #include "present/app_settings.h"
 #include "present/layout/persisted_layout.h"
 #include "present/metric.h"
-#include "tavio/state/relink_map.h"
+#include "datasource/relink/relink_map.h"
 #include "tavio/state/usage_mode.h"
 
 namespace tavio {
 
-using state::DirRemap;
-using state::FileRemap;
-using state::RelinkMap;
+using datasource::DirRemap;
+using datasource::FileRemap;
+using datasource::RelinkMap;
 
 // What the media offset adjuster keeps in place while it shifts media.
 enum class MediaOffsetAnchor : std::uint8_t { PlaybackPosition, CurrentFrame };

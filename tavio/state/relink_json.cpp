@@ -2,6 +2,51 @@
 
 #include <utility>
 
+#include "tavio/state/record_form.h"
+
+namespace base::json {
+
+template <>
+struct JsonReader<datasource::FileRemap> {
+  static datasource::FileRemap read(TextSource& s) { return tavio::state::read_record<datasource::FileRemap>(s); }
+};
+template <>
+struct JsonReader<datasource::DirRemap> {
+  static datasource::DirRemap read(TextSource& s) { return tavio::state::read_record<datasource::DirRemap>(s); }
+};
+
+template <>
+std::string record_expectation<datasource::FileRemap>() {
+  return "struct FileRemap";
+}
+template <>
+auto record_members<datasource::FileRemap>() {
+  return std::make_tuple(required("from", &datasource::FileRemap::from), required("to", &datasource::FileRemap::to));
+}
+
+template <>
+std::string record_expectation<datasource::DirRemap>() {
+  return "struct DirRemap";
+}
+template <>
+auto record_members<datasource::DirRemap>() {
+  return std::make_tuple(required("from", &datasource::DirRemap::from), required("to", &datasource::DirRemap::to));
+}
+
+// The stored order: dirs, files, search_roots.
+template <>
+std::string record_expectation<datasource::RelinkMap>() {
+  return "struct RelinkMap";
+}
+template <>
+auto record_members<datasource::RelinkMap>() {
+  using datasource::RelinkMap;
+  return std::make_tuple(with_default("dirs", &RelinkMap::dirs), with_default("files", &RelinkMap::files),
+                         with_default("search_roots", &RelinkMap::search_roots));
+}
+
+}  // namespace base::json
+
 namespace tavio::state {
 
 base::Result<JsonValue> write_path_text(std::string_view path) {
@@ -9,7 +54,8 @@ base::Result<JsonValue> write_path_text(std::string_view path) {
   return JsonValue(path);
 }
 
-base::Result<JsonValue> write_path_remap(const PathRemap& remap) {
+template <class Remap>
+base::Result<JsonValue> write_path_remap(const Remap& remap) {
   auto from = write_path_text(remap.from);
   if (!from.ok()) return std::move(from).take_error();
   auto to = write_path_text(remap.to);
@@ -20,8 +66,11 @@ base::Result<JsonValue> write_path_remap(const PathRemap& remap) {
   return JsonValue(std::move(o));
 }
 
-base::Result<JsonValue> write_relink_map(const RelinkMap& map) {
-  auto remaps = [](const std::vector<PathRemap>& list) -> base::Result<JsonValue> {
+template base::Result<JsonValue> write_path_remap(const datasource::FileRemap&);
+template base::Result<JsonValue> write_path_remap(const datasource::DirRemap&);
+
+base::Result<JsonValue> write_relink_map(const datasource::RelinkMap& map) {
+  auto remaps = [](const auto& list) -> base::Result<JsonValue> {
     JsonArray out;
     for (const auto& r : list) {
       auto v = write_path_remap(r);
@@ -46,5 +95,11 @@ base::Result<JsonValue> write_relink_map(const RelinkMap& map) {
   put(o, "search_roots", std::move(roots));
   return JsonValue(std::move(o));
 }
+
+}  // namespace tavio::state
+
+namespace tavio::state {
+
+datasource::RelinkMap read_relink_map(base::json::TextSource& s) { return read_record<datasource::RelinkMap>(s); }
 
 }  // namespace tavio::state
