@@ -7,7 +7,7 @@
 #include "base/json/writer.h"
 #include "base/log.h"
 #include "present/layout/layout.h"
-#include "tavio/state/json_words.h"
+#include "tavio/state/value_readers.h"
 #include "tavio/state/layout_json.h"
 #include "tavio/state/metric_json.h"
 #include "tavio/state/record_form.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "tavio/state/json_words.h"
+#include "tavio/state/value_readers.h"
 #include "tavio/state/metric_json.h"
 #include "tavio/state/record_form.h"
 

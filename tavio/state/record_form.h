@@ -2,8 +2,8 @@
 // Reading a record whose members are listed outside its type (the records of other libraries):
 // the object form or the positional array form, by the record rules of base/json.
 //
-// Before including this, a .cpp specialises base::json::record_members<R>() and
-// base::json::record_expectation<R>() for each such record.
+// The .cpp that reads such a record specialises base::json::record_members<R>() and
+// base::json::record_expectation<R>() before its first read; no other file reads it.
 
 #include "base/json/record.h"
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "tavio/state/json_words.h"
+#include "tavio/state/value_readers.h"
 #include "tavio/state/record_form.h"
 
 namespace base::json {

@@ -1,4 +1,4 @@
-#include "tavio/state/json_words.h"
+#include "tavio/state/value_readers.h"
 
 #include <fmt/format.h>
 

@@ -1,7 +1,8 @@
 #pragma once
-// Reading the word-valued and tagged values of the state file: a value is one of a fixed list
-// of words, written as the bare word, or read from an object whose single member is named by
-// the word (for a word without data, with the value null). Words compare byte for byte.
+// Value readers of the state file beyond the plain JSON types: words and tagged values (one of
+// a fixed list of words, written as the bare word, or read from an object whose single member
+// is named by the word, with the value null for a word without data; words compare byte for
+// byte), 32-bit floats and arrays of a fixed length.
 
 #include <array>
 #include <cstddef>
