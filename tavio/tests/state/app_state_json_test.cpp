@@ -69,6 +69,8 @@ struct Failing {
   std::string error_part;
 };
 
+void PrintTo(const Failing& c, std::ostream* os) { *os << c.name; }
+
 class AppStateFailures : public ::testing::TestWithParam<Failing> {};
 
 TEST_P(AppStateFailures, Fails) {

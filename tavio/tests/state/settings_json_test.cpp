@@ -32,6 +32,8 @@ struct Reading {
   AppSettings expected;
 };
 
+void PrintTo(const Reading& c, std::ostream* os) { *os << c.name; }
+
 class SettingsReading : public ::testing::TestWithParam<Reading> {};
 
 TEST_P(SettingsReading, Reads) { EXPECT_EQ(settings_of(GetParam().value), GetParam().expected) << GetParam().value; }
@@ -73,6 +75,8 @@ struct Failing {
   std::string value;
   std::string error_part;
 };
+
+void PrintTo(const Failing& c, std::ostream* os) { *os << c.name; }
 
 class SettingsFailures : public ::testing::TestWithParam<Failing> {};
 
