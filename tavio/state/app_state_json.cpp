@@ -98,6 +98,8 @@ auto record_members<tavio::AppState>() {
 namespace tavio::state {
 namespace {
 
+static_assert(present::kMaxSplitDepth <= kMaxStoredSplitDepth, "split layouts must stay readable");
+
 JsonValue optional_text(const std::optional<std::string>& text) { return text ? text_value(*text) : JsonValue(); }
 
 JsonValue write_frame(const std::optional<std::array<double, 4>>& frame) {
@@ -113,7 +115,7 @@ JsonValue write_frame(const std::optional<std::array<double, 4>>& frame) {
 JsonValue write_window_layout(const std::optional<present::PersistedLayout>& layout) {
   if (!layout) return JsonValue();
   const std::size_t depth = present::split_depth(layout->root);
-  if (depth > present::kMaxSplitDepth) {
+  if (depth > kMaxStoredSplitDepth) {
     base::log("tavio", "window layout of {} nested splits is too deep to keep; the window gets a fresh layout", depth);
     return JsonValue();
   }

@@ -257,8 +257,6 @@ TEST(AppStateFile, NonFiniteNumbersAreWrittenAsDefaults) {
   EXPECT_EQ(back.settings.value_sampling, ValueSampling::damped(3.0));
 }
 
-// A layout as deep as splitting allows, with the deepest pane nesting the most the file
-// holds (media content and a metric set), reads back; a deeper one is never written.
 present::PersistedLayoutNode chain(std::size_t depth, const present::PersistedLeaf& bottom) {
   using namespace present;
   PersistedLayoutNode node = bottom;
@@ -268,37 +266,41 @@ present::PersistedLayoutNode chain(std::size_t depth, const present::PersistedLe
   return node;
 }
 
-TEST(AppStateFile, DeepestLayoutReadsBackAndDeeperIsNotWritten) {
-  using namespace present;
-  PersistedLeaf bottom = leaf(1, PersistedPaneContent::media(MediaRef{"k", "l"}));
-  bottom.metrics = MetricSet::default_pane();
-  AppState s;
-  s.windows = {PersistedWindow{std::nullopt, PersistedLayout{chain(kMaxSplitDepth, bottom), 5000}, {}}};
-  AppState back = state_of(written(s));
-  EXPECT_EQ(back, s);
-
-  s.windows[0].layout = PersistedLayout{chain(kMaxSplitDepth + 1, bottom), 5000};
-  ::testing::internal::CaptureStderr();
-  back = state_of(written(s));
-  const std::string log = ::testing::internal::GetCapturedStderr();
-  EXPECT_FALSE(back.windows.at(0).layout);
-  EXPECT_NE(log.find("[tavio] window layout of 49 nested splits is too deep"), std::string::npos) << log;
+// The deepest pane nests the most the file holds: a metric set with a channel list.
+present::PersistedLeaf deepest_leaf() {
+  present::PersistedLeaf bottom = leaf(1, present::PersistedPaneContent::media(present::MediaRef{"k", "l"}));
+  bottom.metrics = present::MetricSet{true, {metric("a", {"b"}, "", 1)}, {}};
+  return bottom;
 }
 
-// The reader's nesting limit is what the cap protects: 59 nested splits in a window cannot be
-// read back at all.
+std::string document_with_layout(std::size_t depth) {
+  return R"({"windows":[{"layout":)" +
+         base::json::to_compact(state::write_persisted_layout(present::PersistedLayout{chain(depth, deepest_leaf()), 1})) +
+         "}]}";
+}
+
+// The reader's nesting limit: one split more than the stored limit cannot be read back at all.
 TEST(AppStateFile, ReaderRefusesLayoutsBeyondItsNesting) {
-  using namespace present;
-  PersistedLeaf bottom = leaf(1, PaneKind::Map);
-  bottom.metrics = MetricSet{true, {metric("a", {"b"}, "", 1)}, {}};
-  auto doc = [&](std::size_t depth) {
-    return R"({"windows":[{"layout":)" +
-           base::json::to_compact(state::write_persisted_layout(PersistedLayout{chain(depth, bottom), 1})) + "}]}";
-  };
-  EXPECT_TRUE(read_state(doc(58)).ok());
-  auto r = read_state(doc(59));
+  EXPECT_TRUE(read_state(document_with_layout(state::kMaxStoredSplitDepth)).ok());
+  auto r = read_state(document_with_layout(state::kMaxStoredSplitDepth + 1));
   ASSERT_FALSE(r.ok());
   EXPECT_NE(r.error().find("recursion limit exceeded"), std::string::npos);
+}
+
+// So the writer keeps every layout the reader takes and never writes one it refuses.
+TEST(AppStateFile, DeepestReadableLayoutIsKeptAndDeeperIsNotWritten) {
+  AppState s;
+  PersistedWindow w;
+  w.layout = present::PersistedLayout{chain(state::kMaxStoredSplitDepth, deepest_leaf()), 5000};
+  s.windows = {w};
+  EXPECT_EQ(state_of(written(s)), s);
+
+  s.windows[0].layout = present::PersistedLayout{chain(state::kMaxStoredSplitDepth + 1, deepest_leaf()), 5000};
+  ::testing::internal::CaptureStderr();
+  const AppState back = state_of(written(s));
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(back.windows.at(0).layout);
+  EXPECT_EQ(log, "[tavio] window layout of 59 nested splits is too deep to keep; the window gets a fresh layout\n");
 }
 
 TEST(LayoutSplitting, StopsAtTheDepthCap) {
