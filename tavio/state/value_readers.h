@@ -18,6 +18,7 @@ namespace tavio::state {
 
 using base::json::TextSource;
 
+// The nearest 32-bit float; beyond the float's range, an infinity of the sign.
 float to_f32(double d);
 
 // Fails with the text naming `found` and every accepted word in order.
