@@ -303,6 +303,10 @@ std::optional<std::string> system_time_zone_name() {
     const size_t at = path.rfind("zoneinfo/");
     if (at == std::string_view::npos) return std::nullopt;
     std::string name(path.substr(at + 9));
+    // The "posix/" and "right/" copies of the database hold the same zones.
+    for (const char* copy : {"posix/", "right/"}) {
+      if (name.starts_with(copy)) name.erase(0, std::string_view(copy).size());
+    }
     if (!is_known_time_zone(name)) return std::nullopt;
     return name;
   };
