@@ -76,8 +76,8 @@ std::optional<std::string_view> piece(std::string_view s, char sep, size_t n) {
   return s.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
 }
 
-// Whole milliseconds, rounded half away from zero; NaN gives 0 and values beyond the 64-bit
-// range saturate.
+}  // namespace
+
 int64_t unix_millis_saturating(double unix_time) {
   if (std::isnan(unix_time)) return 0;
   const double ms = std::round(unix_time * 1000.0);  // half away from zero
@@ -85,8 +85,6 @@ int64_t unix_millis_saturating(double unix_time) {
   if (ms <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
   return static_cast<int64_t>(ms);
 }
-
-}  // namespace
 
 std::pair<std::string, std::string> split_utc_date_time(double unix_time) {
   const int64_t ms = unix_millis_saturating(unix_time);

@@ -12,6 +12,10 @@
 
 namespace base {
 
+// Whole milliseconds of a Unix time, rounded half away from zero; NaN gives 0 and values
+// beyond the 64-bit range saturate.
+int64_t unix_millis_saturating(double unix_time);
+
 // The UTC date ("YYYY-MM-DD", the year zero-padded to four characters with its sign) and
 // time ("HH:MM:SS.mmm") of a Unix time rounded to the millisecond.
 std::pair<std::string, std::string> split_utc_date_time(double unix_time);

@@ -1,0 +1,238 @@
+#include "datasource/colstore/column_store.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "datasource/document/channel_index.h"
+
+namespace datasource {
+
+ColumnSlice ColumnSlice::range(size_t first, size_t end) const {
+  end = std::min(end, count_);
+  first = std::min(first, end);
+  size_t width = type_ == ColumnType::Float64 ? 8 : 4;
+  return ColumnSlice(type_, static_cast<const uint8_t*>(data_) + first * width, end - first);
+}
+
+Column Column::in_store(std::shared_ptr<const ColumnStore> store, ColumnType type, uint64_t offset, uint64_t count,
+                        uint32_t mapping) {
+  Column c;
+  c.form_ = type == ColumnType::Float64 ? Form::StoreF64 : Form::StoreF32;
+  c.store_ = std::move(store);
+  c.offset_ = offset;
+  c.count_ = count;
+  c.mapping_ = mapping;
+  return c;
+}
+
+Column Column::owned(std::vector<double> values) {
+  Column c;
+  c.form_ = Form::Owned;
+  c.count_ = values.size();
+  c.values_ = std::make_shared<const std::vector<double>>(std::move(values));
+  return c;
+}
+
+ColumnSlice Column::slice() const {
+  if (form_ == Form::Owned) return ColumnSlice(ColumnType::Float64, values_->data(), values_->size());
+  const uint8_t* base = store_->mapping(mapping_).data();
+  return ColumnSlice(form_ == Form::StoreF64 ? ColumnType::Float64 : ColumnType::Float32,
+                     base ? base + offset_ : nullptr, count_);
+}
+
+std::optional<double> ColumnCursor::value_at(double t) {
+  const size_t n = index.size();
+  if (n == 0 || t < index[0]) return std::nullopt;
+  size_t h = std::min(hint, n - 1);
+  auto binary_search = [&] {
+    size_t c = 0, size = n;
+    while (size > 1) {
+      size_t half = size / 2;
+      if (index[c + half] <= t) c += half;
+      size -= half;
+    }
+    return c;
+  };
+  size_t r;
+  if (index[h] > t) {
+    r = binary_search();
+  } else if (h == n - 1 || t < index[h + 1]) {
+    r = h;
+  } else if (h + 64 < n && t >= index[h + 64]) {
+    r = binary_search();
+  } else {
+    r = h;
+    while (r + 1 < n && index[r + 1] <= t) ++r;
+  }
+  hint = r;
+  size_t limit = std::min<size_t>(r, 32);
+  for (size_t k = 0; k <= limit; ++k) {
+    if (r - k >= values.size()) continue;
+    double v = values[r - k];
+    if (!std::isnan(v)) return v;
+  }
+  return std::nullopt;
+}
+
+BoatColumns::BoatColumns(std::vector<double> index)
+    : owned_index_(std::make_shared<const std::vector<double>>(std::move(index))), rows_(owned_index_->size()) {}
+
+BoatColumns::BoatColumns(std::shared_ptr<const ColumnStore> store, uint64_t index_offset, uint64_t rows,
+                         uint32_t mapping)
+    : store_(std::move(store)), index_offset_(index_offset), mapping_(mapping), rows_(rows) {}
+
+ColumnSlice BoatColumns::index() const {
+  if (owned_index_) return ColumnSlice(ColumnType::Float64, owned_index_->data(), owned_index_->size());
+  if (!store_) return {};
+  const uint8_t* base = store_->mapping(mapping_).data();
+  return ColumnSlice(ColumnType::Float64, base ? base + index_offset_ : nullptr, rows_);
+}
+
+std::optional<std::pair<double, double>> BoatColumns::time_span() const {
+  ColumnSlice idx = index();
+  if (idx.empty()) return std::nullopt;
+  return std::make_pair(idx[0], idx[idx.size() - 1]);
+}
+
+std::optional<double> BoatColumns::value_at_time(const std::string& name, double t, size_t& hint) const {
+  auto it = columns.find(name);
+  if (it == columns.end()) return std::nullopt;
+  ColumnCursor cursor{it->second.slice(), index(), 0};
+  cursor.hint = rows_ == 0 ? 0 : std::min(hint, rows_ - 1);
+  auto v = cursor.value_at(t);
+  hint = cursor.hint;
+  return v;
+}
+
+std::vector<std::string> BoatColumns::channel_names() const {
+  std::vector<std::string> names;
+  names.reserve(columns.size());
+  for (const auto& [name, _] : columns) names.push_back(name);
+  return names;
+}
+
+std::optional<double> BoatColumns::value(const std::string& name, size_t row) const {
+  auto it = columns.find(name);
+  if (it == columns.end() || row >= it->second.size()) return std::nullopt;
+  double v = it->second.slice()[row];
+  if (std::isnan(v)) return std::nullopt;
+  return v;
+}
+
+FileMapping::~FileMapping() {
+  if (data_ && size_) ::munmap(const_cast<uint8_t*>(data_), size_);
+}
+
+std::optional<BoatColumns> ColumnStore::boat(const std::string& key) const {
+  auto it = boats_.find(key);
+  if (it == boats_.end()) return std::nullopt;
+  const Boat& b = it->second;
+  auto self = shared_from_this();
+  BoatColumns out(self, b.index_offset, b.rows, b.mapping);
+  for (const auto& [name, c] : b.columns) out.columns.emplace(name, Column::in_store(self, c.type, c.offset, c.len, b.mapping));
+  return out;
+}
+
+namespace {
+
+base::Status check_column_descriptor(const std::string& path, uint64_t mapping_length, uint64_t offset,
+                                     uint64_t count, uint64_t size) {
+  if (offset % 8 != 0) return base::make_error(fmt::format("{}: offset {} is not 8-aligned", path, offset));
+  uint64_t bytes;
+  uint64_t end;
+  if (__builtin_mul_overflow(count, size, &bytes) || __builtin_add_overflow(offset, bytes, &end)) {
+    return base::make_error(fmt::format("{}: descriptor overflows", path));
+  }
+  if (end > mapping_length) {
+    return base::make_error(
+        fmt::format("{}: descriptor {}..{} outside a {}-byte mapping", path, offset, end, mapping_length));
+  }
+  return {};
+}
+
+base::Result<FileMapping> map_file(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return base::make_error(fmt::format("open {}: {}", path, std::strerror(errno)));
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int e = errno;
+    ::close(fd);
+    return base::make_error(fmt::format("map {}: {}", path, std::strerror(e)));
+  }
+  size_t size = static_cast<size_t>(st.st_size);
+  if (size == 0) {
+    ::close(fd);
+    return FileMapping();
+  }
+  void* p = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  int e = errno;
+  ::close(fd);
+  if (p == MAP_FAILED) return base::make_error(fmt::format("map {}: {}", path, std::strerror(e)));
+  return FileMapping(static_cast<const uint8_t*>(p), size);
+}
+
+}  // namespace
+
+base::Result<std::shared_ptr<const ColumnStore>> open_column_store(const std::filesystem::path& folder) {
+  std::string text;
+  {
+    std::filesystem::path index_path = folder / "store.json";
+    std::ifstream in(index_path, std::ios::binary);
+    if (!in) {
+      return base::make_error(fmt::format("read {}/{}: {}", folder.string(), "store.json", std::strerror(errno)));
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    text = buffer.str();
+  }
+  auto index = parse_store_index(text);
+  if (!index.ok()) return base::make_error(fmt::format("{}: {}", "store.json", index.error()));
+  if (index->version != 1) return base::make_error(fmt::format("{}: version {}", "store.json", index->version));
+
+  auto store = std::make_shared<ColumnStore>();
+  store->folder_ = folder;
+  for (const BoatEntry& entry : index->boats) {
+    std::string path = (folder / entry.file).string();
+    auto mapping = map_file(path);
+    if (!mapping.ok()) return std::move(mapping).take_error();
+    uint64_t length = mapping->size();
+    if (length != entry.bytes) {
+      return base::make_error(fmt::format("{}: {} bytes mapped, {} recorded", path, length, entry.bytes));
+    }
+    if (auto s = check_column_descriptor(path, length, entry.index_offset, entry.rows, 8); !s.ok()) {
+      return std::move(s).take_error();
+    }
+    ColumnStore::Boat boat;
+    boat.rows = entry.rows;
+    boat.index_offset = entry.index_offset;
+    boat.mapping = static_cast<uint32_t>(store->mappings_.size());
+    for (const ColumnEntry& c : entry.columns) {
+      ColumnType type;
+      if (c.dtype == "float32") {
+        type = ColumnType::Float32;
+      } else if (c.dtype == "float64") {
+        type = ColumnType::Float64;
+      } else {
+        return base::make_error(fmt::format("{}: column {} dtype {}", path, c.name, c.dtype));
+      }
+      auto s = check_column_descriptor(path, length, c.offset, c.len, type == ColumnType::Float64 ? 8 : 4);
+      if (!s.ok()) return std::move(s).take_error();
+      boat.columns.insert_or_assign(c.name, ColumnStore::StoredColumn{c.offset, c.len, type});
+    }
+    store->mappings_.push_back(std::move(*mapping));
+    store->boats_.insert_or_assign(entry.key, std::move(boat));
+  }
+  return std::shared_ptr<const ColumnStore>(std::move(store));
+}
+
+}  // namespace datasource

@@ -1,0 +1,182 @@
+#pragma once
+// Reading an opened column store without copying: every boat's ".cols" file is mapped
+// read-only, every descriptor is checked once at opening, and columns are read as typed views
+// of the mapping. The same BoatColumns and Column types carry channel data held in memory
+// (calculated channels, segments read without the store), so consumers never need to know
+// where the numbers live.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/result.h"
+
+namespace datasource {
+
+enum class ColumnType : uint8_t { Float32, Float64 };
+
+// A read-only view of a run of values; 32-bit values are widened when read. NaN is a row
+// without a sample.
+class ColumnSlice {
+ public:
+  ColumnSlice() = default;
+  ColumnSlice(ColumnType type, const void* data, size_t count) : type_(type), data_(data), count_(count) {}
+
+  ColumnType type() const { return type_; }
+  const void* data() const { return data_; }
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  double operator[](size_t row) const {
+    return type_ == ColumnType::Float64 ? static_cast<const double*>(data_)[row]
+                                       : static_cast<double>(static_cast<const float*>(data_)[row]);
+  }
+  // Rows first up to (not including) end, clamped to the slice.
+  ColumnSlice range(size_t first, size_t end) const;
+
+  class Iterator {
+   public:
+    Iterator(const ColumnSlice* s, size_t k) : s_(s), k_(k) {}
+    double operator*() const { return (*s_)[k_]; }
+    Iterator& operator++() {
+      ++k_;
+      return *this;
+    }
+    bool operator!=(const Iterator& o) const { return k_ != o.k_; }
+
+   private:
+    const ColumnSlice* s_;
+    size_t k_;
+  };
+  Iterator begin() const { return {this, 0}; }
+  Iterator end() const { return {this, count_}; }
+
+ private:
+  ColumnType type_ = ColumnType::Float64;
+  const void* data_ = nullptr;
+  size_t count_ = 0;
+};
+
+// The values of a slice in row order as 64-bit floats.
+inline const ColumnSlice& column_values_view(const ColumnSlice& slice) { return slice; }
+
+class ColumnStore;
+
+// One channel's values: in the store (32-bit or 64-bit), or held in memory (64-bit).
+class Column {
+ public:
+  enum class Form : uint8_t { StoreF32 = 0, StoreF64 = 1, Owned = 2 };
+
+  static Column in_store(std::shared_ptr<const ColumnStore> store, ColumnType type, uint64_t offset, uint64_t count,
+                         uint32_t mapping);
+  static Column owned(std::vector<double> values);
+
+  Form form() const { return form_; }
+  ColumnSlice slice() const;
+  size_t size() const { return count_; }
+
+ private:
+  Form form_ = Form::Owned;
+  std::shared_ptr<const ColumnStore> store_;
+  uint64_t offset_ = 0;
+  uint64_t count_ = 0;
+  uint32_t mapping_ = 0;
+  std::shared_ptr<const std::vector<double>> values_;
+};
+
+// The value in force at a time (sample and hold), with a hint that makes lookups at advancing
+// times cost a few comparisons.
+struct ColumnCursor {
+  ColumnSlice values;
+  ColumnSlice index;
+  size_t hint = 0;
+
+  std::optional<double> value_at(double t);
+};
+
+// One boat's data as a consumer holds it: the time index (seconds since 1970, ascending) and
+// its columns by name (ordered by bytes).
+class BoatColumns {
+ public:
+  BoatColumns() = default;
+  // Data held in memory.
+  explicit BoatColumns(std::vector<double> index);
+  BoatColumns(std::shared_ptr<const ColumnStore> store, uint64_t index_offset, uint64_t rows, uint32_t mapping);
+
+  std::map<std::string, Column> columns;
+
+  ColumnSlice index() const;
+  std::optional<std::pair<double, double>> time_span() const;
+  std::optional<double> value_at_time(const std::string& name, double t, size_t& hint) const;
+
+  // The calculation library's view of the boat.
+  size_t len() const { return rows_; }
+  bool is_empty() const { return rows_ == 0; }
+  double time_ms(size_t row) const { return index()[row] * 1000.0; }
+  bool has_channel(const std::string& name) const { return columns.count(name) != 0; }
+  std::vector<std::string> channel_names() const;
+  std::optional<double> value(const std::string& name, size_t row) const;
+
+ private:
+  std::shared_ptr<const ColumnStore> store_;
+  uint64_t index_offset_ = 0;
+  uint32_t mapping_ = 0;
+  std::shared_ptr<const std::vector<double>> owned_index_;
+  size_t rows_ = 0;
+};
+
+// A read-only memory mapping of a whole file; a zero-length file maps to an empty view.
+class FileMapping {
+ public:
+  FileMapping() = default;
+  FileMapping(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  FileMapping(FileMapping&& o) noexcept : data_(o.data_), size_(o.size_) {
+    o.data_ = nullptr;
+    o.size_ = 0;
+  }
+  FileMapping& operator=(FileMapping&&) = delete;
+  FileMapping(const FileMapping&) = delete;
+  ~FileMapping();
+  const uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+// One document's opened store; immutable, read from any thread without locks.
+class ColumnStore : public std::enable_shared_from_this<ColumnStore> {
+ public:
+  struct StoredColumn {
+    uint64_t offset = 0;
+    uint64_t len = 0;
+    ColumnType type = ColumnType::Float32;
+  };
+  struct Boat {
+    uint64_t rows = 0;
+    uint64_t index_offset = 0;
+    std::map<std::string, StoredColumn> columns;
+    uint32_t mapping = 0;
+  };
+
+  const std::filesystem::path& folder() const { return folder_; }
+  const std::map<std::string, Boat>& boats() const { return boats_; }
+  const FileMapping& mapping(uint32_t k) const { return mappings_[k]; }
+
+  std::optional<BoatColumns> boat(const std::string& key) const;
+
+ private:
+  friend base::Result<std::shared_ptr<const ColumnStore>> open_column_store(const std::filesystem::path& folder);
+  std::filesystem::path folder_;
+  std::vector<FileMapping> mappings_;
+  std::map<std::string, Boat> boats_;
+};
+
+base::Result<std::shared_ptr<const ColumnStore>> open_column_store(const std::filesystem::path& folder);
+
+}  // namespace datasource

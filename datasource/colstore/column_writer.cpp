@@ -1,0 +1,260 @@
+#include "datasource/colstore/column_writer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "base/json/value.h"
+#include "base/json/writer.h"
+
+namespace datasource {
+namespace {
+
+constexpr size_t kBufferSize = 1u << 20;
+
+uint64_t align8(uint64_t v) { return (v + 7) & ~uint64_t{7}; }
+
+// New files only, never through a link, readable by this user alone.
+int create_new_file(const std::filesystem::path& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+bool write_all(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+ColumnPlan plan_columns(uint64_t rows, const std::vector<std::pair<std::string, bool>>& columns) {
+  ColumnPlan plan;
+  plan.rows = rows;
+  uint64_t end = rows * 8;
+  for (const auto& [name, is_f64] : columns) {
+    ColumnEntry entry;
+    entry.name = name;
+    entry.offset = align8(end);
+    entry.len = rows;
+    entry.dtype = is_f64 ? "float64" : "float32";
+    end = entry.offset + rows * (is_f64 ? 8 : 4);
+    plan.columns.push_back(std::move(entry));
+  }
+  plan.bytes = end;
+  return plan;
+}
+
+std::string column_file_name(uint32_t boat_number) { return fmt::format("boat{:04}.cols", boat_number); }
+
+ColumnWriter::ColumnWriter(std::string key, std::string file, int fd, ColumnPlan plan)
+    : key_(std::move(key)), file_(std::move(file)), fd_(fd), plan_(std::move(plan)) {
+  buffer_.reserve(kBufferSize);
+}
+
+ColumnWriter::ColumnWriter(ColumnWriter&& o) noexcept
+    : key_(std::move(o.key_)),
+      file_(std::move(o.file_)),
+      fd_(o.fd_),
+      buffer_(std::move(o.buffer_)),
+      plan_(std::move(o.plan_)),
+      position_(o.position_),
+      next_column_(o.next_column_),
+      column_bytes_(o.column_bytes_),
+      in_column_(o.in_column_) {
+  o.fd_ = -1;
+}
+
+ColumnWriter::~ColumnWriter() {
+  if (fd_ >= 0) {
+    // A writer given up after an error still leaves what it had; the file is never listed.
+    (void)flush_buffer();
+    ::close(fd_);
+  }
+}
+
+base::Result<ColumnWriter> ColumnWriter::create(const std::filesystem::path& folder, uint32_t boat_number,
+                                                std::string key, ColumnPlan plan) {
+  std::string file = column_file_name(boat_number);
+  std::filesystem::path path = folder / file;
+  int fd = create_new_file(path);
+  if (fd < 0) return base::make_error(fmt::format("create {}: {}", path.string(), std::strerror(errno)));
+  return ColumnWriter(std::move(key), std::move(file), fd, std::move(plan));
+}
+
+base::Status ColumnWriter::flush_buffer() {
+  if (buffer_.empty()) return {};
+  bool ok = write_all(fd_, buffer_.data(), buffer_.size());
+  buffer_.clear();
+  if (!ok) return base::make_error(fmt::format("flush {}: {}", file_, std::strerror(errno)));
+  return {};
+}
+
+base::Status ColumnWriter::write_bytes(const uint8_t* data, size_t size) {
+  if (size <= kBufferSize - buffer_.size()) {
+    buffer_.insert(buffer_.end(), data, data + size);
+    return {};
+  }
+  if (!buffer_.empty()) {
+    bool ok = write_all(fd_, buffer_.data(), buffer_.size());
+    buffer_.clear();
+    if (!ok) return base::make_error(fmt::format("write {}: {}", file_, std::strerror(errno)));
+  }
+  if (size >= kBufferSize) {
+    if (!write_all(fd_, data, size)) return base::make_error(fmt::format("write {}: {}", file_, std::strerror(errno)));
+    return {};
+  }
+  buffer_.insert(buffer_.end(), data, data + size);
+  return {};
+}
+
+base::Status ColumnWriter::write_index(std::span<const double> times) {
+  if (position_ != plan_.index_offset || times.size() != plan_.rows) {
+    return base::make_error(fmt::format("{}: index does not match the plan ({} values at {}, planned {} at {})", file_,
+                                        times.size(), position_, plan_.rows, plan_.index_offset));
+  }
+  static_assert(std::endian::native == std::endian::little);
+  auto status = write_bytes(reinterpret_cast<const uint8_t*>(times.data()), times.size() * 8);
+  if (!status.ok()) return status;
+  position_ += times.size() * 8;
+  return {};
+}
+
+base::Result<bool> ColumnWriter::begin_column(const std::string& name) {
+  if (in_column_) return base::make_error(fmt::format("{}: column {} began inside another", file_, name));
+  if (next_column_ >= plan_.columns.size()) return base::make_error(fmt::format("{}: no planned column for {}", file_, name));
+  const ColumnEntry& planned = plan_.columns[next_column_];
+  if (planned.name != name) {
+    return base::make_error(
+        fmt::format("{}: column order diverged from the plan ({} where {} was planned)", file_, name, planned.name));
+  }
+  if (planned.dtype != "float32" && planned.dtype != "float64") return base::make_error("unknown dtype in plan");
+  static const uint8_t zero[8] = {};
+  while (position_ < planned.offset) {
+    auto status = write_bytes(zero, 1);
+    if (!status.ok()) return std::move(status).take_error();
+    ++position_;
+  }
+  if (position_ > planned.offset) return base::make_error(fmt::format("{}: overran column {}'s offset", file_, name));
+  in_column_ = true;
+  column_bytes_ = 0;
+  return planned.dtype == "float64";
+}
+
+base::Status ColumnWriter::write_chunk(std::span<const uint8_t> bytes) {
+  if (!in_column_) return base::make_error(fmt::format("{}: chunk written outside a column", file_));
+  column_bytes_ += bytes.size();
+  auto status = write_bytes(bytes.data(), bytes.size());
+  if (!status.ok()) return status;
+  position_ += bytes.size();
+  return {};
+}
+
+base::Status ColumnWriter::write_missing(uint64_t count, bool is_f64) {
+  const uint64_t nan64 = 0x7FF8000000000000ull;
+  const uint32_t nan32 = 0x7FC00000u;
+  const size_t width = is_f64 ? 8 : 4;
+  // In pieces, so a long run of missing values never needs one large allocation.
+  std::vector<uint8_t> block;
+  const uint64_t per_block = 65536;
+  block.resize(static_cast<size_t>(std::min(count, per_block)) * width);
+  for (size_t k = 0; k + width <= block.size(); k += width) {
+    if (is_f64) {
+      std::memcpy(block.data() + k, &nan64, 8);
+    } else {
+      std::memcpy(block.data() + k, &nan32, 4);
+    }
+  }
+  if (count == 0) return write_chunk({});
+  while (count > 0) {
+    uint64_t n = std::min(count, per_block);
+    auto status = write_chunk(std::span<const uint8_t>(block.data(), static_cast<size_t>(n) * width));
+    if (!status.ok()) return status;
+    count -= n;
+  }
+  return {};
+}
+
+base::Status ColumnWriter::end_column() {
+  if (!in_column_) return base::make_error(fmt::format("{}: end_column outside a column", file_));
+  const ColumnEntry& planned = plan_.columns[next_column_];
+  uint64_t expected = planned.len * (planned.dtype == "float32" ? 4 : 8);
+  if (column_bytes_ != expected) {
+    return base::make_error(
+        fmt::format("{}: column {} wrote {} bytes, planned {}", file_, planned.name, column_bytes_, expected));
+  }
+  in_column_ = false;
+  ++next_column_;
+  return {};
+}
+
+base::Result<BoatEntry> ColumnWriter::finish() && {
+  if (in_column_) return base::make_error(fmt::format("{}: finished inside a column", file_));
+  if (next_column_ != plan_.columns.size()) {
+    return base::make_error(
+        fmt::format("{}: {} of {} planned columns written", file_, next_column_, plan_.columns.size()));
+  }
+  if (position_ != plan_.bytes) {
+    return base::make_error(fmt::format("{}: wrote {} bytes, planned {}", file_, position_, plan_.bytes));
+  }
+  auto status = flush_buffer();
+  if (!status.ok()) return std::move(status).take_error();
+  BoatEntry entry;
+  entry.key = key_;
+  entry.file = file_;
+  entry.rows = plan_.rows;
+  entry.bytes = plan_.bytes;
+  entry.index_offset = plan_.index_offset;
+  entry.columns = plan_.columns;
+  return entry;
+}
+
+base::Status write_store_index(const std::filesystem::path& folder, const std::vector<BoatEntry>& boats) {
+  using base::json::JsonArray;
+  using base::json::JsonObject;
+  using base::json::JsonValue;
+  JsonArray boat_values;
+  for (const BoatEntry& boat : boats) {
+    JsonArray columns;
+    for (const ColumnEntry& c : boat.columns) {
+      JsonObject column;
+      column.set("name", c.name);
+      column.set("offset", c.offset);
+      column.set("len", c.len);
+      column.set("dtype", c.dtype);
+      columns.emplace_back(std::move(column));
+    }
+    JsonObject entry;
+    entry.set("key", boat.key);
+    entry.set("file", boat.file);
+    entry.set("rows", boat.rows);
+    entry.set("bytes", boat.bytes);
+    entry.set("index_offset", boat.index_offset);
+    entry.set("columns", std::move(columns));
+    boat_values.emplace_back(std::move(entry));
+  }
+  JsonObject index;
+  index.set("version", 1u);
+  index.set("boats", std::move(boat_values));
+  std::string text;
+  text.reserve(128);
+  base::json::write_compact(text, JsonValue(std::move(index)));
+
+  std::filesystem::path path = folder / "store.json";
+  int fd = create_new_file(path);
+  bool ok = fd >= 0 && write_all(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  int error = errno;
+  if (fd >= 0) ::close(fd);
+  if (!ok) return base::make_error(fmt::format("write {}: {}", path.string(), std::strerror(error)));
+  return {};
+}
+
+}  // namespace datasource

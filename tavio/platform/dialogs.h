@@ -1,0 +1,115 @@
+#pragma once
+// Modal dialogs: message boxes and the file pickers for opening, saving and choosing a
+// folder. One interface, three back-ends:
+//   - SystemDialogs: SDL message boxes and zenity file dialogs (dialogs_system.cpp);
+//   - ScriptedDialogs: answers from a list, for tests and headless runs; never blocks.
+// Every call blocks its caller until answered; cancelling and failing give the empty answer.
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace tavio::platform {
+
+class OsWindow;
+
+enum class MessageIcon { Error, Information, Question, Warning };
+enum class MessageButtons { Ok, YesNo, YesNoCancel };
+// Closing a box without choosing a button answers Cancel.
+enum class MessageAnswer { Ok, Yes, No, Cancel };
+
+struct MessageBoxRequest {
+  MessageIcon icon = MessageIcon::Information;
+  MessageButtons buttons = MessageButtons::Ok;
+  std::string title;
+  std::string text;
+  // Labels in place of "OK" / "Yes", "No" / "Yes", "No", "Cancel", in that order; empty
+  // keeps the usual ones.
+  std::vector<std::string> labels;
+  const OsWindow* owner = nullptr;
+};
+
+struct FileFilter {
+  std::string name;                   // "Video files"
+  std::vector<std::string> patterns;  // "*.mp4", "*.mov"; matched without regard to case
+};
+
+struct OpenRequest {
+  std::string title;     // empty: the dialog's own
+  std::string ok_label;  // empty: the dialog's own
+  std::vector<FileFilter> filters;
+  bool multiple = false;
+  bool folders = false;  // pick folders instead of files
+  const OsWindow* owner = nullptr;
+};
+
+struct SaveRequest {
+  std::string title;
+  std::string suggested_name;
+  FileFilter filter;
+  // Added (after a dot) to a chosen name that has no extension.
+  std::string default_extension;
+  const OsWindow* owner = nullptr;
+};
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  virtual MessageAnswer show_message(const MessageBoxRequest& request) = 0;
+  // The chosen paths in the dialog's order; empty when cancelled.
+  virtual std::vector<std::filesystem::path> pick_open(const OpenRequest& request) = 0;
+  virtual std::optional<std::filesystem::path> pick_save(const SaveRequest& request) = 0;
+};
+
+// `path` with `extension` added (after a dot) when its file name has no extension.
+std::filesystem::path with_default_extension(const std::filesystem::path& path, const std::string& extension);
+
+// A file-name pattern that matches regardless of letter case ("*.mp4" gives "*.[mM][pP]4").
+std::string case_insensitive_pattern(const std::string& pattern);
+
+// The zenity command line of an open or save dialog (without the program name).
+std::vector<std::string> zenity_open_arguments(const OpenRequest& request);
+std::vector<std::string> zenity_save_arguments(const SaveRequest& request);
+
+// SDL message boxes and zenity file dialogs. `zenity` is the program started for file
+// dialogs (looked up in PATH).
+std::unique_ptr<Dialogs> make_system_dialogs(std::string zenity = "zenity");
+
+// Answers from a list, in order, and records every request. A request whose next answer is
+// of the wrong kind, or that finds the list empty, gets the empty answer (Cancel, nothing).
+class ScriptedDialogs final : public Dialogs {
+ public:
+  // A message answer, or the paths an open or save dialog returns (empty: cancelled).
+  using Answer = std::variant<MessageAnswer, std::vector<std::filesystem::path>>;
+
+  struct Record {
+    enum class Kind { Message, Open, Save } kind;
+    std::string title;
+    std::string text;  // message text, or the suggested file name of a save dialog
+    std::variant<MessageBoxRequest, OpenRequest, SaveRequest> request;
+  };
+
+  explicit ScriptedDialogs(std::vector<Answer> answers = {});
+
+  void push(Answer answer);
+  std::vector<Record> records() const;
+  size_t answers_left() const;
+
+  MessageAnswer show_message(const MessageBoxRequest& request) override;
+  std::vector<std::filesystem::path> pick_open(const OpenRequest& request) override;
+  std::optional<std::filesystem::path> pick_save(const SaveRequest& request) override;
+
+ private:
+  std::optional<Answer> next();
+
+  mutable std::mutex mutex_;
+  std::vector<Answer> answers_;
+  size_t next_ = 0;
+  std::vector<Record> records_;
+};
+
+}  // namespace tavio::platform

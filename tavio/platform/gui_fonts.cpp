@@ -1,0 +1,124 @@
+#include "tavio/platform/gui_fonts.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace tavio::platform {
+namespace {
+
+// Latin, Greek, punctuation, super- and subscripts, currency and letterlike symbols, arrows,
+// mathematical operators, geometric shapes, and the few technical and miscellaneous symbols
+// the program's own texts use (whole blocks of those would only swell the atlas).
+#define TAVIO_UI_SYMBOLS                                                                                   \
+  0x2308, 0x230B, 0x2316, 0x2316, 0x23F8, 0x23F8, 0x2699, 0x2699, 0x26A0, 0x26A0, 0x26F5, 0x26F5, 0x2716, \
+      0x2716, 0x2B07, 0x2B07, 0x2B0C, 0x2B0D
+constexpr ImWchar kTextRanges[] = {0x0020, 0x024F, 0x0370, 0x03FF, 0x2000, 0x206F, 0x2070, 0x209F,
+                                   0x20A0, 0x20CF, 0x2100, 0x214F, 0x2190, 0x21FF, 0x2200, 0x22FF,
+                                   0x25A0, 0x25FF, TAVIO_UI_SYMBOLS, 0xFFFD, 0xFFFD, 0};
+constexpr ImWchar kMonospaceRanges[] = {0x0020, 0x017F, 0x2000, 0x206F, 0x2190, 0x21FF, 0x2200, 0x22FF, 0};
+// Where Symbola fills in what DejaVu lacks (a merged font never replaces a glyph already there).
+constexpr ImWchar kSymbolRanges[] = {0x2190, 0x21FF, 0x25A0, 0x25FF, TAVIO_UI_SYMBOLS, 0};
+#undef TAVIO_UI_SYMBOLS
+
+// The file's bytes in memory the atlas owns (it frees them with its own allocator).
+base::Result<std::pair<void*, int>> read_font(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return base::make_error(fmt::format("{}: cannot be opened", path));
+  std::fseek(file, 0, SEEK_END);
+  const long size = std::ftell(file);
+  std::fseek(file, 0, SEEK_SET);
+  if (size <= 0 || size > (64L << 20)) {
+    std::fclose(file);
+    return base::make_error(fmt::format("{}: not a usable font file", path));
+  }
+  void* data = ImGui::MemAlloc(static_cast<size_t>(size));
+  const size_t read = std::fread(data, 1, static_cast<size_t>(size), file);
+  std::fclose(file);
+  if (read != static_cast<size_t>(size)) {
+    ImGui::MemFree(data);
+    return base::make_error(fmt::format("{}: cannot be read", path));
+  }
+  return std::pair<void*, int>{data, static_cast<int>(size)};
+}
+
+base::Result<ImFont*> add_font(ImFontAtlas& atlas, const std::string& path, float size, const ImWchar* ranges,
+                               bool merge) {
+  auto data = read_font(path);
+  if (!data) return std::move(data).take_error();
+  ImFontConfig config;
+  config.MergeMode = merge;
+  config.FontDataOwnedByAtlas = true;
+  config.OversampleH = 2;
+  config.OversampleV = 1;
+  std::snprintf(config.Name, sizeof(config.Name), "%.20s %.0fpx", path.substr(path.rfind('/') + 1).c_str(),
+                static_cast<double>(size));
+  ImFont* font = atlas.AddFontFromMemoryTTF(data->first, data->second, size, &config, ranges);
+  if (font == nullptr) return base::make_error(fmt::format("{}: not a usable font file", path));
+  return font;
+}
+
+}  // namespace
+
+base::Result<std::shared_ptr<GuiFonts>> GuiFonts::load(const FontFiles& files, std::vector<float> sizes) {
+  if (sizes.empty()) return base::make_error("fonts: no font size asked for");
+  std::shared_ptr<GuiFonts> fonts(new GuiFonts());
+  fonts->atlas_ = std::make_unique<ImFontAtlas>();
+  ImFontAtlas& atlas = *fonts->atlas_;
+  for (FontStyle style : {FontStyle::Proportional, FontStyle::Monospace}) {
+    for (float size : sizes) {
+      if (!(size >= 4 && size <= 200)) return base::make_error(fmt::format("fonts: size {} is out of range", size));
+      const bool mono = style == FontStyle::Monospace;
+      auto base_font = add_font(atlas, mono ? files.monospace : files.proportional, size,
+                                mono ? kMonospaceRanges : kTextRanges, false);
+      if (!base_font) return std::move(base_font).take_error();
+      auto symbols = add_font(atlas, files.symbols, size, kSymbolRanges, true);
+      if (!symbols) return std::move(symbols).take_error();
+      fonts->fonts_.push_back({style, size, *base_font});
+    }
+  }
+  unsigned char* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
+  if (pixels == nullptr || !atlas.IsBuilt()) return base::make_error("fonts: the font atlas could not be built");
+  return fonts;
+}
+
+GuiFonts::~GuiFonts() = default;
+
+ImFont* GuiFonts::font(FontStyle style, float size) const {
+  ImFont* best = nullptr;
+  float best_distance = 0;
+  for (const Entry& entry : fonts_) {
+    if (entry.style != style) continue;
+    const float distance = std::fabs(entry.size - size);
+    if (best == nullptr || distance < best_distance) {
+      best = entry.font;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
+base::Result<ImTextureID> GuiFonts::texture(gpu::Device& device) {
+  if (!texture_) {
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    atlas_->GetTexDataAsRGBA32(&pixels, &width, &height);
+    auto texture = gpu::Texture::create(device, {"gui-font-atlas", static_cast<uint32_t>(width),
+                                                 static_cast<uint32_t>(height), gpu::TextureFormat::RGBA8, false});
+    if (!texture) return std::move(texture).take_error();
+    const size_t row = static_cast<size_t>(width) * 4;
+    auto written = (*texture)->write({pixels, row * static_cast<size_t>(height)}, row);
+    if (!written) return std::move(written).take_error();
+    texture_ = std::move(*texture);
+  }
+  const auto id = reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture_->gl_texture()));
+  atlas_->SetTexID(id);
+  return id;
+}
+
+}  // namespace tavio::platform

@@ -1,0 +1,47 @@
+#pragma once
+// The GUI's one font atlas, shared by the GUI contexts of all windows: DejaVu Sans and
+// DejaVu Sans Mono at each size the program draws, with Symbola filling in the symbols they
+// lack. Glyphs above U+FFFF do not fit the toolkit's 16-bit glyph tables (vector_icons.h).
+
+#include <imgui.h>
+
+#include <memory>
+#include <vector>
+
+#include "base/result.h"
+#include "gpu/device.h"
+#include "gpu/texture.h"
+#include "tavio/platform/fonts.h"
+
+namespace tavio::platform {
+
+enum class FontStyle { Proportional, Monospace };
+
+class GuiFonts {
+ public:
+  // `sizes` in pixels; the first proportional size is the GUI's default font.
+  static base::Result<std::shared_ptr<GuiFonts>> load(const FontFiles& files, std::vector<float> sizes);
+  ~GuiFonts();
+  GuiFonts(const GuiFonts&) = delete;
+  GuiFonts& operator=(const GuiFonts&) = delete;
+
+  ImFontAtlas* atlas() const { return atlas_.get(); }
+  // The loaded font of that style whose size is nearest to `size`.
+  ImFont* font(FontStyle style, float size) const;
+  // The atlas picture on the GPU, uploaded on first use and shared by every window.
+  base::Result<ImTextureID> texture(gpu::Device& device);
+
+ private:
+  GuiFonts() = default;
+
+  struct Entry {
+    FontStyle style;
+    float size;
+    ImFont* font;
+  };
+  std::unique_ptr<ImFontAtlas> atlas_;
+  std::vector<Entry> fonts_;
+  std::shared_ptr<gpu::Texture> texture_;
+};
+
+}  // namespace tavio::platform

@@ -1,0 +1,21 @@
+#pragma once
+// Running a helper program with an argument vector: no shell ever reads the arguments, so
+// texts such as file names and titles cannot change what runs.
+
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+
+namespace tavio::platform {
+
+struct ProcessOutput {
+  int exit_code = -1;  // the program's exit status; 128 + signal number when a signal ended it
+  std::string out;     // everything it wrote to standard output
+};
+
+// Runs `argv[0]` (looked up in PATH) with `argv`, standard input from /dev/null, standard
+// error discarded, and waits for it. An error when it cannot be started.
+base::Result<ProcessOutput> run_process(const std::vector<std::string>& argv);
+
+}  // namespace tavio::platform

@@ -1,0 +1,84 @@
+// The event loop over SDL: SDL video is started and stopped with it.
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "tavio/platform/event_loop.h"
+
+namespace tavio::platform {
+namespace {
+
+std::atomic<bool> sdl_loop_alive{false};
+
+class SdlEventSource final : public EventSource {
+ public:
+  Instant now() override { return Clock::now(); }
+
+  bool poll(SDL_Event& event) override { return SDL_PollEvent(&event) == 1; }
+
+  base::Status wait(std::optional<Instant> deadline) override {
+    if (!deadline) {
+      if (SDL_WaitEvent(nullptr) == 0) return base::make_error(fmt::format("event loop: {}", SDL_GetError()));
+      return {};
+    }
+    const auto left = std::chrono::duration<double, std::milli>(*deadline - Clock::now()).count();
+    if (left <= 0) return {};
+    // Whole milliseconds, rounded up so that the wait never ends before the deadline. SDL
+    // answers a timeout and a failure alike here; either way the loop looks at the clock again.
+    const int ms = static_cast<int>(std::min(std::ceil(left), 86'400'000.0));
+    SDL_WaitEventTimeout(nullptr, ms);
+    return {};
+  }
+};
+
+}  // namespace
+
+base::Result<std::unique_ptr<EventLoop>> EventLoop::create(bool headless) {
+  bool expected = false;
+  if (!sdl_loop_alive.compare_exchange_strong(expected, true)) {
+    return base::make_error("event loop: an event loop already exists in this process");
+  }
+  // The program's own signal handling stays in force; SDL would turn SIGINT into a quit event.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Let the screen saver run; the program keeps the system awake itself when it must.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (headless) {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
+  } else {
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  }
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    sdl_loop_alive = false;
+    return base::make_error(fmt::format("event loop: {}", SDL_GetError()));
+  }
+  // Every window is drawn with one OpenGL 3.3 core context.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  // Windows do not accept files dropped from other programs.
+  SDL_EventState(SDL_DROPFILE, SDL_DISABLE);
+  SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
+  SDL_EventState(SDL_DROPBEGIN, SDL_DISABLE);
+  SDL_EventState(SDL_DROPCOMPLETE, SDL_DISABLE);
+  auto loop = std::make_unique<EventLoop>(std::make_unique<SdlEventSource>());
+  loop->owns_sdl_ = true;
+  loop->headless_ = headless;
+  return loop;
+}
+
+EventLoop::~EventLoop() {
+  if (owns_sdl_) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+    sdl_loop_alive = false;
+  }
+}
+
+}  // namespace tavio::platform

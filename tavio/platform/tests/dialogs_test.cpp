@@ -1,0 +1,191 @@
+#include "tavio/platform/dialogs.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace tavio::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using Paths = std::vector<fs::path>;
+
+const FileFilter kDocuments{"Orvan documents (*.tvd3, *.tvd2)", {"*.tvd3", "*.tvd2"}};
+
+TEST(ScriptedDialogsTest, AnswersInOrderAndRecordsEveryRequest) {
+  ScriptedDialogs dialogs({MessageAnswer::Yes, Paths{"/data/a.mp4", "/data/b.mp4"}, Paths{"/out/race"},
+                           MessageAnswer::No});
+  EXPECT_EQ(dialogs.show_message({MessageIcon::Question, MessageButtons::YesNo, "Update", "Install it?", {}, nullptr}),
+            MessageAnswer::Yes);
+  OpenRequest media{"", "Add", {{"Media files", {"*.mp4"}}}, true, false, nullptr};
+  EXPECT_EQ(dialogs.pick_open(media), (Paths{"/data/a.mp4", "/data/b.mp4"}));
+  SaveRequest save{"", "race", {"Orvan Tavio document (*.tvd3)", {"*.tvd3"}}, "tvd3", nullptr};
+  EXPECT_EQ(dialogs.pick_save(save), fs::path("/out/race.tvd3"));
+  EXPECT_EQ(dialogs.show_message({MessageIcon::Warning, MessageButtons::YesNoCancel, "Close", "Save changes?", {}, nullptr}),
+            MessageAnswer::No);
+  EXPECT_EQ(dialogs.answers_left(), 0u);
+  const auto records = dialogs.records();
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[0].kind, ScriptedDialogs::Record::Kind::Message);
+  EXPECT_EQ(records[0].text, "Install it?");
+  EXPECT_EQ(records[1].kind, ScriptedDialogs::Record::Kind::Open);
+  EXPECT_EQ(std::get<OpenRequest>(records[1].request).ok_label, "Add");
+  EXPECT_EQ(records[2].kind, ScriptedDialogs::Record::Kind::Save);
+  EXPECT_EQ(records[2].text, "race");
+}
+
+TEST(ScriptedDialogsTest, MissingOrMismatchedAnswersGiveTheEmptyAnswer) {
+  ScriptedDialogs dialogs({Paths{"/x.tvd3"}, MessageAnswer::Cancel, MessageAnswer::Yes, Paths{"/a", "/b"}});
+  // A path answer for a message box: closing it.
+  EXPECT_EQ(dialogs.show_message({MessageIcon::Error, MessageButtons::Ok, "Error", "Broken", {}, nullptr}),
+            MessageAnswer::Cancel);
+  // A message answer for an open dialog: cancelled.
+  EXPECT_TRUE(dialogs.pick_open({"", "", {kDocuments}, false, false, nullptr}).empty());
+  // Yes on a box with only OK: closing it.
+  EXPECT_EQ(dialogs.show_message({MessageIcon::Information, MessageButtons::Ok, "i", "t", {}, nullptr}),
+            MessageAnswer::Cancel);
+  // Several paths for a single-file dialog: the first.
+  EXPECT_EQ(dialogs.pick_open({"", "", {kDocuments}, false, false, nullptr}), (Paths{"/a"}));
+  // Nothing left: every dialog cancels at once.
+  EXPECT_EQ(dialogs.show_message({MessageIcon::Warning, MessageButtons::YesNoCancel, "t", "x", {}, nullptr}),
+            MessageAnswer::Cancel);
+  EXPECT_EQ(dialogs.pick_save({"", "clip", {"MPEG-4 video (*.mp4)", {"*.mp4"}}, "mp4", nullptr}), std::nullopt);
+  EXPECT_EQ(dialogs.records().size(), 6u);
+}
+
+TEST(DialogsTest, DefaultExtensionOnlyForNamesWithout) {
+  struct Case {
+    fs::path path;
+    std::string extension;
+    fs::path expected;
+  };
+  const Case cases[] = {
+      {"/out/race", "mp4", "/out/race.mp4"},
+      {"/out/race.MP4", "mp4", "/out/race.MP4"},
+      {"/out/v1.2/clip", "jpg", "/out/v1.2/clip.jpg"},
+      {"/out/clip.tvd3", "mp4", "/out/clip.tvd3"},
+      {"/out/race", "", "/out/race"},
+      {"/out/dir/", "mp4", "/out/dir/"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(with_default_extension(c.path, c.extension), c.expected) << c.path;
+}
+
+TEST(DialogsTest, PatternsIgnoreLetterCase) {
+  EXPECT_EQ(case_insensitive_pattern("*.mp4"), "*.[mM][pP]4");
+  EXPECT_EQ(case_insensitive_pattern("*.3gp"), "*.3[gG][pP]");
+  EXPECT_EQ(case_insensitive_pattern("*"), "*");
+}
+
+TEST(DialogsTest, ZenityCommandLines) {
+  OpenRequest open{"Locate the missing video file \u201cclip.mp4\u201d", "Locate",
+                   {{"Video files", {"*.mp4", "*.mov"}}, {"All | files", {"*.*"}}}, true, false, nullptr};
+  EXPECT_EQ(zenity_open_arguments(open),
+            (std::vector<std::string>{"--file-selection", "--multiple", "--separator=\n",
+                                      "--title=Locate the missing video file \u201cclip.mp4\u201d", "--ok-label=Locate",
+                                      "--file-filter=Video files | *.[mM][pP]4 *.[mM][oO][vV]",
+                                      "--file-filter=All / files | *"}));
+  OpenRequest folder{"", "", {}, false, true, nullptr};
+  EXPECT_EQ(zenity_open_arguments(folder), (std::vector<std::string>{"--file-selection", "--directory"}));
+  SaveRequest save{"", "race 1.tvd3", {"Orvan Tavio document (*.tvd3)", {"*.tvd3"}}, "tvd3", nullptr};
+  EXPECT_EQ(zenity_save_arguments(save),
+            (std::vector<std::string>{"--file-selection", "--save", "--confirm-overwrite", "--filename=race 1.tvd3",
+                                      "--file-filter=Orvan Tavio document (*.tvd3) | *.[tT][vV][dD]3"}));
+}
+
+// A stand-in for zenity written into a temporary folder: it records its arguments (NUL
+// separated) and prints what the test asks for.
+class FakeZenity : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("tavio-dialogs-" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+    program_ = dir_ / "fake-zenity";
+    std::ofstream(program_) << "#!/bin/sh\n"
+                               "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$FAKE_ZENITY_ARGS\"; done\n"
+                               "printf '%s' \"$FAKE_ZENITY_OUT\"\n"
+                               "exit \"$FAKE_ZENITY_EXIT\"\n";
+    chmod(program_.c_str(), 0755);
+    setenv("FAKE_ZENITY_ARGS", (dir_ / "args").c_str(), 1);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void answer(const std::string& out, int exit_code) {
+    fs::remove(dir_ / "args");
+    setenv("FAKE_ZENITY_OUT", out.c_str(), 1);
+    setenv("FAKE_ZENITY_EXIT", std::to_string(exit_code).c_str(), 1);
+  }
+
+  std::vector<std::string> arguments() const {
+    std::ifstream in(dir_ / "args", std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    std::vector<std::string> args;
+    std::string text = all.str();
+    for (size_t start = 0; start < text.size();) {
+      const size_t end = text.find('\0', start);
+      args.push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+    return args;
+  }
+
+  fs::path dir_;
+  fs::path program_;
+};
+
+TEST_F(FakeZenity, OpenReturnsTheChosenPathsInOrder) {
+  auto dialogs = make_system_dialogs(program_.string());
+  answer("/media/b.MP4\nrelative/skipped.mp4\n/media/a; rm -rf ~.mov\n", 0);
+  OpenRequest request{"", "Add", {{"Media files", {"*.mp4"}}}, true, false, nullptr};
+  EXPECT_EQ(dialogs->pick_open(request), (Paths{"/media/b.MP4", "/media/a; rm -rf ~.mov"}));
+  EXPECT_EQ(arguments(), zenity_open_arguments(request));
+
+  request.multiple = false;
+  EXPECT_EQ(dialogs->pick_open(request), (Paths{"/media/b.MP4"}));
+}
+
+TEST_F(FakeZenity, CancelAndFailureGiveNothing) {
+  auto dialogs = make_system_dialogs(program_.string());
+  const OpenRequest request{"", "", {kDocuments}, false, false, nullptr};
+  answer("", 1);
+  EXPECT_TRUE(dialogs->pick_open(request).empty());
+  answer("/partial/output", 5);
+  EXPECT_TRUE(dialogs->pick_open(request).empty());
+  auto missing = make_system_dialogs((dir_ / "not-installed").string());
+  EXPECT_TRUE(missing->pick_open(request).empty());
+  EXPECT_EQ(missing->pick_save({"", "x", kDocuments, "tvd3", nullptr}), std::nullopt);
+}
+
+TEST_F(FakeZenity, SaveAddsTheDefaultExtension) {
+  auto dialogs = make_system_dialogs(program_.string());
+  const SaveRequest request{"", "clip", {"MPEG-4 video (*.mp4)", {"*.mp4"}}, "mp4", nullptr};
+  answer((dir_ / "clip").string() + "\n", 0);
+  EXPECT_EQ(dialogs->pick_save(request), dir_ / "clip.mp4");
+  EXPECT_EQ(arguments(), zenity_save_arguments(request));
+  answer((dir_ / "clip.mov").string() + "\n", 0);
+  EXPECT_EQ(dialogs->pick_save(request), dir_ / "clip.mov");
+  answer("", 1);
+  EXPECT_EQ(dialogs->pick_save(request), std::nullopt);
+}
+
+TEST_F(FakeZenity, SaveNeverReplacesAnUnconfirmedFileBehindTheAddedExtension) {
+  // The dialog confirmed "clip", but the file written would be the existing "clip.mp4": the
+  // user is asked again, and without an answer (no display here) nothing is chosen.
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  std::ofstream(dir_ / "clip.mp4") << "an earlier export";
+  auto dialogs = make_system_dialogs(program_.string());
+  answer((dir_ / "clip").string() + "\n", 0);
+  EXPECT_EQ(dialogs->pick_save({"", "clip", {"MPEG-4 video (*.mp4)", {"*.mp4"}}, "mp4", nullptr}), std::nullopt);
+  std::ifstream kept(dir_ / "clip.mp4");
+  std::string content;
+  std::getline(kept, content);
+  EXPECT_EQ(content, "an earlier export");
+}
+
+}  // namespace
+}  // namespace tavio::platform

@@ -1,0 +1,92 @@
+#include "tavio/platform/tests/support/xvfb.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace tavio::platform::testing {
+namespace {
+
+pid_t server_pid = -1;
+
+void stop_server() {
+  if (server_pid > 0) {
+    kill(server_pid, SIGTERM);
+    waitpid(server_pid, nullptr, 0);
+    server_pid = -1;
+  }
+}
+
+std::string launch() {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  const std::string displayfd = std::to_string(fds[1]);
+  std::vector<std::string> argv = {"Xvfb", "-displayfd", displayfd, "-screen", "0", "1024x768x24",
+                                   "-nolisten", "tcp", "-noreset"};
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  const int spawned = posix_spawnp(&server_pid, "Xvfb", &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (spawned != 0) {
+    std::fprintf(stderr, "Xvfb could not be started: %s (install the xvfb package)\n", std::strerror(spawned));
+    close(fds[0]);
+    server_pid = -1;
+    return {};
+  }
+  std::atexit(stop_server);
+  // The server writes its display number and a newline once it accepts connections.
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  while (number.find('\n') == std::string::npos && poll(&p, 1, 20000) > 0) {
+    char buffer[16];
+    const ssize_t n = read(fds[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    number.append(buffer, static_cast<size_t>(n));
+  }
+  close(fds[0]);
+  if (number.find('\n') == std::string::npos) {
+    std::fprintf(stderr, "Xvfb did not report a display\n");
+    stop_server();
+    return {};
+  }
+  number.resize(number.find('\n'));
+  return ":" + number;
+}
+
+}  // namespace
+
+std::string start_xvfb() {
+  static std::once_flag once;
+  static std::string display;
+  std::call_once(once, [] {
+    display = launch();
+    if (!display.empty()) {
+      setenv("DISPLAY", display.c_str(), 1);
+      setenv("SDL_VIDEODRIVER", "x11", 1);
+      unsetenv("WAYLAND_DISPLAY");
+    }
+  });
+  return display;
+}
+
+}  // namespace tavio::platform::testing
