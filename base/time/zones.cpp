@@ -92,8 +92,7 @@ ZoneEntry locate(std::string_view name) {
 
 class ZoneTable {
  public:
-  // Null for a name the database does not list (names are only looked up, never used as
-  // paths, once they are known).
+  // Null for a name the database does not list; only listed names ever become file paths.
   const ZoneEntry* find(std::string_view name) {
     static const std::set<std::string, std::less<>> names = read_zone_names();
     if (names.find(name) == names.end()) return nullptr;
