@@ -35,9 +35,8 @@ void append_log_channel(const LogFile& log, size_t column, std::vector<double>& 
   const size_t n = log.index.size();
   const size_t rows = std::min(n, log.values.row_count());
   for (size_t r = 0; r < rows; ++r) {
-    // Missing cells are held as NaN already.
-    const auto cells = log.values.row(r);
-    out.push_back(column < cells.size() ? cells[column] : std::nan(""));
+    const auto row = log.values.row(r);  // missing cells are NaN already
+    out.push_back(column < row.size() ? row[column] : std::nan(""));
   }
   out.insert(out.end(), n - rows, std::nan(""));
 }
