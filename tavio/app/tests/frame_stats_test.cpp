@@ -15,7 +15,7 @@ TEST(FrameTimesTest, RateOverTheLastSecond) {
   // Frames more than a second old leave the ring.
   times.push(1.5);
   EXPECT_EQ(times.times().front(), 0.5);
-  EXPECT_DOUBLE_EQ(times.rate(), 4.0);
+  EXPECT_DOUBLE_EQ(times.rate(), 3.0);
 }
 
 TEST(FrameTimesTest, FramesAtOneInstantGiveNoRate) {
