@@ -35,6 +35,22 @@ class AppDriver final : public platform::LoopHandler {
   int turns_ = 0;
 };
 
+// Keeps what the application records and saves where the test can still read it afterwards.
+class SharedState final : public StatePort {
+ public:
+  struct Store {
+    std::vector<RememberedWindow> windows;
+    int saves = 0;
+  };
+  explicit SharedState(std::shared_ptr<Store> store) : store_(std::move(store)) {}
+  std::vector<RememberedWindow> windows() const override { return store_->windows; }
+  void set_windows(std::vector<RememberedWindow> windows) override { store_->windows = std::move(windows); }
+  void save() override { ++store_->saves; }
+
+ private:
+  std::shared_ptr<Store> store_;
+};
+
 // Asks the window system to close the window, as its close button does.
 inline void push_close_request(WindowId id) {
   SDL_Event event{};
