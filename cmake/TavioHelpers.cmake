@@ -2,7 +2,7 @@
 #
 #   tavio_library(NAME [DEPS libs...])
 #       A static library of every .cpp under the calling folder, except those under
-#       tests/, fuzz/ and bench/. Include paths are rooted at the repository, so a header
+#       tests/, fuzz/, bench/ and programs/ (executables). Include paths are rooted at the repository, so a header
 #       is included as "datasource/zip/reader.h".
 #   tavio_tests(NAME [DEPS libs...] [LABELS ...])
 #       One GoogleTest executable NAME_tests of every .cpp under tests/, linked with the
@@ -13,7 +13,7 @@
 function(tavio_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  list(FILTER sources EXCLUDE REGEX "/(tests|fuzz|bench)/")
+  list(FILTER sources EXCLUDE REGEX "/(tests|fuzz|bench|programs)/")
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})

@@ -7,9 +7,10 @@
 
 #include "datasource/colstore/column_store.h"
 #include "datasource/colstore/column_writer.h"
-#include "datasource/tests/colstore/temp_folder.h"
+#include "datasource/tests/temp_folder.h"
 
 namespace datasource {
+using test_support::TempFolder;
 namespace {
 
 const double kNaN = std::nan("");

@@ -12,11 +12,12 @@
 #include <set>
 
 #include "datasource/colstore/instance.h"
-#include "datasource/tests/colstore/temp_folder.h"
+#include "datasource/tests/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace datasource {
+using test_support::TempFolder;
 namespace {
 
 // A child process that holds an exclusive lock on a file until it is killed.

@@ -1,0 +1,31 @@
+#include "base/utf8.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Utf8Lossy, ReplacesEachMaximalInvalidPart) {
+  const std::string r = "\xEF\xBF\xBD";
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"data/a.dat", "data/a.dat"},
+      {"B\xC3\xB6t \xE2\x9B\xB5 \xF0\x9F\x8C\x8A", "B\xC3\xB6t \xE2\x9B\xB5 \xF0\x9F\x8C\x8A"},
+      {"a\xFF" "b", "a" + r + "b"},                   // a byte that never leads
+      {"\x80\xBF", r + r},                            // lone continuation bytes
+      {"\xC0\xAF", r + r},                            // overlong lead
+      {"\xE2\x9B", r},                                // cut short at the end
+      {"\xE2\x9B" "x", r + "x"},                      // cut short before ASCII
+      {"\xF0\x9F\x8C", r},                            // three of four bytes
+      {"\xED\xA0\x80", r + r + r},                    // a surrogate
+      {"\xF4\x90\x80\x80", r + r + r + r},            // above U+10FFFF
+      {"\xE0\x80\xAF", r + r + r},                    // overlong three-byte form
+      {"\xF0\x9F\x8C\xE2\x9B\xB5", r + "\xE2\x9B\xB5"},  // a sequence broken by another
+  };
+  for (const Case& c : cases) EXPECT_EQ(base::utf8_lossy(c.in), c.out) << c.in;
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+#pragma once
+// UTF-8 text from bytes that may not be valid UTF-8.
+
+#include <string>
+#include <string_view>
+
+namespace base {
+
+// The bytes as UTF-8 text: every invalid sequence (the longest prefix of a valid sequence that
+// cannot be completed, or a single byte that cannot start one) becomes U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+}  // namespace base

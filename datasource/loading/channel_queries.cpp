@@ -1,0 +1,150 @@
+#include "datasource/loading/channel_queries.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "datasource/segments/extract.h"
+#include "datasource/segments/inline_import.h"
+#include "datasource/segments/segment_format.h"
+#include "datasource/segments/segment_reader.h"
+
+namespace datasource {
+namespace {
+
+// Merges pieces (log files or segments) already in time order into one in-memory boat.
+class PieceMerger {
+ public:
+  void add(const std::vector<double>& times, const std::map<std::string, std::vector<double>>& channels) {
+    const size_t before = index_.size();
+    index_.insert(index_.end(), times.begin(), times.end());
+    for (const auto& [name, values] : channels) {
+      std::vector<double>& merged = channels_[name];
+      merged.resize(before, kNaN);
+      // Cells beyond the piece's times are ignored; short pieces are padded.
+      merged.insert(merged.end(), values.begin(), values.begin() + std::min(values.size(), times.size()));
+      merged.resize(index_.size(), kNaN);
+    }
+    for (auto& [name, values] : channels_) values.resize(index_.size(), kNaN);
+  }
+  BoatColumns finish() {
+    BoatColumns boat(std::move(index_));
+    for (auto& [name, values] : channels_) boat.columns.emplace(name, Column::owned(std::move(values)));
+    return boat;
+  }
+
+ private:
+  static constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> index_;
+  std::map<std::string, std::vector<double>> channels_;
+};
+
+bool wanted(const std::optional<std::vector<std::string>>& names, const std::string& name) {
+  return !names || std::find(names->begin(), names->end(), name) != names->end();
+}
+
+base::Result<BoatColumns> inline_channel_data(const LoadedDocument& doc, const std::string& key,
+                                              const std::optional<std::vector<std::string>>& names) {
+  const Boat* boat = find_boat(doc.document, key);
+  if (!boat) return base::make_error(fmt::format("no boat {}", key));
+  auto logs = logs_with_samples(*boat);
+  if (logs.empty()) return base::make_error(fmt::format("no inline log data for boat {}", key));
+  PieceMerger merger;
+  for (const LogFile* log : logs) {
+    std::map<std::string, std::vector<double>> channels;
+    for (size_t c = 0; c < log->columns.size(); ++c) {
+      const std::string& name = log->columns[c];
+      if (!wanted(names, name) || channels.count(name)) continue;
+      append_log_channel(*log, c, channels[name]);
+    }
+    merger.add(log_times_in_seconds(*log), channels);
+  }
+  return merger.finish();
+}
+
+base::Result<BoatColumns> resident_channel_data(const ResidentArchive& source, const std::string& key,
+                                                const std::optional<std::vector<std::string>>& names) {
+  std::vector<SegmentData> segments;
+  for (const std::string& prefix : boat_segments(source.segment_prefixes, key)) {
+    auto segment = read_segment_in_memory(*source.archive, prefix, names);
+    if (!segment.ok()) return std::move(segment).take_error();
+    segments.push_back(std::move(*segment));
+  }
+  if (segments.empty()) return base::make_error(fmt::format("no data segments for boat {}", key));
+  auto first = [](const SegmentData& s) {
+    return s.index.empty() ? std::numeric_limits<double>::max() : s.index.front();
+  };
+  std::stable_sort(segments.begin(), segments.end(),
+                   [&](const SegmentData& a, const SegmentData& b) { return first(a) < first(b); });
+  PieceMerger merger;
+  for (const SegmentData& s : segments) merger.add(s.index, s.channels);
+  return merger.finish();
+}
+
+}  // namespace
+
+const Boat* find_boat(const Document& document, const std::string& key) {
+  for (const Boat& boat : document.boats) {
+    if (boat.key == key) return &boat;
+  }
+  return nullptr;
+}
+
+base::Result<BoatColumns> boat_channel_data(const LoadedDocument& doc, const std::string& key,
+                                            const std::optional<std::vector<std::string>>& names) {
+  if (std::holds_alternative<InlineLogs>(doc.channels)) return inline_channel_data(doc, key, names);
+  if (const auto* stored = std::get_if<Stored>(&doc.channels)) {
+    auto boat = stored->store->boat(key);
+    if (!boat) return base::make_error(fmt::format("no data segments for boat {}", key));
+    return std::move(*boat);
+  }
+  return resident_channel_data(std::get<ResidentArchive>(doc.channels), key, names);
+}
+
+base::Result<BoatColumns> main_boat_channel_data(const LoadedDocument& doc,
+                                                 const std::optional<std::vector<std::string>>& names) {
+  if (!doc.document.main_boat_key) return base::make_error("document has no mainBoatKey");
+  return boat_channel_data(doc, *doc.document.main_boat_key, names);
+}
+
+RaceInfo boat_race_info(const LoadedDocument& doc, const std::string& key) {
+  RaceInfo out;
+  if (std::holds_alternative<InlineLogs>(doc.channels)) {
+    if (const Boat* boat = find_boat(doc.document, key)) {
+      for (const LogFile& log : boat->log_files) {
+        if (log.race_info) out.append_new(*log.race_info);
+      }
+    }
+  } else if (const auto* stored = std::get_if<Stored>(&doc.channels)) {
+    if (auto it = stored->race_info.find(key); it != stored->race_info.end()) out.append(it->second);
+  } else {
+    const auto& resident = std::get<ResidentArchive>(doc.channels);
+    for (const std::string& prefix : boat_segments(resident.segment_prefixes, key)) {
+      auto bytes = read_zip_entry(*resident.archive, prefix + std::string(kRaceInfoSuffix));
+      if (!bytes.ok()) continue;
+      auto info = parse_race_info_json(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+      if (info.ok()) out.append_new(*info);
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> boat_channel_names(const LoadedDocument& doc, const std::string& key) {
+  std::set<std::string> names;
+  if (const Boat* boat = find_boat(doc.document, key)) {
+    for (const LogFile& log : boat->log_files) names.insert(log.columns.begin(), log.columns.end());
+  }
+  return {names.begin(), names.end()};
+}
+
+const std::string* main_boat_name(const LoadedDocument& doc) {
+  if (!doc.document.main_boat_key) return nullptr;
+  const Boat* boat = find_boat(doc.document, *doc.document.main_boat_key);
+  return boat && boat->name ? &*boat->name : nullptr;
+}
+
+}  // namespace datasource

@@ -1,0 +1,136 @@
+#include <chrono>
+
+#include <fmt/format.h>
+
+#include "base/json/parse.h"
+#include "datasource/colstore/instance.h"
+#include "datasource/document/log_file_body.h"
+#include "datasource/document/tvd2_conversion.h"
+#include "datasource/loading/loaded_document.h"
+#include "datasource/segments/inline_import.h"
+
+namespace fs = std::filesystem;
+
+namespace datasource {
+namespace {
+
+constexpr std::string_view kNotExtracted =
+    "this document's channel data could not be extracted, so it cannot be written as a .tvd3";
+
+// The index a store-independent check needs: the keys the store holds.
+StoreIndex keys_of(const ColumnStore& store) {
+  StoreIndex index;
+  for (const auto& [key, _] : store.boats()) index.boats.push_back(BoatEntry{key, {}, 0, 0, 0, {}});
+  return index;
+}
+
+std::vector<std::string> unsaveable_boats(const std::map<std::string, base::json::JsonValue>& race_info,
+                                          const StoreIndex* store) {
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : race_info) {
+    if (race_info_lacks_channel_data(key, value, store)) keys.push_back(key);
+  }
+  return keys;
+}
+
+void convert_to_tvd3_shape(LoadedDocument& doc) {
+  convert_tvd2_log_files(doc.body, doc.document, doc.load_stamp);
+  for (Boat& boat : doc.document.boats) {
+    boat.bin_cols_metadata_version = doc.load_stamp;
+    for (LogFile& log : boat.log_files) {
+      log.index = {};
+      log.values = {};
+    }
+  }
+  doc.save_materials = Reemit{};
+}
+
+std::map<std::string, RaceInfo> typed_race_info(const Document& document) {
+  std::map<std::string, RaceInfo> out;
+  for (const Boat& boat : document.boats) {
+    RaceInfo merged;
+    for (const LogFile& log : boat.log_files) {
+      if (log.race_info) merged.append_new(*log.race_info);
+    }
+    out.insert_or_assign(boat.key, std::move(merged));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string describe_unsaveable_race_info(const std::vector<std::string>& keys) {
+  std::string joined;
+  for (size_t k = 0; k < keys.size(); ++k) joined += (k ? ", " : "") + keys[k];
+  bool one = keys.size() == 1;
+  return fmt::format(
+      "no channel data was found for {}, so a .tvd3 has nowhere to keep the race information {} \u2014 races, legs "
+      "and events are stored inside a data segment, and a boat with no data has no segment to hold one. Saving "
+      "would discard {} silently. Keep the .tvd2 instead.",
+      joined, one ? "it carries" : "they carry", one ? "it" : "them");
+}
+
+base::Result<LoadedDocument> load_tvd2_document(std::string_view bytes, const fs::path& folder) {
+  auto document = parse_document_json(bytes);
+  if (!document.ok()) return base::make_error("tvd2 JSON: " + document.error());
+  auto body = base::json::parse_json_value(bytes);
+  if (!body.ok()) return base::make_error("tvd2 JSON: " + body.error());
+  LoadedDocument doc;
+  doc.document = std::move(*document);
+  doc.body = std::move(*body);
+  doc.folder = folder;
+  doc.from_tvd3 = false;
+  doc.load_stamp = current_load_stamp();
+  doc.channels = InlineLogs{};
+
+  std::shared_ptr<const ColumnStore> store;
+  if (colstore_enabled(true)) {
+    if (auto store_folder = create_document_store_dir()) {
+      auto start = std::chrono::steady_clock::now();
+      auto imported = import_inline_log_data(doc.document.boats, *store_folder);
+      if (imported.ok()) {
+        store = *imported;
+        uint64_t total = 0;
+        for (const auto& [key, boat] : store->boats()) total += store->mapping(boat.mapping).size();
+        colstore_breadcrumb(fmt::format(
+            "column store: {} bytes extracted in {:.0f} ms", total,
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count()));
+      } else {
+        colstore_breadcrumb("column store: extraction failed, using the in-memory reader: " + imported.error());
+        std::error_code ec;
+        fs::remove_all(*store_folder, ec);
+      }
+    }
+  }
+
+  if (store) {
+    doc.channels = Stored{store, typed_race_info(doc.document)};
+    doc.race_info_values = collect_body_race_info(doc.body);
+    StoreIndex held = keys_of(*store);
+    auto blocked = unsaveable_boats(doc.race_info_values, &held);
+    if (blocked.empty()) {
+      convert_to_tvd3_shape(doc);
+    } else {
+      doc.save_materials = Refused{describe_unsaveable_race_info(blocked)};
+    }
+    return doc;
+  }
+
+  bool any_samples = false;
+  for (const Boat& boat : doc.document.boats) {
+    for (const LogFile& log : boat.log_files) any_samples = any_samples || !log.index.empty();
+  }
+  if (any_samples) {
+    doc.save_materials = Refused{std::string(kNotExtracted)};
+    return doc;
+  }
+  auto blocked = unsaveable_boats(collect_body_race_info(doc.body), nullptr);
+  if (blocked.empty()) {
+    convert_to_tvd3_shape(doc);
+  } else {
+    doc.save_materials = Refused{describe_unsaveable_race_info(blocked)};
+  }
+  return doc;
+}
+
+}  // namespace datasource

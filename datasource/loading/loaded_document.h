@@ -1,0 +1,77 @@
+#pragma once
+// One loaded document: the typed model beside the JSON body it was read from, where its boats'
+// channel data lives, and what a later .tvd3 save can take its data segments from.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "base/json/value.h"
+#include "base/result.h"
+#include "base/uuid.h"
+#include "datasource/colstore/column_store.h"
+#include "datasource/document/document.h"
+#include "datasource/document/race_info.h"
+#include "datasource/zip/zip_reader.h"
+
+namespace datasource {
+
+// The samples stay in the typed model's inline log files.
+struct InlineLogs {};
+// The whole .tvd3 archive stays in memory; segments are read on demand.
+struct ResidentArchive {
+  std::shared_ptr<const ZipArchive> archive;
+  std::vector<std::string> segment_prefixes;  // sorted by bytes
+};
+// The channels were moved into the column store.
+struct Stored {
+  std::shared_ptr<const ColumnStore> store;
+  std::map<std::string, RaceInfo> race_info;
+};
+using ChannelSource = std::variant<InlineLogs, ResidentArchive, Stored>;
+
+// What a later save takes its data segments from, or why it refuses.
+struct Resident {};
+struct SourceCopy {
+  std::filesystem::path path;
+};
+struct Reemit {};
+struct Refused {
+  std::string reason;
+};
+using SaveMaterials = std::variant<Resident, SourceCopy, Reemit, Refused>;
+
+struct LoadedDocument {
+  Document document;
+  base::json::JsonValue body;
+  std::filesystem::path path;    // the document file as given to the loader
+  std::filesystem::path folder;  // its parent, "." when it has none
+  ChannelSource channels;
+  SaveMaterials save_materials;
+  std::map<std::string, base::json::JsonValue> race_info_values;
+  uint32_t load_stamp = 0;
+  bool from_tvd3 = false;
+};
+
+base::Result<LoadedDocument> load_document(const std::filesystem::path& path,
+                                           const base::RandomBytes& random = base::system_random_bytes);
+
+// Gives key-less media groups and assets fresh keys, in body and model alike.
+LoadedDocument assign_missing_keys(LoadedDocument doc, const base::RandomBytes& random = base::system_random_bytes);
+
+// The .tvd2 branch of the load: the bytes as read and the document's folder.
+base::Result<LoadedDocument> load_tvd2_document(std::string_view bytes, const std::filesystem::path& folder);
+
+std::string describe_unsaveable_race_info(const std::vector<std::string>& keys);
+
+// The folder a document's relative paths resolve against.
+std::filesystem::path document_folder(const std::filesystem::path& path);
+
+// Whole seconds since 1970 now (0 before 1970).
+uint32_t current_load_stamp();
+
+}  // namespace datasource

@@ -1,0 +1,202 @@
+#include "datasource/segments/extract.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "base/json/parse.h"
+#include "datasource/colstore/column_writer.h"
+#include "datasource/document/race_info_values.h"
+#include "datasource/segments/segment_format.h"
+
+namespace datasource {
+
+std::vector<std::string> boat_segments(const std::vector<std::string>& prefixes, std::string_view boat_key) {
+  std::string folder = boat_segment_folder(boat_key);
+  std::vector<std::string> out;
+  for (const std::string& p : prefixes) {
+    if (p.starts_with(folder) && starts_with_date_folder(std::string_view(p).substr(folder.size()))) out.push_back(p);
+  }
+  return out;
+}
+
+namespace {
+
+struct Segment {
+  Metadata metadata;
+  std::vector<double> index;
+  std::string prefix;
+  double first_time() const {
+    return index.empty() ? std::numeric_limits<double>::max() : index.front();
+  }
+};
+
+// Race information of the boat's segments: unreadable or malformed members are passed over.
+void gather_race_info(const ZipArchive& archive, const std::string& key, const std::vector<std::string>& segments,
+                      ExtractedSegments& out) {
+  RaceInfo typed;
+  std::vector<base::json::JsonValue> parsed;
+  for (const std::string& prefix : segments) {
+    auto bytes = read_zip_entry(archive, prefix + std::string(kRaceInfoSuffix));
+    if (!bytes.ok()) continue;
+    auto value = base::json::parse_json_value(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    if (!value.ok()) continue;
+    parsed.push_back(*value);
+    base::Result<RaceInfo> info = base::make_error("");
+    if (value->is_array()) {
+      info = RaceInfo::from_json_array(value->as_array());
+    } else if (value->is_object()) {
+      info = RaceInfo::from_json_object(value->as_object());
+    }
+    if (info.ok()) typed.append_new(*info);
+  }
+  out.race_info.insert_or_assign(key, std::move(typed));
+  std::vector<const base::json::JsonValue*> pointers;
+  for (const auto& v : parsed) pointers.push_back(&v);
+  if (auto merged = merge_race_info_values(pointers)) out.race_info_values.insert_or_assign(key, std::move(*merged));
+}
+
+base::Result<Segment> read_segment_head(const ZipArchive& archive, const std::string& prefix) {
+  auto meta_bytes = read_zip_entry(archive, prefix + std::string(kMetadataSuffix));
+  if (!meta_bytes.ok()) return std::move(meta_bytes).take_error();
+  auto metadata = parse_segment_metadata(
+      std::string_view(reinterpret_cast<const char*>(meta_bytes->data()), meta_bytes->size()));
+  if (!metadata.ok()) return base::make_error(fmt::format("{}{}: {}", prefix, kMetadataSuffix, metadata.error()));
+  auto index_bytes = read_zip_entry(archive, index_member(prefix, *metadata));
+  if (!index_bytes.ok()) return std::move(index_bytes).take_error();
+  auto index = decode_dat_payload(*index_bytes, index_is_f64(*metadata), metadata->version);
+  if (!index.ok()) return std::move(index).take_error();
+  if (index->size() != metadata->length) {
+    return base::make_error(
+        fmt::format("{}: index length {} != metadata length {}", prefix, index->size(), metadata->length));
+  }
+  index_to_seconds(*index);
+  return Segment{std::move(*metadata), std::move(*index), prefix};
+}
+
+// Reads a boat's segments, ordered by their first time (stable: equal times keep prefix order).
+base::Result<std::vector<Segment>> read_segment_heads(const ZipArchive& archive,
+                                                      const std::vector<std::string>& prefixes) {
+  std::vector<Segment> segments;
+  for (const std::string& prefix : prefixes) {
+    auto segment = read_segment_head(archive, prefix);
+    if (!segment.ok()) return std::move(segment).take_error();
+    segments.push_back(std::move(*segment));
+  }
+  std::stable_sort(segments.begin(), segments.end(),
+                   [](const Segment& a, const Segment& b) { return a.first_time() < b.first_time(); });
+  return segments;
+}
+
+struct Counters {
+  uint64_t payloads_written = 0, values_written = 0, payloads_promised = 0, values_promised = 0;
+};
+
+base::Status write_channel(ColumnWriter& writer, const ZipArchive& archive, const std::vector<Segment>& segments,
+                           const std::string& name, bool union_f64, Counters& counters) {
+  if (auto begun = writer.begin_column(name); !begun.ok()) return std::move(begun).take_error();
+  for (const Segment& segment : segments) {
+    auto it = segment.metadata.columns.find(name);
+    if (it == segment.metadata.columns.end()) {
+      if (auto s = writer.write_missing(segment.metadata.length, union_f64); !s.ok()) return s;
+      continue;
+    }
+    std::string member = column_member(segment.prefix, name, it->second);
+    auto bytes = read_zip_entry(archive, member);
+    if (!bytes.ok()) return std::move(bytes).take_error();
+    bool segment_f64 = column_is_f64(it->second);
+    auto payload = check_dat_prefix(*bytes, segment_f64, segment.metadata.version, segment.metadata.length);
+    if (!payload.ok()) return base::make_error(fmt::format("{}: {}", member, payload.error()));
+    if (segment_f64 == union_f64) {
+      if (auto s = writer.write_chunk(*payload); !s.ok()) return s;
+    } else {
+      // The channel is 64-bit elsewhere: widen this segment's 32-bit values.
+      std::vector<double> wide(payload->size() / 4);
+      for (size_t k = 0; k < wide.size(); ++k) {
+        float f;
+        std::memcpy(&f, payload->data() + 4 * k, 4);
+        wide[k] = f;
+      }
+      auto s = writer.write_chunk({reinterpret_cast<const uint8_t*>(wide.data()), wide.size() * 8});
+      if (!s.ok()) return s;
+    }
+    counters.payloads_written += 1;
+    counters.values_written += segment.metadata.length;
+  }
+  return writer.end_column();
+}
+
+uint64_t total_rows(const std::vector<Segment>& segments) {
+  uint64_t rows = 0;
+  for (const Segment& s : segments) rows += s.index.size();
+  return rows;
+}
+
+base::Result<BoatEntry> write_boat(const ZipArchive& archive, const std::string& key, std::vector<Segment>& segments,
+                                   const std::filesystem::path& folder, uint32_t file_number) {
+  const uint64_t rows = total_rows(segments);
+  // Channel union in name order; a channel any segment declares 64-bit is stored 64-bit.
+  std::map<std::string, bool> channels;
+  Counters counters;
+  for (const Segment& s : segments) {
+    for (const auto& [name, column] : s.metadata.columns) {
+      auto [it, fresh] = channels.emplace(name, column_is_f64(column));
+      if (!fresh && column_is_f64(column)) it->second = true;
+      counters.payloads_promised += 1;
+      counters.values_promised += s.metadata.length;
+    }
+  }
+  std::vector<std::pair<std::string, bool>> planned(channels.begin(), channels.end());
+  auto writer = ColumnWriter::create(folder, file_number, key, plan_columns(rows, planned));
+  if (!writer.ok()) return std::move(writer).take_error();
+  std::vector<double> index;
+  index.reserve(rows);
+  for (const Segment& s : segments) index.insert(index.end(), s.index.begin(), s.index.end());
+  if (auto s = writer->write_index(index); !s.ok()) return std::move(s).take_error();
+  index = {};
+  for (const auto& [name, is_f64] : channels) {
+    if (auto s = write_channel(*writer, archive, segments, name, is_f64, counters); !s.ok()) {
+      return std::move(s).take_error();
+    }
+  }
+  if (counters.payloads_written != counters.payloads_promised || counters.values_written != counters.values_promised) {
+    return base::make_error(fmt::format("boat {}: wrote {} payloads / {} values, metadata promised {} / {}", key,
+                                        counters.payloads_written, counters.values_written,
+                                        counters.payloads_promised, counters.values_promised));
+  }
+  return std::move(*writer).finish();
+}
+
+}  // namespace
+
+base::Result<ExtractedSegments> extract_data_segments(const ZipArchive& archive, const std::vector<Boat>& boats,
+                                                      const std::vector<std::string>& prefixes,
+                                                      const std::filesystem::path& store_folder) {
+  ExtractedSegments out;
+  std::vector<BoatEntry> entries;
+  uint32_t file_number = 0;
+  for (const Boat& boat : boats) {
+    std::vector<std::string> segments = boat_segments(prefixes, boat.key);
+    if (segments.empty()) continue;
+    gather_race_info(archive, boat.key, segments, out);
+    auto heads = read_segment_heads(archive, segments);
+    if (!heads.ok()) return std::move(heads).take_error();
+    // Only empty segments: no file, like a boat without segments (its race information stays).
+    if (total_rows(*heads) == 0) continue;
+    auto entry = write_boat(archive, boat.key, *heads, store_folder, file_number);
+    if (!entry.ok()) return std::move(entry).take_error();
+    entries.push_back(std::move(*entry));
+    ++file_number;
+  }
+  if (entries.empty()) return base::make_error("no boat carries data segments");
+  if (auto s = write_store_index(store_folder, entries); !s.ok()) return std::move(s).take_error();
+  auto store = open_column_store(store_folder);
+  if (!store.ok()) return std::move(store).take_error();
+  out.store = std::move(*store);
+  return out;
+}
+
+}  // namespace datasource

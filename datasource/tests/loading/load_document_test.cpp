@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "base/json/parse.h"
+#include "base/json/writer.h"
+#include "datasource/loading/body_queries.h"
+#include "datasource/loading/channel_queries.h"
+#include "datasource/loading/loaded_document.h"
+#include "datasource/tests/loading/colstore_fixture.h"
+#include "datasource/tests/segments/segment_archive.h"
+
+namespace datasource {
+namespace {
+
+using test_support::ArchiveBuilder;
+using test_support::same_values;
+using test_support::values_of;
+
+class LoadDocument : public test_support::ColstoreTest {
+ protected:
+  std::filesystem::path write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    auto path = dir_.path() / name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return path;
+  }
+  std::filesystem::path write_text(const std::string& name, const std::string& text) {
+    return write(name, std::vector<uint8_t>(text.begin(), text.end()));
+  }
+  // A small .tvd3: boats "a" (segments) and "B" (segments in two windows), key-less media.
+  std::filesystem::path small_tvd3(const std::string& name) {
+    ArchiveBuilder b;
+    b.add_text(".orvantavio_version", "3");
+    b.add_text("document.json", R"({"version":"3","mainBoatKey":"B","boats":[{"key":"a"},{"key":"B","name":"Bee"}],
+        "mediaGroups":[{"name":"cam","assets":[{"name":"one"},{"name":"two"},{"key":"k"}]},[null,"array form",false,[]]]})");
+    b.add_segment("data/a/2024-05-01/0000Z/full/", 1, {1.7e12}, {{"SOG", false, {3}}});
+    b.add_segment("data/B/2024-05-01/0800Z/full/", 1, {1.7e12 + 1000, 1.7e12 + 2000},
+                  {{"SOG", false, {1, 2}}, {"Lat", true, {59.1, 59.2}}});
+    b.add_segment("data/B/2024-05-01/0400Z/full/", 1, {1.7e9 - 10}, {{"TWS", false, {9}}});
+    b.add_text("data/B/2024-05-01/0800Z/full/_raceinfo.json", R"({"legs":[{"time":"2024-05-01T08:00:00Z"}]})");
+    return write(name, b.bytes());
+  }
+  test_support::TempFolder dir_;
+};
+
+TEST_F(LoadDocument, FormatIsDetectedFromTheBytes) {
+  struct FormatCase {
+    std::string text;
+    std::string error_start;  // empty: loads
+  };
+  const FormatCase cases[] = {
+      {"{}", ""},
+      {" \t\r\n{}", ""},
+      {"\f{}", "tvd2 JSON: expected value at line 1 column 1"},
+      {"\xEF\xBB\xBF{}", "tvd2 JSON: expected value at line 1 column 1"},
+      {"", "unrecognized document format for "},
+      {"[1]", "unrecognized document format for "},
+      {"PK\x05\x06", "zip"},
+  };
+  for (const auto& c : cases) {
+    auto path = write_text("doc.any", c.text);
+    auto r = load_document(path);
+    if (c.error_start.empty()) {
+      ASSERT_TRUE(r.ok()) << c.text << ": " << r.error();
+      EXPECT_FALSE(r->from_tvd3);
+      continue;
+    }
+    ASSERT_FALSE(r.ok()) << c.text;
+    if (c.error_start == "zip") continue;  // the zip reader's own message
+    EXPECT_EQ(r.error().rfind(c.error_start, 0), 0u) << r.error();
+  }
+  EXPECT_EQ(load_document(dir_.path() / "empty.x").error().rfind("read ", 0), 0u);
+  std::filesystem::remove(dir_.path() / "doc.any");
+  write_text("doc.any", "");
+  EXPECT_EQ(load_document(dir_.path() / "doc.any").error(),
+            "unrecognized document format for " + (dir_.path() / "doc.any").string() +
+                " (not a .tvd3 zip nor a .tvd2 JSON)");
+}
+
+TEST_F(LoadDocument, Tvd3WithoutOrWithBadDocumentJson) {
+  ArchiveBuilder no_doc;
+  no_doc.add_text("x", "y");
+  EXPECT_EQ(load_document(write("a.tvd3", no_doc.bytes())).error(), "no zip entry document.json");
+  ArchiveBuilder bad;
+  bad.add_text("document.json", R"({"boats": 5})");
+  EXPECT_EQ(load_document(write("b.tvd3", bad.bytes())).error(),
+            "document.json: invalid type: integer `5`, expected a sequence");
+}
+
+TEST_F(LoadDocument, Tvd3IntoTheColumnStore) {
+  auto path = small_tvd3("race.data");
+  auto doc = load_document(path);
+  ASSERT_TRUE(doc.ok()) << doc.error();
+  EXPECT_TRUE(doc->from_tvd3);
+  EXPECT_EQ(doc->folder, dir_.path());
+  ASSERT_TRUE(std::holds_alternative<Stored>(doc->channels));
+  ASSERT_TRUE(std::holds_alternative<SourceCopy>(doc->save_materials));
+  auto copy = std::get<SourceCopy>(doc->save_materials).path;
+  EXPECT_EQ(std::filesystem::file_size(copy), std::filesystem::file_size(path));
+  EXPECT_GT(doc->load_stamp, 1.7e9);
+  auto b = boat_channel_data(*doc, "B");
+  ASSERT_TRUE(b.ok());
+  EXPECT_EQ(b->len(), 3u);
+  EXPECT_EQ(boat_race_info(*doc, "B").legs.size(), 1u);
+  EXPECT_EQ(boat_channel_data(*doc, "zz").error(), "no data segments for boat zz");
+  EXPECT_EQ(*main_boat_name(*doc), "Bee");
+}
+
+TEST_F(LoadDocument, KeylessMediaGetKeysInBodyAndModel) {
+  int counter = 0;
+  auto random = [&](std::span<uint8_t> out) { std::fill(out.begin(), out.end(), static_cast<uint8_t>(++counter)); };
+  auto doc = load_document(small_tvd3("keys.tvd3"), random);
+  ASSERT_TRUE(doc.ok());
+  const auto& group = doc->document.media_groups[0];
+  EXPECT_EQ(*group.key, "MediaGroup_01010101-0101-4101-8101-010101010101");
+  EXPECT_EQ(*group.assets[0].key, "Asset_02020202-0202-4202-8202-020202020202");
+  EXPECT_EQ(*group.assets[1].key, "Asset_03030303-0303-4303-8303-030303030303");
+  EXPECT_EQ(*group.assets[2].key, "k");
+  const auto& body_group = doc->body.find("mediaGroups")->as_array()[0];
+  EXPECT_EQ(body_group.find("key")->as_string(), *group.key);
+  EXPECT_EQ(body_group.find("assets")->as_array()[1].find("key")->as_string(), *group.assets[1].key);
+  // A group stored as an array has no place for a key: it keeps none.
+  EXPECT_EQ(doc->document.media_groups[1].key, std::nullopt);
+  EXPECT_TRUE(doc->body.find("mediaGroups")->as_array()[1].is_array());
+}
+
+TEST_F(LoadDocument, ThreeChannelSourcesAgree) {
+  auto path = small_tvd3("same.tvd3");
+  auto stored = load_document(path);
+  store_off();
+  auto resident = load_document(path);
+  ASSERT_TRUE(stored.ok() && resident.ok());
+  ASSERT_TRUE(std::holds_alternative<ResidentArchive>(resident->channels));
+  EXPECT_TRUE(std::holds_alternative<Resident>(resident->save_materials));
+  const auto& prefixes = std::get<ResidentArchive>(resident->channels).segment_prefixes;
+  EXPECT_TRUE(std::is_sorted(prefixes.begin(), prefixes.end()));
+  EXPECT_EQ(prefixes.front().substr(0, 7), "data/B/");  // upper case sorts first
+  for (const char* key : {"a", "B"}) {
+    auto x = boat_channel_data(*stored, key);
+    auto y = boat_channel_data(*resident, key);
+    ASSERT_TRUE(x.ok() && y.ok());
+    EXPECT_TRUE(same_values(values_of(Column::owned({})), {}));
+    std::vector<double> ix, iy;
+    for (double t : x->index()) ix.push_back(t);
+    for (double t : y->index()) iy.push_back(t);
+    EXPECT_EQ(ix, iy);
+    EXPECT_EQ(x->channel_names(), y->channel_names());
+    for (const auto& name : x->channel_names()) {
+      EXPECT_TRUE(same_values(values_of(x->columns.at(name)), values_of(y->columns.at(name)))) << key << name;
+    }
+    EXPECT_EQ(boat_race_info(*stored, key), boat_race_info(*resident, key));
+  }
+  auto limited = boat_channel_data(*resident, "B", std::vector<std::string>{"nothing"});
+  ASSERT_TRUE(limited.ok());
+  EXPECT_EQ(limited->len(), 3u);
+  EXPECT_TRUE(limited->columns.empty());
+}
+
+TEST_F(LoadDocument, Tvd2InlineLogsImportedAndConverted) {
+  const char* text = R"({"mainBoatKey":"A","boats":[
+      {"key":"A","logFiles":[{"key":"l2","columns":["X"],"index":[1700000010000,1700000011000],"values":[[5],[6]]},
+                             {"key":"l1","columns":["X","Y"],"index":[1700000000,1700000001,1700000002],
+                              "values":[[1,2],[3],[null,4],[7,7]],"raceInfo":{"legs":[{"time":"2023-11-14T22:13:20Z"}]}}]},
+      {"key":"N","logFiles":[{"columns":["Z"]}]}]})";
+  auto path = write_text("old.tvd2", text);
+  auto stored = load_document(path);
+  ASSERT_TRUE(stored.ok()) << stored.error();
+  EXPECT_TRUE(std::holds_alternative<Stored>(stored->channels));
+  EXPECT_TRUE(std::holds_alternative<Reemit>(stored->save_materials));
+  EXPECT_EQ(*stored->document.boats[0].bin_cols_metadata_version, stored->load_stamp);
+  EXPECT_EQ(stored->body.find("boats")->as_array()[0].find("binColsMetadataVersion")->as_uint(), stored->load_stamp);
+  EXPECT_TRUE(stored->document.boats[0].log_files[0].index.empty());
+  EXPECT_EQ(boat_race_info(*stored, "A").legs.size(), 1u);
+  store_off();
+  auto inline_doc = load_document(path);
+  ASSERT_TRUE(inline_doc.ok());
+  EXPECT_TRUE(std::holds_alternative<InlineLogs>(inline_doc->channels));
+  ASSERT_TRUE(std::holds_alternative<Refused>(inline_doc->save_materials));
+  EXPECT_EQ(std::get<Refused>(inline_doc->save_materials).reason,
+            "this document's channel data could not be extracted, so it cannot be written as a .tvd3");
+  auto x = boat_channel_data(*stored, "A");
+  auto y = boat_channel_data(*inline_doc, "A");
+  ASSERT_TRUE(x.ok() && y.ok());
+  // Ordered by time in seconds: the file in seconds first; surplus rows ignored.
+  std::vector<double> iy;
+  for (double t : y->index()) iy.push_back(t);
+  EXPECT_EQ(iy, (std::vector<double>{1700000000, 1700000001, 1700000002, 1700000010, 1700000011}));
+  for (const char* name : {"X", "Y"}) {
+    EXPECT_TRUE(same_values(values_of(x->columns.at(name)), values_of(y->columns.at(name)))) << name;
+  }
+  EXPECT_EQ(boat_channel_data(*inline_doc, "N").error(), "no inline log data for boat N");
+  EXPECT_EQ(boat_channel_data(*inline_doc, "Q").error(), "no boat Q");
+  EXPECT_EQ(boat_channel_names(*inline_doc, "A"), (std::vector<std::string>{"X", "Y"}));
+}
+
+TEST_F(LoadDocument, Tvd2RaceInformationWithoutDataRefusesTheSave) {
+  auto path = write_text("ri.tvd2", R"({"boats":[
+      {"key":"A","logFiles":[{"raceInfo":{"legs":[{"time":"2024-01-01T00:00:00Z"}]}}]},
+      {"key":"B","logFiles":[{"raceInfo":{"events":[{"time":"2024-01-01T00:00:00Z"}]}}]},
+      {"key":"C","logFiles":[{"raceInfo":{"events":[],"legs":[]}}]}]})");
+  auto doc = load_document(path);
+  ASSERT_TRUE(doc.ok()) << doc.error();
+  ASSERT_TRUE(std::holds_alternative<Refused>(doc->save_materials));
+  EXPECT_EQ(std::get<Refused>(doc->save_materials).reason,
+            "no channel data was found for A, B, so a .tvd3 has nowhere to keep the race information they carry "
+            "\u2014 races, legs and events are stored inside a data segment, and a boat with no data has no segment "
+            "to hold one. Saving would discard them silently. Keep the .tvd2 instead.");
+  EXPECT_EQ(describe_unsaveable_race_info({"A"}).rfind(
+                "no channel data was found for A, so a .tvd3 has nowhere to keep the race information it carries "
+                "\u2014", 0),
+            0u);
+  EXPECT_NE(describe_unsaveable_race_info({"A"}).find("discard it silently"), std::string::npos);
+}
+
+TEST(BodyQueries, ReadTheBodyAsItStands) {
+  auto body = base::json::parse_json_value(R"({"mediaGroups":[{"key":"g","name":null,"assets":[7,{"key":"x",
+      "timeOffsetSeconds":2,"userRotation":90}]},{"assets":"no"}],"boats":[{"key":"b","annotations":[]}]})");
+  ASSERT_TRUE(body.ok());
+  auto doc = std::make_optional<LoadedDocument>();
+  doc->body = *body;
+  EXPECT_EQ(media_group_count(*doc), 2u);
+  EXPECT_EQ(group_asset_count(*doc, 0), 2u);
+  EXPECT_EQ(group_asset_count(*doc, 1), std::nullopt);
+  EXPECT_EQ(current_group_name(*doc, 0), base::json::JsonValue());
+  EXPECT_EQ(current_group_name(*doc, 1), std::nullopt);
+  EXPECT_EQ(current_user_rotation(*doc, 0, 1), base::json::JsonValue(90));
+  EXPECT_EQ(asset_address_at(*doc, 0, 2), std::nullopt);
+  auto offsets = group_asset_offsets(*doc, 0);
+  ASSERT_EQ(offsets.size(), 2u);
+  EXPECT_EQ(offsets[0].asset.key, std::nullopt);
+  EXPECT_EQ(offsets[0].asset.position, 0u);
+  EXPECT_EQ(offsets[0].time_offset_seconds, std::nullopt);
+  EXPECT_EQ(offsets[1].time_offset_seconds, base::json::JsonValue(2));
+  EXPECT_EQ(group_asset_time_sources(*doc, 0).size(), 2u);
+  EXPECT_EQ(current_annotations(*doc, 0), base::json::JsonValue::make_array());
+  EXPECT_TRUE(group_asset_offsets(*doc, 5).empty());
+  LoadedDocument empty;
+  EXPECT_EQ(media_group_count(empty), 0u);
+  EXPECT_EQ(group_identity(empty, 0), std::nullopt);
+}
+
+}  // namespace
+}  // namespace datasource

@@ -1,0 +1,84 @@
+#include "datasource/zip/buffered_file_writer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include <fmt/format.h>
+
+namespace datasource {
+
+namespace {
+
+base::Error system_error(int err) { return base::make_error(std::generic_category().message(err)); }
+
+}  // namespace
+
+base::Result<BufferedFileWriter> BufferedFileWriter::create_new(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    return base::make_error(fmt::format("create {}: {}", path.string(), std::generic_category().message(errno)));
+  }
+  return BufferedFileWriter(fd);
+}
+
+BufferedFileWriter::BufferedFileWriter(BufferedFileWriter&& other) noexcept
+    : fd_(other.fd_), used_(other.used_), buffer_(other.buffer_) {
+  other.fd_ = -1;
+  other.used_ = 0;
+}
+
+BufferedFileWriter::~BufferedFileWriter() { (void)close(); }
+
+base::Status BufferedFileWriter::write_through(std::span<const std::uint8_t> bytes) {
+  if (fd_ < 0) return system_error(EBADF);
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return system_error(errno);
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+base::Status BufferedFileWriter::write(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return {};
+  if (bytes.size() <= kBufferSize - used_) {
+    std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+    return {};
+  }
+  if (auto status = flush(); !status) return status;
+  // Large writes skip the buffer rather than being copied through it.
+  if (bytes.size() >= kBufferSize) return write_through(bytes);
+  std::memcpy(buffer_.data(), bytes.data(), bytes.size());
+  used_ = bytes.size();
+  return {};
+}
+
+base::Status BufferedFileWriter::flush() {
+  const std::size_t pending = used_;
+  used_ = 0;
+  return write_through({buffer_.data(), pending});
+}
+
+base::Status BufferedFileWriter::sync() {
+  if (fd_ < 0) return system_error(EBADF);
+  if (::fsync(fd_) != 0) return system_error(errno);
+  return {};
+}
+
+base::Status BufferedFileWriter::close() {
+  if (fd_ < 0) return {};
+  base::Status status = flush();
+  if (::close(fd_) != 0 && status) status = system_error(errno);
+  fd_ = -1;
+  return status;
+}
+
+}  // namespace datasource

@@ -1,0 +1,45 @@
+#pragma once
+// A file written through an 8192-byte buffer: the output of a document save.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+#include "base/result.h"
+#include "datasource/zip/byte_sink.h"
+
+namespace datasource {
+
+class BufferedFileWriter final : public ByteSink {
+ public:
+  static constexpr std::size_t kBufferSize = 8192;
+
+  // Creates a new file, readable and writable by its owner only. It never opens a file that is
+  // already there, nor follows a symbolic link in its place: "create {path}: {error}".
+  static base::Result<BufferedFileWriter> create_new(const std::filesystem::path& path);
+
+  // Takes over an open file descriptor.
+  explicit BufferedFileWriter(int fd) : fd_(fd) {}
+  BufferedFileWriter(BufferedFileWriter&& other) noexcept;
+  BufferedFileWriter& operator=(BufferedFileWriter&&) = delete;
+  // Writes out what is still buffered (errors are lost: call close() to see them) and closes.
+  ~BufferedFileWriter() override;
+
+  base::Status write(std::span<const std::uint8_t> bytes) override;
+  // Writes out the buffered bytes.
+  base::Status flush();
+  // Asks the system to put the written bytes on the storage device.
+  base::Status sync();
+  // Flushes and closes; the writer cannot be used afterwards.
+  base::Status close();
+
+ private:
+  base::Status write_through(std::span<const std::uint8_t> bytes);
+
+  int fd_ = -1;
+  std::size_t used_ = 0;
+  std::array<std::uint8_t, kBufferSize> buffer_{};
+};
+
+}  // namespace datasource

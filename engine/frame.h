@@ -1,0 +1,55 @@
+#pragma once
+// What a reader of pictures hands on: one decoded picture (DecodedFrame) whose pixels sit
+// behind a storage interface, and a stream of such pictures (FrameSource). The still-image
+// source produces these; the frame importer and the pipelines consume them.
+
+#include "engine/expected.h"
+#include "engine/media_error.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace engine {
+
+// A time as value / timescale seconds.
+struct MediaTime {
+  std::int64_t value = 0;
+  std::uint32_t timescale = 1;
+};
+
+enum class PixelFormat { Nv12, Nv12FullRange, P010, StillYCbCr8, Other };
+
+// Pixels of a decoded picture; immutable once made and shared by every copy of the frame.
+class FrameStorage {
+ public:
+  virtual ~FrameStorage() = default;
+  virtual std::string_view type_name() const = 0;
+};
+
+// The checked downcast: the storage as T, or null when it is another kind.
+template <class T>
+std::shared_ptr<const T> storage_as(const std::shared_ptr<const FrameStorage>& storage) {
+  return std::dynamic_pointer_cast<const T>(storage);
+}
+
+struct DecodedFrame {
+  MediaTime pts;
+  std::optional<MediaTime> duration;
+  PixelFormat format = PixelFormat::Other;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::shared_ptr<const FrameStorage> storage;
+};
+
+class FrameSource {
+ public:
+  virtual ~FrameSource() = default;
+  // The next picture, none at the end of the stream, or an error.
+  virtual Expected<std::optional<DecodedFrame>, MfError> next_frame() = 0;
+  // Positions the source at value / timescale seconds.
+  virtual Expected<void, MfError> seek(std::int64_t value, std::int32_t timescale) = 0;
+};
+
+}  // namespace engine

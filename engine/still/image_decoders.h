@@ -1,0 +1,42 @@
+#pragma once
+// The per-format decoders behind the photo decode: each turns a file's bytes into sRGB RGB8
+// as the file stores the picture, with the EXIF orientation it states (not yet applied).
+
+#include "engine/expected.h"
+#include "engine/still/still_error.h"
+#include "engine/still/still_frame.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace engine {
+
+struct DecodedPicture {
+  RgbImage image;
+  std::optional<int> orientation;  // 2 to 8, or none
+};
+
+using PictureResult = Expected<DecodedPicture, StillError>;
+
+PictureResult decode_jpeg_picture(std::span<const std::uint8_t> bytes);
+PictureResult decode_png_picture(std::span<const std::uint8_t> bytes);
+PictureResult decode_tiff_picture(std::span<const std::uint8_t> bytes);
+// HEIF applies its own rotation and mirroring; the picture comes out upright, so its
+// orientation is always none.
+PictureResult decode_heif_picture(std::span<const std::uint8_t> bytes);
+
+// The largest picture decoded, in pixels: a declared size above it is refused before any
+// pixel memory is taken, so a small hostile file cannot make the process allocate gigabytes.
+inline constexpr std::uint64_t kMaxStillPixels = 200'000'000;
+
+// An error for a declared size that is zero or above the limit; none when it is acceptable.
+std::optional<StillError> check_declared_size(std::uint64_t width, std::uint64_t height);
+
+// A failed decoding step: "still: {context}: {text}", no status.
+StillError decode_step_failed(std::string_view context, std::string_view text);
+// A step that failed because this build has no support for what the file holds.
+StillError decode_step_unsupported(std::string_view context, std::string_view text);
+
+}  // namespace engine

@@ -1,0 +1,73 @@
+#include "engine/still/still_source.h"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace engine {
+
+StillSource::StillSource(std::shared_ptr<const StillFrame> frame) : frame_(std::move(frame)), armed_(frame_ != nullptr) {}
+
+Expected<std::optional<DecodedFrame>, MfError> StillSource::next_frame() {
+  if (!frame_ || !armed_) return std::optional<DecodedFrame>{};
+  armed_ = false;
+  DecodedFrame f;
+  f.pts = MediaTime{0, 1};
+  f.format = PixelFormat::StillYCbCr8;
+  f.width = frame_->width;
+  f.height = frame_->height;
+  f.storage = frame_;
+  return std::optional<DecodedFrame>{std::move(f)};
+}
+
+Expected<void, MfError> StillSource::seek(std::int64_t, std::int32_t) {
+  armed_ = frame_ != nullptr;
+  return {};
+}
+
+bool is_still_image_extension(const std::filesystem::path& path) {
+  // An extension that is not valid text holds a byte above 0x7F and so matches none of these.
+  std::string ext = path.extension().string();
+  if (ext.size() < 2) return false;
+  ext.erase(0, 1);
+  for (char& c : ext) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  for (const char* known : {"jpg", "jpeg", "png", "tif", "tiff", "heic", "heif"}) {
+    if (ext == known) return true;
+  }
+  return false;
+}
+
+Expected<StillSource, StillError> load_still_image(const std::filesystem::path& path) {
+  const auto cannot_read = [&](const std::string& why) {
+    return unexpected(StillError::platform_error(mf_error(fmt::format("still: cannot read {}: {}", path.string(), why))));
+  };
+  struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) return cannot_read(std::strerror(errno));
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec) return cannot_read(ec.message());
+  // A photo is read whole into memory; a file this large is no photo this program shows.
+  if (size >= (std::uintmax_t{1} << 32)) return cannot_read("the file is 4 GiB or larger");
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  if (size > 0 && std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
+    return cannot_read(std::ferror(file.get()) ? std::strerror(errno) : "the file ended early");
+  }
+  StillResult frame = decode_still(bytes);
+  if (!frame) return unexpected(std::move(frame).error());
+  return StillSource(std::make_shared<const StillFrame>(std::move(*frame)));
+}
+
+StillSize still_dimensions(const StillSource& source) {
+  if (!source.frame()) return {};
+  return {source.frame()->width, source.frame()->height};
+}
+
+}  // namespace engine
