@@ -1,11 +1,13 @@
 // One frame of one document window.
 
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 
 #include "base/log.h"
 #include "tavio/app/app.h"
 #include "tavio/app/capture.h"
+#include "tavio/app/compositor.h"
 #include "tavio/app/window_ui.h"
 
 namespace tavio {
@@ -36,6 +38,15 @@ void App::redraw_window(platform::EventLoop& loop, WindowId id) {
       return;
     }
     window.surface_skipped = false;
+  }
+
+  // Panes that left the layout release their GPU entries and their place as the active pane.
+  std::vector<std::uint64_t> live;
+  for (const present::PaneEntry& leaf : window.layout.leaves()) live.push_back(leaf.pane);
+  std::sort(live.begin(), live.end());
+  prune_compositor_panes(window.gui->resources(), live);
+  if (window.active_pane && !std::binary_search(live.begin(), live.end(), *window.active_pane)) {
+    window.active_pane.reset();
   }
 
   const Instant now = loop.now();

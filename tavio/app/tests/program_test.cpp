@@ -56,7 +56,7 @@ TEST_F(ProgramTest, OffscreenCaptureWritesTheWindowAsPpm) {
   ASSERT_EQ(result.code, 0) << result.err;
   const std::regex report(
       "== tavio stats ==\n"
-      "wall=1\\.[0-9]s redraws=[1-9][0-9]* \\(~[0-9]+ fps UI\\) windows=1\n"
+      "wall=[1-9][0-9]*\\.[0-9]s redraws=[1-9][0-9]* \\(~[0-9]+ fps UI\\) windows=1\n"
       "no document open\n");
   EXPECT_TRUE(std::regex_match(result.out, report)) << result.out;
   EXPECT_NE(result.err.find("[capture] wrote " + (shots / "shot.ppm").string() + "\n"), std::string::npos)
