@@ -14,25 +14,20 @@ namespace tavio {
 
 inline constexpr std::string_view kProductTitle = "Orvan Tavio 3.0.0-alpha.4";
 
-// A window's client area in logical pixels: its top-left corner in screen coordinates and its size.
-struct WindowFrame {
+// A rectangle in logical pixels (screen units divided by the scale factor).
+struct LogicalRect {
   double x = 0;
   double y = 0;
   double width = 0;
   double height = 0;
 
-  bool operator==(const WindowFrame&) const = default;
+  bool operator==(const LogicalRect&) const = default;
 };
 
-// A monitor's rectangle in logical pixels (screen units divided by its scale factor).
-struct MonitorRect {
-  double x = 0;
-  double y = 0;
-  double width = 0;
-  double height = 0;
-
-  bool operator==(const MonitorRect&) const = default;
-};
+// A window's client area: its top-left corner in screen coordinates and its size.
+using WindowFrame = LogicalRect;
+// A monitor's place and size in the virtual screen.
+using MonitorRect = LogicalRect;
 
 // The monitors as rectangles in logical pixels; a monitor's scale factor is its DPI / 96
 // (1 when the DPI is unknown).
