@@ -29,9 +29,6 @@ struct FrameInputs {
   std::optional<present::Layout> loading_layout;
   TimelineVisibility timeline_visibility = TimelineVisibility::Full;
   bool timeline_shown = true;
-  double playback_rate = 1.0;
-  bool playing = false;
-  std::string document_title;
   std::optional<double> display_refresh;
   double now = 0;
   double presented_rate = 0;
