@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "datasource/tests/temp_folder.h"
+#include "datasource/tests/loading/colstore_fixture.h"
 
 #include "datasource/colstore/instance.h"
 #include "datasource/loading/channel_queries.h"
@@ -50,7 +50,7 @@ namespace {
 
 // Both files of the sample, written once into a private folder, loaded with and without the
 // column store.
-class SampleDocuments : public ::testing::Test {
+class SampleDocuments : public test_support::ColstoreTest {
  protected:
   static void SetUpTestSuite() {
     folder_ = new test_support::TempFolder();
@@ -58,17 +58,6 @@ class SampleDocuments : public ::testing::Test {
     ASSERT_TRUE(tools::write_sample_tvd2(regatta(), folder_->path() / "race.tvd2").ok());
   }
   static void TearDownTestSuite() { delete folder_; }
-  void SetUp() override {
-    auto instance = datasource::open_colstore_instance_at(root_.path() / "colstore");
-    ASSERT_TRUE(instance.has_value());
-    datasource::set_colstore_instance_dir(instance->folder());
-    datasource::park_colstore_instance(std::move(instance));
-  }
-  void TearDown() override {
-    ::unsetenv("ORVAN_TAVIO_COLSTORE");
-    datasource::set_colstore_instance_dir(std::nullopt);
-    datasource::release_colstore_instance();
-  }
   static datasource::LoadedDocument load(const char* name, bool store) {
     if (store) {
       ::unsetenv("ORVAN_TAVIO_COLSTORE");
@@ -80,7 +69,6 @@ class SampleDocuments : public ::testing::Test {
     return std::move(*doc);
   }
   static test_support::TempFolder* folder_;
-  test_support::TempFolder root_;
 };
 test_support::TempFolder* SampleDocuments::folder_ = nullptr;
 
