@@ -1,8 +1,10 @@
 #include "present/metric.h"
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 
+#include "base/unicode_space.h"
 #include "present/ascii.h"
 #include "present/metric_format.h"
 
@@ -82,6 +84,40 @@ MetricSet MetricSet::default_chart() {
   set.before_gun = metrics_for({"BoatSpeed", "SOG", "TWS", "TWA", "TWD", "Heading", "Heel"});
   set.after_gun = set.before_gun;
   return set;
+}
+
+std::vector<std::string> MetricSet::distinct_channels() const {
+  std::vector<std::string> out;
+  for (const auto* list : {&before_gun, &after_gun}) {
+    for (const Metric& m : *list) {
+      for (const std::string& c : m.channels) {
+        if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+      }
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> resolve_metric_channel(const Metric& metric, const std::vector<std::string>& channel_names) {
+  for (const std::string& wanted : metric.channels) {
+    for (const std::string& name : channel_names) {
+      if (name == wanted) return name;
+    }
+  }
+  for (const std::string& wanted : metric.channels) {
+    for (const std::string& name : channel_names) {
+      if (ascii_equal_ignore_case(name, wanted)) return name;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string display_label_or_key(std::string_view key, const std::optional<std::string>& label) {
+  if (label) {
+    std::string_view trimmed = base::trim_unicode_white_space(*label);
+    if (!trimmed.empty() && trimmed != "?") return std::string(trimmed);
+  }
+  return std::string(key);
 }
 
 void MetricSet::refresh_labels() {

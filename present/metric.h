@@ -3,6 +3,7 @@
 // set is the pair of metric lists a pane shows before and after a race's gun.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,10 +33,20 @@ struct MetricSet {
   // The set a chart pane with `auto_preset` gets: the same metrics before and after the gun.
   static MetricSet default_chart();
 
+  // The channel names of all metrics, before the gun then after, each once, in order of first use.
+  std::vector<std::string> distinct_channels() const;
+
   // Relabels every single-channel metric from its channel, as a freshly made metric would be.
   void refresh_labels();
 
   bool operator==(const MetricSet&) const = default;
 };
+
+// The boat channel a metric reads: the first of its channels that a name matches exactly; else
+// the first that one matches under ASCII case folding, spelled as the boat spells it.
+std::optional<std::string> resolve_metric_channel(const Metric& metric, const std::vector<std::string>& channel_names);
+
+// The label trimmed of white space, unless it is missing, empty or "?": then the key.
+std::string display_label_or_key(std::string_view key, const std::optional<std::string>& label);
 
 }  // namespace present

@@ -2,7 +2,10 @@
 // How values of a channel are shown, looked up by channel name.
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace present {
 
@@ -20,5 +23,21 @@ struct MetricFormatSpec {
 // half-turn angle for names ending in "_Twist" that contain "Stripe" (both exact); else the
 // default (no flags, one decimal).
 MetricFormatSpec metric_format_spec(std::string_view name);
+
+// The text shown for a value of the channel `name`: "—" without a finite value; otherwise an
+// angle wrapped after rounding, a duration ("-01:15.3"), a time of day from milliseconds
+// ("12:34:56.8"), a percentage, a distance in boat lengths ("2.5 BL") when `boat_length_mode`
+// is on and the length is positive, else a plain number with thousands separators.
+std::string format_metric_value(std::string_view name, std::uint8_t decimals, std::optional<double> value,
+                                bool boat_length_mode, double boat_length);
+
+// Fixed-point with `decimals` digits and "," between groups of three integer digits.
+std::string format_number(double v, int decimals);
+
+// Decimals (0 to 4) that tell apart the closest two distinct finite values.
+int nice_axis_step(const std::vector<float>& values);
+
+// Decimals of a chart's value labels: one more than the metric's, except for wind speeds.
+std::uint8_t label_decimals_for(std::string_view name, std::uint8_t decimals);
 
 }  // namespace present

@@ -1,0 +1,71 @@
+#pragma once
+// The value of one channel of one boat at a moment, by one of three modes: interpolated
+// between the samples either side, averaged over a window ending at the moment (damped), or
+// the last sample held. Angles wrap by their kind and average along the circle.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "datasource/colstore/column_store.h"
+
+namespace present {
+
+inline constexpr double kInterpolationReach = 5.0;  // seconds either side of the moment
+inline constexpr double kDefaultDampingWindow = 3.0;
+inline constexpr std::size_t kLastLookBack = 32;  // rows searched back for a held value
+
+struct ValueSampling {
+  struct Interpolated {
+    bool operator==(const Interpolated&) const = default;
+  };
+  struct Damped {
+    double secs = kDefaultDampingWindow;
+    bool operator==(const Damped&) const = default;
+  };
+  struct Last {
+    bool operator==(const Last&) const = default;
+  };
+  std::variant<Interpolated, Damped, Last> mode;
+
+  // "Interpolated", "Last value" or "Damped, " with the window ("3 s", "2.5 s", "2 min", "1m30s").
+  std::string label() const;
+  // A damped window that is not a positive finite number becomes 3 s; others are kept within
+  // [0.1 s, 1 h].
+  ValueSampling sanitized() const;
+
+  bool operator==(const ValueSampling&) const = default;
+};
+
+enum class AngleKind {
+  Linear,       // plain numbers
+  Direction,    // compass directions, [0, 360)
+  SignedAngle,  // port and starboard angles, [-180, 180)
+};
+
+AngleKind angle_kind_of_channel(std::string_view name);
+double wrap_angle(double degrees, AngleKind kind);
+
+using datasource::ColumnSlice;
+
+// `index` holds the boat's row times (ascending); `column` one value per row, NaN for a row
+// without a sample.
+std::optional<double> sample_interpolated(const ColumnSlice& index, const ColumnSlice& column, double t,
+                                          AngleKind kind);
+std::optional<double> sample_damped(const ColumnSlice& index, const ColumnSlice& column, double t, double window,
+                                    AngleKind kind);
+// The damped value at every row of [first_row, end_row) in one pass; empty when the column
+// and the index differ in length or the range is empty or beyond the rows.
+std::vector<std::optional<double>> damped_series(const ColumnSlice& index, const ColumnSlice& column,
+                                                 std::size_t first_row, std::size_t end_row, double window,
+                                                 AngleKind kind);
+std::optional<double> sample_last(const ColumnSlice& index, const ColumnSlice& column, double t);
+
+// The value by the mode, with the angle kind of the channel's name.
+std::optional<double> sample_value(const ValueSampling& sampling, const ColumnSlice& index,
+                                   const ColumnSlice& column, double t, AngleKind kind);
+
+}  // namespace present
