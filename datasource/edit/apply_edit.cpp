@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "datasource/edit/resolve.h"
 
 namespace datasource {
@@ -25,6 +27,15 @@ void set_or_remove(JsonValue& object, std::string_view member, const std::option
   } else {
     object.as_object().erase(member);
   }
+}
+
+// Members named in `order` take that order; the others follow in their own order.
+void restore_member_order(base::json::JsonObject& object, const std::vector<std::string>& order) {
+  const auto rank = [&](const base::json::JsonMember& m) {
+    return static_cast<size_t>(std::find(order.begin(), order.end(), m.name) - order.begin());
+  };
+  std::stable_sort(object.members().begin(), object.members().end(),
+                   [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
 }
 
 base::Result<size_t> resolve_edit_group(const LoadedDocument& doc, const GroupAddress& group) {
@@ -67,7 +78,7 @@ base::Result<EditEffect> apply_rotate(LoadedDocument& doc, const DocumentEdit::R
   const auto where = resolve_asset_address(doc, e.asset);
   if (!where) return make_error(fmt::format("no asset named {} in the body", describe_asset_in_group(e.asset)));
   auto s = apply_asset_field_changes(doc, where->first,
-                                     {AssetFieldChanges{{FieldChange{"userRotation", e.user_rotation}}, where->second}});
+                                     {AssetFieldChanges{{FieldChange{"userRotation", e.user_rotation}}, where->second, {}}});
   if (!s) return std::move(s).take_error();
   return EditEffect{EditEffect::Redraw{}};
 }
@@ -193,6 +204,7 @@ base::Status apply_asset_field_changes(LoadedDocument& doc, size_t g, const std:
       return make_error(fmt::format("mediaGroups[{}].assets[{}] is not a JSON object", g, item.asset));
     }
     for (const FieldChange& change : item.changes) set_or_remove(copy, change.member, change.value);
+    if (!item.member_order.empty()) restore_member_order(copy.as_object(), item.member_order);
     auto typed = rederive_asset(copy);
     if (!typed) return std::move(typed).take_error();
     if (g >= doc.document.media_groups.size() || item.asset >= doc.document.media_groups[g].assets.size()) {

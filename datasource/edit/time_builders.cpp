@@ -90,7 +90,7 @@ std::optional<HistoryEntry> edit_set_custom_time(GroupAddress group, std::vector
     // "startOrEnd" stays as it is, so the custom time reads the same as the chosen one did.
     redo.push_back(TimeSourceEntry{s.asset, std::nullopt, effective_file_time(s),
                                    s.source ? source_time_zone(s, fallback_zone) : s.file_time_zone,
-                                   s.start_or_end});
+                                   s.start_or_end, {}});
   }
   return time_source_entry(std::move(group), snapshots, std::move(redo));
 }
@@ -104,7 +104,7 @@ std::optional<HistoryEntry> edit_set_file_time(GroupAddress group, std::vector<A
   const JsonValue value = base::TimeComponents::to_json_value(components);
   std::vector<TimeSourceEntry> redo;
   for (const AssetTimeSnapshot& s : snapshots) {
-    redo.push_back(TimeSourceEntry{s.asset, std::nullopt, value, s.file_time_zone, s.start_or_end});
+    redo.push_back(TimeSourceEntry{s.asset, std::nullopt, value, s.file_time_zone, s.start_or_end, {}});
   }
   return time_source_entry(std::move(group), snapshots, std::move(redo));
 }

@@ -161,3 +161,33 @@ TEST(TimeEdits, UndoRestoresStartOrEndVerbatim) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace datasource;
+using namespace edit_test;
+
+// Undoing a change that removed members puts them back in their places, not at the end.
+TEST(TimeEdits, UndoPutsRemovedMembersBackInPlace) {
+  LoadedDocument doc = document_from(R"({"mediaGroups": [{"key": "G", "assets": [
+      {"preferredSourceType": "SRT", "key": "a", "fileTimeZone": "UTC", "startOrEnd": "Start",
+       "timestamps": [{"source": "SRT", "timeComponents": {"year": 2024, "month": 0, "date": 1, "hour": 0, "minute": 0, "second": 0}}],
+       "fileStartTimeComponents": {"year": 2023, "month": 0, "date": 1, "hour": 0, "minute": 0, "second": 0}}]}]})");
+  const std::string before = body_text(doc);
+  const auto& asset = doc.body.find("mediaGroups")->as_array()[0].find("assets")->as_array()[0];
+  const auto custom = edit_set_custom_time(key_address("G"), {asset_time_snapshot(asset, 0)}, std::nullopt);
+  ASSERT_TRUE(custom);
+  apply_ok(doc, custom->redo);
+  EXPECT_EQ(asset.find("preferredSourceType"), nullptr);
+  const auto zone = edit_set_time_zone(key_address("G"), {asset_time_snapshot(asset, 0)}, "Europe/Rome");
+  ASSERT_TRUE(zone);
+  apply_ok(doc, zone->redo);
+  apply_ok(doc, zone->undo);
+  apply_ok(doc, custom->undo);
+  EXPECT_EQ(body_text(doc), before);
+  // The redo of a removal is unchanged by this: a member that comes back new goes to the end.
+  apply_ok(doc, custom->redo);
+  EXPECT_EQ(base::json::to_compact(asset).substr(0, 18), R"({"key":"a","fileTi)");
+}
+
+}  // namespace
