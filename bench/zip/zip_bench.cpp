@@ -3,7 +3,9 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -96,7 +98,15 @@ Fixture& fixture(int kind) {
   return x;
 }
 
-void run(const std::vector<std::string>& argv, bool quiet_stdout) {
+// The processor time (user and system) of this process so far, in seconds.
+double process_cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Runs the tool and returns the processor time it used, in seconds.
+double run(const std::vector<std::string>& argv, bool quiet_stdout) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (quiet_stdout) posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
@@ -105,12 +115,21 @@ void run(const std::vector<std::string>& argv, bool quiet_stdout) {
   args.push_back(nullptr);
   pid_t pid = 0;
   int status = 0;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0 || ::waitpid(pid, &status, 0) != pid ||
-      !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  rusage usage{};
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0 ||
+      ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "%s failed\n", args[0]);
     std::abort();
   }
   posix_spawn_file_actions_destroy(&actions);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Processor time per iteration: this process's for our code, the child's for the tools (the
+// wall clock of a shared machine wanders with its other load).
+void set_cpu_counter(benchmark::State& state, double total_seconds) {
+  state.counters["cpu_s"] = benchmark::Counter(total_seconds, benchmark::Counter::kAvgIterations);
 }
 
 void write_ours(const fs::path& path, const std::vector<std::uint8_t>& member) {
@@ -122,17 +141,25 @@ void write_ours(const fs::path& path, const std::vector<std::uint8_t>& member) {
 
 void BM_write_ours(benchmark::State& state) {
   Fixture& f = fixture(static_cast<int>(state.range(0)));
-  for (auto _ : state) write_ours(f.archive, f.member);
+  double cpu = 0;
+  for (auto _ : state) {
+    const double start = process_cpu_seconds();
+    write_ours(f.archive, f.member);
+    cpu += process_cpu_seconds() - start;
+  }
+  set_cpu_counter(state, cpu);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMemberSize));
 }
 
 void BM_write_zip_6(benchmark::State& state) {
   Fixture& f = fixture(static_cast<int>(state.range(0)));
   const fs::path out = f.dir / "infozip.zip";
+  double cpu = 0;
   for (auto _ : state) {
     fs::remove(out);
-    run({"zip", "-q", "-j", "-6", out.string(), f.member_file.string()}, false);
+    cpu += run({"zip", "-q", "-j", "-6", out.string(), f.member_file.string()}, false);
   }
+  set_cpu_counter(state, cpu);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMemberSize));
   state.counters["archive_MB"] = static_cast<double>(fs::file_size(out)) / 1e6;
 }
@@ -140,12 +167,16 @@ void BM_write_zip_6(benchmark::State& state) {
 void BM_read_ours(benchmark::State& state) {
   Fixture& f = fixture(static_cast<int>(state.range(0)));
   write_ours(f.archive, f.member);
+  double cpu = 0;
   for (auto _ : state) {
+    const double start = process_cpu_seconds();
     auto archive = datasource::open_zip_file(f.archive);
     auto bytes = datasource::read_zip_entry(*archive, kMemberName);
     if (!bytes || bytes->size() != kMemberSize) std::abort();
     benchmark::DoNotOptimize(bytes->data());
+    cpu += process_cpu_seconds() - start;
   }
+  set_cpu_counter(state, cpu);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMemberSize));
   state.counters["archive_MB"] = static_cast<double>(fs::file_size(f.archive)) / 1e6;
 }
@@ -153,7 +184,9 @@ void BM_read_ours(benchmark::State& state) {
 void BM_read_unzip_p(benchmark::State& state) {
   Fixture& f = fixture(static_cast<int>(state.range(0)));
   write_ours(f.archive, f.member);
-  for (auto _ : state) run({"unzip", "-p", f.archive.string(), kMemberName}, true);
+  double cpu = 0;
+  for (auto _ : state) cpu += run({"unzip", "-p", f.archive.string(), kMemberName}, true);
+  set_cpu_counter(state, cpu);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMemberSize));
 }
 
@@ -162,22 +195,31 @@ BENCHMARK(BM_write_zip_6)->Arg(kChannels)->Arg(kJson)->Unit(benchmark::kMillisec
 BENCHMARK(BM_read_ours)->Arg(kChannels)->Arg(kJson)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_read_unzip_p)->Arg(kChannels)->Arg(kJson)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// Keeps each benchmark's real time per iteration for the ratios.
+// Keeps each benchmark's wall-clock and processor time per iteration for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  struct Times {
+    double real;
+    double cpu;
+  };
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) seconds[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
+    for (const Run& r : runs) {
+      const auto cpu = r.counters.find("cpu_s");
+      times[r.benchmark_name()] = {r.real_accumulated_time / static_cast<double>(r.iterations),
+                                   cpu == r.counters.end() ? 0.0 : cpu->second.value};
+    }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> seconds;
+  std::map<std::string, Times> times;
 };
 
-void print_ratio(const RatioReporter& r, const std::string& ours, const std::string& theirs) {
-  const auto a = r.seconds.find(ours);
-  const auto b = r.seconds.find(theirs);
-  if (a == r.seconds.end() || b == r.seconds.end()) return;
-  std::printf("ratio %s / %s: %.2f (%.0f ms / %.0f ms)\n", ours.c_str(), theirs.c_str(), a->second / b->second,
-              a->second * 1e3, b->second * 1e3);
+void print_ratio(const RatioReporter& r, const char* what, const std::string& ours, const std::string& theirs) {
+  const auto a = r.times.find(ours);
+  const auto b = r.times.find(theirs);
+  if (a == r.times.end() || b == r.times.end()) return;
+  std::printf("  %s ours / theirs: wall %.2f (%.0f / %.0f ms), cpu %.2f (%.0f / %.0f ms)\n", what,
+              a->second.real / b->second.real, a->second.real * 1e3, b->second.real * 1e3,
+              a->second.cpu / b->second.cpu, a->second.cpu * 1e3, b->second.cpu * 1e3);
 }
 
 }  // namespace
@@ -189,8 +231,8 @@ int main(int argc, char** argv) {
   for (int kind : {kChannels, kJson}) {
     const std::string arg = "/" + std::to_string(kind);
     std::printf("%s:\n", kKindNames[kind]);
-    print_ratio(reporter, "BM_write_ours" + arg + "/iterations:2/real_time", "BM_write_zip_6" + arg + "/iterations:2/real_time");
-    print_ratio(reporter, "BM_read_ours" + arg + "/iterations:3/real_time", "BM_read_unzip_p" + arg + "/iterations:3/real_time");
+    print_ratio(reporter, "write (zip -6) ", "BM_write_ours" + arg + "/iterations:2/real_time", "BM_write_zip_6" + arg + "/iterations:2/real_time");
+    print_ratio(reporter, "read (unzip -p)", "BM_read_ours" + arg + "/iterations:3/real_time", "BM_read_unzip_p" + arg + "/iterations:3/real_time");
   }
   fs::remove_all(fixture(kChannels).dir.parent_path());
   benchmark::Shutdown();

@@ -2,6 +2,7 @@
 // The race structure derived from a boat's logged data before it reached the program:
 // races, single events (tacks, gybes) and legs. Times are UTC date-time texts kept as read.
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,6 +78,24 @@ struct RaceInfo {
     events.insert(events.end(), other.events.begin(), other.events.end());
     legs.insert(legs.end(), other.legs.begin(), other.legs.end());
   }
+
+  // The same for the pieces of one boat's data segments: an element that spans two windows is
+  // stored in both, and is taken once.
+  void append_new(const RaceInfo& other) {
+    append_missing(races, other.races);
+    append_missing(events, other.events);
+    append_missing(legs, other.legs);
+  }
+
+ private:
+  template <class T>
+  static void append_missing(std::vector<T>& to, const std::vector<T>& from) {
+    for (const T& e : from) {
+      if (std::find(to.begin(), to.end(), e) == to.end()) to.push_back(e);
+    }
+  }
+
+ public:
 };
 
 // One race-information member ("…_raceinfo.json") read from its bytes.

@@ -116,7 +116,7 @@ RaceInfo boat_race_info(const LoadedDocument& doc, const std::string& key) {
   if (std::holds_alternative<InlineLogs>(doc.channels)) {
     if (const Boat* boat = find_boat(doc.document, key)) {
       for (const LogFile& log : boat->log_files) {
-        if (log.race_info) out.append(*log.race_info);
+        if (log.race_info) out.append_new(*log.race_info);
       }
     }
   } else if (const auto* stored = std::get_if<Stored>(&doc.channels)) {
@@ -127,7 +127,7 @@ RaceInfo boat_race_info(const LoadedDocument& doc, const std::string& key) {
       auto bytes = read_zip_entry(*resident.archive, prefix + std::string(kRaceInfoSuffix));
       if (!bytes.ok()) continue;
       auto info = parse_race_info_json(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-      if (info.ok()) out.append(*info);
+      if (info.ok()) out.append_new(*info);
     }
   }
   return out;

@@ -50,7 +50,7 @@ std::map<std::string, RaceInfo> typed_race_info(const Document& document) {
   for (const Boat& boat : document.boats) {
     RaceInfo merged;
     for (const LogFile& log : boat.log_files) {
-      if (log.race_info) merged.append(*log.race_info);
+      if (log.race_info) merged.append_new(*log.race_info);
     }
     out.insert_or_assign(boat.key, std::move(merged));
   }

@@ -10,6 +10,7 @@
 #include "datasource/colstore/column_writer.h"
 #include "datasource/document/race_info_values.h"
 #include "datasource/segments/segment_format.h"
+#include "datasource/segments/segment_reader.h"
 
 namespace datasource {
 
@@ -51,7 +52,7 @@ void gather_race_info(const ZipArchive& archive, const std::string& key, const s
     } else if (value->is_object()) {
       info = RaceInfo::from_json_object(value->as_object());
     }
-    if (info.ok()) typed.append(*info);
+    if (info.ok()) typed.append_new(*info);
   }
   out.race_info.insert_or_assign(key, std::move(typed));
   std::vector<const base::json::JsonValue*> pointers;
@@ -59,32 +60,14 @@ void gather_race_info(const ZipArchive& archive, const std::string& key, const s
   if (auto merged = merge_race_info_values(pointers)) out.race_info_values.insert_or_assign(key, std::move(*merged));
 }
 
-base::Result<Segment> read_segment_head(const ZipArchive& archive, const std::string& prefix) {
-  auto meta_bytes = read_zip_entry(archive, prefix + std::string(kMetadataSuffix));
-  if (!meta_bytes.ok()) return std::move(meta_bytes).take_error();
-  auto metadata = parse_segment_metadata(
-      std::string_view(reinterpret_cast<const char*>(meta_bytes->data()), meta_bytes->size()));
-  if (!metadata.ok()) return base::make_error(fmt::format("{}{}: {}", prefix, kMetadataSuffix, metadata.error()));
-  auto index_bytes = read_zip_entry(archive, index_member(prefix, *metadata));
-  if (!index_bytes.ok()) return std::move(index_bytes).take_error();
-  auto index = decode_dat_payload(*index_bytes, index_is_f64(*metadata), metadata->version);
-  if (!index.ok()) return std::move(index).take_error();
-  if (index->size() != metadata->length) {
-    return base::make_error(
-        fmt::format("{}: index length {} != metadata length {}", prefix, index->size(), metadata->length));
-  }
-  index_to_seconds(*index);
-  return Segment{std::move(*metadata), std::move(*index), prefix};
-}
-
 // Reads a boat's segments, ordered by their first time (stable: equal times keep prefix order).
 base::Result<std::vector<Segment>> read_segment_heads(const ZipArchive& archive,
                                                       const std::vector<std::string>& prefixes) {
   std::vector<Segment> segments;
   for (const std::string& prefix : prefixes) {
-    auto segment = read_segment_head(archive, prefix);
-    if (!segment.ok()) return std::move(segment).take_error();
-    segments.push_back(std::move(*segment));
+    auto head = read_segment_head(archive, prefix);
+    if (!head.ok()) return std::move(head).take_error();
+    segments.push_back(Segment{std::move(head->metadata), std::move(head->index), prefix});
   }
   std::stable_sort(segments.begin(), segments.end(),
                    [](const Segment& a, const Segment& b) { return a.first_time() < b.first_time(); });

@@ -9,8 +9,7 @@
 
 namespace datasource {
 
-base::Result<SegmentData> read_segment_in_memory(const ZipArchive& archive, const std::string& prefix,
-                                                 const std::optional<std::vector<std::string>>& wanted) {
+base::Result<SegmentHead> read_segment_head(const ZipArchive& archive, const std::string& prefix) {
   auto meta_bytes = read_zip_entry(archive, prefix + std::string(kMetadataSuffix));
   if (!meta_bytes.ok()) return std::move(meta_bytes).take_error();
   auto metadata = parse_segment_metadata(
@@ -25,14 +24,22 @@ base::Result<SegmentData> read_segment_in_memory(const ZipArchive& archive, cons
         fmt::format("{}: index length {} != metadata length {}", prefix, index->size(), metadata->length));
   }
   index_to_seconds(*index);
+  return SegmentHead{std::move(*metadata), std::move(*index)};
+}
+
+base::Result<SegmentData> read_segment_in_memory(const ZipArchive& archive, const std::string& prefix,
+                                                 const std::optional<std::vector<std::string>>& wanted) {
+  auto head = read_segment_head(archive, prefix);
+  if (!head.ok()) return std::move(head).take_error();
+  const Metadata& metadata = head->metadata;
   SegmentData out;
-  out.index = std::move(*index);
-  for (const auto& [name, column] : metadata->columns) {
+  out.index = std::move(head->index);
+  for (const auto& [name, column] : metadata.columns) {
     if (wanted && std::find(wanted->begin(), wanted->end(), name) == wanted->end()) continue;
     std::string member = column_member(prefix, name, column);
     auto bytes = read_zip_entry(archive, member);
     if (!bytes.ok()) return std::move(bytes).take_error();
-    auto values = decode_dat_payload(*bytes, column_is_f64(column), metadata->version);
+    auto values = decode_dat_payload(*bytes, column_is_f64(column), metadata.version);
     if (!values.ok()) return base::make_error(fmt::format("{}: {}", member, values.error()));
     if (values->size() != out.index.size()) return base::make_error(fmt::format("{}: length mismatch", member));
     out.channels.emplace(name, std::move(*values));

@@ -8,9 +8,17 @@
 #include <vector>
 
 #include "base/result.h"
+#include "datasource/document/channel_index.h"
 #include "datasource/zip/zip_reader.h"
 
 namespace datasource {
+
+// A segment's metadata and its checked time index in seconds.
+struct SegmentHead {
+  Metadata metadata;
+  std::vector<double> index;
+};
+base::Result<SegmentHead> read_segment_head(const ZipArchive& archive, const std::string& prefix);
 
 struct SegmentData {
   std::vector<double> index;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 
+#include "datasource/tests/temp_folder.h"
 #include "datasource/tests/zip_test_support.h"
 #include "datasource/zip/buffered_file_writer.h"
 #include "datasource/zip/zip_reader.h"
@@ -49,19 +50,6 @@ void write_bytes(const fs::path& path, const Bytes& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "zipinterop-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 // Members of a small document: compressible text, random channel data, an empty member, a
 // repetitive series long enough for several Deflate blocks, and a name outside ASCII.
 std::map<std::string, Bytes> document_members() {
@@ -99,7 +87,7 @@ void expect_reads_back(const fs::path& zip, const std::map<std::string, Bytes>& 
 }
 
 TEST(ZipInterop, OurArchivesPassInfoZipAndPython) {
-  TempDir dir;
+  test_support::TempFolder dir;
   const auto members = document_members();
   const fs::path zip = dir.path() / "race.tvd3";
   {
@@ -136,7 +124,7 @@ TEST(ZipInterop, OurArchivesPassInfoZipAndPython) {
 }
 
 TEST(ZipInterop, ReadsArchivesOfInfoZip) {
-  TempDir dir;
+  test_support::TempFolder dir;
   const auto members = document_members();
   const fs::path src = dir.path() / "src";
   std::vector<std::string> names;
@@ -165,26 +153,27 @@ TEST(ZipInterop, ReadsArchivesOfInfoZip) {
 }
 
 TEST(ZipInterop, ReadsArchivesOfPython) {
-  TempDir dir;
+  test_support::TempFolder dir;
   const auto members = document_members();
   const fs::path src = dir.path() / "src";
   for (const auto& [name, bytes] : members) write_bytes(src / name, bytes);
+  // One archive of each method, written in one run.
   const std::string script =
       "import os, sys, zipfile\n"
-      "method = {'stored': zipfile.ZIP_STORED, 'deflated': zipfile.ZIP_DEFLATED}[sys.argv[2]]\n"
-      "with zipfile.ZipFile(sys.argv[1], 'w', method) as z:\n"
-      "    for root, dirs, files in os.walk('.'):\n"
-      "        for f in sorted(files):\n"
-      "            path = os.path.join(root, f)\n"
-      "            z.write(path, os.path.relpath(path, '.'))\n"
-      "    z.writestr('data/written.txt', 'from memory ' * 50)\n";
+      "for name, method in (('stored', zipfile.ZIP_STORED), ('deflated', zipfile.ZIP_DEFLATED)):\n"
+      "    with zipfile.ZipFile(os.path.join(sys.argv[1], 'python-' + name + '.zip'), 'w', method) as z:\n"
+      "        for root, dirs, files in os.walk('.'):\n"
+      "            for f in sorted(files):\n"
+      "                path = os.path.join(root, f)\n"
+      "                z.write(path, os.path.relpath(path, '.'))\n"
+      "        z.writestr('data/written.txt', 'from memory ' * 50)\n";
+  ASSERT_EQ(run({"python3", "-c", script, dir.path().string()}, src), 0);
   auto expected = members;
   std::string text;
   for (int i = 0; i < 50; ++i) text += "from memory ";
   expected["data/written.txt"] = bytes_of(text);
   for (const std::string method : {"stored", "deflated"}) {
     const fs::path zip = dir.path() / ("python-" + method + ".zip");
-    ASSERT_EQ(run({"python3", "-c", script, zip.string(), method}, src), 0) << method;
     expect_reads_back(zip, expected);
     auto archive = datasource::open_zip_file(zip);
     ASSERT_TRUE(archive.ok());

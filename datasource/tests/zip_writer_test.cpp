@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "datasource/tests/temp_folder.h"
 #include "datasource/tests/zip_test_support.h"
 #include "datasource/zip/buffered_file_writer.h"
 #include "datasource/zip/zip_reader.h"
@@ -66,6 +67,14 @@ TEST(DosDateTime, MomentsToHeaderFields) {
     EXPECT_EQ(dos.date, c.date) << fmt::format("{}", c.moment);
     EXPECT_EQ(dos.time, c.time) << fmt::format("{}", c.moment);
   }
+}
+
+TEST(ZipCrc32, KnownValuesAndContinuation) {
+  EXPECT_EQ(datasource::zip_crc32({}), 0u);
+  EXPECT_EQ(datasource::zip_crc32(bytes_of("123456789")), 0xCBF43926u);
+  const std::uint32_t head = datasource::zip_crc32(bytes_of("1234"));
+  EXPECT_EQ(datasource::zip_crc32(bytes_of("56789"), head), 0xCBF43926u);
+  EXPECT_EQ(datasource::zip_crc32(Bytes{}, head), head);  // an empty buffer continues nothing
 }
 
 TEST(ZipWriter, EmptyArchiveIsTheEndRecordAlone) {
@@ -246,21 +255,8 @@ TEST(ZipWriter, FourGibLimit) {
   }
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zipwriter-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 TEST(BufferedFileWriter, CreatesOnlyNewFilesForItsOwner) {
-  TempDir dir;
+  test_support::TempFolder dir;
   const auto path = dir.path() / "doc.tvd3";
   {
     auto out = datasource::BufferedFileWriter::create_new(path);

@@ -47,6 +47,7 @@ base::Status BufferedFileWriter::write_through(std::span<const std::uint8_t> byt
 }
 
 base::Status BufferedFileWriter::write(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return {};
   if (bytes.size() <= kBufferSize - used_) {
     std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
     used_ += bytes.size();

@@ -44,6 +44,8 @@ struct DeflateStream {
 }  // namespace
 
 std::uint32_t zip_crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
+  // zlib answers a null buffer with the initial value, whatever `crc` was so far.
+  if (bytes.empty()) return crc;
   return static_cast<std::uint32_t>(crc32_z(crc, bytes.data(), bytes.size()));
 }
 

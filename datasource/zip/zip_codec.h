@@ -15,8 +15,9 @@ namespace datasource {
 // checksum over earlier bytes.
 std::uint32_t zip_crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc = 0);
 
-// The raw Deflate form of `bytes` together with their CRC-32, when that form is strictly
-// shorter than the bytes themselves; `size` 0 when it is not (the member is then stored).
+// The raw Deflate form of `bytes` (fewer than 4 GiB) together with their CRC-32, when that form
+// is strictly shorter than the bytes themselves; no data when it is not (the member is then
+// stored).
 struct DeflatedMember {
   std::unique_ptr<std::uint8_t[]> data;
   std::size_t size = 0;
@@ -24,8 +25,8 @@ struct DeflatedMember {
 };
 base::Result<DeflatedMember> deflate_if_smaller(std::span<const std::uint8_t> bytes, int level);
 
-// Inflates the raw Deflate stream of member `name` into exactly `declared_size` bytes and returns
-// them with their CRC-32. The output never grows past the declared size: a stream that would give
+// Inflates the raw Deflate stream (fewer than 4 GiB) of member `name` into exactly
+// `declared_size` bytes and returns them with their CRC-32. The output never grows past the declared size: a stream that would give
 // more, or ends with less, is an error.
 struct InflatedMember {
   std::vector<std::uint8_t> bytes;

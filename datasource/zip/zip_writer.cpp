@@ -11,8 +11,34 @@ using namespace zipfmt;
 
 namespace {
 
-constexpr std::uint16_t kVersion = 20;
+constexpr std::uint16_t kVersionMadeBy = 20;
+constexpr std::uint16_t kVersionNeeded = 20;
 constexpr std::uint16_t kFlagUtf8Names = 0x0800;
+
+// The fields that a member's local header and its central-directory record share, from "version
+// needed to extract" to the extra field length (no extra fields are written): 26 bytes.
+struct MemberFields {
+  std::uint16_t method = kMethodStored;
+  std::uint16_t dos_time = 0;
+  std::uint16_t dos_date = 0;
+  std::uint32_t crc32 = 0;
+  std::uint32_t compressed_size = 0;
+  std::uint32_t uncompressed_size = 0;
+  std::uint16_t name_length = 0;
+};
+
+void append_member_fields(std::vector<std::uint8_t>& out, const MemberFields& f) {
+  append_u16(out, kVersionNeeded);
+  append_u16(out, kFlagUtf8Names);
+  append_u16(out, f.method);
+  append_u16(out, f.dos_time);
+  append_u16(out, f.dos_date);
+  append_u32(out, f.crc32);
+  append_u32(out, f.compressed_size);
+  append_u32(out, f.uncompressed_size);
+  append_u16(out, f.name_length);
+  append_u16(out, 0);  // extra field length
+}
 
 base::Status write_failed(base::Status status) {
   return base::make_error(fmt::format("write: {}", status.error()));
@@ -55,23 +81,20 @@ base::Status ZipWriter::add_file(std::string_view name, std::span<const std::uin
 base::Status ZipWriter::write_entry(std::string_view name, std::uint16_t method, std::uint32_t crc32,
                                     std::uint64_t uncompressed_size, std::span<const std::uint8_t> data) {
   if (auto status = check_entry(name, uncompressed_size, data.size()); !status) return status;
-  const auto name_len = static_cast<std::uint16_t>(name.size());
-  const auto compressed = static_cast<std::uint32_t>(data.size());
-  const auto uncompressed = static_cast<std::uint32_t>(uncompressed_size);
+  MemberFields fields;
+  fields.method = method;
+  fields.dos_time = dos_.time;
+  fields.dos_date = dos_.date;
+  fields.crc32 = crc32;
+  fields.compressed_size = static_cast<std::uint32_t>(data.size());
+  fields.uncompressed_size = static_cast<std::uint32_t>(uncompressed_size);
+  fields.name_length = static_cast<std::uint16_t>(name.size());
+  const auto name_span = name_bytes(name);
 
   header_.clear();
   append_u32(header_, kLocalHeaderSignature);
-  append_u16(header_, kVersion);
-  append_u16(header_, kFlagUtf8Names);
-  append_u16(header_, method);
-  append_u16(header_, dos_.time);
-  append_u16(header_, dos_.date);
-  append_u32(header_, crc32);
-  append_u32(header_, compressed);
-  append_u32(header_, uncompressed);
-  append_u16(header_, name_len);
-  append_u16(header_, 0);  // extra field length
-  header_.insert(header_.end(), name.begin(), name.end());
+  append_member_fields(header_, fields);
+  header_.insert(header_.end(), name_span.begin(), name_span.end());
   if (auto status = output_.write(header_); !status) return write_failed(std::move(status));
   if (auto status = output_.write(data); !status) return write_failed(std::move(status));
 
@@ -80,23 +103,13 @@ base::Status ZipWriter::write_entry(std::string_view name, std::uint16_t method,
 
   std::vector<std::uint8_t>& cd = central_directory_;
   append_u32(cd, kCentralHeaderSignature);
-  append_u16(cd, kVersion);  // made by
-  append_u16(cd, kVersion);  // needed to extract
-  append_u16(cd, kFlagUtf8Names);
-  append_u16(cd, method);
-  append_u16(cd, dos_.time);
-  append_u16(cd, dos_.date);
-  append_u32(cd, crc32);
-  append_u32(cd, compressed);
-  append_u32(cd, uncompressed);
-  append_u16(cd, name_len);
-  append_u16(cd, 0);  // extra field length
+  append_u16(cd, kVersionMadeBy);
+  append_member_fields(cd, fields);
   append_u16(cd, 0);  // file comment length
   append_u16(cd, 0);  // disk number start
   append_u16(cd, 0);  // internal attributes
   append_u32(cd, 0);  // external attributes
   append_u32(cd, static_cast<std::uint32_t>(start));
-  const auto name_span = name_bytes(name);
   cd.insert(cd.end(), name_span.begin(), name_span.end());
   ++count_;
   return {};

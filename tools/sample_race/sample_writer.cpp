@@ -213,10 +213,10 @@ struct Window {
   size_t first, end;  // rows
 };
 
-std::vector<Window> windows_of(const SimBoat& b) {
+std::vector<Window> windows_of(const std::vector<double>& times) {
   std::vector<Window> out;
-  for (size_t r = 0; r < b.times.size(); ++r) {
-    double start = std::floor(ms(b.times[r]) / datasource::kSegmentWindowMs) * datasource::kSegmentWindowMs;
+  for (size_t r = 0; r < times.size(); ++r) {
+    double start = std::floor(ms(times[r]) / datasource::kSegmentWindowMs) * datasource::kSegmentWindowMs;
     if (out.empty() || out.back().start_ms != start) out.push_back(Window{start, r, r});
     out.back().end = r + 1;
   }
@@ -277,7 +277,7 @@ JsonValue sample_document_body(const SimRegatta& r, bool inline_logs) {
     boat.set("annotations", annotations_of(r, k));
     if (inline_logs) {
       JsonArray logs;
-      auto windows = windows_of(b);
+      auto windows = windows_of(b.times);
       for (size_t w = 0; w < windows.size(); ++w) {
         logs.push_back(log_file(r, b, windows[w], w == 0, window_in_seconds(k, w), static_cast<int>(w + 1)));
       }
@@ -304,52 +304,66 @@ base::Status write_sample_tvd3(const SimRegatta& r, const std::filesystem::path&
   auto file = datasource::BufferedFileWriter::create_new(path);
   if (!file.ok()) return std::move(file).take_error();
   datasource::ZipWriter zip(*file, r.first_time);
-  auto add = [&](const std::string& name, std::span<const uint8_t> bytes) { return zip.add_file(name, bytes); };
   auto add_text = [&](const std::string& name, const std::string& text) {
-    return add(name, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+    return zip.add_file(name, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
   };
   if (auto s = add_text(".orvantavio_version", "3"); !s.ok()) return s;
   if (auto s = add_text("document.json", base::json::to_compact(sample_document_body(r, false))); !s.ok()) return s;
-  const auto& names = sim_channel_names();
   for (size_t k = 0; k < r.boats.size(); ++k) {
     const SimBoat& b = r.boats[k];
-    const uint32_t version = sample_segment_version(k);
-    auto windows = windows_of(b);
-    for (size_t w = 0; w < windows.size(); ++w) {
-      const Window& win = windows[w];
-      auto prefix = datasource::segment_prefix(b.key, static_cast<int64_t>(win.start_ms));
-      if (!prefix.ok()) return std::move(prefix).take_error();
-      size_t rows = win.end - win.first;
-      std::vector<std::pair<std::string, bool>> channels;
-      for (const auto& n : names) channels.emplace_back(n, sim_channel_is_f64(n));
-      if (auto s = add_text(*prefix + "_metadata.json", datasource::segment_metadata_text(version, rows, channels));
-          !s.ok()) {
-        return s;
+    std::vector<bool> f64;
+    for (const auto& n : sim_channel_names()) f64.push_back(sim_channel_is_f64(n));
+    BoatSeries series{b.key, sample_segment_version(k), &b.times, &sim_channel_names(), &b.channels, f64,
+                      race_info(r, b), k == 0 ? 1 : -1};
+    if (auto s = add_boat_segments(zip, series); !s.ok()) return s;
+  }
+  if (auto s = zip.finish(); !s.ok()) return s;
+  return file->close();
+}
+
+base::Status add_boat_segments(datasource::ZipWriter& zip, const BoatSeries& b) {
+  auto add_text = [&](const std::string& name, const std::string& text) {
+    return zip.add_file(name, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  };
+  const auto& names = *b.names;
+  std::vector<std::pair<std::string, bool>> channels;
+  for (size_t c = 0; c < names.size(); ++c) channels.emplace_back(names[c], b.f64[c]);
+  auto windows = windows_of(*b.times);
+  for (size_t w = 0; w < windows.size(); ++w) {
+    const Window& win = windows[w];
+    auto prefix = datasource::segment_prefix(b.key, static_cast<int64_t>(win.start_ms));
+    if (!prefix.ok()) return std::move(prefix).take_error();
+    size_t rows = win.end - win.first;
+    if (auto s = add_text(*prefix + "_metadata.json", datasource::segment_metadata_text(b.version, rows, channels));
+        !s.ok()) {
+      return s;
+    }
+    std::vector<double> index;
+    index.reserve(rows);
+    for (size_t row = win.first; row < win.end; ++row) {
+      double t = (*b.times)[row];
+      index.push_back(static_cast<int>(w) == b.seconds_window ? t : ms(t));
+    }
+    if (auto s = zip.add_file(*prefix + "_index.dat", datasource::encode_dat_f64(b.version, index)); !s.ok()) return s;
+    for (size_t c = 0; c < names.size(); ++c) {
+      const auto& values = (*b.channels)[c];
+      std::vector<uint8_t> member;
+      if (b.f64[c]) {
+        member = datasource::encode_dat_f64(
+            b.version, std::span<const double>(values.data() + win.first, win.end - win.first));
+      } else {
+        std::vector<float> v(values.begin() + win.first, values.begin() + win.end);
+        member = datasource::encode_dat_f32(b.version, v);
       }
-      std::vector<double> index;
-      for (size_t row = win.first; row < win.end; ++row) {
-        index.push_back(window_in_seconds(k, w) ? b.times[row] : ms(b.times[row]));
-      }
-      if (auto s = add(*prefix + "_index.dat", datasource::encode_dat_f64(version, index)); !s.ok()) return s;
-      for (size_t c = 0; c < names.size(); ++c) {
-        std::vector<uint8_t> member;
-        if (sim_channel_is_f64(names[c])) {
-          std::vector<double> v(b.channels[c].begin() + win.first, b.channels[c].begin() + win.end);
-          member = datasource::encode_dat_f64(version, v);
-        } else {
-          std::vector<float> v;
-          for (size_t row = win.first; row < win.end; ++row) v.push_back(static_cast<float>(b.channels[c][row]));
-          member = datasource::encode_dat_f32(version, v);
-        }
-        if (auto s = add(*prefix + names[c] + ".dat", member); !s.ok()) return s;
-      }
-      JsonValue info = datasource::segment_race_info_value(race_info(r, b), win.start_ms,
+      if (auto s = zip.add_file(*prefix + names[c] + ".dat", member); !s.ok()) return s;
+    }
+    if (!b.race_info.is_null()) {
+      JsonValue info = datasource::segment_race_info_value(b.race_info, win.start_ms,
                                                            win.start_ms + datasource::kSegmentWindowMs, w == 0);
       if (auto s = add_text(*prefix + "_raceinfo.json", base::json::to_compact(info)); !s.ok()) return s;
     }
   }
-  if (auto s = zip.finish(); !s.ok()) return s;
-  return file->close();
+  return {};
 }
 
 base::Status write_sample_tvd2(const SimRegatta& r, const std::filesystem::path& path) {
