@@ -14,15 +14,9 @@ using base::json::JsonValue;
 
 namespace {
 
-std::optional<std::string> text_member(const JsonValue& v, std::string_view name) {
-  const JsonValue* m = v.find(name);
-  if (m && m->is_string()) return m->as_string();
-  return std::nullopt;
-}
-
 bool has_non_empty_key(const JsonValue& v) {
-  const auto key = text_member(v, "key");
-  return v.is_object() && key && !key->empty();
+  const auto key = asset_identity(v, 0).key;
+  return key && !key->empty();
 }
 
 // The new list of a comment edit: the current array, or an empty one for null or nothing.
@@ -36,7 +30,7 @@ std::optional<JsonArray> current_comments(const std::optional<JsonValue>& curren
 
 std::optional<HistoryEntry> edit_add_media_group(size_t position, JsonValue group) {
   if (!has_non_empty_key(group)) return std::nullopt;
-  GroupAddress address{text_member(group, "key"), text_member(group, "name"), position};
+  GroupAddress address = asset_identity(group, position);
   return HistoryEntry{DocumentEdit::AddGroup{std::move(group), position},
                       DocumentEdit::RemoveGroup{std::move(address)}};
 }
@@ -65,8 +59,7 @@ std::optional<HistoryEntry> edit_add_media(std::vector<AssetInsert> inserts) {
   std::vector<AssetAddress> undo;
   for (const AssetInsert& i : inserts) {
     if (!has_non_empty_key(i.asset)) return std::nullopt;
-    undo.push_back(AssetAddress{i.group, EntityAddress{text_member(i.asset, "key"), text_member(i.asset, "name"),
-                                                       i.position}});
+    undo.push_back(AssetAddress{i.group, asset_identity(i.asset, i.position)});
   }
   return HistoryEntry{DocumentEdit::AddMedia{std::move(inserts)}, DocumentEdit::RemoveMedia{std::move(undo)}};
 }
