@@ -44,6 +44,9 @@ AssetTimeSnapshot asset_time_snapshot(const JsonValue& asset, size_t position) {
   s.file_start_time_components = member_copy(asset, "fileStartTimeComponents");
   s.file_time_zone = member_copy(asset, "fileTimeZone");
   s.start_or_end = member_copy(asset, "startOrEnd");
+  if (asset.is_object()) {
+    for (const auto& m : asset.as_object()) s.member_order.push_back(m.name);
+  }
   return s;
 }
 
@@ -52,20 +55,20 @@ TimeSourceEntry TimeSourceEntry::for_choice(EntityAddress asset, SourceChoice ch
                                             std::optional<JsonValue> file_time_zone) {
   JsonValue start_or_end(choice.start_or_end);
   return TimeSourceEntry{std::move(asset), std::move(choice), std::move(file_start_time_components),
-                         std::move(file_time_zone), std::move(start_or_end)};
+                         std::move(file_time_zone), std::move(start_or_end), {}};
 }
 
 TimeSourceEntry time_entry_from_snapshot(const AssetTimeSnapshot& s) {
   return TimeSourceEntry{s.asset, s.source, s.file_start_time_components, s.file_time_zone,
-                         s.start_or_end};
+                         s.start_or_end, s.member_order};
 }
 
 AssetFieldChanges offset_entry_changes(size_t asset_index, const OffsetEntry& entry) {
-  return AssetFieldChanges{{FieldChange{"timeOffsetSeconds", entry.time_offset_seconds}}, asset_index};
+  return AssetFieldChanges{{FieldChange{"timeOffsetSeconds", entry.time_offset_seconds}}, asset_index, {}};
 }
 
 AssetFieldChanges time_zone_entry_changes(size_t asset_index, const TimeZoneEntry& entry) {
-  return AssetFieldChanges{{FieldChange{"fileTimeZone", entry.file_time_zone}}, asset_index};
+  return AssetFieldChanges{{FieldChange{"fileTimeZone", entry.file_time_zone}}, asset_index, {}};
 }
 
 AssetFieldChanges time_source_entry_changes(size_t asset_index, const TimeSourceEntry& entry) {
@@ -74,7 +77,7 @@ AssetFieldChanges time_source_entry_changes(size_t asset_index, const TimeSource
        FieldChange{"startOrEnd", entry.start_or_end},
        FieldChange{"fileStartTimeComponents", entry.file_start_time_components},
        FieldChange{"fileTimeZone", entry.file_time_zone}},
-      asset_index};
+      asset_index, entry.member_order};
 }
 
 std::vector<MoveEntry> build_move_entries(const std::vector<AssetAddress>& selected,

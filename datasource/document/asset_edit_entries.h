@@ -41,6 +41,10 @@ struct TimeSourceEntry {
   std::optional<base::json::JsonValue> file_start_time_components;
   std::optional<base::json::JsonValue> file_time_zone;
   std::optional<base::json::JsonValue> start_or_end;  // none: remove the member
+  // The asset's member names in the order they had when the entry was taken (empty: members
+  // that come back go to the end). Undoing a change that removed members puts them back where
+  // they were, so the asset reads byte for byte as before.
+  std::vector<std::string> member_order;
 
   // An entry that chooses a source: "startOrEnd" becomes the choice's reading.
   static TimeSourceEntry for_choice(EntityAddress asset, SourceChoice choice,
@@ -58,6 +62,7 @@ struct AssetTimeSnapshot {
   std::optional<base::json::JsonValue> file_start_time_components;
   std::optional<base::json::JsonValue> file_time_zone;
   std::optional<base::json::JsonValue> start_or_end;  // the member exactly as stored
+  std::vector<std::string> member_order;              // the asset's member names as stored
   bool operator==(const AssetTimeSnapshot&) const = default;
 };
 
@@ -70,6 +75,9 @@ struct FieldChange {
 struct AssetFieldChanges {
   std::vector<FieldChange> changes;  // applied in order
   size_t asset = 0;                  // index in the group's "assets"
+  // When not empty, the members end in this order (members it does not name follow, in their
+  // own order).
+  std::vector<std::string> member_order;
   bool operator==(const AssetFieldChanges&) const = default;
 };
 
