@@ -1,5 +1,7 @@
 #include "tavio/state/app_state.h"
 
+#include "base/uuid.h"
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -58,24 +60,6 @@ std::pair<std::string, bool> AppState::install_id_or_create() {
   return {*install_id, true};
 }
 
-std::string new_install_id() {
-  std::random_device source;
-  std::array<unsigned char, 16> bytes{};
-  for (std::size_t i = 0; i < bytes.size(); i += 4) {
-    const auto word = static_cast<std::uint32_t>(source());
-    for (std::size_t k = 0; k < 4; ++k) bytes[i + k] = static_cast<unsigned char>(word >> (8 * k));
-  }
-  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
-  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // variant 10
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(36);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
-    out += hex[bytes[i] >> 4];
-    out += hex[bytes[i] & 15];
-  }
-  return out;
-}
+std::string new_install_id() { return base::uuid_v4(); }
 
 }  // namespace tavio
