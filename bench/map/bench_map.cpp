@@ -1,6 +1,6 @@
-// The coloured ribbon of a long track, built as a map pane builds it every frame: project every
-// point into a 1920-px-wide view, colour and widen it by wind shift, optionally thin the points
-// at 1 px, and make the mesh.
+// The coloured ribbon of a long track, built as a map pane builds it every frame: take every
+// point (kept in Mercator units with the track) into a 1920-px-wide view, colour and widen it by
+// wind shift, optionally thin the points at 1 px, and make the mesh.
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +20,7 @@ using namespace present;
 
 struct Sample {
   double lat, lon, twd, tws;
+  MapPoint mercator;
 };
 
 // 12 hours at 10 Hz: a boat beating and running up and down a 2 NM course in an oscillating
@@ -41,7 +42,7 @@ std::vector<Sample> simulated_track() {
     const double speed = upwind ? 3.6 : 5.1;  // m/s
     lat += speed * 0.1 * std::cos(heading * std::numbers::pi / 180) / metres_per_deg;
     lon += speed * 0.1 * std::sin(heading * std::numbers::pi / 180) / (metres_per_deg * std::cos(lat * std::numbers::pi / 180));
-    out.push_back({lat, lon, twd, tws});
+    out.push_back({lat, lon, twd, tws, mercator_unit(lat, lon)});
   }
   return out;
 }
@@ -63,8 +64,9 @@ RibbonMesh frame(const MapView& view, const TrackColourRange& width_range, bool 
   const auto& t = track();
   screen.clear();
   styles.clear();
+  const MapTransform to_screen = view.transform();
   for (const Sample& s : t) {
-    const MapPoint p = view.project(s.lat, s.lon);
+    const MapPoint p = to_screen.apply(s.mercator);
     screen.push_back({static_cast<float>(p.x), static_cast<float>(p.y)});
     const TrackStyle style = wind_shift_style(s.twd, NAN, s.tws, 200, false, width_range);
     styles.push_back({style.width, colour_red(style.colour), colour_green(style.colour), colour_blue(style.colour)});
@@ -103,8 +105,40 @@ void run(benchmark::State& state, bool decimate) {
 void BM_RibbonFull(benchmark::State& state) { run(state, false); }
 void BM_RibbonDecimated1px(benchmark::State& state) { run(state, true); }
 
+// The parts of a frame on their own: projecting and styling every point, and the mesh of the
+// whole track.
+void BM_ProjectAndStyle(benchmark::State& state) {
+  const MapView view = fitted_view();
+  const TrackColourRange range{9, 15, 4};
+  for (auto _ : state) {
+    const MapTransform to_screen = view.transform();
+    float sum = 0;
+    for (const Sample& s : track()) {
+      const MapPoint p = to_screen.apply(s.mercator);
+      const TrackStyle style = wind_shift_style(s.twd, NAN, s.tws, 200, false, range);
+      sum += static_cast<float>(p.x) + style.width + static_cast<float>(style.colour);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
+void BM_MeshOfWholeTrack(benchmark::State& state) {
+  const MapView view = fitted_view();
+  std::vector<RibbonPoint> ribbon;
+  for (const Sample& s : track()) {
+    const MapPoint p = view.project(s.lat, s.lon);
+    ribbon.push_back({static_cast<float>(p.x), static_cast<float>(p.y), 5, 200, 10, 10});
+  }
+  for (auto _ : state) {
+    const RibbonMesh mesh = build_track_ribbon(ribbon, 1.0f);
+    benchmark::DoNotOptimize(mesh.indices.data());
+  }
+}
+
 BENCHMARK(BM_RibbonFull)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RibbonDecimated1px)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectAndStyle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeshOfWholeTrack)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -86,10 +86,18 @@ MapView MapView::make(double centre_x, double centre_y, double scale, double bea
   return {rect, {centre_x, centre_y}, clamp_scale(scale), normalise_bearing(bearing)};
 }
 
-MapPoint MapView::project(double lat, double lon) const {
-  const MapPoint u = turn_by_bearing(mercator_unit(lat, lon), bearing);
+MapPoint MapView::project(double lat, double lon) const { return transform().apply(mercator_unit(lat, lon)); }
+
+MapTransform MapView::transform() const {
+  const double b = bearing * RAD;
+  const double cos_b = std::cos(b), sin_b = std::sin(b);
   const MapPoint c = turn_by_bearing(centre, bearing);
-  return {rect.x + rect.width / 2 + scale * (u.x - c.x), rect.y + rect.height / 2 + scale * (u.y - c.y)};
+  return {scale * cos_b,
+          scale * sin_b,
+          -scale * sin_b,
+          scale * cos_b,
+          rect.x + rect.width / 2 - scale * c.x,
+          rect.y + rect.height / 2 - scale * c.y};
 }
 
 void MapView::zoom_about(double px, double py, double factor) {

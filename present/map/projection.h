@@ -57,6 +57,14 @@ struct MercatorBounds {
   void include_box(double min_lat, double max_lat, double min_lon, double max_lon);
 };
 
+// The screen position of a Mercator point under one view: turn, scale and shift folded into one
+// affine map, for projecting many points whose Mercator coordinates are kept.
+struct MapTransform {
+  double xx = 1, xy = 0, yx = 0, yy = 1;  // screen = (xx·x + xy·y + dx, yx·x + yy·y + dy)
+  double dx = 0, dy = 0;
+  MapPoint apply(MapPoint p) const { return {xx * p.x + xy * p.y + dx, yx * p.x + yy * p.y + dy}; }
+};
+
 struct MapView {
   MapRect rect;
   MapPoint centre{0.5, 0.5};  // Mercator point at the middle of `rect`, not turned
@@ -66,6 +74,7 @@ struct MapView {
   static MapView make(double centre_x, double centre_y, double scale, double bearing, MapRect rect);
 
   MapPoint project(double lat, double lon) const;
+  MapTransform transform() const;
   // Scales by `factor` keeping the map point under the screen position where it is.
   void zoom_about(double px, double py, double factor);
   // The view that shows `bounds` in `rect`, leaving `margin` of the rectangle free on each side.
