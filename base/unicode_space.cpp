@@ -47,7 +47,7 @@ bool is_unicode_white_space(char32_t c) {
 std::string_view trim_unicode_white_space(std::string_view text) {
   size_t begin = 0;
   while (begin < text.size()) {
-    char32_t c;
+    char32_t c = 0;
     const size_t len = decode_at(text, begin, c);
     if (len == 0 || !is_unicode_white_space(c)) break;
     begin += len;
@@ -56,7 +56,7 @@ std::string_view trim_unicode_white_space(std::string_view text) {
   while (end > begin) {
     size_t start = end - 1;
     while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    char32_t c;
+    char32_t c = 0;
     const size_t len = decode_at(text, start, c);
     if (len != end - start || !is_unicode_white_space(c)) break;
     end = start;

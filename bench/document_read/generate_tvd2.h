@@ -17,7 +17,7 @@ inline std::string generate_tvd2(size_t target_bytes) {
                                     "Rud",  "Depth", "Pol", "TgtBsp", "TgtTwa", "Leeway"};
   constexpr int kBoats = 4;
   constexpr int kLogsPerBoat = 2;
-  const size_t rows_per_log = target_bytes / (kBoats * kLogsPerBoat * 190) + 1;
+  const size_t rows_per_log = target_bytes / (kBoats * kLogsPerBoat * 171) + 1;
 
   std::string out;
   out.reserve(target_bytes + target_bytes / 8);

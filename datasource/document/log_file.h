@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/json/record.h"
+#include "datasource/document/log_values.h"
 #include "datasource/document/race_info.h"
 
 namespace datasource {
@@ -16,7 +17,7 @@ struct LogFile {
   std::vector<std::string> columns;
   // Seconds since the epoch, or milliseconds when the first time is above 1e11.
   std::vector<double> index;
-  std::vector<std::vector<std::optional<double>>> values;
+  LogValues values;  // one row per entry of `index`, one cell per channel
   std::optional<RaceInfo> race_info;
 
   static constexpr std::string_view json_name = "LogFile";

@@ -33,10 +33,10 @@ std::vector<double> log_times_in_seconds(const LogFile& log) {
 
 void append_log_channel(const LogFile& log, size_t column, std::vector<double>& out) {
   const size_t n = log.index.size();
-  const size_t rows = std::min(n, log.values.size());
+  const size_t rows = std::min(n, log.values.row_count());
   for (size_t r = 0; r < rows; ++r) {
-    const auto& row = log.values[r];
-    out.push_back(column < row.size() && row[column] ? *row[column] : std::nan(""));
+    const auto row = log.values.row(r);  // missing cells are NaN already
+    out.push_back(column < row.size() ? row[column] : std::nan(""));
   }
   out.insert(out.end(), n - rows, std::nan(""));
 }

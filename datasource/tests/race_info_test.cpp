@@ -67,9 +67,14 @@ TEST(LogFileJson, SamplesAndDefaults) {
   const auto log = read_both<LogFile>(
       R"({"key": "l", "columns": ["Bsp", "Tws", "Twa"], "index": [1, 2.5], "values": [[1, null, 2.5], []],
           "raceInfo": {"legs": []}, "startTime": "x"})");
-  ASSERT_EQ(log.values.size(), 2u);
-  EXPECT_EQ(log.values[0], (std::vector<std::optional<double>>{1.0, std::nullopt, 2.5}));
-  EXPECT_TRUE(log.values[1].empty());
+  ASSERT_EQ(log.values.row_count(), 2u);
+  EXPECT_EQ(log.values, (datasource::LogValues({{1.0, std::nullopt, 2.5}, {}})));
+  EXPECT_EQ(log.values.cell(0, 0), 1.0);
+  EXPECT_EQ(log.values.cell(0, 1), std::nullopt);
+  EXPECT_EQ(log.values.cell(0, 2), 2.5);
+  EXPECT_EQ(log.values.cell(0, 3), std::nullopt);  // past the end of the row
+  EXPECT_TRUE(log.values.row(1).empty());
+  EXPECT_NE(log.values, (datasource::LogValues({{1.0, 0.0, 2.5}, {}})));
   EXPECT_EQ(log.index, (std::vector<double>{1.0, 2.5}));
   EXPECT_TRUE(log.race_info.has_value());
 }

@@ -156,7 +156,7 @@ LogFile log(std::vector<std::string> columns, std::vector<double> index,
   LogFile l;
   l.columns = std::move(columns);
   l.index = std::move(index);
-  l.values = std::move(values);
+  l.values = LogValues(values);
   return l;
 }
 
