@@ -9,8 +9,11 @@ namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-// One 0..1 channel as a byte.
-std::uint8_t channel_byte(double v) { return static_cast<std::uint8_t>(std::clamp(std::round(255.0 * v), 0.0, 255.0)); }
+// One 0..1 channel as a byte, saturating; NaN gives 0.
+std::uint8_t channel_byte(double v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<std::uint8_t>(std::clamp(std::round(255.0 * v), 0.0, 255.0));
+}
 
 // Linear step from a to c; when the step is zero or not a number, a (or c when a is NaN).
 double blend(double a, double c, double f) {

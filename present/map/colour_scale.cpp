@@ -12,7 +12,7 @@ constexpr int ROUNDING_PASSES = 10;
 
 double percentile(std::span<const double> sorted, double p) {
   const size_t n = sorted.size();
-  if (p <= 0) return sorted.front();
+  if (!(p > 0)) return sorted.front();  // NaN too
   if (p >= 1) return sorted.back();
   const double x = p * static_cast<double>(n);
   const double whole = std::floor(x);

@@ -12,6 +12,8 @@ namespace present {
 namespace {
 
 constexpr int ROUNDING_PASSES = 10;
+// A nice step gives at most a few values per one asked for; this only bounds the loop.
+constexpr double MAX_TICKS = 1000;
 
 struct KindInfo {
   std::string_view name;
@@ -48,7 +50,9 @@ double to_linear(std::uint8_t c) {
   return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
 }
 
+// A linear channel as an sRGB byte value, saturating; NaN gives 0.
 double from_linear(double v) {
+  if (std::isnan(v)) return 0;
   const double s = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
   return std::clamp(std::round(s * 255), 0.0, 255.0);
 }
@@ -204,7 +208,9 @@ std::vector<double> evenly_spaced_ticks(double a, double b, int count) {
   if (value(first) < lo) first += 1;
   double last = std::round(reciprocal ? hi * k : hi / s.step);
   if (value(last) > hi) last -= 1;
-  for (double j = first; j <= last; j += 1) ticks.push_back(value(j));
+  // Counted in whole steps from the first, so that values too large to step by 1 still end.
+  const double steps = last - first;
+  for (double k = 0; k <= steps && k < MAX_TICKS; k += 1) ticks.push_back(value(first + k));
   if (a > b && ticks.size() > 1) std::reverse(ticks.begin(), ticks.end());
   return ticks;
 }

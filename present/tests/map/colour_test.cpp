@@ -62,19 +62,19 @@ TEST(TrackColour, HslToRgb) {
     std::uint32_t rgb;
   } cases[] = {{0, 1, 0.5, 0xFF0000},     {120, 1, 0.5, 0x00FF00}, {240, 1, 0.5, 0x0000FF},
                {-120, 1, 0.5, 0x0000FF},  {480, 1, 0.5, 0x00FF00}, {NAN, 1, 0.5, 0x808080},
-               {60, NAN, 0.25, 0x404040}, {0, 0, 1, 0xFFFFFF},     {30, 1, 1.5, 0xFFFFFF}};
+               {60, NAN, 0.25, 0x404040}, {0, 0, 1, 0xFFFFFF},     {30, 1, 1.5, 0xFFFFFF},
+               {30, 1, NAN, 0x000000}};
   for (const auto& c : cases) EXPECT_EQ(hsl_to_rgb(c.h, c.s, c.l), hex(c.rgb)) << c.h << ' ' << c.s << ' ' << c.l;
 }
 
 TEST(TrackColour, Percentiles) {
-  const std::vector<double> even{1, 2, 3, 4}, odd{1, 2, 3, 4, 5};
-  EXPECT_EQ(percentile(even, 0.5), 2.5);
-  EXPECT_EQ(percentile(odd, 0.5), 3);
-  EXPECT_EQ(percentile(odd, 0.2), 2);
-  EXPECT_EQ(percentile(odd, 0.8), 5);
+  // The even and odd cases of the rule are in the performance tests, which share it.
+  const std::vector<double> odd{1, 2, 3, 4, 5}, one{7};
   EXPECT_EQ(percentile(odd, -1), 1);
-  EXPECT_EQ(percentile(odd, 1), 5);
+  EXPECT_EQ(percentile(odd, NAN), 1);
   EXPECT_EQ(percentile(odd, 0.3), 2);  // 1.5 → index 1
+  EXPECT_EQ(percentile(odd, 0.6), 4);  // 3 is whole, n odd → index 3
+  EXPECT_EQ(percentile(one, 0.5), 7);
 }
 
 TEST(TrackColour, NiceColourRangeRoundsOutward) {

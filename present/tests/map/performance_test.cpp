@@ -179,6 +179,9 @@ TEST(Performance, LegendTicks) {
   EXPECT_TRUE(evenly_spaced_ticks(1, INFINITY, 4).empty());
   EXPECT_TRUE(evenly_spaced_ticks(1, 2, 0).empty());
   EXPECT_EQ(evenly_spaced_ticks(-7, 13, 4), (std::vector<double>{-5, 0, 5, 10}));
+  // Values whose step numbers are past exact counting by 1 still end.
+  const double huge = std::ldexp(1.0, 60);
+  EXPECT_LE(evenly_spaced_ticks(huge, huge + 256, 4).size(), 10u);
 }
 
 TEST(Performance, PercentileOfSorted) {
