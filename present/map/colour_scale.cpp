@@ -1,0 +1,112 @@
+#include "present/map/colour_scale.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace present {
+namespace {
+
+constexpr int ROUNDING_PASSES = 10;
+
+}  // namespace
+
+double percentile(std::span<const double> sorted, double p) {
+  const size_t n = sorted.size();
+  if (!(p > 0)) return sorted.front();  // NaN too
+  if (p >= 1) return sorted.back();
+  const double x = p * static_cast<double>(n);
+  const double whole = std::floor(x);
+  if (x != whole) return sorted[static_cast<size_t>(std::ceil(x)) - 1];
+  const size_t i = static_cast<size_t>(whole);
+  if (n % 2 == 0) return (sorted[i - 1] + sorted[i]) / 2;
+  return sorted[i];
+}
+
+NiceStep nice_step(double raw) {
+  const double e = std::floor(std::log10(raw));
+  const double r = raw / std::pow(10.0, e);
+  double factor = 1;
+  if (r >= 7.0710678118654755) {
+    factor = 10;
+  } else if (r >= 3.1622776601683795) {
+    factor = 5;
+  } else if (r >= 1.4142135623730951) {
+    factor = 2;
+  }
+  const double step = factor * std::pow(10.0, e);
+  // Exponents outside int are unreachable for finite non-zero doubles; NaN and infinite
+  // exponents come with a zero or NaN step, which callers stop at.
+  const int exponent = std::isfinite(e) ? static_cast<int>(e) : 0;
+  return {step, exponent, factor};
+}
+
+void round_out_to_step(const NiceStep& s, double& lo, double& hi) {
+  if (s.exponent < 0) {
+    const double k = std::pow(10.0, -s.exponent) / s.factor;
+    lo = std::floor(lo * k) / k;
+    hi = std::ceil(hi * k) / k;
+  } else {
+    lo = std::floor(lo / s.step) * s.step;
+    hi = std::ceil(hi / s.step) * s.step;
+  }
+}
+
+void sort_samples(std::vector<double>& samples) {
+  std::sort(samples.begin(), samples.end(), [](double a, double b) {
+    if (std::isnan(a)) return false;
+    return std::isnan(b) || a < b;
+  });
+}
+
+std::optional<TrackColourRange> nice_colour_range(std::vector<double>& samples, double low_fraction,
+                                                  double high_fraction, float missing_width) {
+  sort_samples(samples);
+  const auto first_nan = std::find_if(samples.begin(), samples.end(), [](double v) { return std::isnan(v); });
+  const std::span<const double> sorted(samples.data(), static_cast<size_t>(first_nan - samples.begin()));
+  if (sorted.empty()) return std::nullopt;
+  const double a = percentile(sorted, low_fraction);
+  const double b = percentile(sorted, high_fraction);
+  const double pad = (b - a) * 0.1;
+  const double lo0 = std::max(a - pad, sorted.front());
+  const double hi0 = std::min(b + pad, sorted.back());
+  TrackColourRange range{lo0, hi0, missing_width};
+  if (!std::isfinite(lo0) || !std::isfinite(hi0)) return range;
+  // The rounding works on ascending ends; the result keeps the order they came in.
+  const bool reversed = lo0 > hi0;
+  double lo = std::min(lo0, hi0), hi = std::max(lo0, hi0);
+  auto rounded = [&] {
+    range.lo = reversed ? hi : lo;
+    range.hi = reversed ? lo : hi;
+    return range;
+  };
+  double previous_step = 0;
+  bool have_previous = false;
+  for (int pass = 0; pass < ROUNDING_PASSES; ++pass) {
+    const NiceStep s = nice_step((hi - lo) / 10);
+    if (s.step == 0 || std::isnan(s.step) || (have_previous && s.step == previous_step)) return rounded();
+    round_out_to_step(s, lo, hi);
+    previous_step = s.step;
+    have_previous = true;
+  }
+  return range;  // no step repeated: the padded range unrounded
+}
+
+std::optional<TrackColourRange> colour_range_tight(std::vector<double>& samples) {
+  return nice_colour_range(samples, 0.15, 0.85, 3.0f);
+}
+
+std::optional<TrackColourRange> colour_range_wide(std::vector<double>& samples) {
+  return nice_colour_range(samples, 0.05, 0.95, 4.0f);
+}
+
+float track_width_for(const TrackColourRange& range, double value) {
+  if (!std::isfinite(value)) return range.missing_width;
+  if (range.lo == range.hi) return 8.5f;
+  return static_cast<float>(2 + 13 * std::clamp((value - range.lo) / (range.hi - range.lo), 0.0, 1.0));
+}
+
+float track_width_or_default(const std::optional<TrackColourRange>& range, double value, float default_width) {
+  return range ? track_width_for(*range, value) : default_width;
+}
+
+}  // namespace present
