@@ -227,7 +227,7 @@ class NoSyncOps : public datasource::FileOps {
 
 // A saving process killed at any moment leaves the old or the new file, whole.
 TEST_F(WriteContainer, KilledSavesLeaveAWholeDocument) {
-  const EmittedSegments contents[] = {segments(100000, 3), segments(100000, 4)};
+  const EmittedSegments contents[] = {segments(30000, 3), segments(30000, 4)};
   const NoSyncOps ops;
   auto save_contents = [&](int k) {
     return datasource::write_container_atomically(target(), k == 0 ? "{\"a\":0}" : "{\"a\":1}", contents[k], 0,
@@ -241,7 +241,8 @@ TEST_F(WriteContainer, KilledSavesLeaveAWholeDocument) {
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(save_contents(0).ok());
   const auto one_save = std::chrono::steady_clock::now() - start;
-  const auto max_delay = std::chrono::duration_cast<std::chrono::microseconds>(one_save).count() * 3 / 2 + 50;
+  const auto max_delay =
+      std::min<int64_t>(std::chrono::duration_cast<std::chrono::microseconds>(one_save).count() * 3 / 2 + 50, 15000);
 
   std::mt19937 random(7);
   int finished = 0;
@@ -267,7 +268,7 @@ TEST_F(WriteContainer, KilledSavesLeaveAWholeDocument) {
       if (name != target().filename().string()) fs::remove(folder_.path() / name);
     }
   }
-  std::cout << "killed saves: " << 200 - finished << " of 200\n";
+  std::cout << "killed saves: " << 200 - finished << " of 200, delays up to " << max_delay << " us\n";
   EXPECT_LT(finished, 200);
 }
 
