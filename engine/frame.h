@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace engine {
@@ -17,9 +18,36 @@ namespace engine {
 struct MediaTime {
   std::int64_t value = 0;
   std::uint32_t timescale = 1;
+
+  bool operator==(const MediaTime&) const = default;
 };
 
-enum class PixelFormat { Nv12, Nv12FullRange, P010, StillYCbCr8, Other };
+enum class PixelFormatKind : std::uint8_t { Nv12 = 0, Nv12FullRange = 1, P010 = 2, StillYCbCr8 = 3, Other = 4 };
+
+// The layout of a frame's pixels; Other carries the decoder's own subtype code.
+struct PixelFormat {
+  PixelFormatKind kind = PixelFormatKind::Other;
+  std::uint32_t other_code = 0;
+
+  static const PixelFormat Nv12;
+  static const PixelFormat Nv12FullRange;
+  static const PixelFormat P010;
+  static const PixelFormat StillYCbCr8;
+  static constexpr PixelFormat other(std::uint32_t code) { return {PixelFormatKind::Other, code}; }
+
+  int number() const { return int(kind); }
+  // Bytes per luma sample: 2 for P010, else 1.
+  std::uint32_t bytes_per_sample() const { return kind == PixelFormatKind::P010 ? 2 : 1; }
+  // "Nv12", "Nv12FullRange", "P010", "StillYCbCr8", or "Other" with the code in decimal
+  // in parentheses.
+  std::string debug_text() const;
+  bool operator==(const PixelFormat&) const = default;
+};
+
+inline constexpr PixelFormat PixelFormat::Nv12{PixelFormatKind::Nv12, 0};
+inline constexpr PixelFormat PixelFormat::Nv12FullRange{PixelFormatKind::Nv12FullRange, 0};
+inline constexpr PixelFormat PixelFormat::P010{PixelFormatKind::P010, 0};
+inline constexpr PixelFormat PixelFormat::StillYCbCr8{PixelFormatKind::StillYCbCr8, 0};
 
 // Pixels of a decoded picture; immutable once made and shared by every copy of the frame.
 class FrameStorage {
@@ -37,7 +65,7 @@ std::shared_ptr<const T> storage_as(const std::shared_ptr<const FrameStorage>& s
 struct DecodedFrame {
   MediaTime pts;
   std::optional<MediaTime> duration;
-  PixelFormat format = PixelFormat::Other;
+  PixelFormat format = PixelFormat::other(0);
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::shared_ptr<const FrameStorage> storage;

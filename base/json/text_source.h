@@ -38,6 +38,20 @@ class TextSource {
   void skip_value();
   // Takes a null when one stands next; false (nothing taken) otherwise.
   bool consume_null();
+  // The kind of the value that stands next, without taking it: Null, Bool, String, Array or
+  // Object, and UInt for a number. Anything else (or the end) also reports UInt, so the read
+  // that follows fails with the text's own message.
+  JsonKind peek_kind() {
+    switch (parse_whitespace().value_or(0)) {
+      case 'n': return JsonKind::Null;
+      case 't':
+      case 'f': return JsonKind::Bool;
+      case '"': return JsonKind::String;
+      case '[': return JsonKind::Array;
+      case '{': return JsonKind::Object;
+      default: return JsonKind::UInt;
+    }
+  }
 
   // Runs `read` and gives an unpositioned failure the current position, as every
   // plain read does for the record rules it applies.

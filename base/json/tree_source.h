@@ -41,6 +41,8 @@ class TreeSource {
   JsonValue read_any() { return *v_; }
   void skip_value() {}
   bool consume_null() { return v_->is_null(); }
+  // As TextSource::peek_kind: every number reports UInt.
+  JsonKind peek_kind() const { return v_->is_number() ? JsonKind::UInt : v_->kind(); }
 
   template <class F>
   auto positioned(F&& read) {

@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <set>
 #include <unordered_map>
 
 #include "base/time/civil.h"
+#include "base/time/posix_tz_rule.h"
 #include "base/unicode_space.h"
 
 namespace base {
@@ -49,32 +51,70 @@ std::set<std::string, std::less<>> read_zone_names() {
   return names;
 }
 
+// A zone of the database, with the rule its file states for the times after the last
+// listed transition when that rule has summer time.
+struct ZoneEntry {
+  const date::time_zone* zone = nullptr;
+  std::optional<PosixTzRule> rule;
+  int64_t rule_from = 0;  // Unix time of the last listed transition
+};
+
+// The TZ rule that ends a compiled zone file (version 2 and later), between its last two
+// line feeds.
+std::optional<std::string> read_zone_file_rule(std::string_view name) {
+  std::ifstream in(std::string(kZoneInfoDir) + "/" + std::string(name), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() < 6 || bytes.compare(0, 4, "TZif") != 0 || bytes[4] < '2' || bytes.back() != '\n') {
+    return std::nullopt;
+  }
+  const size_t start = bytes.rfind('\n', bytes.size() - 2);
+  if (start == std::string::npos) return std::nullopt;
+  return bytes.substr(start + 1, bytes.size() - start - 2);
+}
+
+ZoneEntry locate(std::string_view name) {
+  ZoneEntry entry;
+  try {
+    entry.zone = date::locate_zone(name);
+  } catch (...) {
+    return entry;
+  }
+  if (const auto text = read_zone_file_rule(name)) {
+    auto rule = PosixTzRule::parse(*text);
+    if (rule && rule->has_dst()) {
+      static const int64_t far = *days_from_civil(32000, 1, 1) * 86400;
+      entry.rule = rule;
+      entry.rule_from = entry.zone->get_info(date::sys_seconds{seconds{far}}).begin.time_since_epoch().count();
+    }
+  }
+  return entry;
+}
+
 class ZoneTable {
  public:
-  const date::time_zone* find(std::string_view name) {
+  // Null for a name the database does not list; only listed names ever become file paths.
+  const ZoneEntry* find(std::string_view name) {
     static const std::set<std::string, std::less<>> names = read_zone_names();
     if (names.find(name) == names.end()) return nullptr;
     std::lock_guard lock(mutex_);
     auto it = located_.find(std::string(name));
-    if (it != located_.end()) return it->second;
-    const date::time_zone* zone = nullptr;
-    try {
-      zone = date::locate_zone(name);
-    } catch (...) {
-      zone = nullptr;
-    }
-    located_.emplace(std::string(name), zone);
-    return zone;
+    if (it == located_.end()) it = located_.emplace(std::string(name), locate(name)).first;
+    return it->second.zone ? &it->second : nullptr;
   }
 
  private:
   std::mutex mutex_;
-  std::unordered_map<std::string, const date::time_zone*> located_;
+  std::unordered_map<std::string, ZoneEntry> located_;
 };
 
-const date::time_zone* find_zone(std::string_view name) {
+const ZoneEntry* find_zone(std::string_view name) {
   static ZoneTable table;
   return table.find(name);
+}
+
+int32_t offset_at(const ZoneEntry& z, int64_t unix_seconds) {
+  if (z.rule && unix_seconds >= z.rule_from) return z.rule->offset_at(unix_seconds);
+  return static_cast<int32_t>(z.zone->get_info(date::sys_seconds{seconds{unix_seconds}}).offset.count());
 }
 
 // The date library's years run from -32767 to 32767.
@@ -122,12 +162,11 @@ std::pair<int64_t, uint32_t> split_seconds(double unix_time) {
 }
 
 std::optional<Wall> wall_in_zone(double unix_time, std::string_view zone_name) {
-  const date::time_zone* zone = find_zone(zone_name);
+  const ZoneEntry* zone = find_zone(zone_name);
   if (!zone) return std::nullopt;
   const auto [secs, nanos] = split_seconds(unix_time);
   if (!within_library_years(secs)) return std::nullopt;
-  const auto info = zone->get_info(date::sys_seconds{seconds{secs}});
-  const auto offset = static_cast<int32_t>(info.offset.count());
+  const int32_t offset = offset_at(*zone, secs);
   return wall_from_seconds(secs + offset, nanos, offset);
 }
 
@@ -173,8 +212,10 @@ std::string apply_pattern(const Wall& w, std::string_view pattern) {
 }
 
 // The earlier instant of a wall time, or none when the zone skips it.
-std::optional<int64_t> resolve_local(const date::time_zone& zone, int64_t wall_seconds) {
-  const auto info = zone.get_info(date::local_seconds{seconds{wall_seconds}});
+std::optional<int64_t> resolve_local(const ZoneEntry& z, int64_t wall_seconds) {
+  // Two days clear of the last listed transition, the file's own rule decides.
+  if (z.rule && wall_seconds >= z.rule_from + 2 * 86400) return z.rule->resolve_local(wall_seconds);
+  const auto info = z.zone->get_info(date::local_seconds{seconds{wall_seconds}});
   if (info.result == date::local_info::nonexistent) return std::nullopt;
   // For a repeated wall time `first` holds the offset in force before the change.
   return wall_seconds - info.first.offset.count();
@@ -188,7 +229,7 @@ std::optional<double> unix_time_from_local_components(int64_t year, uint32_t mon
                                                       uint32_t hour, uint32_t minute,
                                                       uint32_t second, uint32_t millisecond,
                                                       std::string_view zone_name) {
-  const date::time_zone* zone = find_zone(zone_name);
+  const ZoneEntry* zone = find_zone(zone_name);
   if (!zone) return std::nullopt;
   if (year < kLibraryMinYear || year > kLibraryMaxYear) return std::nullopt;
   const auto days = days_from_civil(year, month, day);
@@ -261,6 +302,10 @@ std::optional<std::string> system_time_zone_name() {
     const size_t at = path.rfind("zoneinfo/");
     if (at == std::string_view::npos) return std::nullopt;
     std::string name(path.substr(at + 9));
+    // The "posix/" and "right/" copies of the database hold the same zones.
+    for (const char* copy : {"posix/", "right/"}) {
+      if (name.starts_with(copy)) name.erase(0, std::string_view(copy).size());
+    }
     if (!is_known_time_zone(name)) return std::nullopt;
     return name;
   };

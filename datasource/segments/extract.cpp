@@ -40,7 +40,9 @@ void gather_race_info(const ZipArchive& archive, const std::string& key, const s
   RaceInfo typed;
   std::vector<base::json::JsonValue> parsed;
   for (const std::string& prefix : segments) {
-    auto bytes = read_zip_entry(archive, prefix + std::string(kRaceInfoSuffix));
+    std::string member = prefix;
+    member += kRaceInfoSuffix;
+    auto bytes = read_zip_entry(archive, member);
     if (!bytes.ok()) continue;
     auto value = base::json::parse_json_value(
         std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <string_view>
 
@@ -26,9 +25,20 @@ base::Result<T> tree_route(std::string_view text) {
   return T::from_json_value(*tree);
 }
 
+// The message without its " at line L column C" ending.
 inline std::string without_position(const std::string& message) {
-  static const std::regex position(" at line [0-9]+ column [0-9]+$");
-  return std::regex_replace(message, position, "");
+  const size_t at = message.rfind(" at line ");
+  if (at == std::string::npos) return message;
+  const std::string tail = message.substr(at + 9);
+  const size_t column = tail.find(" column ");
+  if (column == std::string::npos || column == 0 || column + 8 >= tail.size()) return message;
+  const auto digits = [](std::string_view s) {
+    return s.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (!digits(std::string_view(tail).substr(0, column)) || !digits(std::string_view(tail).substr(column + 8))) {
+    return message;
+  }
+  return message.substr(0, at);
 }
 
 // Both routes read the text; the records are equal. Returns the record.

@@ -53,6 +53,7 @@ bool Layout::set_field(std::uint64_t pane, T PaneState::*field, T value) {
 std::optional<std::uint64_t> Layout::split_pane(std::uint64_t pane, SplitDir dir) {
   LayoutNode* node = find_leaf_node(root, pane);
   if (!node) return std::nullopt;
+  if (leaf_depth(root, pane).value_or(0) >= kMaxSplitDepth) return std::nullopt;
   const std::uint64_t split_id = next_id;
   next_id += 2;
   PaneState old = std::move(*node->leaf());

@@ -3,6 +3,7 @@
 // splits are addressed by ids that are never reused within a layout; every operation that
 // names a missing id changes nothing and says so.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -16,6 +17,10 @@
 namespace present {
 
 using LayoutNode = TreeNode<PaneState>;
+
+// The most splits a pane may lie under. Splitting stops there, so that every layout stays
+// well within the nesting the stored form can be read back with.
+inline constexpr std::size_t kMaxSplitDepth = 48;
 
 enum class TimeWindowKind : std::uint8_t { MapTail = 0, ChartWindow = 1 };
 
@@ -56,7 +61,8 @@ struct Layout {
 
   // --- Tree operations ---
   // Splits a pane; the old pane keeps its place as `a`, a new empty pane becomes `b`.
-  // Returns the new pane's id.
+  // Returns the new pane's id; none when there is no such pane or it already lies under
+  // kMaxSplitDepth splits.
   std::optional<std::uint64_t> split_pane(std::uint64_t pane, SplitDir dir);
   // Removes a pane, its sibling taking the split's place. The last pane is never removed,
   // only replaced by an empty one (nothing changes when it is empty already).

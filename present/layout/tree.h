@@ -2,8 +2,11 @@
 // The binary split tree shared by a live layout and its persisted form: every node is a leaf
 // or a two-way split that owns both children. Copies are deep.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -71,6 +74,27 @@ void for_each_leaf(Node& node, F&& f) {
   } else {
     f(*node.leaf());
   }
+}
+
+// The greatest number of splits above any leaf (0 for a single pane).
+template <class Node>
+std::size_t split_depth(const Node& node) {
+  const auto* s = node.split();
+  if (!s) return 0;
+  return 1 + std::max(split_depth(*s->a), split_depth(*s->b));
+}
+
+// The number of splits above the first leaf with this id, or none without such a leaf.
+template <class Node>
+std::optional<std::size_t> leaf_depth(const Node& node, std::uint64_t id) {
+  if (const auto* s = node.split()) {
+    for (const auto* child : {&*s->a, &*s->b}) {
+      if (auto below = leaf_depth(*child, id)) return *below + 1;
+    }
+    return std::nullopt;
+  }
+  if (node.leaf()->id == id) return std::size_t{0};
+  return std::nullopt;
 }
 
 // The first node in tree order that is a leaf with this id, or null.

@@ -1,0 +1,182 @@
+#include "media-ffmpeg/audio_reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
+
+#include "media-ffmpeg/decoder.h"
+#include "media-ffmpeg/mf_cpu_frame.h"
+#include "media-ffmpeg/stream_decode.h"
+
+namespace media {
+namespace {
+
+constexpr AVRational kTickBase{1, int(kTicksPerSecond)};
+// Decoding starts this far before a seek target, so that codecs with overlapping frames
+// or a bit reservoir have warmed up when the target is reached; the extra samples are
+// trimmed away.
+constexpr int64_t kPrerollTicks = kTicksPerSecond / 5;
+
+const char* type_text(SampleType t) { return t == SampleType::Int16 ? "16-bit integer" : "32-bit float"; }
+
+}  // namespace
+
+int64_t alignment_offset(int64_t target, int64_t chunk_start, uint32_t sample_rate) {
+  const __int128 a = (__int128(target) - chunk_start) * sample_rate + kTicksPerSecond / 2;
+  __int128 q = a / kTicksPerSecond;
+  if (a % kTicksPerSecond != 0 && a < 0) --q;  // toward minus infinity
+  return int64_t(q);
+}
+
+MfResult<std::unique_ptr<MfAudioReader>> open_audio_reader(const std::string& path, PcmFormat format, double start) {
+  if (format.sample_rate == 0 || format.channels == 0) {
+    return fail(
+        fmt::format("audio decode: {} Hz / {} channel(s) is not a usable PCM format", format.sample_rate, format.channels));
+  }
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  if (ec) return fail("cannot resolve path: " + ec.message());
+
+  auto reader = std::unique_ptr<MfAudioReader>(new MfAudioReader());
+  MfAudioReader& r = *reader;
+  r.path_ = absolute.string();
+  r.format_ = format;
+  auto opened = open_input(r.path_, fmt::format("cannot open {} for audio", r.path_));
+  if (!opened) return fail(std::move(opened).error());
+  r.fmt_ = std::move(*opened);
+
+  int stream = -1;
+  for (unsigned i = 0; i < r.fmt_->nb_streams; ++i) {
+    if (stream < 0 && r.fmt_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) stream = int(i);
+    r.fmt_->streams[i]->discard = AVDISCARD_ALL;
+  }
+  if (stream < 0) return std::unique_ptr<MfAudioReader>();
+  r.stream_ = stream;
+  AVStream& st = *r.fmt_->streams[stream];
+  st.discard = AVDISCARD_DEFAULT;
+  r.time_base_ = st.time_base;
+  if (r.fmt_->start_time != AV_NOPTS_VALUE) r.start_ = av_rescale_q(r.fmt_->start_time, AV_TIME_BASE_Q, r.time_base_);
+
+  const std::string refusal = fmt::format("no decoder chain in {} can produce {} Hz / {} channel {} PCM", r.path_,
+                                          format.sample_rate, format.channels, type_text(format.sample_type));
+  const AVCodec* codec = avcodec_find_decoder(st.codecpar->codec_id);
+  if (!codec) return fail(ffmpeg_error(refusal, AVERROR_DECODER_NOT_FOUND));
+  r.dec_.reset(avcodec_alloc_context3(codec));
+  if (!r.dec_) return fail(ffmpeg_error(refusal, AVERROR(ENOMEM)));
+  int status = avcodec_parameters_to_context(r.dec_.get(), st.codecpar);
+  if (status >= 0) {
+    r.dec_->pkt_timebase = st.time_base;
+    status = avcodec_open2(r.dec_.get(), codec, nullptr);
+  }
+  if (status < 0) return fail(ffmpeg_error(refusal, status));
+  r.packet_.reset(av_packet_alloc());
+  if (!r.packet_) return fail("out of memory opening the audio reader");
+
+  MfStatus positioned = r.seek(start);
+  if (!positioned) return fail(std::move(positioned).error());
+  return reader;
+}
+
+MfStatus MfAudioReader::seek(double seconds) {
+  const int64_t ticks = seconds_to_ticks(std::max(seconds, 0.0));
+  const int64_t from = std::max<int64_t>(ticks, kPrerollTicks) - kPrerollTicks;
+  const int64_t position = av_rescale_q(std::min(from, int64_t(1) << 58), kTickBase, time_base_) + start_;
+  int r = av_seek_frame(fmt_.get(), stream_, position, AVSEEK_FLAG_BACKWARD);
+  if (r < 0) r = avformat_seek_file(fmt_.get(), stream_, INT64_MIN, position, INT64_MAX, 0);
+  if (r < 0) return fail(ffmpeg_error("SetCurrentPosition(audio) failed", r));
+  avcodec_flush_buffers(dec_.get());
+  swr_.reset();
+  target_ = ticks;
+  base_ticks_.reset();
+  emitted_ = 0;
+  flushed_ = false;
+  end_ = false;
+  return {};
+}
+
+MfStatus MfAudioReader::convert(const AVFrame* frame, std::vector<uint8_t>& out) {
+  if (!swr_) {
+    if (!frame) return {};  // nothing was decoded since the last seek
+    AVChannelLayout in_layout{};
+    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_check(&frame->ch_layout) == 0) {
+      av_channel_layout_default(&in_layout, frame->ch_layout.nb_channels);
+    } else {
+      av_channel_layout_copy(&in_layout, &frame->ch_layout);
+    }
+    AVChannelLayout out_layout{};
+    av_channel_layout_default(&out_layout, int(format_.channels));
+    SwrContext* raw = nullptr;
+    int r = swr_alloc_set_opts2(&raw, &out_layout,
+                                format_.sample_type == SampleType::Int16 ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLT,
+                                int(format_.sample_rate), &in_layout, AVSampleFormat(frame->format),
+                                frame->sample_rate, 0, nullptr);
+    av_channel_layout_uninit(&in_layout);
+    av_channel_layout_uninit(&out_layout);
+    swr_.reset(raw);
+    if (r >= 0) r = swr_init(swr_.get());
+    if (r < 0) {
+      swr_.reset();
+      return fail(ffmpeg_error("configuring the PCM output type failed", r));
+    }
+  }
+  const int in_samples = frame ? frame->nb_samples : 0;
+  const int capacity = swr_get_out_samples(swr_.get(), in_samples);
+  if (capacity <= 0) return {};
+  out.resize(size_t(capacity) * format_.bytes_per_frame());
+  uint8_t* dst = out.data();
+  const int produced =
+      swr_convert(swr_.get(), &dst, capacity, frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr,
+                  in_samples);
+  if (produced < 0) return fail(ffmpeg_error("converting the decoded audio failed", produced));
+  out.resize(size_t(produced) * format_.bytes_per_frame());
+  return {};
+}
+
+bool MfAudioReader::align(std::vector<uint8_t>& chunk, int64_t produced_frames) {
+  const size_t bpf = format_.bytes_per_frame();
+  // The chunk starts produced_frames after the first sample decoded since the seek.
+  const int64_t offset = alignment_offset(*target_, *base_ticks_, format_.sample_rate) - produced_frames;
+  if (offset >= 1) {
+    if (uint64_t(offset) * bpf >= chunk.size()) return false;
+    chunk.erase(chunk.begin(), chunk.begin() + ptrdiff_t(offset * bpf));
+  } else if (offset < 0) {
+    chunk.insert(chunk.begin(), size_t(-offset) * bpf, uint8_t(0));
+  }
+  target_.reset();
+  return true;
+}
+
+MfResult<std::optional<std::vector<uint8_t>>> MfAudioReader::next_chunk() {
+  using Chunk = std::optional<std::vector<uint8_t>>;
+  for (;;) {
+    if (end_) return Chunk();
+    if (flushed_) {
+      end_ = true;
+      return Chunk();
+    }
+    auto decoded = decode_next_frame(*fmt_, *dec_, *packet_, stream_, "ReadSample(audio) failed");
+    if (!decoded) return fail(std::move(decoded).error());
+    FramePtr frame = std::move(*decoded);
+    if (frame && !base_ticks_) {
+      const int64_t ts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+      base_ticks_ = ts == AV_NOPTS_VALUE ? target_.value_or(0) : av_rescale_q(ts - start_, time_base_, kTickBase);
+    }
+    // At the end the resampler gives up the samples it still holds.
+    if (!frame) flushed_ = true;
+    std::vector<uint8_t> chunk;
+    MfStatus converted = convert(frame.get(), chunk);
+    if (!converted) return fail(std::move(converted).error());
+    const int64_t produced_before = emitted_;
+    emitted_ += int64_t(chunk.size() / format_.bytes_per_frame());
+    if (target_ && base_ticks_ && !chunk.empty() && !align(chunk, produced_before)) continue;
+    if (!chunk.empty()) return Chunk(std::move(chunk));
+  }
+}
+
+}  // namespace media

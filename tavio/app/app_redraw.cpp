@@ -1,0 +1,116 @@
+// One frame of one document window.
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+
+#include "base/log.h"
+#include "tavio/app/app.h"
+#include "tavio/app/capture.h"
+#include "tavio/app/compositor.h"
+#include "tavio/app/window_ui.h"
+
+namespace tavio {
+namespace {
+
+// The longest repaint delay the GUI can ask for; longer ones mean "only on input".
+constexpr double kLongestRepaintDelay = 86'399.0;
+constexpr std::chrono::milliseconds kHeadlessFramePause{8};
+
+}  // namespace
+
+void App::redraw_window(platform::EventLoop& loop, WindowId id) {
+  auto found = windows_.find(id);
+  if (found == windows_.end()) return;
+  DocumentWindow& window = found->second;
+  const std::shared_ptr<platform::OsWindow> os_window = window.window;
+  if (!headless_ && window.minimised) return;
+
+  if (!headless_) {
+    if (!gpu_) return;
+    const platform::PhysicalSize size = os_window->inner_size();
+    if (size.width == 0 || size.height == 0 || !gpu_->gl->bind(*os_window)) {
+      if (window.frames_drawn == 0) {
+        std::fputs("surface not presentable (display locked/occluded?) — use --offscreen for headless verification\n",
+                   stderr);
+      }
+      window.surface_skipped = true;
+      return;
+    }
+    window.surface_skipped = false;
+  }
+
+  // Panes that left the layout release their GPU entries and their place as the active pane.
+  std::vector<std::uint64_t> live;
+  for (const present::PaneEntry& leaf : window.layout.leaves()) live.push_back(leaf.pane);
+  std::sort(live.begin(), live.end());
+  prune_compositor_panes(window.gui->resources(), live);
+  if (window.active_pane && !std::binary_search(live.begin(), live.end(), *window.active_pane)) {
+    window.active_pane.reset();
+  }
+
+  const Instant now = loop.now();
+  FrameInputs inputs;
+  inputs.timeline_visibility = window.timeline_visibility;
+  inputs.timeline_shown = window.timeline_visibility != TimelineVisibility::Hidden;
+  inputs.now = seconds_since_start(now);
+  inputs.display_refresh = window_refresh_hz(window, inputs.now);
+  inputs.presented_rate = window.frame_times.rate();
+
+  if (auto status = window.gui->begin_frame(); !status) {
+    base::log("tavio", "{}", status.error());
+    return;
+  }
+  document_window_ui(inputs, *gpu_->fonts);
+  const platform::GuiFrameOutput output = window.gui->end_frame();
+
+  if (std::exchange(window.layout_changed, false)) snapshot_open_windows();
+  if (std::exchange(window.layout_save, false)) state_->save();
+
+  if (!gpu_) return;
+  if (!output.repaint_after) {
+    window.gui_repaint_at.reset();
+  } else if (*output.repaint_after <= 0) {
+    window.gui_repaint_at = now;
+  } else if (*output.repaint_after <= kLongestRepaintDelay) {
+    window.gui_repaint_at = now + std::chrono::duration_cast<platform::Clock::duration>(
+                                      std::chrono::duration<double>(*output.repaint_after));
+  } else {
+    window.gui_repaint_at.reset();
+  }
+
+  gpu::Texture* target = nullptr;
+  if (headless_) {
+    if (!window.offscreen_target) {
+      auto texture = gpu::Texture::create(*gpu_->gl->device(), {"tavio-offscreen", window.surface_config.width,
+                                                                window.surface_config.height, gpu_->surface_format,
+                                                                /*render_target=*/true});
+      if (!texture) {
+        base::log("tavio", "{}", texture.error());
+        return;
+      }
+      window.offscreen_target = std::move(*texture);
+    }
+    target = window.offscreen_target.get();
+  }
+  if (auto status = window.gui->render(target, {0, 0, 0, 1}); !status) base::log("tavio", "{}", status.error());
+  if (!headless_) os_window->present();
+
+  if (std::exchange(window.capture_requested, false)) {
+    if (capture_name_ && window.offscreen_target) {
+      gpu_->gl->device()->make_current();
+      // A capture that was asked for but not written fails the run.
+      if (!write_capture_frame(*gpu_->gl->device(), *window.offscreen_target, capture_dir_, *capture_name_)) {
+        exit_code_ = 1;
+      }
+    }
+    quit_ = true;
+  }
+  if (headless_) std::this_thread::sleep_for(kHeadlessFramePause);
+
+  window.frame_times.push(seconds_since_start(loop.now()));
+  ++window.frames_drawn;
+  window.needs_repaint = false;
+}
+
+}  // namespace tavio

@@ -1,0 +1,81 @@
+#pragma once
+// One document window: its OS window, GUI, compositor, pane layout and the flags and timers
+// with which the event loop schedules its redraws.
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+
+#include "base/result.h"
+#include "gpu/texture.h"
+#include "present/layout/layout.h"
+#include "tavio/app/frame_stats.h"
+#include "tavio/app/redraw_pacing.h"
+#include "tavio/app/state_port.h"
+#include "tavio/platform/gui_fonts.h"
+#include "tavio/platform/gui_window.h"
+#include "tavio/platform/os_window.h"
+#include "tavio/platform/window_gl.h"
+
+namespace tavio {
+
+// The GPU objects all windows share.
+struct GpuContext {
+  std::shared_ptr<platform::WindowGl> gl;
+  std::shared_ptr<platform::GuiFonts> fonts;
+  // The format windows draw in (and offscreen targets are made in).
+  gpu::TextureFormat surface_format = gpu::TextureFormat::BGRA8;
+};
+
+// The size a window draws at, in physical pixels, each at least 1.
+struct SurfaceConfig {
+  std::uint32_t width = 1;
+  std::uint32_t height = 1;
+};
+
+SurfaceConfig surface_config_for(platform::PhysicalSize size);
+
+struct DocumentWindow {
+  std::shared_ptr<platform::OsWindow> window;
+  SurfaceConfig surface_config;
+  // The window's GUI context, input and renderer; its store holds the CompositorResources.
+  std::unique_ptr<platform::GuiWindow> gui;
+  // Headless runs draw here instead of into the window; made by the first headless frame.
+  std::shared_ptr<gpu::Texture> offscreen_target;
+  present::Layout layout;
+  std::optional<present::PersistedLayout> remembered_layout;
+
+  std::optional<std::uint64_t> active_pane;
+  std::optional<double> refresh_rate;
+  double refresh_queried_at = std::numeric_limits<double>::lowest();
+  Instant minimised_checked_at{};
+  Instant retry_redraw_at{};
+  Instant next_frame_at{};
+  std::optional<Instant> gui_repaint_at;
+  std::uint64_t serial = 0;
+  std::uint64_t frames_drawn = 0;
+  FrameTimes frame_times;
+  bool occluded = false;
+  bool surface_skipped = false;
+  bool minimised = false;
+  bool needs_repaint = true;
+  bool capture_requested = false;
+  bool layout_changed = false;
+  bool layout_save = false;
+  std::uint16_t modifiers = 0;
+  TimelineVisibility timeline_visibility = TimelineVisibility::Full;
+};
+
+// Builds the record of a new OS window: its drawing size, GUI and compositor; its layout is
+// one empty pane and every timer starts at `now`.
+base::Result<DocumentWindow> setup_window_compositor(std::shared_ptr<platform::OsWindow> window,
+                                                     const GpuContext& gpu, TimelineVisibility timeline,
+                                                     std::optional<present::PersistedLayout> remembered_layout,
+                                                     std::uint64_t serial, Instant now);
+
+// The refresh rate of the window's monitor, asked of the system at most once a second
+// (`now` in seconds since start); none when the monitor reports none.
+std::optional<double> window_refresh_hz(DocumentWindow& window, double now);
+
+}  // namespace tavio

@@ -1,0 +1,142 @@
+// Window events reaching the application's document windows (headless, so no display).
+
+#include <gtest/gtest.h>
+
+#include "tavio/app/app.h"
+#include "tavio/app/compositor.h"
+#include "tavio/app/tests/support/app_driver.h"
+
+namespace tavio {
+namespace {
+
+using platform::WindowEvent;
+
+class AppEventsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("DISPLAY");
+    auto loop = platform::EventLoop::create(true);
+    ASSERT_TRUE(loop.ok()) << loop.error();
+    loop_ = std::move(*loop);
+    LaunchOptions options;
+    options.headless = true;
+    app_ = std::make_unique<App>(std::move(options), std::make_unique<testing::SharedState>(store_));
+    ::testing::internal::CaptureStderr();
+    app_->resumed(*loop_);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(app_->windows().size(), 1u);
+    main_ = *app_->main_window();
+  }
+  void TearDown() override {
+    app_.reset();
+    loop_.reset();
+  }
+
+  void send(WindowId id, WindowEvent event) { app_->window_event(*loop_, id, event); }
+  const DocumentWindow& window(WindowId id) const { return app_->windows().at(id); }
+
+  std::shared_ptr<testing::SharedState::Store> store_ = std::make_shared<testing::SharedState::Store>();
+  std::unique_ptr<platform::EventLoop> loop_;
+  std::unique_ptr<App> app_;
+  WindowId main_ = 0;
+};
+
+TEST_F(AppEventsTest, ResizeToZeroDrawsAtOnePixel) {
+  send(main_, {platform::Resized{0, 300}, std::nullopt});
+  EXPECT_EQ(window(main_).surface_config.width, 1u);
+  EXPECT_EQ(window(main_).surface_config.height, 300u);
+  send(main_, {platform::Resized{800, 600}, std::nullopt});
+  EXPECT_EQ(window(main_).surface_config.width, 800u);
+  EXPECT_EQ(window(main_).surface_config.height, 600u);
+}
+
+TEST_F(AppEventsTest, HeadlessWindowsAreNeverCovered) {
+  send(main_, {platform::Occluded{true}, std::nullopt});
+  EXPECT_FALSE(window(main_).occluded);
+}
+
+TEST_F(AppEventsTest, FocusModifiersAndUnknownWindows) {
+  app_->create_document_window(*loop_, NewView{}, {});
+  const WindowId second = *app_->last_focused_window();
+  ASSERT_NE(second, main_);
+  send(main_, {platform::Focused{true}, std::nullopt});
+  EXPECT_EQ(app_->last_focused_window(), main_);
+  send(main_, {platform::Focused{false}, std::nullopt});
+  EXPECT_EQ(app_->last_focused_window(), main_);
+  send(second, {platform::ModifiersChanged{KMOD_LCTRL}, std::nullopt});
+  EXPECT_EQ(window(second).modifiers, KMOD_LCTRL);
+  EXPECT_EQ(window(main_).modifiers, 0);
+  // Events of a window the application does not know change nothing.
+  send(9999, {platform::Focused{true}, std::nullopt});
+  send(9999, {platform::CloseRequested{}, std::nullopt});
+  send(9999, {platform::RedrawRequested{}, std::nullopt});
+  EXPECT_EQ(app_->last_focused_window(), main_);
+  EXPECT_EQ(app_->windows().size(), 2u);
+}
+
+TEST_F(AppEventsTest, ClosingOneOfTwoRecordsTheOtherAndKeepsItsFrames) {
+  app_->create_document_window(*loop_, NewView{}, {});
+  const WindowId second = *app_->last_focused_window();
+  send(second, {platform::RedrawRequested{}, std::nullopt});
+  send(second, {platform::RedrawRequested{}, std::nullopt});
+  send(main_, {platform::RedrawRequested{}, std::nullopt});
+  EXPECT_EQ(window(second).frames_drawn, 2u);
+  EXPECT_FALSE(window(second).needs_repaint);
+  send(second, {platform::CloseRequested{}, std::nullopt});
+  EXPECT_EQ(app_->windows().size(), 1u);
+  EXPECT_FALSE(app_->last_focused_window());
+  ASSERT_EQ(store_->windows.size(), 1u);
+  EXPECT_EQ(store_->windows[0].frame->width, 1280);
+  EXPECT_EQ(store_->saves, 0);
+  // The closed window's redraws still count in the report.
+  EXPECT_NE(app_->stats_report().find("redraws=3 "), std::string::npos) << app_->stats_report();
+  // The last window is recorded too before it closes, and the loop ends at the turn's end.
+  store_->windows.clear();
+  send(main_, {platform::CloseRequested{}, std::nullopt});
+  EXPECT_TRUE(app_->windows().empty());
+  EXPECT_EQ(store_->windows.size(), 1u);
+  app_->about_to_wait(*loop_);
+  EXPECT_TRUE(loop_->exit_requested());
+}
+
+TEST_F(AppEventsTest, RedrawClearsRepaintAndSchedulesTheGuiRepaint) {
+  EXPECT_TRUE(window(main_).needs_repaint);
+  send(main_, {platform::RedrawRequested{}, std::nullopt});
+  EXPECT_FALSE(window(main_).needs_repaint);
+  // A new GUI settles over its first passes and asks to be drawn again at once.
+  ASSERT_TRUE(window(main_).gui_repaint_at);
+  ASSERT_TRUE(window(main_).offscreen_target);
+  EXPECT_EQ(window(main_).offscreen_target->width(), 1280u);
+  EXPECT_EQ(window(main_).offscreen_target->label(), "tavio-offscreen");
+  // A headless turn asks for every window's redraw and never sleeps.
+  app_->about_to_wait(*loop_);
+  EXPECT_EQ(loop_->control_flow().kind, platform::ControlFlow::Kind::Poll);
+  EXPECT_FALSE(loop_->redraw_queue()->empty());
+}
+
+TEST_F(AppEventsTest, CompositorEntriesOfPanesThatLeftTheLayoutAreDropped) {
+  platform::ResourceStore& store = app_->windows().at(main_).gui->resources();
+  auto* compositor = store.get<CompositorResources>();
+  ASSERT_NE(compositor, nullptr);
+  EXPECT_TRUE(compositor->sampler);
+  compositor->panes[3] = PaneGpu{};
+  compositor->panes[7] = PaneGpu{};
+  compositor->panes[9] = PaneGpu{};
+  prune_compositor_panes(store, {1, 7});
+  ASSERT_EQ(compositor->panes.size(), 1u);
+  EXPECT_TRUE(compositor->panes.contains(7));
+}
+
+TEST_F(AppEventsTest, RefreshRateIsAskedAtMostOncePerSecond) {
+  DocumentWindow& main = const_cast<DocumentWindow&>(window(main_));
+  const std::optional<double> first = window_refresh_hz(main, 10.0);
+  EXPECT_EQ(main.refresh_queried_at, 10.0);
+  main.refresh_rate = 75.0;  // what a cached answer looks like
+  EXPECT_EQ(window_refresh_hz(main, 10.9), 75.0);
+  EXPECT_EQ(main.refresh_queried_at, 10.0);
+  EXPECT_EQ(window_refresh_hz(main, 11.0), first);
+  EXPECT_EQ(main.refresh_queried_at, 11.0);
+}
+
+}  // namespace
+}  // namespace tavio

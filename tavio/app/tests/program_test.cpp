@@ -1,0 +1,102 @@
+// The tavio program itself, run headless as a user would for unattended verification.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+
+namespace tavio {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct ProgramRun {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("tavio-program-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs the program with `args` (no shell words in them) and no display.
+  ProgramRun run(const std::string& args) {
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " TAVIO_BINARY_DIR "/bin/tavio " + args + " >" +
+                                (dir_ / "out").string() + " 2>" + (dir_ / "err").string();
+    const int status = std::system(command.c_str());
+    ProgramRun run;
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = read_file(dir_ / "out");
+    run.err = read_file(dir_ / "err");
+    return run;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(ProgramTest, OffscreenCaptureWritesTheWindowAsPpm) {
+  const fs::path shots = dir_ / "shots";
+  fs::create_directories(shots);
+  const ProgramRun result = run("--offscreen --secs 1 --capture shot --capture-dir " + shots.string());
+  ASSERT_EQ(result.code, 0) << result.err;
+  const std::regex report(
+      "== tavio stats ==\n"
+      "wall=[1-9][0-9]*\\.[0-9]s redraws=[1-9][0-9]* \\(~[0-9]+ fps UI\\) windows=1\n"
+      "no document open\n");
+  EXPECT_TRUE(std::regex_match(result.out, report)) << result.out;
+  EXPECT_NE(result.err.find("[capture] wrote " + (shots / "shot.ppm").string() + "\n"), std::string::npos)
+      << result.err;
+
+  const std::string file = read_file(shots / "shot.ppm");
+  const std::string header = "P6\n1280 760\n255\n";
+  ASSERT_EQ(file.size(), header.size() + 1280u * 760u * 3u);
+  ASSERT_EQ(file.substr(0, header.size()), header);
+  auto pixel = [&](int x, int y) {
+    const std::size_t at = header.size() + (static_cast<std::size_t>(y) * 1280 + x) * 3;
+    return std::array<int, 3>{static_cast<unsigned char>(file[at]), static_cast<unsigned char>(file[at + 1]),
+                              static_cast<unsigned char>(file[at + 2])};
+  };
+  // The top bar runs along the top rows (not the bottom: rows are written top first).
+  for (int x : {0, 640, 1279}) {
+    EXPECT_EQ(pixel(x, 0), (std::array<int, 3>{38, 38, 42}));
+    EXPECT_EQ(pixel(x, 20), (std::array<int, 3>{38, 38, 42}));
+  }
+  EXPECT_EQ(pixel(640, 759), (std::array<int, 3>{0, 0, 0}));
+  EXPECT_EQ(pixel(640, 40), (std::array<int, 3>{0, 0, 0}));
+  // The welcome text is drawn in the pane area, below the top bar and above the bottom.
+  int lit_text = 0;
+  int lit_bottom = 0;
+  for (int y = 34; y < 760; ++y) {
+    for (int x = 0; x < 1280; ++x) {
+      const auto p = pixel(x, y);
+      if (p[0] > 128 && p[1] > 128 && p[2] > 128) ++(y < 500 ? lit_text : lit_bottom);
+    }
+  }
+  EXPECT_GT(lit_text, 500);
+  EXPECT_EQ(lit_bottom, 0);
+}
+
+TEST_F(ProgramTest, CaptureIntoAMissingFolderEndsWithCodeOne) {
+  const ProgramRun result = run("--secs 0 --capture shot --capture-dir " + (dir_ / "missing").string());
+  EXPECT_EQ(result.code, 1);
+  EXPECT_NE(result.err.find("[capture] write failed: No such file or directory\n"), std::string::npos) << result.err;
+  EXPECT_EQ(result.out.rfind("== tavio stats ==\n", 0), 0u) << result.out;
+}
+
+}  // namespace
+}  // namespace tavio

@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "tavio/state/storage.h"
+#include "tavio/state/tests/storage_test_support.h"
+
+namespace tavio {
+namespace {
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+// Sets or clears environment variables for one test and puts them back afterwards.
+class Env {
+ public:
+  void set(const char* name, std::optional<std::string> value) {
+    if (!saved_.count(name)) {
+      const char* old = std::getenv(name);
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value) {
+      ::setenv(name, value->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~Env() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+std::string captured(auto&& run) {
+  ::testing::internal::CaptureStderr();
+  run();
+  return ::testing::internal::GetCapturedStderr();
+}
+
+using StateStorage = StateFolder;
+
+TEST_F(StateStorage, FolderFromTheEnvironment) {
+  Env env;
+  env.set("ORVAN_TAVIO_STATE_DIR", " /x/y ");
+  env.set("XDG_CONFIG_HOME", "/cfg");
+  env.set("HOME", "/home/ann");
+  EXPECT_EQ(app_state_dir(), fs::path(" /x/y "));
+  env.set("ORVAN_TAVIO_STATE_DIR", "");
+  EXPECT_EQ(app_state_dir(), fs::path(""));
+  env.set("ORVAN_TAVIO_STATE_DIR", std::nullopt);
+  EXPECT_EQ(app_state_dir(), fs::path("/cfg/OrvanTavio"));
+  env.set("XDG_CONFIG_HOME", "");
+  EXPECT_EQ(app_state_dir(), fs::path("/home/ann/.config/OrvanTavio"));
+  env.set("XDG_CONFIG_HOME", std::nullopt);
+  EXPECT_EQ(app_state_dir(), fs::path("/home/ann/.config/OrvanTavio"));
+  env.set("HOME", std::nullopt);
+  EXPECT_EQ(app_state_dir(), std::nullopt);
+}
+
+TEST_F(StateStorage, WithoutAFolderNothingIsReadOrWrittenOrLogged) {
+  Env env;
+  env.set("ORVAN_TAVIO_STATE_DIR", std::nullopt);
+  env.set("XDG_CONFIG_HOME", std::nullopt);
+  env.set("HOME", std::nullopt);
+  AppState s;
+  const std::string log = captured([&] {
+    s = load_app_state();
+    s.recent = {"/a.tvd3"};
+    save_app_state(s);
+  });
+  EXPECT_EQ(log, "");
+  EXPECT_EQ(load_app_state(), AppState{});
+}
+
+TEST_F(StateStorage, EnvironmentFolderIsCreatedOnTheFirstSave) {
+  Env env;
+  const fs::path nested = dir_ / "a" / "b" / "c";
+  env.set("ORVAN_TAVIO_STATE_DIR", nested.string());
+  EXPECT_EQ(load_app_state(), AppState{});
+  EXPECT_FALSE(fs::exists(nested));
+  AppState s = golden_state();
+  save_app_state(s);
+  EXPECT_EQ(file_bytes((nested / "state.json").string()), golden("state.json"));
+  EXPECT_EQ(load_app_state(), s);
+}
+
+TEST_F(StateStorage, UnreadableFileGivesDefaultsSilently) {
+  fs::create_directory(file());
+  std::string log = captured([&] { EXPECT_EQ(load_app_state_from(dir_), AppState{}); });
+  EXPECT_EQ(log, "");
+  log = captured([&] { EXPECT_EQ(load_app_state_from(dir_ / "missing"), AppState{}); });
+  EXPECT_EQ(log, "");
+}
+
+TEST_F(StateStorage, SaveWritesTheStateAndNothingElse) {
+  AppState s = golden_state();
+  save_app_state_to(s, dir_);
+  EXPECT_EQ(bytes(), golden("state.json"));
+  EXPECT_TRUE(others().empty());
+  AppState back = load_app_state_from(dir_);
+  EXPECT_EQ(back, s);
+  EXPECT_FALSE(back.second_instance);
+}
+
+TEST_F(StateStorage, DamagedFilesAreSalvaged) {
+  const struct {
+    std::string bytes;
+    std::optional<std::string> install_id;
+    UsageMode usage;
+  } cases[] = {
+      {"", std::nullopt, UsageMode::Auto},
+      {"\xEF\xBB\xBF{\"install_id\":\"a\"}", std::nullopt, UsageMode::Auto},
+      {"{\"install_id\":\"a\"} x", std::nullopt, UsageMode::Auto},
+      {R"({"install_id":"id-1","usage_reporting":"off","windows":null,"recent":["/a"]})", "id-1", UsageMode::Off},
+      {R"({"usage_reporting":"yes","settings":null})", std::nullopt, UsageMode::Auto},
+      {R"({"usage_reporting":"dev","settings":null})", std::nullopt, UsageMode::Development},
+      {R"({"usage_reporting":5,"install_id":7,"settings":null})", std::nullopt, UsageMode::Auto},
+      {R"({"usage_reporting":"nope","install_id":"x","settings":1})", "x", UsageMode::Auto},
+      {R"(["not","a","state"])", std::nullopt, UsageMode::Auto},
+  };
+  for (const auto& c : cases) {
+    put_bytes(c.bytes);
+    AppState s;
+    const std::string log = captured([&] { s = load_app_state_from(dir_); });
+    EXPECT_TRUE(log.starts_with("[tavio] app state parse error (")) << log;
+    EXPECT_TRUE(log.ends_with("); salvaging identity fields, starting fresh otherwise\n")) << log;
+    EXPECT_NE(log.find(" at line "), std::string::npos) << log;
+    AppState expected;
+    expected.install_id = c.install_id;
+    expected.usage_reporting = c.usage;
+    expected.loaded_from_damaged_file = true;
+    EXPECT_EQ(s, expected) << c.bytes;
+  }
+}
+
+// A damaged file is kept beside the new one at the first save, and only then: every load
+// before it salvages the same identity.
+TEST_F(StateStorage, DamagedFileIsKeptAtTheFirstSave) {
+  const std::string damaged = R"({"install_id":"keep-me","windows":null})";
+  put_bytes(damaged);
+  AppState s;
+  captured([&] { s = load_app_state_from(dir_); });
+  captured([&] { EXPECT_EQ(load_app_state_from(dir_).install_id, "keep-me"); });
+  EXPECT_EQ(bytes(), damaged);
+
+  const std::string log = captured([&] { save_app_state_to(s, dir_); });
+  ASSERT_EQ(others().size(), 1u);
+  const std::string kept = others()[0];
+  EXPECT_TRUE(kept.starts_with("state.json.bad-")) << kept;
+  EXPECT_EQ(file_bytes((dir_ / kept).string()), damaged);
+  EXPECT_EQ(log, "[tavio] unreadable " + file().string() + " kept as " + (dir_ / kept).string() + "\n");
+  EXPECT_EQ(load_app_state_from(dir_).install_id, "keep-me");
+
+  // Later saves of the same run replace a readable file and keep nothing more.
+  s.recent = {"/b.tvd3"};
+  EXPECT_EQ(captured([&] { save_app_state_to(s, dir_); }), "");
+  EXPECT_EQ(others().size(), 1u);
+}
+
+TEST_F(StateStorage, OlderFilesAreConverted) {
+  put_bytes(R"({"window_frame":[10,20,800,600],"layout":{"root":{"leaf":{"id":0,"content":"chart"}},"next_id":1}})");
+  AppState s = load_app_state_from(dir_);
+  ASSERT_EQ(s.windows.size(), 1u);
+  EXPECT_EQ(s.windows[0].frame, (std::array<double, 4>{10, 20, 800, 600}));
+  ASSERT_TRUE(s.windows[0].layout);
+  EXPECT_EQ(s.windows[0].layout->root.leaf()->content, present::PersistedPaneContent(present::PaneKind::Chart));
+  EXPECT_EQ(s.windows[0].timeline, TimelineVisibility::Full);
+  EXPECT_FALSE(s.window_frame || s.layout);
+  save_app_state_to(s, dir_);
+  const std::string text = bytes();
+  EXPECT_NE(text.find("\n  \"windows\": [\n    {\n      \"frame\": [\n        10.0,"), std::string::npos);
+  EXPECT_EQ(text.find("window_frame"), std::string::npos);
+  EXPECT_EQ(text.find("\n  \"layout\""), std::string::npos);
+
+  put_bytes(R"({"layout":{"root":{"leaf":[0,"map"]},"next_id":1}})");
+  s = load_app_state_from(dir_);
+  ASSERT_EQ(s.windows.size(), 1u);
+  EXPECT_FALSE(s.windows[0].frame);
+  EXPECT_TRUE(s.windows[0].layout);
+
+  put_bytes(R"({"windows":[{"timeline":"hidden"}],"window_frame":[1,2,3,4],"layout":{"root":{"leaf":[0,"map"]},"next_id":1}})");
+  s = load_app_state_from(dir_);
+  ASSERT_EQ(s.windows.size(), 1u);
+  EXPECT_EQ(s.windows[0], (PersistedWindow{std::nullopt, std::nullopt, TimelineVisibility::Hidden}));
+  EXPECT_FALSE(s.window_frame || s.layout);
+}
+
+TEST_F(StateStorage, ExtendedLengthRecentPathsAreShortened) {
+  put_bytes(R"({"recent":["\\\\?\\C:\\","\\\\?\\c:\\x","\\\\?\\UNC\\srv\\share\\x.tvd3","\\\\?\\C:","\\\\?\\1:\\a","/home/a.tvd3"]})");
+  EXPECT_EQ(load_app_state_from(dir_).recent,
+            (std::vector<std::string>{"C:\\", "c:\\x", "\\\\?\\UNC\\srv\\share\\x.tvd3", "\\\\?\\C:", "\\\\?\\1:\\a",
+                                      "/home/a.tvd3"}));
+}
+
+TEST_F(StateStorage, SecondInstanceNeverWrites) {
+  save_app_state_to(golden_state(), dir_);
+  AppState s = load_app_state_from(dir_);
+  s.second_instance = true;
+  s.recent = {"/other.tvd3"};
+  const std::string log = captured([&] { save_app_state_to(s, dir_); });
+  EXPECT_EQ(log, "[tavio] app state not saved \xE2\x80\x94 second instance, the first one owns state.json\n");
+  EXPECT_EQ(bytes(), golden("state.json"));
+  EXPECT_TRUE(others().empty());
+}
+
+TEST_F(StateStorage, FailedRenameLeavesTheOldFileAndNoTemporaryFile) {
+  fs::create_directories(file() / "inside");
+  const std::string log = captured([&] { save_app_state_to(golden_state(), dir_); });
+  EXPECT_TRUE(log.starts_with("[tavio] could not replace app state: ")) << log;
+  EXPECT_TRUE(fs::is_directory(file() / "inside"));
+  EXPECT_TRUE(others().empty());
+}
+
+TEST_F(StateStorage, FailedWriteLeavesTheOldFile) {
+  save_app_state_to(AppState{}, dir_);
+  const std::string before = bytes();
+  const fs::path temp = dir_ / ("state.json.tmp." + std::to_string(::getpid()));
+  fs::create_directory(temp);
+  const std::string log = captured([&] { save_app_state_to(golden_state(), dir_); });
+  EXPECT_TRUE(log.starts_with("[tavio] could not write app state: ")) << log;
+  EXPECT_EQ(bytes(), before);
+}
+
+// A write cut short (here by a file-size limit) leaves no temporary file behind.
+TEST_F(StateStorage, PartialWriteRemovesItsTemporaryFile) {
+  save_app_state_to(AppState{}, dir_);
+  const std::string before = bytes();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    ::dup2(quiet, 2);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{100, 100};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    save_app_state_to(golden_state(), dir_);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(bytes(), before);
+  EXPECT_TRUE(others().empty()) << others().front();
+}
+
+TEST_F(StateStorage, FolderThatCannotBeCreated) {
+  put_bytes("{}");
+  const std::string log = captured([&] { save_app_state_to(AppState{}, file() / "sub"); });
+  EXPECT_TRUE(log.starts_with("[tavio] could not create app-state dir: ")) << log;
+}
+
+TEST_F(StateStorage, PathThatIsNotUtf8StopsTheSave) {
+  save_app_state_to(golden_state(), dir_);
+  AppState s = golden_state();
+  s.relinks.search_roots.push_back("/mnt/\xC0\xAF");
+  const std::string log = captured([&] { save_app_state_to(s, dir_); });
+  EXPECT_EQ(log, "[tavio] could not serialize app state: path contains invalid UTF-8 characters\n");
+  EXPECT_EQ(bytes(), golden("state.json"));
+  EXPECT_TRUE(others().empty());
+}
+
+TEST_F(StateStorage, SaveNeverChangesTheState) {
+  AppState s = golden_state();
+  s.loaded_from_damaged_file = true;
+  const AppState copy = s;
+  captured([&] { save_app_state_to(s, dir_); });
+  EXPECT_EQ(s, copy);
+}
+
+}  // namespace
+}  // namespace tavio
