@@ -26,6 +26,7 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
 
 // Loads and saves in a child; gives the peak resident memory in MiB (the child prints its times).
 double save_in_child(const fs::path& source, const fs::path& target, bool reemit) {
+  std::fflush(stdout);  // the child must not print the parent's buffered lines again
   pid_t pid = fork();
   if (pid == 0) {
     auto instance = datasource::open_colstore_instance();
