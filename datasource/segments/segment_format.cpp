@@ -1,6 +1,7 @@
 #include "datasource/segments/segment_format.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include <fmt/format.h>
@@ -44,6 +45,16 @@ base::Result<std::string> segment_prefix(std::string_view boat_key, int64_t wind
   base::CivilDate date = base::civil_from_days(base::floor_div(seconds, 86400));
   return fmt::format("data/{}/{:04}-{:02}-{:02}/{:02}{:02}Z/full/", boat_key, date.year, date.month, date.day, second_of_day / 3600,
                      (second_of_day % 3600) / 60);
+}
+
+std::optional<int64_t> segment_window_start_ms(double time_ms) {
+  if (!std::isfinite(time_ms)) return std::nullopt;
+  constexpr int64_t kMinWindow = INT64_MIN / kSegmentWindowMs;
+  constexpr int64_t kMaxWindow = INT64_MAX / kSegmentWindowMs;
+  const double window = std::floor(time_ms / static_cast<double>(kSegmentWindowMs));
+  if (window <= static_cast<double>(kMinWindow)) return kMinWindow * kSegmentWindowMs;
+  if (window >= static_cast<double>(kMaxWindow)) return kMaxWindow * kSegmentWindowMs;
+  return static_cast<int64_t>(window) * kSegmentWindowMs;
 }
 
 std::string_view strip_leading_dot_slashes(std::string_view href) {
@@ -135,21 +146,28 @@ std::vector<uint8_t> encode_dat_f32(uint32_t version, std::span<const float> val
 
 std::string segment_metadata_text(uint32_t version, uint64_t rows,
                                   const std::vector<std::pair<std::string, bool>>& channels_f64) {
+  std::vector<SegmentColumn> columns;
+  for (const auto& [name, is_f64] : channels_f64) columns.push_back({name, std::nullopt, is_f64});
+  return segment_metadata_text(version, rows, std::move(columns));
+}
+
+std::string segment_metadata_text(uint32_t version, uint64_t rows, std::vector<SegmentColumn> columns) {
   using base::json::JsonObject;
-  std::vector<std::pair<std::string, bool>> sorted = channels_f64;
-  std::sort(sorted.begin(), sorted.end());
-  JsonObject columns;
-  for (const auto& [name, is_f64] : sorted) {
+  std::sort(columns.begin(), columns.end(),
+            [](const SegmentColumn& a, const SegmentColumn& b) { return a.name < b.name; });
+  JsonObject entries;
+  for (SegmentColumn& c : columns) {
     JsonObject column;
-    if (is_f64) column.set("dtype", "float64");
-    columns.set(name, std::move(column));
+    if (c.href) column.set("href", std::move(*c.href));
+    if (c.f64) column.set("dtype", "float64");
+    entries.set(c.name, std::move(column));
   }
   JsonObject index;
   index.set("href", std::string(kIndexHref));
   JsonObject root;
   root.set("version", version);
   root.set("length", rows);
-  root.set("columns", std::move(columns));
+  root.set("columns", std::move(entries));
   root.set("index", std::move(index));
   return base::json::to_compact(base::json::JsonValue(std::move(root)));
 }

@@ -4,6 +4,7 @@
 // member starts with the segment's version (big-endian 32-bit), then the values, little-endian.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +37,9 @@ bool starts_with_date_folder(std::string_view rest);
 // (empty, ".", "..", holding "/", "\" or a control character) is refused.
 base::Result<std::string> segment_prefix(std::string_view boat_key, int64_t window_start_ms);
 inline constexpr int64_t kSegmentWindowMs = 14'400'000;
+// The start (milliseconds since 1970) of the 4-hour window holding a sample time given in
+// milliseconds; none for a time that is not finite. Far-off times saturate.
+std::optional<int64_t> segment_window_start_ms(double time_ms);
 
 // A relative member name without its leading "./" pairs.
 std::string_view strip_leading_dot_slashes(std::string_view href);
@@ -61,5 +65,13 @@ std::vector<uint8_t> encode_dat_f64(uint32_t version, std::span<const double> va
 std::vector<uint8_t> encode_dat_f32(uint32_t version, std::span<const float> values);
 std::string segment_metadata_text(uint32_t version, uint64_t rows,
                                   const std::vector<std::pair<std::string, bool>>& channels_f64);
+// A channel of a segment's metadata: its ".dat" member when that is not the name's own, and
+// whether it is stored 64-bit.
+struct SegmentColumn {
+  std::string name;
+  std::optional<std::string> href;
+  bool f64 = false;
+};
+std::string segment_metadata_text(uint32_t version, uint64_t rows, std::vector<SegmentColumn> columns);
 
 }  // namespace datasource

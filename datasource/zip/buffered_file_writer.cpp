@@ -1,8 +1,5 @@
 #include "datasource/zip/buffered_file_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -17,16 +14,17 @@ base::Error system_error(int err) { return base::make_error(std::generic_categor
 
 }  // namespace
 
-base::Result<BufferedFileWriter> BufferedFileWriter::create_new(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    return base::make_error(fmt::format("create {}: {}", path.string(), std::generic_category().message(errno)));
+base::Result<BufferedFileWriter> BufferedFileWriter::create_new(const std::filesystem::path& path,
+                                                                const FileOps& ops) {
+  int fd = -1;
+  if (const int err = ops.create_new(path, fd); err != 0) {
+    return base::make_error(fmt::format("create {}: {}", path.string(), std::generic_category().message(err)));
   }
-  return BufferedFileWriter(fd);
+  return BufferedFileWriter(fd, ops);
 }
 
 BufferedFileWriter::BufferedFileWriter(BufferedFileWriter&& other) noexcept
-    : fd_(other.fd_), used_(other.used_), buffer_(other.buffer_) {
+    : ops_(other.ops_), fd_(other.fd_), used_(other.used_), buffer_(other.buffer_) {
   other.fd_ = -1;
   other.used_ = 0;
 }
@@ -36,10 +34,10 @@ BufferedFileWriter::~BufferedFileWriter() { (void)close(); }
 base::Status BufferedFileWriter::write_through(std::span<const std::uint8_t> bytes) {
   if (fd_ < 0) return system_error(EBADF);
   while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    const ssize_t n = ops_->write(fd_, bytes.data(), bytes.size());
     if (n < 0) {
-      if (errno == EINTR) continue;
-      return system_error(errno);
+      if (n == -EINTR) continue;
+      return system_error(static_cast<int>(-n));
     }
     bytes = bytes.subspan(static_cast<std::size_t>(n));
   }
@@ -69,14 +67,14 @@ base::Status BufferedFileWriter::flush() {
 
 base::Status BufferedFileWriter::sync() {
   if (fd_ < 0) return system_error(EBADF);
-  if (::fsync(fd_) != 0) return system_error(errno);
+  if (const int err = ops_->fsync(fd_); err != 0) return system_error(err);
   return {};
 }
 
 base::Status BufferedFileWriter::close() {
   if (fd_ < 0) return {};
   base::Status status = flush();
-  if (::close(fd_) != 0 && status) status = system_error(errno);
+  if (const int err = ops_->close(fd_); err != 0 && status) status = system_error(err);
   fd_ = -1;
   return status;
 }

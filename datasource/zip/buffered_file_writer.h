@@ -8,6 +8,7 @@
 
 #include "base/result.h"
 #include "datasource/zip/byte_sink.h"
+#include "datasource/zip/file_ops.h"
 
 namespace datasource {
 
@@ -17,10 +18,11 @@ class BufferedFileWriter final : public ByteSink {
 
   // Creates a new file, readable and writable by its owner only. It never opens a file that is
   // already there, nor follows a symbolic link in its place: "create {path}: {error}".
-  static base::Result<BufferedFileWriter> create_new(const std::filesystem::path& path);
+  static base::Result<BufferedFileWriter> create_new(const std::filesystem::path& path,
+                                                    const FileOps& ops = system_file_ops());
 
   // Takes over an open file descriptor.
-  explicit BufferedFileWriter(int fd) : fd_(fd) {}
+  explicit BufferedFileWriter(int fd, const FileOps& ops = system_file_ops()) : ops_(&ops), fd_(fd) {}
   BufferedFileWriter(BufferedFileWriter&& other) noexcept;
   BufferedFileWriter& operator=(BufferedFileWriter&&) = delete;
   // Writes out what is still buffered (errors are lost: call close() to see them) and closes.
@@ -33,10 +35,13 @@ class BufferedFileWriter final : public ByteSink {
   base::Status sync();
   // Flushes and closes; the writer cannot be used afterwards.
   base::Status close();
+  // The open descriptor, or -1 after close().
+  int fd() const { return fd_; }
 
  private:
   base::Status write_through(std::span<const std::uint8_t> bytes);
 
+  const FileOps* ops_;
   int fd_ = -1;
   std::size_t used_ = 0;
   std::array<std::uint8_t, kBufferSize> buffer_{};

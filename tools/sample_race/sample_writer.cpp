@@ -216,7 +216,7 @@ struct Window {
 std::vector<Window> windows_of(const std::vector<double>& times) {
   std::vector<Window> out;
   for (size_t r = 0; r < times.size(); ++r) {
-    double start = std::floor(ms(times[r]) / datasource::kSegmentWindowMs) * datasource::kSegmentWindowMs;
+    double start = static_cast<double>(datasource::segment_window_start_ms(ms(times[r])).value_or(0));
     if (out.empty() || out.back().start_ms != start) out.push_back(Window{start, r, r});
     out.back().end = r + 1;
   }

@@ -1,0 +1,145 @@
+#include "datasource/save/save_document.h"
+
+#include <fmt/format.h>
+
+#include "base/json/writer.h"
+#include "base/utf8.h"
+#include "datasource/save/relative_paths.h"
+
+namespace fs = std::filesystem;
+using base::json::JsonArray;
+using base::json::JsonObject;
+using base::json::JsonValue;
+
+namespace datasource {
+
+namespace {
+
+// The archive a copied save reads its segments from; kept alive while they are written.
+struct GatheredSegments {
+  std::optional<ZipArchive> source;
+  ContainerSegments segments;
+};
+
+base::Result<GatheredSegments> gather_segments(const LoadedDocument& doc) {
+  GatheredSegments out;
+  if (const auto* copy = std::get_if<SourceCopy>(&doc.save_materials)) {
+    auto archive = open_zip_file(copy->path);
+    if (!archive.ok()) return std::move(archive).take_error();
+    out.source = std::move(*archive);
+    auto members = collect_zip_entries(*out.source);
+    if (!members.ok()) return std::move(members).take_error();
+    out.segments = CopiedSegments{std::move(*members)};
+  } else if (std::holds_alternative<Resident>(doc.save_materials)) {
+    const auto* resident = std::get_if<ResidentArchive>(&doc.channels);
+    if (resident == nullptr || !resident->archive) {
+      return base::make_error("resident save materials without a resident archive");
+    }
+    auto members = collect_zip_entries(*resident->archive);
+    if (!members.ok()) return std::move(members).take_error();
+    out.segments = CopiedSegments{std::move(*members)};
+  } else {
+    auto members = emit_segments_from_store(doc);
+    if (!members.ok()) return std::move(members).take_error();
+    out.segments = EmittedSegments{std::move(*members)};
+  }
+  return out;
+}
+
+}  // namespace
+
+bool is_tvd3_path(const fs::path& path) {
+  const std::string name = path.filename().string();
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  std::string_view extension = std::string_view(name).substr(dot + 1);
+  if (extension.size() != 4) return false;
+  std::string lower;
+  for (char c : extension) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return lower == "tvd3";
+}
+
+size_t rederive_relative_paths(JsonValue& body, const Document& document, const fs::path& folder,
+                               const fs::path& target, const RelinkMap& relinks) {
+  const fs::path target_folder = document_folder(target);
+  JsonValue* groups = body.is_object() ? body.as_object().find("mediaGroups") : nullptr;
+  if (groups == nullptr || !groups->is_array()) return 0;
+  size_t unmatched = 0;
+  JsonArray& group_list = groups->as_array();
+  for (size_t g = 0; g < group_list.size(); ++g) {
+    JsonValue* assets = group_list[g].is_object() ? group_list[g].as_object().find("assets") : nullptr;
+    if (assets == nullptr || !assets->is_array()) continue;
+    JsonArray& asset_list = assets->as_array();
+    for (size_t a = 0; a < asset_list.size(); ++a) {
+      const bool matched = g < document.media_groups.size() && a < document.media_groups[g].assets.size() &&
+                           asset_list[a].is_object();
+      if (!matched) {
+        ++unmatched;
+        continue;
+      }
+      const Asset& asset = document.media_groups[g].assets[a];
+      JsonObject& record = asset_list[a].as_object();
+      std::optional<fs::path> located = asset.locate_file(folder, relinks);
+      if (located) record.set("path", base::utf8_lossy(fs::absolute(*located).native()));
+      record.set("pathExists", located.has_value());
+      std::optional<fs::path> file = located ? located : asset.candidate_file_path(folder);
+      if (file) {
+        JsonArray components;
+        for (std::string& name : relative_path_between(target_folder, *file)) {
+          components.emplace_back(base::utf8_lossy(name));
+        }
+        record.set("relativePathComponents", std::move(components));
+      }
+    }
+  }
+  return unmatched;
+}
+
+void write_save_metadata(JsonValue& body, const fs::path& target, const SaveContext& context) {
+  if (!body.is_object()) return;
+  JsonObject host;
+  if (context.host_name) host.set("name", *context.host_name);
+  JsonObject metadata;
+  metadata.set("host", std::move(host));
+  if (target.has_filename()) metadata.set("documentFilename", base::utf8_lossy(target.filename().native()));
+  body.as_object().set("metaData", std::move(metadata));
+}
+
+base::Status save_document_tvd3(LoadedDocument& doc, const fs::path& target, const SaveContext& context,
+                                const FileOps& ops) {
+  if (!is_tvd3_path(target)) return base::make_error(fmt::format("{}: v3 writes .tvd3 documents only", target.string()));
+  if (const auto* refused = std::get_if<Refused>(&doc.save_materials)) return base::make_error(refused->reason);
+
+  JsonValue body = doc.body;
+  const size_t unmatched = rederive_relative_paths(body, doc.document, doc.folder, target, context.relinks);
+  if (unmatched > 0) {
+    return base::make_error(fmt::format(
+        "{} media asset(s) could not be matched between the document and its body, so their paths would have been "
+        "left describing the previous location",
+        unmatched));
+  }
+  write_save_metadata(body, target, context);
+  // The saved body must read back as a document: a body that does not is never written.
+  auto typed = Document::from_json_value(body);
+  if (!typed.ok()) return base::make_error("document.json: " + typed.error());
+
+  std::string json;
+  json.reserve(128);
+  base::json::write_compact(json, body);
+
+  auto gathered = gather_segments(doc);
+  if (!gathered.ok()) return std::move(gathered).take_error();
+  if (auto s = write_container_atomically(target, json, gathered->segments, context.now, context.on_written, ops);
+      !s.ok()) {
+    return s;
+  }
+
+  doc.body = std::move(body);
+  doc.document = std::move(*typed);
+  doc.path = target;
+  doc.folder = document_folder(target);
+  doc.from_tvd3 = true;
+  return {};
+}
+
+}  // namespace datasource

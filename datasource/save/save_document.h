@@ -1,0 +1,44 @@
+#pragma once
+// Saving a document as a .tvd3 file: the loaded JSON body with every edit, its media paths
+// rewritten for the new place and a "metaData" record of the save, beside the boats' data
+// segments, written atomically over the target.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "base/json/value.h"
+#include "base/result.h"
+#include "datasource/document/document.h"
+#include "datasource/loading/loaded_document.h"
+#include "datasource/relink/relink_map.h"
+#include "datasource/save/write_container.h"
+
+namespace datasource {
+
+struct SaveContext {
+  RelinkMap relinks;                     // where moved media files were found
+  std::optional<std::string> host_name;  // the saving computer's name, when known
+  double now = 0;                        // seconds since 1970: the members' modification time
+  SaveHook on_written;                   // sees the validated temporary file before the rename
+};
+
+// Writes the document to `target`. On success the document holds the saved body, its folder is
+// the target's and it counts as a .tvd3 document; on failure neither the document nor the
+// target has changed.
+base::Status save_document_tvd3(LoadedDocument& doc, const std::filesystem::path& target, const SaveContext& context,
+                                const FileOps& ops = system_file_ops());
+
+// Whether the path's extension is "tvd3" in any ASCII case.
+bool is_tvd3_path(const std::filesystem::path& path);
+
+// Rewrites "path", "pathExists" and "relativePathComponents" of every body asset that matches
+// an asset of the typed model at the same position; returns how many body assets did not.
+size_t rederive_relative_paths(base::json::JsonValue& body, const Document& document,
+                               const std::filesystem::path& folder, const std::filesystem::path& target,
+                               const RelinkMap& relinks);
+
+// Sets the body's "metaData": the saving host and the target's file name.
+void write_save_metadata(base::json::JsonValue& body, const std::filesystem::path& target, const SaveContext& context);
+
+}  // namespace datasource

@@ -1,0 +1,124 @@
+#include "datasource/save/write_container.h"
+
+#include <cerrno>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "base/log.h"
+#include "base/utf8.h"
+#include "datasource/colstore/instance.h"
+#include "datasource/loading/loaded_document.h"
+#include "datasource/zip/buffered_file_writer.h"
+#include "datasource/zip/zip_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace datasource {
+
+namespace {
+
+constexpr std::string_view kVersionMember = ".orvantavio_version";
+constexpr std::string_view kDocumentMember = "document.json";
+
+std::span<const uint8_t> as_bytes(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+std::string error_text(int err) { return std::generic_category().message(err); }
+
+// File systems without a write barrier answer fsync with one of these; anything else means the
+// bytes may not have reached the device.
+bool is_missing_barrier_error(int err) { return err == EINVAL || err == ENOTSUP || err == EOPNOTSUPP || err == EROFS; }
+
+base::Status write_members(ZipWriter& zip, std::string_view document_json, const ContainerSegments& segments) {
+  if (auto s = zip.add_file(kVersionMember, as_bytes("3")); !s.ok()) return s;
+  if (auto s = zip.add_file(kDocumentMember, as_bytes(document_json)); !s.ok()) return s;
+  if (const auto* emitted = std::get_if<EmittedSegments>(&segments)) {
+    for (const EmittedMember& m : emitted->members) {
+      if (auto s = zip.add_file(m.name, m.bytes); !s.ok()) return s;
+    }
+  } else {
+    for (const StoredZipMember& m : std::get<CopiedSegments>(segments).members) {
+      // The new body and version replace any the source carried.
+      if (m.name == kVersionMember || m.name == kDocumentMember) continue;
+      if (auto s = zip.write_entry(m.name, m.method, m.crc32, m.uncompressed_size, m.raw); !s.ok()) return s;
+    }
+  }
+  return zip.finish();
+}
+
+// Everything from the first byte to the validated file; the temporary file is left for the
+// caller to rename or remove.
+base::Status write_temporary(const fs::path& target, const fs::path& temp, std::string_view document_json,
+                             const ContainerSegments& segments, double now, const FileOps& ops, bool& created) {
+  auto file = BufferedFileWriter::create_new(temp, ops);
+  if (!file.ok()) return std::move(file).take_error();
+  created = true;
+  {
+    ZipWriter zip(*file, now);
+    if (auto s = write_members(zip, document_json, segments); !s.ok()) return s;
+  }
+  if (auto s = file->flush(); !s.ok()) return base::make_error(fmt::format("flush: {}", s.error()));
+  // Readers of the target keep their access: the new file takes its mode and group.
+  if (const int err = ops.copy_mode(file->fd(), target); err != 0) {
+    base::log("tavio", "save: could not give {} the mode of {}: {}", temp.string(), target.string(), error_text(err));
+  }
+  if (const int err = ops.fsync(file->fd()); err != 0) {
+    if (!is_missing_barrier_error(err)) return base::make_error(fmt::format("fsync: {}", error_text(err)));
+    base::log("tavio",
+              "save: no write barrier available on {} ({}); the write itself reported no error and the container is "
+              "checked next, but durability across a power loss is not guaranteed on this volume",
+              temp.string(), error_text(err));
+  }
+  if (auto s = file->close(); !s.ok()) return base::make_error(fmt::format("close: {}", s.error()));
+  return validate_written_container(temp);
+}
+
+}  // namespace
+
+fs::path temporary_save_path(const fs::path& target) {
+  const std::string name = target.has_filename() ? base::utf8_lossy(target.filename().native()) : "document";
+  return document_folder(target) / fmt::format(".{}.orvansave-{}", name, unique_name());
+}
+
+base::Status write_container_atomically(const fs::path& target, std::string_view document_json,
+                                        const ContainerSegments& segments, double now, const SaveHook& on_written,
+                                        const FileOps& ops) {
+  const fs::path temp = temporary_save_path(target);
+  bool created = false;
+  base::Status status = write_temporary(target, temp, document_json, segments, now, ops, created);
+  if (status.ok() && on_written) on_written(temp);
+  if (status.ok()) {
+    if (const int err = ops.rename(temp, target); err != 0) {
+      status = base::make_error(fmt::format("rename: {}", error_text(err)));
+    }
+  }
+  if (!status.ok()) {
+    if (created) (void)ops.unlink(temp);
+    return status;
+  }
+  // Makes the rename itself durable; a folder that cannot be synced still holds the new file.
+  const fs::path folder = document_folder(target);
+  (void)ops.sync_folder(folder.empty() ? fs::path(".") : folder);
+  return {};
+}
+
+base::Status validate_written_container(const fs::path& path) {
+  auto archive = open_zip_file(path);
+  if (!archive.ok()) return base::make_error(fmt::format("validate {}: {}", path.string(), archive.error()));
+  for (std::string_view member : {kVersionMember, kDocumentMember}) {
+    bool found = false;
+    for (const ZipEntry& e : archive->entries) found = found || e.name == member;
+    if (!found) {
+      return base::make_error(
+          fmt::format("validate {}: the written container has no {}", path.string(), member));
+    }
+  }
+  if (auto entries = collect_zip_entries(*archive); !entries.ok()) {
+    return base::make_error(fmt::format("validate {}: {}", path.string(), entries.error()));
+  }
+  return {};
+}
+
+}  // namespace datasource

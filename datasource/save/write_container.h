@@ -1,0 +1,44 @@
+#pragma once
+// Writing a .tvd3 file so that the target is either left exactly as it was or replaced whole by
+// a file that has been written, put on the storage device and read back: the file is written
+// under a unique name beside the target and renamed over it only when all of that succeeded.
+
+#include <filesystem>
+#include <functional>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "base/result.h"
+#include "datasource/save/emit_segments.h"
+#include "datasource/zip/file_ops.h"
+#include "datasource/zip/zip_reader.h"
+
+namespace datasource {
+
+// Members copied unchanged (never decompressed) from a source archive, in its order.
+struct CopiedSegments {
+  std::vector<StoredZipMember> members;
+};
+// New members, in the order given.
+struct EmittedSegments {
+  std::vector<EmittedMember> members;
+};
+using ContainerSegments = std::variant<CopiedSegments, EmittedSegments>;
+
+// Called with the temporary file's path once it has been validated, just before the rename.
+using SaveHook = std::function<void(const std::filesystem::path&)>;
+
+// ".<file name>.orvansave-<unique name>" in the target's folder ("document" for a target
+// without a file name).
+std::filesystem::path temporary_save_path(const std::filesystem::path& target);
+
+base::Status write_container_atomically(const std::filesystem::path& target, std::string_view document_json,
+                                        const ContainerSegments& segments, double now, const SaveHook& on_written,
+                                        const FileOps& ops = system_file_ops());
+
+// Reads a written container back: a zip whose ".orvantavio_version" and "document.json"
+// members exist and whose every member's bytes are reachable.
+base::Status validate_written_container(const std::filesystem::path& path);
+
+}  // namespace datasource

@@ -1,0 +1,275 @@
+// The atomic container write: the target is either untouched or replaced by a checked file, and
+// no temporary file outlives a failed save.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "datasource/save/write_container.h"
+#include "datasource/tests/save/save_test_support.h"
+#include "datasource/tests/temp_folder.h"
+#include "datasource/zip/buffered_file_writer.h"
+#include "datasource/zip/zip_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using datasource::EmittedMember;
+using datasource::EmittedSegments;
+using save_testing::entries_of;
+using save_testing::read_all;
+
+enum class Step { None, Create, Write, SilentWrite, Fsync, Close, Rename };
+
+// The system's file operations with one of them failing (or, for SilentWrite, dropping the
+// bytes while reporting success).
+class FaultyOps : public datasource::FileOps {
+ public:
+  FaultyOps(Step step, int err, size_t writes_before = 0) : step_(step), err_(err), writes_before_(writes_before) {}
+  int create_new(const fs::path& path, int& fd) const override {
+    if (step_ == Step::Create) return err_;
+    return FileOps::create_new(path, fd);
+  }
+  ssize_t write(int fd, const void* data, size_t size) const override {
+    if ((step_ == Step::Write || step_ == Step::SilentWrite) && writes_++ >= writes_before_) {
+      if (step_ == Step::SilentWrite) return static_cast<ssize_t>(size);
+      return -err_;
+    }
+    return FileOps::write(fd, data, size);
+  }
+  int fsync(int fd) const override { return step_ == Step::Fsync ? err_ : FileOps::fsync(fd); }
+  int close(int fd) const override {
+    const int err = FileOps::close(fd);
+    return step_ == Step::Close ? err_ : err;
+  }
+  int rename(const fs::path& from, const fs::path& to) const override {
+    return step_ == Step::Rename ? err_ : FileOps::rename(from, to);
+  }
+
+ private:
+  Step step_;
+  int err_;
+  size_t writes_before_;
+  mutable size_t writes_ = 0;
+};
+
+EmittedSegments segments(size_t bytes, uint32_t seed) {
+  std::mt19937 random(seed);
+  EmittedMember m{"data/B1/2024-06-15/0800Z/full/Heel.dat", std::vector<uint8_t>(bytes)};
+  for (auto& b : m.bytes) b = static_cast<uint8_t>(random());
+  return EmittedSegments{{std::move(m)}};
+}
+
+class WriteContainer : public ::testing::Test {
+ protected:
+  fs::path target() const { return folder_.path() / "Race 3.tvd3"; }
+  base::Status save(const datasource::FileOps& ops = datasource::system_file_ops(),
+                    const datasource::SaveHook& hook = nullptr) {
+    return datasource::write_container_atomically(target(), R"({"version":"3"})", segments(20000, 1), 1718452800.0,
+                                                  hook, ops);
+  }
+  test_support::TempFolder folder_;
+};
+
+TEST_F(WriteContainer, InjectedFailuresLeaveTheTargetAsItWas) {
+  struct Case {
+    Step step;
+    int err;
+    const char* message_start;
+  };
+  const Case cases[] = {
+      {Step::Create, EACCES, "create "},  {Step::Write, ENOSPC, "write: No space left on device"},
+      {Step::Write, EIO, "write: "},      {Step::Fsync, EIO, "fsync: Input/output error"},
+      {Step::Fsync, ENOSPC, "fsync: "},   {Step::Fsync, EDQUOT, "fsync: "},
+      {Step::Close, EIO, "close: "},      {Step::SilentWrite, 0, "validate "},
+      {Step::Rename, EXDEV, "rename: "},
+  };
+  for (const Case& c : cases) {
+    save_testing::write_all(target(), "the old document");
+    bool hook_called = false;
+    FaultyOps ops(c.step, c.err, 1);
+    auto status = save(ops, [&](const fs::path&) { hook_called = true; });
+    ASSERT_FALSE(status.ok()) << static_cast<int>(c.step);
+    EXPECT_TRUE(status.error().starts_with(c.message_start)) << status.error();
+    EXPECT_EQ(read_all(target()), "the old document") << status.error();
+    EXPECT_EQ(entries_of(folder_.path()), std::set<std::string>{"Race 3.tvd3"}) << status.error();
+    EXPECT_EQ(hook_called, c.step == Step::Rename) << status.error();
+  }
+}
+
+TEST_F(WriteContainer, AMissingWriteBarrierIsLoggedAndTheSaveGoesOn) {
+  FaultyOps ops(Step::Fsync, EINVAL);
+  testing::internal::CaptureStderr();
+  auto status = save(ops);
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(status.ok()) << status.error();
+  EXPECT_NE(log.find("[tavio] save: no write barrier available on "), std::string::npos) << log;
+  EXPECT_TRUE(datasource::validate_written_container(target()).ok());
+}
+
+TEST_F(WriteContainer, HookSeesTheValidatedTemporaryFileBeforeTheRename) {
+  save_testing::write_all(target(), "old");
+  fs::path seen;
+  auto status = save(datasource::system_file_ops(), [&](const fs::path& temp) {
+    seen = temp;
+    EXPECT_TRUE(datasource::validate_written_container(temp).ok());
+    EXPECT_EQ(read_all(target()), "old");
+  });
+  ASSERT_TRUE(status.ok()) << status.error();
+  EXPECT_EQ(seen.parent_path(), folder_.path());
+  const std::string name = seen.filename().string();
+  const std::string start = ".Race 3.tvd3.orvansave-";
+  ASSERT_TRUE(name.starts_with(start)) << name;
+  EXPECT_EQ(name.find_first_not_of("0123456789abcdef", start.size()), std::string::npos) << name;
+  EXPECT_FALSE(fs::exists(seen));
+  EXPECT_EQ(entries_of(folder_.path()), std::set<std::string>{"Race 3.tvd3"});
+}
+
+TEST_F(WriteContainer, TheNewFileTakesTheTargetsMode) {
+  save_testing::write_all(target(), "old");
+  ASSERT_EQ(::chmod(target().c_str(), 0640), 0);
+  ASSERT_TRUE(save().ok());
+  struct stat st {};
+  ASSERT_EQ(::stat(target().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  // A new document gets the mode a plain new file would.
+  fs::remove(target());
+  const mode_t mask = ::umask(022);
+  ASSERT_TRUE(save().ok());
+  ::umask(mask);
+  ASSERT_EQ(::stat(target().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST_F(WriteContainer, ABareFileNameIsWrittenInTheCurrentFolder) {
+  const fs::path before = fs::current_path();
+  fs::current_path(folder_.path());
+  fs::path seen;
+  auto status = datasource::write_container_atomically("bare.tvd3", "{}", segments(10, 2), 0,
+                                                        [&](const fs::path& temp) { seen = temp; });
+  fs::current_path(before);
+  ASSERT_TRUE(status.ok()) << status.error();
+  EXPECT_FALSE(seen.has_parent_path()) << seen;
+  EXPECT_EQ(entries_of(folder_.path()), std::set<std::string>{"bare.tvd3"});
+}
+
+TEST_F(WriteContainer, CopiedMembersDoNotRepeatTheVersionAndBody) {
+  const fs::path source = folder_.path() / "source.zip";
+  {
+    auto file = datasource::BufferedFileWriter::create_new(source);
+    ASSERT_TRUE(file.ok());
+    datasource::ZipWriter zip(*file, 0);
+    const std::string text = "old body";
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    ASSERT_TRUE(zip.add_file("data/B1/a.dat", bytes).ok());
+    ASSERT_TRUE(zip.add_file("document.json", bytes).ok());
+    ASSERT_TRUE(zip.add_file(".orvantavio_version", bytes).ok());
+    std::string big(5000, 'x');
+    ASSERT_TRUE(zip.add_file("data/B1/b.dat", {reinterpret_cast<const uint8_t*>(big.data()), big.size()}).ok());
+    ASSERT_TRUE(zip.finish().ok());
+    ASSERT_TRUE(file->close().ok());
+  }
+  auto archive = datasource::open_zip_file(source);
+  ASSERT_TRUE(archive.ok());
+  auto members = datasource::collect_zip_entries(*archive);
+  ASSERT_TRUE(members.ok());
+  ASSERT_TRUE(datasource::write_container_atomically(target(), R"({"new":1})",
+                                                     datasource::CopiedSegments{*members}, 0, nullptr)
+                  .ok());
+  auto written = datasource::open_zip_file(target());
+  ASSERT_TRUE(written.ok());
+  std::vector<std::string> names;
+  for (const auto& e : written->entries) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{".orvantavio_version", "document.json", "data/B1/a.dat", "data/B1/b.dat"}));
+  auto copied = datasource::collect_zip_entries(*written);
+  ASSERT_TRUE(copied.ok());
+  // Stored bytes are copied as they were, compressed or not.
+  EXPECT_TRUE(std::ranges::equal((*copied)[3].raw, (*members)[3].raw));
+  EXPECT_EQ((*copied)[3].method, (*members)[3].method);
+}
+
+TEST_F(WriteContainer, ValidationNamesWhatIsMissing) {
+  const fs::path path = folder_.path() / "x.tvd3";
+  save_testing::write_all(path, "not a zip");
+  auto status = datasource::validate_written_container(path);
+  ASSERT_FALSE(status.ok());
+  EXPECT_TRUE(status.error().starts_with("validate " + path.string() + ": ")) << status.error();
+
+  fs::remove(path);
+  {
+    auto file = datasource::BufferedFileWriter::create_new(path);
+    ASSERT_TRUE(file.ok());
+    datasource::ZipWriter zip(*file, 0);
+    ASSERT_TRUE(zip.add_file(".orvantavio_version", std::span<const uint8_t>()).ok());
+    ASSERT_TRUE(zip.finish().ok());
+    ASSERT_TRUE(file->close().ok());
+  }
+  status = datasource::validate_written_container(path);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error(), "validate " + path.string() + ": the written container has no document.json");
+}
+
+// Syncing guards against a power loss, which a killed process is not; without it the test
+// can kill many more saves in its few seconds.
+class NoSyncOps : public datasource::FileOps {
+ public:
+  int fsync(int) const override { return 0; }
+  int sync_folder(const fs::path&) const override { return 0; }
+};
+
+// A saving process killed at any moment leaves the old or the new file, whole.
+TEST_F(WriteContainer, KilledSavesLeaveAWholeDocument) {
+  const EmittedSegments contents[] = {segments(30000, 3), segments(30000, 4)};
+  const NoSyncOps ops;
+  auto save_contents = [&](int k) {
+    return datasource::write_container_atomically(target(), k == 0 ? "{\"a\":0}" : "{\"a\":1}", contents[k], 0,
+                                                  nullptr, ops);
+  };
+  std::string whole[2];
+  for (int k : {1, 0}) {
+    ASSERT_TRUE(save_contents(k).ok());
+    whole[k] = read_all(target());
+  }
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(save_contents(0).ok());
+  const auto one_save = std::chrono::steady_clock::now() - start;
+  const auto max_delay =
+      std::min<int64_t>(std::chrono::duration_cast<std::chrono::microseconds>(one_save).count() * 3 / 2 + 50, 15000);
+
+  std::mt19937 random(7);
+  int finished = 0;
+  for (int round = 0; round < 200; ++round) {
+    const std::string before = read_all(target());
+    const int next = before == whole[0] ? 1 : 0;
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) ::_exit(save_contents(next).ok() ? 0 : 1);
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % max_delay));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    if (WIFEXITED(status)) {
+      ASSERT_EQ(WEXITSTATUS(status), 0);
+      ++finished;
+    }
+    const std::string after = read_all(target());
+    ASSERT_TRUE(after == whole[0] || after == whole[1]) << "round " << round;
+    if (WIFEXITED(status)) ASSERT_EQ(after, whole[next]) << "round " << round;
+    // A killed save leaves its temporary file behind; only the target may remain.
+    for (const auto& name : entries_of(folder_.path())) {
+      if (name != target().filename().string()) fs::remove(folder_.path() / name);
+    }
+  }
+  std::cout << "killed saves: " << 200 - finished << " of 200, delays up to " << max_delay << " us\n";
+  EXPECT_LT(finished, 200);
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+#pragma once
+// The system calls a document save makes on its files, behind one small interface so that tests
+// can make any of them fail (permissions cannot, for a process running as root). Each call
+// returns 0 or the errno value; `write` returns the number of bytes written or -errno.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+
+namespace datasource {
+
+class FileOps {
+ public:
+  virtual ~FileOps() = default;
+  // Creates a new file, owner read/write only; never opens an existing file nor follows a link.
+  virtual int create_new(const std::filesystem::path& path, int& fd) const;
+  virtual ssize_t write(int fd, const void* data, std::size_t size) const;
+  virtual int fsync(int fd) const;
+  virtual int close(int fd) const;
+  // Gives the open file the mode bits, and the group when the caller may, of `like`; a new
+  // file's default mode when `like` does not exist.
+  virtual int copy_mode(int fd, const std::filesystem::path& like) const;
+  virtual int rename(const std::filesystem::path& from, const std::filesystem::path& to) const;
+  virtual int unlink(const std::filesystem::path& path) const;
+  // Puts a folder's entries on the storage device.
+  virtual int sync_folder(const std::filesystem::path& folder) const;
+};
+
+// The plain system calls.
+const FileOps& system_file_ops();
+
+}  // namespace datasource
