@@ -9,7 +9,7 @@ namespace {
 
 struct FormatRow {
   std::string_view name;
-  MetricFormatSpec spec;
+  MetricFormatSpec format;
 };
 
 constexpr MetricFormatSpec direction(std::uint8_t decimals) { return {0, 0, 1, 0, decimals}; }
@@ -62,7 +62,7 @@ constexpr std::array<FormatRow, 36> kMetricFormats{{
 
 MetricFormatSpec metric_format_spec(std::string_view name) {
   for (const FormatRow& row : kMetricFormats) {
-    if (ascii_equal_ignore_case(row.name, name)) return row.spec;
+    if (ascii_equal_ignore_case(row.name, name)) return row.format;
   }
   constexpr std::string_view kTwistSuffix = "_Twist";
   if (name.ends_with(kTwistSuffix) && name.find("Stripe") != std::string_view::npos) {

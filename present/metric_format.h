@@ -19,7 +19,7 @@ struct MetricFormatSpec {
   bool operator==(const MetricFormatSpec&) const = default;
 };
 
-// The spec of a channel name: the table row that matches under ASCII case folding; else a
+// The format of a channel name: the table row that matches under ASCII case folding; else a
 // half-turn angle for names ending in "_Twist" that contain "Stripe" (both exact); else the
 // default (no flags, one decimal).
 MetricFormatSpec metric_format_spec(std::string_view name);

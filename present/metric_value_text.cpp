@@ -94,10 +94,10 @@ std::string format_number(double v, int decimals) {
 std::string format_metric_value(std::string_view name, std::uint8_t decimals, std::optional<double> value,
                                 bool boat_length_mode, double boat_length) {
   if (!value || !std::isfinite(*value)) return std::string(kMissing);
-  const MetricFormatSpec spec = metric_format_spec(name);
+  const MetricFormatSpec format = metric_format_spec(name);
   double v = *value;
-  if (spec.angle_kind != 0) v = wrap_by_kind(round_to(v, decimals), spec.angle_kind);
-  switch (spec.time_kind) {
+  if (format.angle_kind != 0) v = wrap_by_kind(round_to(v, decimals), format.angle_kind);
+  switch (format.time_kind) {
     case 1:
       return duration_text(v);
     case 2:
@@ -107,7 +107,7 @@ std::string format_metric_value(std::string_view name, std::uint8_t decimals, st
     default:
       break;
   }
-  if (boat_length_mode && spec.boat_lengths == 1 && std::isfinite(boat_length) && boat_length > 0) {
+  if (boat_length_mode && format.boat_lengths == 1 && std::isfinite(boat_length) && boat_length > 0) {
     return format_number(v / boat_length, decimals) + " BL";
   }
   return format_number(v, decimals);

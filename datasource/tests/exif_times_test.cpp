@@ -167,7 +167,7 @@ TEST(ExifTimes, HeaderVariants) {
 
 TEST(ExifTimes, BrokenStructuresGiveNothing) {
   const TiffTag date = ascii_tag(36867, "2024:06:01 14:03:07");
-  const std::vector<std::pair<const char*, TiffSpec>> cases = {
+  const std::vector<std::pair<const char*, TiffLayout>> cases = {
       {"value outside the data", {false, {raw_tag(306, 2, 20, 0x00FFFFFF)}, {date}, {}, {}}},
       {"negative Exif pointer", {false, {srational_tag(34665, -8, 1)}, {}, {}, {}}},
       {"infinite Exif pointer", {false, {rational_tag(34665, 8, 0)}, {}, {}, {}}},
@@ -177,12 +177,12 @@ TEST(ExifTimes, BrokenStructuresGiveNothing) {
       {"thumbnail past the end", {false, {}, {date}, {}, {short_tag(259, 6), long_tag(513, 8), long_tag(514, 100000)}}},
       {"invalid thumbnail offset", {false, {}, {date}, {}, {short_tag(259, 6), srational_tag(513, -1, 1)}}},
   };
-  for (const auto& [name, spec] : cases) EXPECT_FALSE(read_exif_times(ByteView(jpeg(app1_exif(tiff(spec)))))) << name;
+  for (const auto& [name, layout] : cases) EXPECT_FALSE(read_exif_times(ByteView(jpeg(app1_exif(tiff(layout)))))) << name;
 }
 
 TEST(ExifTimes, AbsentPointersAndHarmlessThumbnails) {
   const TiffTag date = ascii_tag(36867, "2024:06:01 14:03:07");
-  const std::vector<std::pair<const char*, TiffSpec>> cases = {
+  const std::vector<std::pair<const char*, TiffLayout>> cases = {
       {"zero Exif pointer", {false, {long_tag(34665, 0), ascii_tag(306, "2024:06:01 14:03:07")}, {}, {}, {}}},
       {"text Exif pointer", {false, {ascii_tag(34665, "x"), ascii_tag(306, "2024:06:01 14:03:07")}, {}, {}, {}}},
       {"thumbnail without length", {false, {}, {date}, {}, {short_tag(259, 6), long_tag(513, 8)}}},
@@ -190,8 +190,8 @@ TEST(ExifTimes, AbsentPointersAndHarmlessThumbnails) {
       {"uncompressed thumbnail", {false, {}, {date}, {}, {short_tag(259, 1), long_tag(513, 8), long_tag(514, 100000)}}},
       {"readable GPS IFD", {false, {}, {date}, {short_tag(1, 2)}, {}}},
   };
-  for (const auto& [name, spec] : cases) {
-    auto cands = candidates_of(jpeg(app1_exif(tiff(spec))));
+  for (const auto& [name, layout] : cases) {
+    auto cands = candidates_of(jpeg(app1_exif(tiff(layout))));
     ASSERT_EQ(cands.size(), 1u) << name;
     EXPECT_EQ(cands[0].time_components, tc(2024, 5, 1, 14, 3, 7)) << name;
   }

@@ -81,7 +81,7 @@ TEST(MetricSetRefreshLabels, OnlySingleChannelMetricsAreRelabelled) {
 
 struct FormatSpecCase {
   std::string name;
-  MetricFormatSpec spec;
+  MetricFormatSpec format;
 };
 
 TEST(MetricFormatSpec, LooksUpFoldedNamesThenStripeTwistsThenTheDefault) {
@@ -101,7 +101,7 @@ TEST(MetricFormatSpec, LooksUpFoldedNamesThenStripeTwistsThenTheDefault) {
   };
   for (const FormatSpecCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(metric_format_spec(c.name), c.spec);
+    EXPECT_EQ(metric_format_spec(c.name), c.format);
   }
 }
 

@@ -39,7 +39,7 @@ inline TiffTag raw_tag(std::uint16_t tag, std::uint16_t type, std::uint32_t coun
   return {tag, type, count, {}, {}, value};
 }
 
-struct TiffSpec {
+struct TiffLayout {
   bool little_endian = false;
   std::vector<TiffTag> ifd0;
   std::vector<TiffTag> exif;  // a pointer tag 34665 is added to IFD0 when not empty
@@ -115,27 +115,27 @@ inline void write_ifd(Bytes& out, const std::vector<TiffTag>& tags, std::uint32_
 }  // namespace detail
 
 // The TIFF structure: header, IFD0, then the Exif, GPS and thumbnail IFDs.
-inline Bytes tiff(TiffSpec spec) {
-  const bool le = spec.little_endian;
-  if (!spec.exif.empty()) spec.ifd0.push_back(long_tag(34665, 0));
-  if (!spec.gps.empty()) spec.ifd0.push_back(long_tag(34853, 0));
+inline Bytes tiff(TiffLayout layout) {
+  const bool le = layout.little_endian;
+  if (!layout.exif.empty()) layout.ifd0.push_back(long_tag(34665, 0));
+  if (!layout.gps.empty()) layout.ifd0.push_back(long_tag(34853, 0));
   const std::size_t ifd0_at = 8;
-  const std::size_t exif_at = ifd0_at + detail::ifd_size(spec.ifd0, le);
-  const std::size_t gps_at = exif_at + (spec.exif.empty() ? 0 : detail::ifd_size(spec.exif, le));
-  const std::size_t ifd1_at = gps_at + (spec.gps.empty() ? 0 : detail::ifd_size(spec.gps, le));
+  const std::size_t exif_at = ifd0_at + detail::ifd_size(layout.ifd0, le);
+  const std::size_t gps_at = exif_at + (layout.exif.empty() ? 0 : detail::ifd_size(layout.exif, le));
+  const std::size_t ifd1_at = gps_at + (layout.gps.empty() ? 0 : detail::ifd_size(layout.gps, le));
   // Fill in the pointers added above (the last entries); pointers a test wrote itself stay.
-  std::size_t added = spec.ifd0.size();
-  if (!spec.gps.empty()) spec.ifd0[--added].numbers = {gps_at};
-  if (!spec.exif.empty()) spec.ifd0[--added].numbers = {exif_at};
+  std::size_t added = layout.ifd0.size();
+  if (!layout.gps.empty()) layout.ifd0[--added].numbers = {gps_at};
+  if (!layout.exif.empty()) layout.ifd0[--added].numbers = {exif_at};
   Bytes out;
   out.push_back(le ? 'I' : 'M');
   out.push_back(le ? 'I' : 'M');
   detail::put(out, 42, 2, le);
   detail::put(out, ifd0_at, 4, le);
-  detail::write_ifd(out, spec.ifd0, spec.ifd1.empty() ? 0 : static_cast<std::uint32_t>(ifd1_at), le);
-  if (!spec.exif.empty()) detail::write_ifd(out, spec.exif, 0, le);
-  if (!spec.gps.empty()) detail::write_ifd(out, spec.gps, 0, le);
-  if (!spec.ifd1.empty()) detail::write_ifd(out, spec.ifd1, 0, le);
+  detail::write_ifd(out, layout.ifd0, layout.ifd1.empty() ? 0 : static_cast<std::uint32_t>(ifd1_at), le);
+  if (!layout.exif.empty()) detail::write_ifd(out, layout.exif, 0, le);
+  if (!layout.gps.empty()) detail::write_ifd(out, layout.gps, 0, le);
+  if (!layout.ifd1.empty()) detail::write_ifd(out, layout.ifd1, 0, le);
   return out;
 }
 
