@@ -14,7 +14,7 @@ constexpr double kAxisEpsilon = 1e-12;
 // The Mei model has no pixel once the direction reaches its mirror point.
 constexpr double kMirrorEpsilon = 1e-6;
 
-// Out-of-range values become infinities rather than relying on an implementation-defined cast.
+// Values beyond the float range become infinities: converting them directly is undefined.
 float to_f32(double v) {
   constexpr double kMax = std::numeric_limits<float>::max();
   if (v > kMax) return std::numeric_limits<float>::infinity();
@@ -26,7 +26,7 @@ lens::Pixel centre_of(const LensProjection& projection) {
   return std::visit([](const auto& law) { return lens::Pixel{law.cx, law.cy}; }, projection);
 }
 
-// The Brown distortion of the Mei model applied to normalised coordinates.
+// The Brown distortion of the Mei model, from normalised coordinates to distorted ones.
 lens::Pixel mei_distort(const MeiLaw& m, double u, double w) {
   const double r2 = u * u + w * w;
   const double rad = 1 + m.k1 * r2 + m.k2 * r2 * r2 + m.k3 * r2 * r2 * r2;

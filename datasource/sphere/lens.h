@@ -8,6 +8,7 @@
 // the packed rows are 32-bit. Everything here is pure computation.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>

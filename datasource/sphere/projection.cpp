@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/unicode_space.h"
 #include "datasource/media/dji_metadata.h"
 #include "datasource/sphere/camera_vendor.h"
 #include "datasource/sphere/garmin_virb.h"
@@ -26,14 +27,7 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
   });
 }
 
-std::string_view trim_ascii(std::string_view s) {
-  auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-bool is_amba(std::string_view text) { return equals_ignoring_ascii_case(trim_ascii(text), kAmbaStitcher); }
+bool is_amba(std::string_view text) { return equals_ignoring_ascii_case(base::trim_unicode_white_space(text), kAmbaStitcher); }
 
 std::optional<CodedFrame> frame_of(const TrackSphericalInfo& track) {
   if (!track.frame_known) return std::nullopt;
