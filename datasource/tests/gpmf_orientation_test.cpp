@@ -188,7 +188,7 @@ TEST_F(GpmfOrientationFile, OnlyCoriIsStillAResult) {
   ASSERT_TRUE(streams.ok() && *streams);
   EXPECT_THAT((*streams)->gravity, IsEmpty());
   EXPECT_EQ((*streams)->cori.size(), 1u);
-  EXPECT_EQ((*streams)->sample_rate, 1.0);
+  EXPECT_EQ((*streams)->sample_rate, 0.0);  // a lone sample has no duration
 }
 
 TEST_F(GpmfOrientationFile, UnreadableFiles) {

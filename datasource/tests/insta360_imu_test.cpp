@@ -172,7 +172,7 @@ TEST_F(Insta360File, AnImplausibleBlockSendsTheSearchToEarlierFooters) {
 TEST_F(Insta360File, AFooterAcrossAWindowBoundaryIsFound) {
   // The search reads 4 MiB windows from the end; the footer starts 3 bytes before the first
   // window and ends inside it, 4 MiB - 3 bytes before the end of the file.
-  const Bytes block = imu_block(imu_compact(steady_readings(32, 0, 1000, 0, -1000, 0)));
+  const Bytes block = imu_block(imu_compact(steady_readings(32, 0, 20'000, 0, -1000, 0)));  // stride 1
   const std::size_t footer_end_from_end = 4'194'304 - 3;
   const std::size_t size_and_magic = 40;
   const Bytes filler(footer_end_from_end - size_and_magic, 0x11);

@@ -112,6 +112,7 @@ Bytes stream(const Bytes& body) { return gpmf_nest("DEVC", gpmf_nest("STRM", bod
 
 TEST_F(LevellerFile, Sources) {
   const Bytes imu = imu_block(imu_compact(steady_readings(32, 0, 1000, 0, -1000, 0)));
+  const Bytes movie_without_telemetry = concat(ftyp(), box("moov", mvhd_v0(0, 0, 1000, 0)));
   const Bytes float_grav = stream(concat(dvnm("GoPro Max"), i16_stream("GRAV", {{0, -1}}, 6, 'f')));
   struct Case {
     const char* what;
@@ -122,7 +123,10 @@ TEST_F(LevellerFile, Sources) {
       {"GoPro gravity", gopro_movie({stream(concat(dvnm("GoPro Max"), grav({{0, -1, 0}})))}, 1000, 1000),
        GravitySource::GoproGpmf},
       {"GoPro orientation without gravity", gopro_movie({stream(cori({{1, 0, 0, 0}}))}, 1000, 1000), std::nullopt},
-      {"an Insta360 trailer", concat(Bytes(100, 0), insta_trailer(imu, "Insta360 X4")), GravitySource::Insta360Trailer},
+      {"an Insta360 movie", concat(movie_without_telemetry, insta_trailer(imu, "Insta360 X4")),
+       GravitySource::Insta360Trailer},
+      // A file that is no movie at all is not searched for a trailer.
+      {"a trailer after no movie", concat(Bytes(100, 0), insta_trailer(imu)), std::nullopt},
       {"empty GoPro streams, then the trailer", concat(gopro_movie({float_grav}, 1000, 1000), insta_trailer(imu)),
        GravitySource::Insta360Trailer},
       {"neither", Bytes(100, 0), std::nullopt},
