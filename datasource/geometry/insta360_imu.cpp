@@ -25,11 +25,8 @@ constexpr double kTargetRate = 50;
 // Records read per chunk while averaging.
 constexpr std::size_t kChunkBytes = 1 << 20;
 
-std::uint64_t le(ByteView bytes, std::size_t offset, std::size_t width) {
-  std::uint64_t v = 0;
-  for (std::size_t i = width; i-- > 0;) v = (v << 8) | bytes[offset + i];
-  return v;
-}
+// Callers have checked that the bytes are there.
+std::uint64_t le(ByteView bytes, std::size_t offset, std::size_t width) { return *read_le(bytes, offset, width); }
 
 struct Footer {
   std::uint64_t data_start = 0;
@@ -72,7 +69,9 @@ base::Result<std::optional<Footer>> find_imu_footer(const RegularFile& file, con
         const std::uint64_t data_start = footer - size;
         auto probe = read_bytes(file, path, data_start, static_cast<std::size_t>(std::min(size, kProbeBytes)));
         if (!probe) return std::move(probe).take_error();
-        if (is_plausible_imu_record(ByteView(*probe), size, form)) return std::optional<Footer>{{data_start, size, form}};
+        if (is_plausible_imu_record(ByteView(*probe), size, form)) {
+          return std::optional<Footer>{{data_start, size, form}};
+        }
       }
     }
     if (window_start == trailer_start) return std::optional<Footer>{};

@@ -15,11 +15,6 @@ constexpr std::string_view kModelPrefix = "Insta360 ";
 
 bool printable(std::uint8_t c) { return c >= 32 && c <= 126; }
 
-std::uint32_t le32(ByteView bytes, std::size_t offset) {
-  return std::uint32_t{bytes[offset]} | (std::uint32_t{bytes[offset + 1]} << 8) |
-         (std::uint32_t{bytes[offset + 2]} << 16) | (std::uint32_t{bytes[offset + 3]} << 24);
-}
-
 std::optional<std::string> model_in_run(std::string_view run) {
   const auto at = run.find(kModelPrefix);
   if (at == std::string_view::npos) return std::nullopt;
@@ -43,7 +38,7 @@ std::optional<Insta360Tail> read_insta360_tail(ByteView tail) {
   if (!magic) return std::nullopt;
 
   Insta360Tail result;
-  if (*magic >= 8) result.trailer_size = le32(tail, *magic - 8);
+  if (*magic >= 8) result.trailer_size = static_cast<std::uint32_t>(*read_le(tail, *magic - 8, 4));
 
   const std::string_view body = as_chars(tail.first(*magic));
   std::size_t pos = 0;

@@ -110,9 +110,9 @@ TEST(GpmfWalkOrientation, StructureSizes) {
 }
 
 TEST(GpmfWalkOrientation, FirstNonEmptyDeviceNameWins) {
-  const auto walk =
-      walk_one(concat(gpmf_nest("DEVC", dvnm(std::string(" \0\0", 3))), gpmf_nest("DEVC", dvnm(std::string("GoPro Max\0\0", 11))),
-                      gpmf_nest("DEVC", dvnm("Other"))));
+  const auto walk = walk_one(concat(gpmf_nest("DEVC", dvnm(std::string(" \0\0", 3))),
+                                    gpmf_nest("DEVC", dvnm(std::string("GoPro Max\0\0", 11))),
+                                    gpmf_nest("DEVC", dvnm("Other"))));
   EXPECT_EQ(walk.device_name, "GoPro Max");
 }
 

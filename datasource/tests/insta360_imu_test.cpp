@@ -132,6 +132,19 @@ TEST_F(Insta360File, AveragesAboutFiftySamplesASecond) {
   EXPECT_THAT(s.empty_streams, IsEmpty());
 }
 
+TEST_F(Insta360File, GroupsRunOnAcrossTheChunksTheRecordIsReadIn) {
+  // 60,000 readings (1.2 MB) are read in several chunks; group 2621 spans the first boundary.
+  const Bytes records = imu_compact(steady_readings(60'000, 0, 1000, 3, -4096, 0));
+  const auto streams = read(concat(kVideo, insta_trailer(imu_block(records))));
+  ASSERT_TRUE(streams.ok() && *streams);
+  const auto& gravity = (*streams)->gravity;
+  EXPECT_EQ((*streams)->stride, 20u);
+  ASSERT_EQ(gravity.size(), 3000u);
+  for (std::size_t g = 0; g < gravity.size(); ++g) {
+    ASSERT_NEAR(gravity[g].time, (20.0 * g + 9.5) * 1e-3, 1e-9) << g;
+  }
+}
+
 TEST_F(Insta360File, AFinalShortGroupIsAveragedOverItsOwnRecords) {
   const Bytes records = imu_compact(steady_readings(1010, 0, 1000, 100, 0, 0));
   const auto streams = read(concat(kVideo, insta_trailer(imu_block(records))));
@@ -196,7 +209,8 @@ TEST_F(Insta360File, NoGravity) {
       {"a trailer without a record", concat(kVideo, insta_trailer(Bytes(5000, 0), "Insta360 X3"))},
       {"only implausible records",
        concat(kVideo, insta_trailer(imu_block(imu_compact(steady_readings(32, 0, 200'000, 0, -1, 0)))))},
-      {"all readings zero", concat(kVideo, insta_trailer(imu_block(imu_compact(steady_readings(32, 0, 1000, 0, 0, 0)))))},
+      {"all readings zero",
+       concat(kVideo, insta_trailer(imu_block(imu_compact(steady_readings(32, 0, 1000, 0, 0, 0)))))},
       {"an empty file", {}},
   };
   for (const auto& c : cases) {

@@ -12,7 +12,8 @@
 namespace datasource {
 namespace {
 
-const std::string kOn = "TAVIO_RS_LEVEL: levelling forced ON for every pane, including cameras whose body axes are UNMEASURED";
+const std::string kOn =
+    "TAVIO_RS_LEVEL: levelling forced ON for every pane, including cameras whose body axes are UNMEASURED";
 const std::string kOff = "TAVIO_RS_LEVEL: levelling forced OFF for every pane (the unlevelled baseline)";
 
 std::string not_on_off(const std::string& quoted) {
