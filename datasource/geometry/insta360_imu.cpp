@@ -67,11 +67,19 @@ base::Result<std::optional<Footer>> find_imu_footer(const RegularFile& file, con
       for (const InstaImuForm& form : {kInstaImuCompact, kInstaImuWide}) {
         if (size % form.size != 0 || size < 16 * form.size) continue;
         const std::uint64_t data_start = footer - size;
-        auto probe = read_bytes(file, path, data_start, static_cast<std::size_t>(std::min(size, kProbeBytes)));
-        if (!probe) return std::move(probe).take_error();
-        if (is_plausible_imu_record(ByteView(*probe), size, form)) {
-          return std::optional<Footer>{{data_start, size, form}};
+        const std::size_t probe_size = static_cast<std::size_t>(std::min(size, kProbeBytes));
+        // Most candidates' probes lie in the window already read; others are read on their own.
+        Bytes read_probe;
+        ByteView probe;
+        if (data_start >= window_start && data_start - window_start + probe_size <= bytes.size()) {
+          probe = bytes.subspan(static_cast<std::size_t>(data_start - window_start), probe_size);
+        } else {
+          auto read = read_bytes(file, path, data_start, probe_size);
+          if (!read) return std::move(read).take_error();
+          read_probe = std::move(*read);
+          probe = ByteView(read_probe);
         }
+        if (is_plausible_imu_record(probe, size, form)) return std::optional<Footer>{{data_start, size, form}};
       }
     }
     if (window_start == trailer_start) return std::optional<Footer>{};

@@ -195,6 +195,16 @@ TEST_F(Insta360File, AFooterAcrossAWindowBoundaryIsFound) {
   EXPECT_EQ((*streams)->gravity.size(), 32u);
 }
 
+TEST_F(Insta360File, ARecordReachingBeforeTheSearchWindowIsFound) {
+  // The footer lies in the last 4 MiB of the file, the start of its 20,000-byte record before it.
+  const Bytes block = imu_block(imu_compact(steady_readings(1000, 0, 20'000, 0, -1000, 0)));
+  const std::size_t footer_end_from_end = 4'194'304 - 10'000;
+  const Bytes filler(footer_end_from_end - 40, 0x11);
+  const auto streams = read(concat(kVideo, insta_trailer(concat(block, filler))));
+  ASSERT_TRUE(streams.ok() && *streams);
+  EXPECT_EQ((*streams)->gravity.size(), 1000u);
+}
+
 TEST_F(Insta360File, NoGravity) {
   const Bytes records = imu_block(imu_compact(steady_readings(32, 0, 1000, 0, -1000, 0)));
   struct Case {
