@@ -43,24 +43,30 @@ void check_streams(const base::Result<std::optional<OrientationStreams>>& stream
   }
 }
 
-// One scratch file for the file readers, rewritten for every input.
-const std::string& scratch_path() {
-  static const std::string path = [] {
+// One scratch file for the file readers, rewritten for every input. It is unlinked as soon as it
+// is made and reached through its descriptor, so no run leaves it behind.
+struct Scratch {
+  int fd = -1;
+  std::string path;
+};
+
+const Scratch& scratch() {
+  static const Scratch s = [] {
     std::string pattern = "/tmp/tavio-orientation-fuzz-XXXXXX";
     const int fd = mkstemp(pattern.data());
     if (fd < 0) std::abort();
-    close(fd);
-    std::atexit([] { unlink(scratch_path().c_str()); });
-    return pattern;
+    unlink(pattern.c_str());
+    return Scratch{fd, "/proc/self/fd/" + std::to_string(fd)};
   }();
-  return path;
+  return s;
 }
 
+const std::string& scratch_path() { return scratch().path; }
+
 void write_scratch(const Bytes& bytes) {
-  FILE* f = std::fopen(scratch_path().c_str(), "wb");
-  if (f == nullptr) std::abort();
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
-  std::fclose(f);
+  const int fd = scratch().fd;
+  if (ftruncate(fd, 0) != 0) std::abort();
+  if (!bytes.empty() && pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) std::abort();
 }
 
 }  // namespace
