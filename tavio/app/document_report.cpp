@@ -314,7 +314,9 @@ void dump_document(const std::filesystem::path& path) {
   write_stdout(format_document_summary(*probe));
   const base::Result<present::PresentationModel> model = present::load_presentation_model(path, {});
   if (!model.ok()) fail(model.error());
-  write_stdout(format_model_report(*model, present::plan_span_media));
+  write_stdout(format_model_report(*model, [](const present::MediaSpan& span) {
+    return SpanPlanText{span.is_360 ? "equirectangular" : "flat", {}, {}, {}};
+  }));
 }
 
 }  // namespace tavio
