@@ -106,9 +106,12 @@ void append_media_groups(std::string& out, const present::DocumentProbe& probe) 
   }
 }
 
-std::string lens_piece(const SpanPlanText& plan) {
-  if (plan.lens && plan.lens2) return fmt::format(" lens={}+{} (paired)", *plan.lens, *plan.lens2);
-  if (plan.lens) return fmt::format(" lens={}", *plan.lens);
+std::string lens_piece(const present::SpanPlan& plan) {
+  if (plan.lens && plan.lens2) {
+    return fmt::format(" lens={}+{} (paired)", present::lens_model_name(*plan.lens),
+                       present::lens_model_name(*plan.lens2));
+  }
+  if (plan.lens) return fmt::format(" lens={}", present::lens_model_name(*plan.lens));
   return "";
 }
 
@@ -126,11 +129,12 @@ void append_sources(std::string& out, const present::PresentationModel& model, c
   for (const present::MediaGroupPlan* source : sources) {
     out += fmt::format("  [{}] source_id={} {} span(s):\n", source->label, source->key, source->spans.size());
     for (const present::MediaSpan& span : source->spans) {
-      const SpanPlanText plan = plan_span(span);
+      const present::SpanPlan plan = plan_span(span);
       const std::string end =
           span.duration == present::kUnknownEnd ? right_aligned("?", 8) : t8(span.start + span.duration);
       out += fmt::format("     {}..{} s  {}  projection={}{}{}\n", t8(span.start), end, file_name_of(span.path),
-                         plan.projection, lens_piece(plan), plan.partner ? " partner=" + file_name_of(*plan.partner) : "");
+                         datasource::projection_word(plan.kind), lens_piece(plan),
+                         plan.partner ? " partner=" + file_name_of(plan.partner->path) : "");
     }
   }
 }
@@ -314,9 +318,7 @@ void dump_document(const std::filesystem::path& path) {
   write_stdout(format_document_summary(*probe));
   const base::Result<present::PresentationModel> model = present::load_presentation_model(path, {});
   if (!model.ok()) fail(model.error());
-  write_stdout(format_model_report(*model, [](const present::MediaSpan& span) {
-    return SpanPlanText{span.is_360 ? "equirectangular" : "flat", {}, {}, {}};
-  }));
+  write_stdout(format_model_report(*model, present::plan_span_media));
 }
 
 }  // namespace tavio

@@ -9,11 +9,9 @@
 #include <functional>
 #include <string>
 
-#include <optional>
-#include <string_view>
-
 #include "present/layout/layout.h"
 #include "present/media/media_plans.h"
+#include "present/media/span_plan.h"
 #include "present/presentation_model.h"
 
 namespace tavio {
@@ -21,17 +19,8 @@ namespace tavio {
 // The first half, ended by its "---" line.
 std::string format_document_summary(const present::DocumentProbe& probe);
 
-// How a span is to be drawn, by the names the report prints: the projection ("flat",
-// "equirectangular", ...), the lens models of up to two lens calibrations ("Mei19", ...) and
-// the partner file of a dual-file rig.
-struct SpanPlanText {
-  std::string_view projection = "flat";
-  std::optional<std::string_view> lens;
-  std::optional<std::string_view> lens2;
-  std::optional<std::filesystem::path> partner;
-};
-// The report asks it once per span.
-using SpanPlanner = std::function<SpanPlanText(const present::MediaSpan&)>;
+// How a span is to be drawn; asked once per span (plan_span_media, or a stand-in in tests).
+using SpanPlanner = std::function<present::SpanPlan(const present::MediaSpan&)>;
 
 // The second half. Times are absolute UTC epoch seconds; the map lines are evaluated at time 0.
 std::string format_model_report(const present::PresentationModel& model, const SpanPlanner& plan_span);

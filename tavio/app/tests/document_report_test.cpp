@@ -142,10 +142,26 @@ present::PresentationModel model_with_media() {
   return model;
 }
 
-SpanPlanText plan_for_test(const present::MediaSpan& span) {
-  if (span.is_360) return SpanPlanText{"fisheye-pair", "Mei19", "KannalaBrandt5", std::filesystem::path("/m/BACK.MP4")};
-  if (span.is_image) return SpanPlanText{"flat", {}, {}, {}};
-  return SpanPlanText{"fisheye", "GarminCalp", {}, {}};
+datasource::FisheyeLens lens_of(datasource::LensRecordKind kind) {
+  datasource::FisheyeLens lens;
+  lens.record_kind = kind;
+  return lens;
+}
+
+present::SpanPlan plan_for_test(const present::MediaSpan& span) {
+  using datasource::LensRecordKind;
+  using datasource::ProjectionKind;
+  present::SpanPlan plan;
+  if (span.is_360) {
+    plan.kind = ProjectionKind::FisheyePair;
+    plan.lens = lens_of(LensRecordKind::Mei19);
+    plan.lens2 = lens_of(LensRecordKind::KannalaBrandt5);
+    plan.partner = datasource::PartnerFile{"/m/BACK.MP4", 1, std::nullopt};
+  } else if (!span.is_image) {
+    plan.kind = ProjectionKind::Fisheye;
+    plan.lens = lens_of(LensRecordKind::GarminCalp);
+  }
+  return plan;
 }
 
 TEST(DocumentReportTest, WhatTheModelMakesOfIt) {

@@ -39,9 +39,13 @@ TEST(NumberTextTest, FixedFormRoundsAndAligns) {
       {-3, 1, 8, "    -3.0"},
       {0.5, 2, 0, "0.50"},
       {std::nan(""), 1, 8, "     NaN"},
-      {1e300, 0, 0, "1" + std::string(300, '0')},
   };
   for (const auto& c : cases) EXPECT_EQ(fixed_number(c.value, c.decimals, c.width), c.text) << c.text;
+  // The largest values print every digit of their exact binary value.
+  const std::string largest = fixed_number(-std::numeric_limits<double>::max(), 2);
+  EXPECT_EQ(largest.size(), 1u + 309u + 3u);
+  EXPECT_EQ(largest.substr(0, 18), "-17976931348623157");
+  EXPECT_EQ(largest.substr(largest.size() - 3), ".00");
 }
 
 TEST(NumberTextTest, RightAlignedCountsCharactersNotBytes) {
