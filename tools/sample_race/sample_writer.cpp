@@ -63,7 +63,7 @@ JsonValue races(const SimRegatta& r) {
     race.set("name", fmt::format("Race {}", k + 1));
     race.set("startTime", iso(r.guns[k]));
     race.set("endTime", iso(end));
-    race.set("raceType", "Fleet");
+    race.set("raceType", "Race");  // the kind whose start and course the calculated channels follow
     race.set("course", course(r.course));
     out.push_back(std::move(race));
   }
