@@ -42,7 +42,8 @@ int run_main(int argc, char** argv) {
   if (const std::optional<SetUsageRequest> request = find_set_usage(words)) return set_stored_usage_mode(request->value);
 
   const UsageMode usage_mode = usage_mode_at_start();
-  // Crash reporting (and its crash test) starts here once it exists; until then nothing runs.
+  // Crash reporting (and its crash test) starts here once it exists; until then nothing runs, and
+  // the column store's diagnostics have no breadcrumbs to go to.
 
   CommandLine line = read_command_line(words);
   if (line.early_exit) return finish_early(*line.early_exit);

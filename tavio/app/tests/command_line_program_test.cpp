@@ -89,6 +89,12 @@ TEST_F(CommandLineProgramTest, SetUsageRewritesTheStoredModeAlone) {
     EXPECT_EQ(bad.err, "usage: --set-usage <auto|dev|off>\n");
   }
   EXPECT_NE(testing::read_text_file(state).find("\"usage_reporting\": \"off\""), std::string::npos);
+
+  // Without any state folder the mode is still named, with where it could not go.
+  const ProgramRun nowhere = testing::run_tavio(
+      {"--set-usage", "auto"}, dir_, {"ORVAN_TAVIO_STATE_DIR", "HOME", "XDG_CONFIG_HOME", "TMPDIR=" + (dir_ / "tmp").string()});
+  EXPECT_EQ(nowhere.code, 0);
+  EXPECT_EQ(nowhere.out, "usage reporting: auto (no state directory on this platform — not persisted)\n");
 }
 
 TEST_F(CommandLineProgramTest, ScrubTestNeedsFourNumbersAndAPositiveRate) {
