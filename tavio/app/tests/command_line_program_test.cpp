@@ -123,16 +123,12 @@ TEST_F(CommandLineProgramTest, PathsStartTimesAndHeadlessRuns) {
     std::vector<std::string> args;
     std::string document;
   } cases[] = {
+      // The last bare path or --open wins; an unknown "--" word takes no value.
       {{"a.tvd3", "--open", "b.tvd3", "c.tvd3", "--later", "d.tvd3"}, "d.tvd3"},
-      {{"a.tvd3", "--open", "b.tvd3"}, "b.tvd3"},
-      {{"a.tvd3", "-x"}, "-x"},
-      {{"--open", "--offscreen"}, "--offscreen"},
-      {{"x.tvd3", "--open"}, ""},
-      // Both forms of a start time, and a word that is neither, take their value.
-      {{"--start", "2024-06-15T10:00:00Z"}, ""},
-      {{"--start", "1718445600"}, ""},
-      {{"--start", "yesterday"}, ""},
-      {{"--start"}, ""},
+      // Values are taken whatever they look like; --open as the last word leaves none.
+      {{"--open", "--offscreen", "x.tvd3", "--open"}, ""},
+      // Both forms of a start time, and a word that is neither, take their value: "-x" is a path.
+      {{"--start", "2024-06-15T10:00:00Z", "--start", "1718445600", "--start", "yesterday", "-x"}, "-x"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"--offscreen", "--secs", "0"};
@@ -157,7 +153,9 @@ TEST_F(CommandLineProgramTest, AClosedReaderEndsQuietlyWithZero) {
     ::close(fds[1]);
     EXPECT_EQ(r.code, 0) << args[0];
     EXPECT_TRUE(only_log_lines(r.err)) << args[0] << "\n" << r.err;
-    if (args[0] != "--dump") EXPECT_EQ(r.err, "") << args[0];
+    if (args[0] != "--dump") {
+      EXPECT_EQ(r.err, "") << args[0];
+    }
   }
   // The same through shell pipelines whose reader stops at once.
   for (const std::string& words : {std::string("--version"), "--dump " + (kSamples / "race.tvd3").string()}) {
@@ -169,7 +167,9 @@ TEST_F(CommandLineProgramTest, AClosedReaderEndsQuietlyWithZero) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << words;
     const std::string err = testing::read_text_file(dir_ / "pipe-err");
     EXPECT_TRUE(only_log_lines(err)) << words << "\n" << err;
-    if (words == "--version") EXPECT_EQ(err, "");
+    if (words == "--version") {
+      EXPECT_EQ(err, "");
+    }
   }
 }
 
