@@ -229,5 +229,22 @@ TEST(HalfAngleSetting, AcceptsOneTo179Inclusive) {
   }
 }
 
+// Read from the environment once per process and logged then: run in a fresh process.
+TEST(HalfAngleSettingDeathTest, ReadAndLoggedOnceOnFirstUse) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("TAVIO_RS_ONEX_HALF_ANGLE_DEG", "200", 1);
+        const double first = assumed_half_angle();
+        setenv("TAVIO_RS_ONEX_HALF_ANGLE_DEG", "120", 1);
+        const double again = assumed_half_angle();
+        std::exit(first == 90 && again == 90 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0),
+      "^\\[360\\] TAVIO_RS_ONEX_HALF_ANGLE_DEG=200 is not a half-angle in 1\\.\\.=179 degrees — ignored\n"
+      "\\[360\\] simple-record lens \\(Insta360 ONE X\\) rendering at half-angle 90 deg \\(built-in placeholder\\) "
+      "— UNMEASURED, assumed equidistant; sweep with TAVIO_RS_ONEX_HALF_ANGLE_DEG\n$");
+}
+
 }  // namespace
 }  // namespace datasource
