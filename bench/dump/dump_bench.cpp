@@ -47,8 +47,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::printf("generated %s in %.1f s\n", path.c_str(), seconds_since(t));
+    std::fflush(stdout);
   }
   std::printf("document %.1f MiB\n", static_cast<double>(fs::file_size(path)) / 1048576.0);
+  std::fflush(stdout);  // before the program's own log lines
   const fs::path timing = fs::temp_directory_path() / ("bench-dump-" + std::to_string(::getpid()) + ".txt");
   for (int round = 0; round < 3; ++round) {
     const std::string command = "/usr/bin/time -v -o '" + timing.string() + "' '" TAVIO_PROGRAM "' --dump '" +
@@ -62,6 +64,7 @@ int main(int argc, char** argv) {
     const double peak_kib = std::atof(time_field(report, "Maximum resident set size \\(kbytes\\)").c_str());
     std::printf("round %d: wall %s, peak %.0f MiB\n", round,
                 time_field(report, "Elapsed \\(wall clock\\) time \\(h:mm:ss or m:ss\\)").c_str(), peak_kib / 1024.0);
+    std::fflush(stdout);
   }
   fs::remove(timing);
   return 0;
