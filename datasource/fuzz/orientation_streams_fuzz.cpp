@@ -13,7 +13,6 @@
 
 #include "datasource/geometry/gpmf_orientation.h"
 #include "datasource/geometry/insta360_imu.h"
-#include "datasource/geometry/insta360_tail.h"
 #include "datasource/geometry/leveller.h"
 #include "datasource/tests/support/orientation_builder.h"
 
@@ -84,7 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)is_plausible_imu_record(input, size, form);
     (void)parse_insta360_imu_record(input, form);
   }
-  (void)read_insta360_tail(input);
 
   // The bytes as the only telemetry sample of a GoPro movie, after the same bytes as a stream
   // of gravity structures.

@@ -6,14 +6,13 @@
 
 #include <fmt/format.h>
 
-#include "datasource/geometry/insta360_tail.h"
 #include "datasource/media/regular_file.h"
+#include "datasource/sphere/insta360_trailer.h"
 
 namespace datasource {
 
 namespace {
 
-constexpr std::uint64_t kTailBytes = 65'536;
 constexpr std::uint64_t kSearchWindow = 4'194'304;
 constexpr std::size_t kFooterSize = 6;
 // A footer lying across a window boundary is still seen by the next window.
@@ -162,10 +161,10 @@ base::Result<std::optional<OrientationStreams>> read_insta360_orientation(const 
   auto file = RegularFile::open(path);
   if (!file) return std::move(file).take_error();
   const std::uint64_t length = file->size();
-  const std::uint64_t tail_size = std::min(length, kTailBytes);
+  const std::uint64_t tail_size = std::min<std::uint64_t>(length, kInstaTrailerTailBytes);
   auto tail_bytes = read_bytes(*file, path, length - tail_size, static_cast<std::size_t>(tail_size));
   if (!tail_bytes) return std::move(tail_bytes).take_error();
-  const auto tail = read_insta360_tail(ByteView(*tail_bytes));
+  const auto tail = parse_insta360_trailer(ByteView(*tail_bytes));
   if (!tail || tail->trailer_size == 0 || tail->trailer_size > length) return std::optional<OrientationStreams>{};
 
   auto found = find_imu_footer(*file, path, length - tail->trailer_size);

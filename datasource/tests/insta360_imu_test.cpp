@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "datasource/geometry/insta360_tail.h"
+#include "datasource/sphere/insta360_trailer.h"
 #include "datasource/tests/support/orientation_builder.h"
 #include "datasource/tests/temp_folder.h"
 
@@ -85,30 +85,30 @@ TEST(InstaImuRecord, Plausibility) {
   }
 }
 
-TEST(Insta360Tail, MagicSizeAndModel) {
+TEST(Insta360TrailerTail, MagicSizeAndModel) {
   const Bytes body = concat(Be().str(std::string_view("Insta360 X3 \0", 13)), Bytes(20, 0), Be().str("Insta360 "));
   const Bytes trailer = insta_trailer(body);
-  const auto tail = read_insta360_tail(ByteView(concat(kVideo, trailer)));
+  const auto tail = parse_insta360_trailer(ByteView(concat(kVideo, trailer)));
   ASSERT_TRUE(tail);
   EXPECT_EQ(tail->trailer_size, trailer.size());
   EXPECT_EQ(tail->model_name, "Insta360 X3");
 
-  EXPECT_FALSE(read_insta360_tail(ByteView(kVideo)));
-  EXPECT_FALSE(read_insta360_tail(ByteView(Bytes(trailer.end() - 31, trailer.end()))));
+  EXPECT_FALSE(parse_insta360_trailer(ByteView(kVideo)));
+  EXPECT_FALSE(parse_insta360_trailer(ByteView(Bytes(trailer.end() - 31, trailer.end()))));
   // The magic alone: no size before it.
-  const auto bare = read_insta360_tail(ByteView(Bytes(trailer.end() - 32, trailer.end())));
+  const auto bare = parse_insta360_trailer(ByteView(Bytes(trailer.end() - 32, trailer.end())));
   ASSERT_TRUE(bare);
   EXPECT_EQ(bare->trailer_size, 0u);
   // A printable run of 8 characters is no text, whatever it starts with.
-  const auto short_run = read_insta360_tail(ByteView(insta_trailer(Be().u8(0).str("Insta360").u8(0))));
+  const auto short_run = parse_insta360_trailer(ByteView(insta_trailer(Be().u8(0).str("Insta360").u8(0))));
   ASSERT_TRUE(short_run);
   EXPECT_EQ(short_run->model_name, std::nullopt);
 }
 
-TEST(Insta360Tail, TheMagicNearestTheEndIsUsed) {
+TEST(Insta360TrailerTail, TheMagicNearestTheEndIsUsed) {
   const Bytes inner = insta_trailer(Bytes(10, 1), "", 1111);
   const Bytes outer = insta_trailer(concat(inner, Bytes(10, 2)), "", 2222);
-  EXPECT_EQ(read_insta360_tail(ByteView(outer))->trailer_size, 2222u);
+  EXPECT_EQ(parse_insta360_trailer(ByteView(outer))->trailer_size, 2222u);
 }
 
 TEST_F(Insta360File, AveragesAboutFiftySamplesASecond) {
