@@ -9,11 +9,9 @@
 
 #include "present/layout/persisted_layout.h"
 #include "tavio/app/window_placement.h"
+#include "tavio/state/timeline_visibility.h"
 
 namespace tavio {
-
-// The state of a window's timeline area.
-enum class TimelineVisibility : std::uint8_t { Hidden, Collapsed, Full };
 
 struct RememberedWindow {
   std::optional<WindowFrame> frame;

@@ -15,6 +15,7 @@
 #include "present/layout/persisted_layout.h"
 #include "present/metric.h"
 #include "datasource/relink/relink_map.h"
+#include "tavio/state/timeline_visibility.h"
 #include "tavio/state/usage_mode.h"
 
 namespace tavio {
@@ -25,8 +26,6 @@ using datasource::RelinkMap;
 
 // What the media offset adjuster keeps in place while it shifts media.
 enum class MediaOffsetAnchor : std::uint8_t { PlaybackPosition, CurrentFrame };
-// The state of a window's timeline area.
-enum class TimelineVisibility : std::uint8_t { Hidden, Collapsed, Full };
 
 // The optional columns of the media table.
 struct MediaColumns {
