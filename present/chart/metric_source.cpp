@@ -11,7 +11,8 @@ FoundBoat find_boat_by_key(const AnalysisModel& model, std::string_view key) {
 }
 
 Rgb request_colour(const AnalysisBoat* boat, std::size_t slot, const BoatPalette& palette) {
-  return boat_display_colour(boat ? boat->color : std::nullopt, slot, palette);
+  static const std::optional<std::string> kNoColour;
+  return boat_display_colour(boat ? boat->color : kNoColour, slot, palette);
 }
 
 const std::string& metric_format_name(const Metric& metric) {

@@ -1,5 +1,7 @@
 #include "present/overlay/overlay_rows.h"
 
+#include <cstdint>
+#include <string_view>
 #include <variant>
 
 #include "present/chart/metric_source.h"

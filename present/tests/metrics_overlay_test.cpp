@@ -37,7 +37,7 @@ TEST(LiftDarkColour, DarkColoursReachTheMinimumLuma) {
   for (const Case& c : {
            Case{pack_rgb(0, 0, 0), pack_rgb(90, 90, 90)},
            Case{pack_rgb(255, 0, 0), pack_rgb(255, 20, 20)},  // luma 76.2: k = 13.8 / 178.8
-           Case{pack_rgb(0, 0, 255), pack_rgb(80, 80, 255)},  // luma 29.07: k = 60.93 / 225.93
+           Case{pack_rgb(0, 0, 255), pack_rgb(69, 69, 255)},  // luma 29.07: k = 60.93 / 225.93
            Case{pack_rgb(90, 90, 90), pack_rgb(90, 90, 90)},  // luma exactly 90: unchanged
            Case{pack_rgb(0xF2, 0xF5, 0x18), pack_rgb(0xF2, 0xF5, 0x18)},
        }) {
