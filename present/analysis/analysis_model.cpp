@@ -59,16 +59,22 @@ datasource::LoadedDocument* AnalysisModel::document_mut() {
   return document.get();
 }
 
-AnalysisModel build_analysis(std::shared_ptr<datasource::LoadedDocument> document) {
-  const datasource::Document& doc = document->document;
-
+std::shared_ptr<const AnalysisRaces> build_analysis_races(const datasource::Document& document) {
   auto races = std::make_shared<AnalysisRaces>();
-  for (std::size_t i = 0; i < doc.races.size(); ++i) {
-    if (auto event = race_event_from_race(doc.races[i], i, races->race_indices)) {
+  for (std::size_t i = 0; i < document.races.size(); ++i) {
+    if (auto event = race_event_from_race(document.races[i], i, races->race_indices)) {
       races->events.push_back(std::move(*event));
     }
   }
-  if (doc.event_timezone) races->time_zone = ferrow::zone_id_for_name(*doc.event_timezone).value_or(ferrow::NO_ZONE);
+  if (document.event_timezone) {
+    races->time_zone = ferrow::zone_id_for_name(*document.event_timezone).value_or(ferrow::NO_ZONE);
+  }
+  return races;
+}
+
+AnalysisModel build_analysis(std::shared_ptr<datasource::LoadedDocument> document) {
+  const datasource::Document& doc = document->document;
+  auto races = build_analysis_races(doc);
 
   AnalysisModel model;
   *model.boats = build_analysis_boats(*document, *races);

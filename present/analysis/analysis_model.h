@@ -97,6 +97,9 @@ struct AnalysisModel {
   datasource::LoadedDocument* document_mut();
 };
 
+// The race table of a document: its races with a readable start, and its event time zone.
+std::shared_ptr<const AnalysisRaces> build_analysis_races(const datasource::Document& document);
+
 // Builds the boats and the race table and runs the first refresh, which loads every input of
 // the calculated channels and computes them.
 AnalysisModel build_analysis(std::shared_ptr<datasource::LoadedDocument> document);
