@@ -6,41 +6,25 @@
 #include <cmath>
 #include <set>
 
-#include "datasource/tests/loading/colstore_fixture.h"
 #include "present/analysis/analysis_model.h"
 #include "present/presentation_model.h"
-#include "tools/sample_race/race_simulation.h"
-#include "tools/sample_race/sample_writer.h"
+#include "tools/tests/sample_files.h"
 
 namespace {
 
 using present::AnalysisBoat;
 using present::AnalysisModel;
 using present::PresentationModel;
+using test_support::regatta;
 
-const tools::SimRegatta& regatta() {
-  static const tools::SimRegatta r = tools::simulate_regatta();
-  return r;
-}
-
-class SamplePresentation : public test_support::ColstoreTest {
+class SamplePresentation : public test_support::SampleFilesTest {
  protected:
-  static void SetUpTestSuite() {
-    folder_ = new test_support::TempFolder();
-    ASSERT_TRUE(tools::write_sample_tvd3(regatta(), folder_->path() / "race.tvd3").ok());
-    ASSERT_TRUE(tools::write_sample_tvd2(regatta(), folder_->path() / "race.tvd2").ok());
-  }
-  static void TearDownTestSuite() { delete folder_; }
-
-  static std::filesystem::path file(const char* name) { return folder_->path() / name; }
   static PresentationModel load(const char* name) {
     auto model = present::load_presentation_model(file(name), {});
     EXPECT_TRUE(model.ok()) << model.error();
     return std::move(*model);
   }
-  static test_support::TempFolder* folder_;
 };
-test_support::TempFolder* SamplePresentation::folder_ = nullptr;
 
 // Every boat gets the start and turn channels; the course channels need a boat that crossed the
 // start line, which in the simulation only the second boat does.

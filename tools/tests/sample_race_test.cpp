@@ -5,20 +5,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "datasource/tests/loading/colstore_fixture.h"
-
 #include "datasource/colstore/instance.h"
 #include "datasource/loading/channel_queries.h"
 #include "datasource/loading/loaded_document.h"
-#include "tools/sample_race/race_simulation.h"
-#include "tools/sample_race/sample_writer.h"
+#include "tools/tests/sample_files.h"
 
 namespace {
 
-const tools::SimRegatta& regatta() {
-  static const tools::SimRegatta r = tools::simulate_regatta();
-  return r;
-}
+using test_support::regatta;
 
 TEST(SampleRace, SimulationSailsTheCourse) {
   const auto& r = regatta();
@@ -50,27 +44,19 @@ namespace {
 
 // Both files of the sample, written once into a private folder, loaded with and without the
 // column store.
-class SampleDocuments : public test_support::ColstoreTest {
+class SampleDocuments : public test_support::SampleFilesTest {
  protected:
-  static void SetUpTestSuite() {
-    folder_ = new test_support::TempFolder();
-    ASSERT_TRUE(tools::write_sample_tvd3(regatta(), folder_->path() / "race.tvd3").ok());
-    ASSERT_TRUE(tools::write_sample_tvd2(regatta(), folder_->path() / "race.tvd2").ok());
-  }
-  static void TearDownTestSuite() { delete folder_; }
   static datasource::LoadedDocument load(const char* name, bool store) {
     if (store) {
       ::unsetenv("ORVAN_TAVIO_COLSTORE");
     } else {
       ::setenv("ORVAN_TAVIO_COLSTORE", "0", 1);
     }
-    auto doc = datasource::load_document(folder_->path() / name);
+    auto doc = datasource::load_document(file(name));
     EXPECT_TRUE(doc.ok()) << doc.error();
     return std::move(*doc);
   }
-  static test_support::TempFolder* folder_;
 };
-test_support::TempFolder* SampleDocuments::folder_ = nullptr;
 
 std::vector<double> index_of(const datasource::BoatColumns& b) {
   std::vector<double> out;
