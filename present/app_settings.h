@@ -2,10 +2,11 @@
 // Application-wide settings shared by the panes, the overlay and every export: the overlay's
 // size, how a metric's value at the playhead is derived, and the boats' default colours.
 
-#include <array>
 #include <optional>
-#include <string>
 #include <variant>
+
+#include "present/boat_colours.h"
+#include "present/sampling/value_sampling.h"
 
 namespace present {
 
@@ -30,40 +31,6 @@ struct OverlayScale {
   }
 
   bool operator==(const OverlayScale&) const = default;
-};
-
-// How a metric's value at the playhead is derived from the samples: between the samples
-// either side, as the mean over a window before the playhead, or the last sample held.
-struct ValueSampling {
-  struct Interpolated {
-    bool operator==(const Interpolated&) const = default;
-  };
-  struct Damped {
-    double secs = 3.0;  // length of the moving-average window before the playhead
-    bool operator==(const Damped&) const = default;
-  };
-  struct Last {
-    bool operator==(const Last&) const = default;
-  };
-  std::variant<Interpolated, Damped, Last> value;
-
-  static ValueSampling interpolated() { return ValueSampling{Interpolated{}}; }
-  static ValueSampling damped(double secs) { return ValueSampling{Damped{secs}}; }
-  static ValueSampling last() { return ValueSampling{Last{}}; }
-
-  // A damped window that is not finite or not positive becomes 3 s; any other is kept within
-  // [0.1, 3600] s. The other kinds are returned as they are.
-  static ValueSampling sanitized(const ValueSampling& sampling);
-
-  bool operator==(const ValueSampling&) const = default;
-};
-
-// The default colours of the first three selection slots; an empty slot, or a text that is no
-// colour, leaves the slot to its built-in colour.
-struct BoatPalette {
-  std::array<std::optional<std::string>, 3> slots;
-
-  bool operator==(const BoatPalette&) const = default;
 };
 
 struct AppSettings {

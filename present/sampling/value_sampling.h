@@ -31,6 +31,10 @@ struct ValueSampling {
   };
   std::variant<Interpolated, Damped, Last> mode;
 
+  static ValueSampling interpolated() { return {Interpolated{}}; }
+  static ValueSampling damped(double secs) { return {Damped{secs}}; }
+  static ValueSampling last() { return {Last{}}; }
+
   // "Interpolated", "Last value" or "Damped, " with the window ("3 s", "2.5 s", "2 min", "1m30s").
   std::string label() const;
   // A damped window that is not a positive finite number becomes 3 s; others are kept within

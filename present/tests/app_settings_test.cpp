@@ -16,10 +16,10 @@ TEST(ValueSamplingSanitized, DampedWindowsAreBroughtIntoRange) {
   } cases[] = {{0.0, 3.0},  {-1.0, 3.0},       {-inf, 3.0},   {inf, 3.0},       {std::nan(""), 3.0},
                {1e-9, 0.1}, {0.1, 0.1},        {2.5, 2.5},    {3600.0, 3600.0}, {3600.5, 3600.0}};
   for (const auto& c : cases) {
-    EXPECT_EQ(ValueSampling::sanitized(ValueSampling::damped(c.secs)), ValueSampling::damped(c.expected)) << c.secs;
+    EXPECT_EQ(ValueSampling::damped(c.secs).sanitized(), ValueSampling::damped(c.expected)) << c.secs;
   }
-  EXPECT_EQ(ValueSampling::sanitized(ValueSampling::last()), ValueSampling::last());
-  EXPECT_EQ(ValueSampling::sanitized(ValueSampling::interpolated()), ValueSampling::interpolated());
+  EXPECT_EQ(ValueSampling::last().sanitized(), ValueSampling::last());
+  EXPECT_EQ(ValueSampling::interpolated().sanitized(), ValueSampling::interpolated());
 }
 
 TEST(AppSettingsDefaults, AutoInterpolatedAndEmptySlots) {

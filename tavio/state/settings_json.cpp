@@ -72,11 +72,11 @@ JsonValue write_overlay_scale(const present::OverlayScale& scale) {
 
 JsonValue write_value_sampling(const present::ValueSampling& sampling) {
   JsonObject o;
-  if (const auto* damped = std::get_if<present::ValueSampling::Damped>(&sampling.value)) {
+  if (const auto* damped = std::get_if<present::ValueSampling::Damped>(&sampling.mode)) {
     put(o, "mode", "damped");
     put(o, "secs", f64_or(damped->secs, 3.0));
   } else {
-    put(o, "mode", std::holds_alternative<present::ValueSampling::Last>(sampling.value) ? "last" : "interpolated");
+    put(o, "mode", std::holds_alternative<present::ValueSampling::Last>(sampling.mode) ? "last" : "interpolated");
   }
   return o;
 }

@@ -110,7 +110,7 @@ void tidy_loaded_state(AppState& state) {
   state.layout.reset();
   if (state.overlay_scale && state.settings.overlay_scale.is_auto()) state.settings.overlay_scale = *state.overlay_scale;
   state.overlay_scale.reset();
-  state.settings.value_sampling = present::ValueSampling::sanitized(state.settings.value_sampling);
+  state.settings.value_sampling = state.settings.value_sampling.sanitized();
   for (auto& path : state.recent) {
     if (is_extended_drive_path(path)) path.erase(0, 4);
   }
