@@ -1,10 +1,11 @@
 #pragma once
-// The state of a window's timeline area, kept in the stored state of each window.
+// The state of a window's timeline area, kept in the stored state of each window: the
+// timeline's own type.
 
-#include <cstdint>
+#include "present/timeline/timeline_view.h"
 
 namespace tavio {
 
-enum class TimelineVisibility : std::uint8_t { Hidden, Collapsed, Full };
+using present::TimelineVisibility;
 
 }  // namespace tavio
