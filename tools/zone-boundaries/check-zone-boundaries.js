@@ -4,7 +4,7 @@
 // "Etc/..."), spread evenly over the sphere.
 //
 //   cd tools/zone-boundaries && npm ci
-//   node check-zone-boundaries.js ../../build/tools/zone-at [points=10000] [seed=1]
+//   node check-zone-boundaries.js ../../build/tools/zone-at [points=10000] [seed=1] [boundary-file]
 //
 // A point is near a border when geo-tz gives another zone somewhere within NEAR_DEGREES of it
 // (eight neighbours); the agreement away from borders is reported beside the overall one.
@@ -17,8 +17,9 @@ const NEAR_DEGREES = 0.01;
 const zoneAt = process.argv[2];
 const count = Number(process.argv[3] || 10000);
 let seed = Number(process.argv[4] || 1) >>> 0;
+const boundaryFile = process.argv[5];  // default: the built-in boundaries
 if (!zoneAt) {
-  console.error('usage: check-zone-boundaries.js ZONE_AT_PROGRAM [points] [seed]');
+  console.error('usage: check-zone-boundaries.js ZONE_AT_PROGRAM [points] [seed] [boundary-file]');
   process.exit(2);
 }
 
@@ -46,7 +47,7 @@ while (points.length < count) {
   points.push({ lat, lon, zone, nearBorder });
 }
 
-const run = spawnSync(zoneAt, [], {
+const run = spawnSync(zoneAt, boundaryFile ? [boundaryFile] : [], {
   input: points.map((p) => `${p.lat.toFixed(9)} ${p.lon.toFixed(9)}`).join('\n') + '\n',
   maxBuffer: 1 << 26,
 });

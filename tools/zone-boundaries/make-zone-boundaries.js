@@ -28,8 +28,8 @@ const path = require('path');
 const geobuf = require('geobuf');
 const Pbf = require('pbf');
 
-const SIMPLIFY_DEGREES = Number(process.env.TOL || 0.0004);
-const LEAF_VERTICES = Number(process.env.LEAFV || 96);
+const SIMPLIFY_DEGREES = 0.0015;  // about 170 m of latitude
+const LEAF_VERTICES = 256;
 const MAX_EXTRA_DEPTH = 8;
 const Q = 65535;
 
