@@ -1,7 +1,5 @@
 #include "datasource/zones/position_zone.h"
 
-#include <cmath>
-
 #include "base/log.h"
 #include "base/time/zones.h"
 #include "datasource/zones/embedded_zone_boundaries.h"
@@ -18,7 +16,6 @@ const base::Result<ZoneBoundaries>& builtin_zone_boundaries() {
 }
 
 std::optional<std::string> known_zone_at(const ZoneBoundaries& boundaries, double latitude, double longitude) {
-  if (!(std::abs(latitude) <= 90.0) || !(std::abs(longitude) <= 180.0)) return std::nullopt;
   const auto zone = boundaries.zone_at(latitude, longitude);
   if (!zone || zone->empty() || !base::is_known_time_zone(*zone)) return std::nullopt;
   return std::string(*zone);
