@@ -15,14 +15,6 @@ namespace media {
 
 using engine::unexpected;
 
-std::string av_error_text(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
-
-MfError av_failure(std::string_view context, int code) { return engine::mf_error(context, av_error_text(code), code); }
-
 Mp4WriterState::~Mp4WriterState() {
   if (format && format->pb) avio_closep(&format->pb);
   avformat_free_context(format);
@@ -70,7 +62,7 @@ engine::Expected<void, MfError> add_video_stream(Mp4WriterState& s, const VideoE
   }
   s.video = avcodec_alloc_context3(codec);
   s.video_stream = avformat_new_stream(s.format, nullptr);
-  if (!s.video || !s.video_stream) return unexpected(av_failure("the encoder rejected the output format", AVERROR(ENOMEM)));
+  if (!s.video || !s.video_stream) return unexpected(ffmpeg_error("the encoder rejected the output format", AVERROR(ENOMEM)));
   AVCodecContext* c = s.video;
   c->width = static_cast<int>(v.width);
   c->height = static_cast<int>(v.height);
@@ -88,9 +80,9 @@ engine::Expected<void, MfError> add_video_stream(Mp4WriterState& s, const VideoE
   // The encoders' own statistics and banners are no news to the user: errors only.
   av_opt_set(c->priv_data, hevc ? "x265-params" : "x264-params", hevc ? "log-level=error" : "log=0", 0);
   int rc = avcodec_open2(c, codec, nullptr);
-  if (rc < 0) return unexpected(av_failure("the encoder rejected the output format", rc));
+  if (rc < 0) return unexpected(ffmpeg_error("the encoder rejected the output format", rc));
   rc = avcodec_parameters_from_context(s.video_stream->codecpar, c);
-  if (rc < 0) return unexpected(av_failure("the encoder rejected the output format", rc));
+  if (rc < 0) return unexpected(ffmpeg_error("the encoder rejected the output format", rc));
   s.video_stream->time_base = c->time_base;
   s.video_stream->avg_frame_rate = c->framerate;
   s.video_stream->sample_aspect_ratio = c->sample_aspect_ratio;
@@ -108,7 +100,7 @@ engine::Expected<void, MfError> add_video_stream(Mp4WriterState& s, const VideoE
   s.picture->width = c->width;
   s.picture->height = c->height;
   rc = av_frame_get_buffer(s.picture, 0);
-  if (rc < 0) return unexpected(av_failure("no converter from BGRA to the encoder's input", rc));
+  if (rc < 0) return unexpected(ffmpeg_error("no converter from BGRA to the encoder's input", rc));
   return {};
 }
 
@@ -132,9 +124,9 @@ engine::Expected<Mp4Writer, MfError> create_mp4_writer(const std::string& path, 
   auto state = std::make_unique<Mp4WriterState>();
   Mp4WriterState& s = *state;
   int rc = avformat_alloc_output_context2(&s.format, nullptr, "mp4", nullptr);
-  if (rc < 0 || !s.format) return unexpected(av_failure(fmt::format("could not create the output file {}", path), rc));
+  if (rc < 0 || !s.format) return unexpected(ffmpeg_error(fmt::format("could not create the output file {}", path), rc));
   s.packet = av_packet_alloc();
-  if (!s.packet) return unexpected(av_failure("the encoder rejected the output format", AVERROR(ENOMEM)));
+  if (!s.packet) return unexpected(ffmpeg_error("the encoder rejected the output format", AVERROR(ENOMEM)));
   s.video_settings = video;
   s.row_bytes = std::uint64_t{video.width} * 4;
   if (auto added = add_video_stream(s, video); !added) return unexpected(std::move(added).error());
@@ -144,9 +136,9 @@ engine::Expected<Mp4Writer, MfError> create_mp4_writer(const std::string& path, 
   // The "file:" prefix keeps FFmpeg from reading a path with a colon ("a:b.mp4") as the name
   // of another protocol.
   rc = avio_open(&s.format->pb, ("file:" + path).c_str(), AVIO_FLAG_WRITE);
-  if (rc < 0) return unexpected(av_failure(fmt::format("could not create the output file {}", path), rc));
+  if (rc < 0) return unexpected(ffmpeg_error(fmt::format("could not create the output file {}", path), rc));
   rc = avformat_write_header(s.format, nullptr);
-  if (rc < 0) return unexpected(av_failure("starting the output file failed", rc));
+  if (rc < 0) return unexpected(ffmpeg_error("starting the output file failed", rc));
   return Mp4Writer(std::move(state));
 }
 
@@ -182,13 +174,13 @@ WriterStatus Mp4Writer::write_video_frame(std::span<const std::uint8_t> bgra, st
   // The encoder may still hold the previous picture: make ours writable (a fresh buffer
   // when it is shared) before converting into it.
   int rc = av_frame_make_writable(s.picture);
-  if (rc < 0) return unexpected(av_failure("preparing the frame buffer failed", rc));
+  if (rc < 0) return unexpected(ffmpeg_error("preparing the frame buffer failed", rc));
   const std::uint8_t* src[1] = {bgra.data()};
   const int src_stride[1] = {static_cast<int>(stride)};
   sws_scale(s.converter, src, src_stride, 0, static_cast<int>(v.height), s.picture->data, s.picture->linesize);
   s.picture->pts = static_cast<std::int64_t>(s.frames_written);
   rc = encode_and_write(s, s.video, s.video_stream, s.picture);
-  if (rc < 0) return unexpected(av_failure(fmt::format("encoding frame {} failed", s.frames_written), rc));
+  if (rc < 0) return unexpected(ffmpeg_error(fmt::format("encoding frame {} failed", s.frames_written), rc));
   ++s.frames_written;
   return {};
 }
@@ -201,7 +193,7 @@ WriterStatus Mp4Writer::finalize() && {
   if (rc >= 0) rc = encode_and_write(s, s.video, s.video_stream, nullptr);
   if (rc >= 0) rc = av_write_trailer(s.format);
   if (rc >= 0) rc = avio_closep(&s.format->pb);
-  if (rc < 0) return unexpected(av_failure("finishing the output file failed", rc));
+  if (rc < 0) return unexpected(ffmpeg_error("finishing the output file failed", rc));
   return {};
 }
 

@@ -30,7 +30,7 @@ engine::Expected<void, MfError> add_aac_stream(Mp4WriterState& s, const AacSetti
   s.audio = avcodec_alloc_context3(codec);
   s.audio_stream = avformat_new_stream(s.format, nullptr);
   s.audio_frame = av_frame_alloc();
-  if (!s.audio || !s.audio_stream || !s.audio_frame) return unexpected(av_failure(refusal, AVERROR(ENOMEM)));
+  if (!s.audio || !s.audio_stream || !s.audio_frame) return unexpected(ffmpeg_error(refusal, AVERROR(ENOMEM)));
   AVCodecContext* c = s.audio;
   c->sample_fmt = AV_SAMPLE_FMT_FLTP;
   c->sample_rate = static_cast<int>(a.sample_rate);
@@ -39,9 +39,9 @@ engine::Expected<void, MfError> add_aac_stream(Mp4WriterState& s, const AacSetti
   c->time_base = AVRational{1, c->sample_rate};
   if (s.format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   int rc = avcodec_open2(c, codec, nullptr);
-  if (rc < 0) return unexpected(av_failure(refusal, rc));
+  if (rc < 0) return unexpected(ffmpeg_error(refusal, rc));
   rc = avcodec_parameters_from_context(s.audio_stream->codecpar, c);
-  if (rc < 0) return unexpected(av_failure(refusal, rc));
+  if (rc < 0) return unexpected(ffmpeg_error(refusal, rc));
   s.audio_stream->time_base = c->time_base;
 
   s.audio_frame->format = c->sample_fmt;
@@ -49,7 +49,7 @@ engine::Expected<void, MfError> add_aac_stream(Mp4WriterState& s, const AacSetti
   s.audio_frame->nb_samples = c->frame_size;  // 1024 for AAC
   rc = av_channel_layout_copy(&s.audio_frame->ch_layout, &c->ch_layout);
   if (rc >= 0) rc = av_frame_get_buffer(s.audio_frame, 0);
-  if (rc < 0) return unexpected(av_failure(refusal, rc));
+  if (rc < 0) return unexpected(ffmpeg_error(refusal, rc));
   s.audio_settings = a;
   return {};
 }
@@ -104,7 +104,7 @@ WriterStatus Mp4Writer::write_audio(std::span<const std::int16_t> samples) {
     offset += frame_samples;
   }
   s.pending_pcm.erase(s.pending_pcm.begin(), s.pending_pcm.begin() + static_cast<std::ptrdiff_t>(offset));
-  if (rc < 0) return unexpected(av_failure("encoding audio failed", rc));
+  if (rc < 0) return unexpected(ffmpeg_error("encoding audio failed", rc));
   s.audio_frames_written += samples.size() / channels;
   return {};
 }

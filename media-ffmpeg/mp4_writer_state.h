@@ -1,6 +1,7 @@
 #pragma once
 // What an open MP4 writer holds. Internal to the writer's files.
 
+#include "media-ffmpeg/ffmpeg_error.h"
 #include "media-ffmpeg/mp4_writer.h"
 
 extern "C" {
@@ -42,11 +43,6 @@ struct Mp4WriterState {
   Mp4WriterState& operator=(const Mp4WriterState&) = delete;
   ~Mp4WriterState();
 };
-
-// FFmpeg's text for an error code.
-std::string av_error_text(int code);
-// A failed FFmpeg call: "{context}: {FFmpeg's text}" with the code as status.
-MfError av_failure(std::string_view context, int code);
 
 // Hands a frame (or, with null, the end of the stream) to an encoder and writes every packet
 // it gives back into the file.

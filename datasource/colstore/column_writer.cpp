@@ -1,11 +1,5 @@
 #include "datasource/colstore/column_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include <fmt/format.h>
 
 #include "base/json/value.h"
@@ -14,25 +8,11 @@
 namespace datasource {
 namespace {
 
+// Values stream through one 1 MiB buffer per writer; a chunk at least that large goes straight
+// to the file.
 constexpr size_t kBufferSize = 1u << 20;
 
 uint64_t align8(uint64_t v) { return (v + 7) & ~uint64_t{7}; }
-
-// New files only, never through a link, readable by this user alone.
-int create_new_file(const std::filesystem::path& path) {
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-}
-
-bool write_all(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -55,64 +35,21 @@ ColumnPlan plan_columns(uint64_t rows, const std::vector<std::pair<std::string, 
 
 std::string column_file_name(uint32_t boat_number) { return fmt::format("boat{:04}.cols", boat_number); }
 
-ColumnWriter::ColumnWriter(std::string key, std::string file, int fd, ColumnPlan plan)
-    : key_(std::move(key)), file_(std::move(file)), fd_(fd), plan_(std::move(plan)) {
-  buffer_.reserve(kBufferSize);
-}
-
-ColumnWriter::ColumnWriter(ColumnWriter&& o) noexcept
-    : key_(std::move(o.key_)),
-      file_(std::move(o.file_)),
-      fd_(o.fd_),
-      buffer_(std::move(o.buffer_)),
-      plan_(std::move(o.plan_)),
-      position_(o.position_),
-      next_column_(o.next_column_),
-      column_bytes_(o.column_bytes_),
-      in_column_(o.in_column_) {
-  o.fd_ = -1;
-}
-
-ColumnWriter::~ColumnWriter() {
-  if (fd_ >= 0) {
-    // A writer given up after an error still leaves what it had; the file is never listed.
-    (void)flush_buffer();
-    ::close(fd_);
-  }
-}
+ColumnWriter::ColumnWriter(std::string key, std::string file, BufferedFileWriter out, ColumnPlan plan)
+    : key_(std::move(key)), file_(std::move(file)), out_(std::move(out)), plan_(std::move(plan)) {}
 
 base::Result<ColumnWriter> ColumnWriter::create(const std::filesystem::path& folder, uint32_t boat_number,
                                                 std::string key, ColumnPlan plan) {
   std::string file = column_file_name(boat_number);
-  std::filesystem::path path = folder / file;
-  int fd = create_new_file(path);
-  if (fd < 0) return base::make_error(fmt::format("create {}: {}", path.string(), std::strerror(errno)));
-  return ColumnWriter(std::move(key), std::move(file), fd, std::move(plan));
-}
-
-base::Status ColumnWriter::flush_buffer() {
-  if (buffer_.empty()) return {};
-  bool ok = write_all(fd_, buffer_.data(), buffer_.size());
-  buffer_.clear();
-  if (!ok) return base::make_error(fmt::format("flush {}: {}", file_, std::strerror(errno)));
-  return {};
+  // New files only, never through a link, readable by this user alone.
+  auto out = BufferedFileWriter::create_new(folder / file, system_file_ops(), kBufferSize);
+  if (!out) return std::move(out).take_error();
+  return ColumnWriter(std::move(key), std::move(file), std::move(*out), std::move(plan));
 }
 
 base::Status ColumnWriter::write_bytes(const uint8_t* data, size_t size) {
-  if (size <= kBufferSize - buffer_.size()) {
-    buffer_.insert(buffer_.end(), data, data + size);
-    return {};
-  }
-  if (!buffer_.empty()) {
-    bool ok = write_all(fd_, buffer_.data(), buffer_.size());
-    buffer_.clear();
-    if (!ok) return base::make_error(fmt::format("write {}: {}", file_, std::strerror(errno)));
-  }
-  if (size >= kBufferSize) {
-    if (!write_all(fd_, data, size)) return base::make_error(fmt::format("write {}: {}", file_, std::strerror(errno)));
-    return {};
-  }
-  buffer_.insert(buffer_.end(), data, data + size);
+  auto status = out_.write({data, size});
+  if (!status) return base::make_error(fmt::format("write {}: {}", file_, status.error()));
   return {};
 }
 
@@ -205,8 +142,9 @@ base::Result<BoatEntry> ColumnWriter::finish() && {
   if (position_ != plan_.bytes) {
     return base::make_error(fmt::format("{}: wrote {} bytes, planned {}", file_, position_, plan_.bytes));
   }
-  auto status = flush_buffer();
-  if (!status.ok()) return std::move(status).take_error();
+  if (auto status = out_.flush(); !status) {
+    return base::make_error(fmt::format("flush {}: {}", file_, status.error()));
+  }
   BoatEntry entry;
   entry.key = key_;
   entry.file = file_;
@@ -248,12 +186,12 @@ base::Status write_store_index(const std::filesystem::path& folder, const std::v
   text.reserve(128);
   base::json::write_compact(text, JsonValue(std::move(index)));
 
-  std::filesystem::path path = folder / "store.json";
-  int fd = create_new_file(path);
-  bool ok = fd >= 0 && write_all(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  int error = errno;
-  if (fd >= 0) ::close(fd);
-  if (!ok) return base::make_error(fmt::format("write {}: {}", path.string(), std::strerror(error)));
+  const std::filesystem::path path = folder / "store.json";
+  auto out = BufferedFileWriter::create_new(path);
+  if (!out) return std::move(out).take_error();
+  auto status = out->write({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  if (status) status = out->close();
+  if (!status) return base::make_error(fmt::format("write {}: {}", path.string(), status.error()));
   return {};
 }
 

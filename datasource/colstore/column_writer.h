@@ -13,6 +13,7 @@
 
 #include "base/result.h"
 #include "datasource/document/channel_index.h"
+#include "datasource/zip/buffered_file_writer.h"
 
 namespace datasource {
 
@@ -33,10 +34,11 @@ class ColumnWriter {
  public:
   static base::Result<ColumnWriter> create(const std::filesystem::path& folder, uint32_t boat_number,
                                            std::string key, ColumnPlan plan);
-  ColumnWriter(ColumnWriter&& other) noexcept;
+  ColumnWriter(ColumnWriter&& other) noexcept = default;
   ColumnWriter& operator=(ColumnWriter&&) = delete;
   ColumnWriter(const ColumnWriter&) = delete;
-  ~ColumnWriter();
+  // A writer given up after an error still leaves what it had; the file is never listed.
+  ~ColumnWriter() = default;
 
   base::Status write_index(std::span<const double> times);
   // Opens the next planned column; gives whether it holds 64-bit values.
@@ -48,14 +50,12 @@ class ColumnWriter {
   base::Result<BoatEntry> finish() &&;
 
  private:
-  ColumnWriter(std::string key, std::string file, int fd, ColumnPlan plan);
+  ColumnWriter(std::string key, std::string file, BufferedFileWriter out, ColumnPlan plan);
   base::Status write_bytes(const uint8_t* data, size_t size);
-  base::Status flush_buffer();
 
   std::string key_;
   std::string file_;
-  int fd_ = -1;
-  std::vector<uint8_t> buffer_;
+  BufferedFileWriter out_;
   ColumnPlan plan_;
   uint64_t position_ = 0;
   uint64_t next_column_ = 0;

@@ -141,6 +141,24 @@ std::vector<std::string> boat_channel_names(const LoadedDocument& doc, const std
   return {names.begin(), names.end()};
 }
 
+std::vector<std::string> boat_stored_channel_names(const LoadedDocument& doc, const std::string& key) {
+  std::vector<std::string> listed = boat_channel_names(doc, key);
+  if (!listed.empty()) return listed;
+  std::set<std::string> names;
+  if (const auto* stored = std::get_if<Stored>(&doc.channels)) {
+    if (auto it = stored->store->boats().find(key); it != stored->store->boats().end()) {
+      for (const auto& [name, _] : it->second.columns) names.insert(name);
+    }
+  } else if (const auto* resident = std::get_if<ResidentArchive>(&doc.channels)) {
+    for (const std::string& prefix : boat_segments(resident->segment_prefixes, key)) {
+      auto head = read_segment_head(*resident->archive, prefix);
+      if (!head.ok()) continue;
+      for (const auto& [name, _] : head->metadata.columns) names.insert(name);
+    }
+  }
+  return {names.begin(), names.end()};
+}
+
 const std::string* main_boat_name(const LoadedDocument& doc) {
   if (!doc.document.main_boat_key) return nullptr;
   const Boat* boat = find_boat(doc.document, *doc.document.main_boat_key);

@@ -20,6 +20,10 @@ base::Result<BoatColumns> main_boat_channel_data(const LoadedDocument& doc,
                                                  const std::optional<std::vector<std::string>>& names = std::nullopt);
 RaceInfo boat_race_info(const LoadedDocument& doc, const std::string& key);
 std::vector<std::string> boat_channel_names(const LoadedDocument& doc, const std::string& key);
+// The channels a boat stores, sorted and distinct: those its log files list; for a boat without
+// listed channels (a .tvd3 boat) those of its data segments, read without their values (a
+// segment that does not read names nothing).
+std::vector<std::string> boat_stored_channel_names(const LoadedDocument& doc, const std::string& key);
 const std::string* main_boat_name(const LoadedDocument& doc);
 
 // The first boat of the document with this key.

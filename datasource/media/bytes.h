@@ -25,6 +25,15 @@ inline std::optional<std::uint64_t> read_be(ByteView bytes, std::size_t offset, 
   return v;
 }
 
+// Unsigned little-endian number of `width` bytes (1 to 8) at `offset`, or nothing when the span
+// is too short.
+inline std::optional<std::uint64_t> read_le(ByteView bytes, std::size_t offset, std::size_t width) {
+  if (offset > bytes.size() || bytes.size() - offset < width) return std::nullopt;
+  std::uint64_t v = 0;
+  for (std::size_t i = width; i-- > 0;) v = (v << 8) | bytes[offset + i];
+  return v;
+}
+
 inline std::optional<std::uint16_t> read_u16(ByteView bytes, std::size_t offset) {
   auto v = read_be(bytes, offset, 2);
   if (!v) return std::nullopt;

@@ -35,4 +35,18 @@ std::string trim_nuls_and_space(std::string_view text) {
   return std::string(base::trim_unicode_white_space(text));
 }
 
+std::vector<std::string_view> split_fields(std::string_view text, char separator) {
+  std::vector<std::string_view> fields;
+  std::size_t start = 0;
+  while (true) {
+    const auto at = text.find(separator, start);
+    if (at == std::string_view::npos) {
+      fields.push_back(text.substr(start));
+      return fields;
+    }
+    fields.push_back(text.substr(start, at - start));
+    start = at + 1;
+  }
+}
+
 }  // namespace datasource

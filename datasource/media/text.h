@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "datasource/media/bytes.h"
 
@@ -22,5 +23,8 @@ std::string latin1_to_utf8(ByteView bytes);
 
 // Trailing NUL characters removed, then surrounding Unicode white space.
 std::string trim_nuls_and_space(std::string_view text);
+
+// The text cut at every `separator`; empty fields count, so n separators give n + 1 fields.
+std::vector<std::string_view> split_fields(std::string_view text, char separator);
 
 }  // namespace datasource

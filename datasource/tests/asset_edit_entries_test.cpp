@@ -43,9 +43,9 @@ TEST(AssetSnapshots, OffsetAndAddress) {
   EXPECT_FALSE(missing.time_offset_seconds);
   EXPECT_FALSE(asset_offset_snapshot(json("7"), 1).time_offset_seconds);
   EXPECT_EQ(offset_entry_changes(4, e),
-            (AssetFieldChanges{{FieldChange{"timeOffsetSeconds", JsonValue()}}, 4}));
+            (AssetFieldChanges{{FieldChange{"timeOffsetSeconds", JsonValue()}}, 4, {}}));
   EXPECT_EQ(time_zone_entry_changes(2, TimeZoneEntry{e.asset, std::nullopt}),
-            (AssetFieldChanges{{FieldChange{"fileTimeZone", std::nullopt}}, 2}));
+            (AssetFieldChanges{{FieldChange{"fileTimeZone", std::nullopt}}, 2, {}}));
 }
 
 TEST(AssetSnapshots, TimeFields) {
@@ -68,13 +68,14 @@ TEST(AssetSnapshots, TimeFields) {
 }
 
 TEST(AssetSnapshots, TimeSourceChanges) {
-  const TimeSourceEntry none{EntityAddress{}, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+  const TimeSourceEntry none{EntityAddress{}, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {}};
   EXPECT_EQ(time_source_entry_changes(1, none),
             (AssetFieldChanges{{FieldChange{"preferredSourceType", std::nullopt},
                                 FieldChange{"startOrEnd", std::nullopt},
                                 FieldChange{"fileStartTimeComponents", std::nullopt},
                                 FieldChange{"fileTimeZone", std::nullopt}},
-                               1}));
+                               1,
+                               {}}));
   const auto chosen = TimeSourceEntry::for_choice(EntityAddress{"k", std::nullopt, 0},
                                                   SourceChoice{"QuicktimeCreationDate", "End"},
                                                   json("[2024, 5, 1, 10, 0, 0]"), JsonValue("UTC"));

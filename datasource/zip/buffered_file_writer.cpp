@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -15,16 +16,16 @@ base::Error system_error(int err) { return base::make_error(std::generic_categor
 }  // namespace
 
 base::Result<BufferedFileWriter> BufferedFileWriter::create_new(const std::filesystem::path& path,
-                                                                const FileOps& ops) {
+                                                                const FileOps& ops, std::size_t buffer_size) {
   int fd = -1;
   if (const int err = ops.create_new(path, fd); err != 0) {
     return base::make_error(fmt::format("create {}: {}", path.string(), std::generic_category().message(err)));
   }
-  return BufferedFileWriter(fd, ops);
+  return BufferedFileWriter(fd, ops, buffer_size);
 }
 
 BufferedFileWriter::BufferedFileWriter(BufferedFileWriter&& other) noexcept
-    : ops_(other.ops_), fd_(other.fd_), used_(other.used_), buffer_(other.buffer_) {
+    : ops_(other.ops_), fd_(other.fd_), used_(other.used_), buffer_(std::move(other.buffer_)) {
   other.fd_ = -1;
   other.used_ = 0;
 }
@@ -46,14 +47,14 @@ base::Status BufferedFileWriter::write_through(std::span<const std::uint8_t> byt
 
 base::Status BufferedFileWriter::write(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return {};
-  if (bytes.size() <= kBufferSize - used_) {
+  if (bytes.size() <= buffer_.size() - used_) {
     std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
     return {};
   }
   if (auto status = flush(); !status) return status;
   // Large writes skip the buffer rather than being copied through it.
-  if (bytes.size() >= kBufferSize) return write_through(bytes);
+  if (bytes.size() >= buffer_.size()) return write_through(bytes);
   std::memcpy(buffer_.data(), bytes.data(), bytes.size());
   used_ = bytes.size();
   return {};

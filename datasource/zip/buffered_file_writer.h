@@ -1,10 +1,11 @@
 #pragma once
-// A file written through an 8192-byte buffer: the output of a document save.
+// A file written through a buffer (8192 bytes unless asked otherwise): the output of a document
+// save, and of the column store's files.
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <vector>
 
 #include "base/result.h"
 #include "datasource/zip/byte_sink.h"
@@ -19,10 +20,12 @@ class BufferedFileWriter final : public ByteSink {
   // Creates a new file, readable and writable by its owner only. It never opens a file that is
   // already there, nor follows a symbolic link in its place: "create {path}: {error}".
   static base::Result<BufferedFileWriter> create_new(const std::filesystem::path& path,
-                                                    const FileOps& ops = system_file_ops());
+                                                    const FileOps& ops = system_file_ops(),
+                                                    std::size_t buffer_size = kBufferSize);
 
   // Takes over an open file descriptor.
-  explicit BufferedFileWriter(int fd, const FileOps& ops = system_file_ops()) : ops_(&ops), fd_(fd) {}
+  explicit BufferedFileWriter(int fd, const FileOps& ops = system_file_ops(), std::size_t buffer_size = kBufferSize)
+      : ops_(&ops), fd_(fd), buffer_(buffer_size) {}
   BufferedFileWriter(BufferedFileWriter&& other) noexcept;
   BufferedFileWriter& operator=(BufferedFileWriter&&) = delete;
   // Writes out what is still buffered (errors are lost: call close() to see them) and closes.
@@ -44,7 +47,7 @@ class BufferedFileWriter final : public ByteSink {
   const FileOps* ops_;
   int fd_ = -1;
   std::size_t used_ = 0;
-  std::array<std::uint8_t, kBufferSize> buffer_{};
+  std::vector<std::uint8_t> buffer_;
 };
 
 }  // namespace datasource

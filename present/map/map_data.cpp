@@ -40,22 +40,14 @@ int line_order(CourseLineKind kind) {
 }
 
 std::optional<MapBoat> map_boat(const datasource::LoadedDocument& doc, const datasource::Boat& boat, size_t index) {
-  // A boat's inline logs name its channels; a .tvd3 boat has none, and its channel data (all of
-  // it, which the column store offers without copying) names them instead.
-  std::vector<std::string> names = datasource::boat_channel_names(doc, boat.key);
-  std::optional<base::Result<datasource::BoatColumns>> all;
-  if (names.empty()) {
-    all = datasource::boat_channel_data(doc, boat.key);
-    if (!all->ok()) return std::nullopt;
-    names = (*all)->channel_names();
-  }
+  const std::vector<std::string> names = datasource::boat_stored_channel_names(doc, boat.key);
   const auto lat_name = resolve_channel_name(names, LAT_ALIASES);
   const auto lon_name = resolve_channel_name(names, LON_ALIASES);
   if (!lat_name || !lon_name) return std::nullopt;
   const auto heading_name = resolve_channel_name(names, HEADING_ALIASES);
   std::vector<std::string> wanted{*lat_name, *lon_name};
   if (heading_name) wanted.push_back(*heading_name);
-  auto data = all ? std::move(*all) : datasource::boat_channel_data(doc, boat.key, wanted);
+  auto data = datasource::boat_channel_data(doc, boat.key, wanted);
   if (!data.ok()) return std::nullopt;
   const auto lat_column = data->columns.find(*lat_name);
   const auto lon_column = data->columns.find(*lon_name);

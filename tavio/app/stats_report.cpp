@@ -4,20 +4,20 @@
 
 #include <algorithm>
 
-#include "tavio/app/window_placement.h"
+#include "tavio/app/number_text.h"
 
 namespace tavio {
 
 std::string format_stats_report(const RunStats& stats) {
   const double wall = std::max(stats.wall_seconds, 1e-9);
   std::string out = "== tavio stats ==\n";
-  out += fmt::format("wall={:.1f}s redraws={} (~{:.0f} fps UI) windows={}\n", stats.wall_seconds, stats.redraws,
-                     static_cast<double>(stats.redraws) / wall, stats.windows);
+  out += fmt::format("wall={}s redraws={} (~{} fps UI) windows={}\n", fixed_number(stats.wall_seconds, 1),
+                     stats.redraws, fixed_number(static_cast<double>(stats.redraws) / wall, 0), stats.windows);
   if (stats.scrub_test) {
-    out += fmt::format("scrub-test: {} seeks issued ({}..{} s sweep @ {:.0f} Hz, ~{:.1f} seeks/s actual)\n",
-                       stats.scrub_seeks, shortest_decimal(stats.scrub_test->from),
-                       shortest_decimal(stats.scrub_test->to), stats.scrub_test->hz,
-                       static_cast<double>(stats.scrub_seeks) / wall);
+    out += fmt::format("scrub-test: {} seeks issued ({}..{} s sweep @ {} Hz, ~{} seeks/s actual)\n",
+                       stats.scrub_seeks, plain_number(stats.scrub_test->from), plain_number(stats.scrub_test->to),
+                       fixed_number(stats.scrub_test->hz, 0),
+                       fixed_number(static_cast<double>(stats.scrub_seeks) / wall, 1));
   }
   if (!stats.document_lines) {
     out += "no document open\n";

@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cmath>
 #include <filesystem>
+
+#include "tavio/app/number_text.h"
 
 namespace tavio {
 namespace {
@@ -70,7 +70,7 @@ Placement restore_window_position(platform::WindowAttributes attributes, const s
   } else {
     attributes.position.reset();
     placement.off_screen_line = fmt::format("remembered window position {},{} is off-screen — letting the OS place it",
-                                            shortest_decimal(frame->x), shortest_decimal(frame->y));
+                                            plain_number(frame->x), plain_number(frame->y));
   }
   placement.attributes = std::move(attributes);
   return placement;
@@ -133,13 +133,6 @@ std::optional<WindowFrame> window_frame(const platform::OsWindow& window) {
   const double scale = window.scale_factor();
   const platform::PhysicalSize size = window.inner_size();
   return WindowFrame{origin->x / scale, origin->y / scale, size.width / scale, size.height / scale};
-}
-
-std::string shortest_decimal(double value) {
-  if (!std::isfinite(value)) return fmt::format("{}", value);
-  std::array<char, 400> buffer;
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
-  return std::string(buffer.data(), result.ptr);
 }
 
 }  // namespace tavio

@@ -8,11 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "tavio/app/build_info.h"
 #include "tavio/platform/os_window.h"
 
 namespace tavio {
-
-inline constexpr std::string_view kProductTitle = "Orvan Tavio 3.0.0-alpha.4";
 
 // A rectangle in logical pixels (screen units divided by the scale factor).
 struct LogicalRect {
@@ -66,9 +65,5 @@ std::string document_display_name(std::string_view path, std::string_view title)
 
 // A window's client area in logical pixels, from its physical origin, size and scale factor.
 std::optional<WindowFrame> window_frame(const platform::OsWindow& window);
-
-// A number in the shortest decimal form that reads back to the same value, without an
-// exponent and without a fractional part when it is whole (8, 12.5, -0.25).
-std::string shortest_decimal(double value);
 
 }  // namespace tavio

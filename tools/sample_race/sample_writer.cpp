@@ -11,6 +11,7 @@
 #include "datasource/segments/segment_race_info.h"
 #include "datasource/zip/buffered_file_writer.h"
 #include "datasource/zip/zip_writer.h"
+#include "tools/sample_race/sample_photo.h"
 
 namespace tools {
 namespace {
@@ -62,7 +63,7 @@ JsonValue races(const SimRegatta& r) {
     race.set("name", fmt::format("Race {}", k + 1));
     race.set("startTime", iso(r.guns[k]));
     race.set("endTime", iso(end));
-    race.set("raceType", "Fleet");
+    race.set("raceType", "Race");  // the kind whose start and course the calculated channels follow
     race.set("course", course(r.course));
     out.push_back(std::move(race));
   }
@@ -158,6 +159,21 @@ JsonArray annotations_of(const SimRegatta& r, size_t boat) {
   return out;
 }
 
+// The stored components (month from 0) of a UTC time, whole seconds.
+JsonObject photo_clock(double t) {
+  const std::optional<base::TimeComponents> c = base::utc_components_from_unix_time(std::floor(t));
+  JsonObject o;
+  if (!c) return o;
+  o.set("year", static_cast<int>(c->year));
+  o.set("month", static_cast<int>(c->month));
+  o.set("date", static_cast<int>(c->date));
+  o.set("hour", static_cast<int>(c->hour));
+  o.set("minute", static_cast<int>(c->minute));
+  o.set("second", static_cast<int>(c->second));
+  o.set("millisecond", 0);
+  return o;
+}
+
 JsonValue media_groups(const SimRegatta& r) {
   JsonObject components;
   // Wall-clock start in Europe/Berlin (UTC+2 in June), month 0-based.
@@ -187,6 +203,11 @@ JsonValue media_groups(const SimRegatta& r) {
   photo.set("name", "IMG_0815.JPG");
   photo.set("kind", "Image");
   photo.set("path", "/media/sailing/2024-06-15/IMG_0815.JPG");
+  // Found beside the documents when make-sample-race wrote it there; taken by a clock in UTC
+  // that the offset moves to the first windward mark.
+  photo.set("relativePathComponents", JsonArray{JsonValue(kSamplePhotoFolder), JsonValue(kSamplePhotoName)});
+  photo.set("fileStartTimeComponents", photo_clock(r.first_time));
+  photo.set("fileTimeZone", "UTC");
   photo.set("timeOffsetSeconds", r.guns[0] + 700 - r.first_time);
   JsonObject group;
   group.set("key", "MediaGroup_onboard");

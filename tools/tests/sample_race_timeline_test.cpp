@@ -13,6 +13,7 @@
 #include "present/media/media_plans.h"
 #include "present/timeline/timeline_model.h"
 #include "tools/sample_race/race_simulation.h"
+#include "tools/sample_race/sample_photo.h"
 #include "tools/sample_race/sample_writer.h"
 
 namespace {
@@ -23,6 +24,8 @@ TEST(SampleRaceTimeline, ListsWhatTheGeneratorPut) {
   const tools::SimRegatta regatta = tools::simulate_regatta();
   test_support::TempFolder folder;
   ASSERT_TRUE(tools::write_sample_tvd3(regatta, folder.path() / "race.tvd3").ok());
+  std::filesystem::create_directories(folder.path() / tools::kSamplePhotoFolder);
+  ASSERT_TRUE(tools::write_sample_photo(folder.path() / tools::kSamplePhotoFolder / tools::kSamplePhotoName).ok());
   ::setenv("ORVAN_TAVIO_COLSTORE", "0", 1);  // the archive stays in memory; no store needed
   auto doc = datasource::load_document(folder.path() / "race.tvd3");
   ::unsetenv("ORVAN_TAVIO_COLSTORE");
@@ -67,12 +70,15 @@ TEST(SampleRaceTimeline, ListsWhatTheGeneratorPut) {
                              [](const auto& a, const auto& b) { return a.time < b.time; }));
   EXPECT_NEAR(m.comments.front().time, regatta.guns[0] - 240, 1e-3);
 
-  // The camera is not on this machine: its band holds the expected file at 12:40 Berlin time.
+  // The camera is not on this machine: its band holds the expected file at 12:40 Berlin time,
+  // and the photo found beside the document at the first windward mark.
   ASSERT_EQ(m.bands.size(), 1u);
   EXPECT_EQ(m.bands[0].key, "MediaGroup_onboard");
   ASSERT_EQ(m.bands[0].unresolved.size(), 1u);
   EXPECT_EQ(m.format_clock_hm(m.bands[0].unresolved[0].start), "12:40");
-  EXPECT_EQ(m.initial_playhead(), m.bands[0].unresolved[0].start);
+  ASSERT_EQ(m.bands[0].stills.size(), 1u);
+  EXPECT_NEAR(m.bands[0].stills[0], regatta.guns[0] + 700, 1);
+  EXPECT_EQ(m.initial_playhead(), std::min(m.bands[0].unresolved[0].start, m.bands[0].stills[0]));
 
   EXPECT_EQ(m.zone_name(), "Europe/Berlin");
   EXPECT_LT(m.data_span.lo, span->first);

@@ -106,7 +106,7 @@ TEST(ApplyTimeSource, WritesFourMembersInOrder) {
   EXPECT_EQ(apply_ok(doc, DocumentEdit::TimeSource{{entry}, kCamera}), EditEffect{(EditEffect::AssetTiming{{{0, 1}}})});
   EXPECT_EQ(base::json::to_compact(doc.body.find("mediaGroups")->as_array()[0].find("assets")->as_array()[1]),
             R"({"name":"two.jpg","preferredSourceType":"EXIF","startOrEnd":"Start","fileStartTimeComponents":{"year":2024,"month":0,"date":2,"hour":3,"minute":4,"second":5,"millisecond":0},"fileTimeZone":"UTC"})");
-  apply_ok(doc, DocumentEdit::TimeSource{{TimeSourceEntry{name_address("two.jpg"), std::nullopt, std::nullopt, std::nullopt, std::nullopt}}, kCamera});
+  apply_ok(doc, DocumentEdit::TimeSource{{TimeSourceEntry{name_address("two.jpg"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, {}}}, kCamera});
   EXPECT_EQ(base::json::to_compact(doc.body.find("mediaGroups")->as_array()[0].find("assets")->as_array()[1]),
             R"({"name":"two.jpg"})");
 }

@@ -109,7 +109,7 @@ TEST(EditValidity, TargetsByKind) {
   EXPECT_EQ(t.assets[1].get().asset.key, "a1");
   EXPECT_FALSE(field_edit_targets(move));
   const DocumentEdit time_source = DocumentEdit::TimeSource{
-      {TimeSourceEntry{key_address("a0"), std::nullopt, std::nullopt, std::nullopt, std::nullopt}}, kA};
+      {TimeSourceEntry{key_address("a0"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, {}}}, kA};
   const auto field = field_edit_targets(time_source);
   ASSERT_TRUE(field);
   EXPECT_EQ(field->group.get().key, "GA");

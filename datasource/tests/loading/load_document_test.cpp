@@ -156,6 +156,20 @@ TEST_F(LoadDocument, ThreeChannelSourcesAgree) {
   EXPECT_TRUE(limited->columns.empty());
 }
 
+TEST_F(LoadDocument, StoredChannelNamesOfBoatsWithoutListedChannels) {
+  auto path = small_tvd3("names.tvd3");
+  auto stored = load_document(path);
+  store_off();
+  auto resident = load_document(path);
+  ASSERT_TRUE(stored.ok() && resident.ok());
+  for (const LoadedDocument* doc : {&*stored, &*resident}) {
+    EXPECT_TRUE(boat_channel_names(*doc, "B").empty());
+    EXPECT_EQ(boat_stored_channel_names(*doc, "B"), (std::vector<std::string>{"Lat", "SOG", "TWS"}));
+    EXPECT_EQ(boat_stored_channel_names(*doc, "a"), std::vector<std::string>{"SOG"});
+    EXPECT_TRUE(boat_stored_channel_names(*doc, "nobody").empty());
+  }
+}
+
 TEST_F(LoadDocument, Tvd2InlineLogsImportedAndConverted) {
   const char* text = R"({"mainBoatKey":"A","boats":[
       {"key":"A","logFiles":[{"key":"l2","columns":["X"],"index":[1700000010000,1700000011000],"values":[[5],[6]]},
@@ -191,6 +205,7 @@ TEST_F(LoadDocument, Tvd2InlineLogsImportedAndConverted) {
   EXPECT_EQ(boat_channel_data(*inline_doc, "N").error(), "no inline log data for boat N");
   EXPECT_EQ(boat_channel_data(*inline_doc, "Q").error(), "no boat Q");
   EXPECT_EQ(boat_channel_names(*inline_doc, "A"), (std::vector<std::string>{"X", "Y"}));
+  EXPECT_EQ(boat_stored_channel_names(*stored, "A"), (std::vector<std::string>{"X", "Y"}));
 }
 
 TEST_F(LoadDocument, Tvd2RaceInformationWithoutDataRefusesTheSave) {

@@ -262,7 +262,9 @@ TEST_F(WriteContainer, KilledSavesLeaveAWholeDocument) {
     }
     const std::string after = read_all(target());
     ASSERT_TRUE(after == whole[0] || after == whole[1]) << "round " << round;
-    if (WIFEXITED(status)) ASSERT_EQ(after, whole[next]) << "round " << round;
+    if (WIFEXITED(status)) {
+      ASSERT_EQ(after, whole[next]) << "round " << round;
+    }
     // A killed save leaves its temporary file behind; only the target may remain.
     for (const auto& name : entries_of(folder_.path())) {
       if (name != target().filename().string()) fs::remove(folder_.path() / name);

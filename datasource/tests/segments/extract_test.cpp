@@ -22,7 +22,11 @@ const double kNaN = std::nan("");
 
 std::vector<Boat> boats(std::initializer_list<const char*> keys) {
   std::vector<Boat> out;
-  for (const char* k : keys) out.push_back(Boat{k});
+  for (const char* k : keys) {
+    Boat boat;
+    boat.key = k;
+    out.push_back(std::move(boat));
+  }
   return out;
 }
 

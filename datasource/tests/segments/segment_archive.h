@@ -58,7 +58,9 @@ class ArchiveBuilder {
   }
   // The finished archive's bytes.
   const Bytes& bytes() {
-    if (!finished_) EXPECT_TRUE(zip_.finish().ok());
+    if (!finished_) {
+      EXPECT_TRUE(zip_.finish().ok());
+    }
     finished_ = true;
     return sink_.data;
   }

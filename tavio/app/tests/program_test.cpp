@@ -1,30 +1,20 @@
 // The tavio program itself, run headless as a user would for unattended verification.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
-#include <cstdlib>
+#include <array>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <string>
+#include <vector>
+
+#include "tavio/app/tests/support/program_run.h"
 
 namespace tavio {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-struct ProgramRun {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
 
 class ProgramTest : public ::testing::Test {
  protected:
@@ -34,17 +24,8 @@ class ProgramTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // Runs the program with `args` (no shell words in them) and no display.
-  ProgramRun run(const std::string& args) {
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " TAVIO_BINARY_DIR "/bin/tavio " + args + " >" +
-                                (dir_ / "out").string() + " 2>" + (dir_ / "err").string();
-    const int status = std::system(command.c_str());
-    ProgramRun run;
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = read_file(dir_ / "out");
-    run.err = read_file(dir_ / "err");
-    return run;
-  }
+  // Runs the program with `args` and no display.
+  testing::ProgramRun run(const std::vector<std::string>& args) { return testing::run_tavio(args, dir_); }
 
   fs::path dir_;
 };
@@ -52,7 +33,7 @@ class ProgramTest : public ::testing::Test {
 TEST_F(ProgramTest, OffscreenCaptureWritesTheWindowAsPpm) {
   const fs::path shots = dir_ / "shots";
   fs::create_directories(shots);
-  const ProgramRun result = run("--offscreen --secs 1 --capture shot --capture-dir " + shots.string());
+  const testing::ProgramRun result = run({"--offscreen", "--secs", "1", "--capture", "shot", "--capture-dir", shots.string()});
   ASSERT_EQ(result.code, 0) << result.err;
   const std::regex report(
       "== tavio stats ==\n"
@@ -62,7 +43,7 @@ TEST_F(ProgramTest, OffscreenCaptureWritesTheWindowAsPpm) {
   EXPECT_NE(result.err.find("[capture] wrote " + (shots / "shot.ppm").string() + "\n"), std::string::npos)
       << result.err;
 
-  const std::string file = read_file(shots / "shot.ppm");
+  const std::string file = testing::read_text_file(shots / "shot.ppm");
   const std::string header = "P6\n1280 760\n255\n";
   ASSERT_EQ(file.size(), header.size() + 1280u * 760u * 3u);
   ASSERT_EQ(file.substr(0, header.size()), header);
@@ -92,7 +73,7 @@ TEST_F(ProgramTest, OffscreenCaptureWritesTheWindowAsPpm) {
 }
 
 TEST_F(ProgramTest, CaptureIntoAMissingFolderEndsWithCodeOne) {
-  const ProgramRun result = run("--secs 0 --capture shot --capture-dir " + (dir_ / "missing").string());
+  const testing::ProgramRun result = run({"--secs", "0", "--capture", "shot", "--capture-dir", (dir_ / "missing").string()});
   EXPECT_EQ(result.code, 1);
   EXPECT_NE(result.err.find("[capture] write failed: No such file or directory\n"), std::string::npos) << result.err;
   EXPECT_EQ(result.out.rfind("== tavio stats ==\n", 0), 0u) << result.out;

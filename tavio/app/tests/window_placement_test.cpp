@@ -134,14 +134,5 @@ TEST(WindowAttributesTest, MinimumSizeAndMonitorScale) {
             (std::vector<MonitorRect>{{1920, 0, 1920, 1080}, {0, 0, 1920, 1080}}));
 }
 
-TEST(ShortestDecimalTest, Table) {
-  EXPECT_EQ(shortest_decimal(8), "8");
-  EXPECT_EQ(shortest_decimal(12.5), "12.5");
-  EXPECT_EQ(shortest_decimal(-0.25), "-0.25");
-  EXPECT_EQ(shortest_decimal(0.1), "0.1");
-  EXPECT_EQ(shortest_decimal(1e21), "1000000000000000000000");
-  EXPECT_EQ(shortest_decimal(1e-7), "0.0000001");
-}
-
 }  // namespace
 }  // namespace tavio

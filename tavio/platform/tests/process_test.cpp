@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <string>
+
 namespace tavio::platform {
 namespace {
 
@@ -25,6 +28,17 @@ TEST(ProcessTest, ExitStatusAndLongOutput) {
   auto killed = run_process({"sh", "-c", "kill -TERM $$"});
   ASSERT_TRUE(killed.ok());
   EXPECT_EQ(killed->exit_code, 128 + 15);
+}
+
+TEST(ProcessTest, HelpersGetTheDefaultBrokenPipeSignal) {
+  // The program itself ignores SIGPIPE; a helper it starts must not inherit that.
+  const auto previous = std::signal(SIGPIPE, SIG_IGN);
+  auto status = run_process({"grep", "^SigIgn:", "/proc/self/status"});
+  std::signal(SIGPIPE, previous);
+  ASSERT_TRUE(status.ok()) << status.error();
+  const std::string mask = status->out.substr(status->out.find_first_not_of(" \t", 7));
+  const unsigned long long ignored = std::stoull(mask, nullptr, 16);
+  EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << status->out;
 }
 
 TEST(ProcessTest, MissingProgramIsAnError) {

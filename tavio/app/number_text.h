@@ -1,0 +1,32 @@
+#pragma once
+// Numbers as the program's text reports print them. One formatter for every number of a report:
+// the plain form (the shortest decimal digits that read back to the same value, never with an
+// exponent, no decimal point for a whole number: 8, 12.5, 0.0000001) and the fixed form (N
+// digits after the point, correctly rounded, no point at all for N = 0), either optionally
+// right-aligned with leading blanks in a field of at least `width` characters.
+// Not-a-number prints as "NaN", the infinities as "inf" and "-inf".
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace tavio {
+
+struct NumberForm {
+  std::optional<int> decimals;  // none: the plain form
+  std::size_t width = 0;
+};
+
+std::string format_number(double value, NumberForm form = {});
+
+// Shorthands: the plain form, and N decimals in a field of `width`.
+inline std::string plain_number(double value) { return format_number(value); }
+inline std::string fixed_number(double value, int decimals, std::size_t width = 0) {
+  return format_number(value, NumberForm{decimals, width});
+}
+
+// A text right-aligned with leading blanks in a field of at least `width` characters
+// (counted in code points, so a "…" counts once).
+std::string right_aligned(std::string text, std::size_t width);
+
+}  // namespace tavio

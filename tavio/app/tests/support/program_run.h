@@ -1,0 +1,82 @@
+#pragma once
+// Runs the built tavio program as a user would: an argument vector (no shell), no display, the
+// environment given, standard output and standard error captured in files of a scratch folder
+// (or standard output handed a descriptor of the test's choosing).
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace tavio::testing {
+
+inline std::string read_text_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline std::filesystem::path tavio_executable() { return std::filesystem::path(TAVIO_BINARY_DIR) / "bin" / "tavio"; }
+
+struct ProgramRun {
+  int code = -1;  // -1 when a signal ended the program
+  std::string out;
+  std::string err;
+};
+
+// `env` adds or replaces variables ("NAME=value"); "NAME" alone removes one.
+inline ProgramRun run_tavio(const std::vector<std::string>& args, const std::filesystem::path& scratch,
+                            const std::vector<std::string>& env = {}, std::optional<int> stdout_fd = {}) {
+  const std::filesystem::path out_file = scratch / "out";
+  const std::filesystem::path err_file = scratch / "err";
+  std::vector<std::string> environment;
+  auto removed = [&](const std::string& entry) {
+    const std::string name = entry.substr(0, entry.find('='));
+    if (name == "DISPLAY" || name == "WAYLAND_DISPLAY") return true;
+    for (const std::string& e : env) {
+      if (e.substr(0, e.find('=')) == name) return true;
+    }
+    return false;
+  };
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (!removed(*e)) environment.emplace_back(*e);
+  }
+  for (const std::string& e : env) {
+    if (e.find('=') != std::string::npos) environment.push_back(e);
+  }
+  const std::string program = tavio_executable().string();
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out = stdout_fd ? *stdout_fd : ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(err, STDERR_FILENO);
+    ::execve(program.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ProgramRun run;
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = stdout_fd ? "" : read_text_file(out_file);
+  run.err = read_text_file(err_file);
+  return run;
+}
+
+}  // namespace tavio::testing
