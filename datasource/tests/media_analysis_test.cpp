@@ -260,5 +260,16 @@ TEST(MediaAnalysis, LocalGoProFileGivesItsGpsCandidate) {
   EXPECT_EQ(a.kind, MediaKind::Video);  // by its extension: the telemetry track is no picture
 }
 
+TEST(MediaAnalysis, LocalGoProFileTakesTheBuiltInZoneOfItsPosition) {
+  test_support::TempFolder folder;
+  const Bytes sample = gpmf_nest("DEVC", gpmf_nest("STRM", gpsf(3), gpsu("230715101530.000"),
+                                                   scal_l({10'000'000, 10'000'000}), gps5({{-338688000, 1512093000}})));
+  LocalMediaFileAccess access(folder.write("GX010043.MP4", as_file(gopro_movie({sample}, 1000, 1000))));
+  const auto gps = access.gps_candidates();
+  ASSERT_EQ(gps.size(), 1u);
+  EXPECT_EQ(gps[0].time_zone, "Australia/Sydney");
+  EXPECT_EQ(gps[0].time_components, (base::TimeComponents{2023, 6, 15, 20, 15, 30, 0}));
+}
+
 }  // namespace
 }  // namespace datasource

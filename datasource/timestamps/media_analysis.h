@@ -21,6 +21,7 @@
 #include "datasource/timestamps/exif_times.h"
 #include "datasource/timestamps/file_times.h"
 #include "datasource/timestamps/gpmf_times.h"
+#include "datasource/zones/position_zone.h"
 
 namespace datasource {
 
@@ -42,10 +43,10 @@ class MediaFileAccess {
 };
 
 // Reads a file on the local file system with the standard readers; the GPS candidate's zone
-// comes from `find_zone`.
+// comes from `find_zone`, by default the built-in boundaries.
 class LocalMediaFileAccess : public MediaFileAccess {
  public:
-  LocalMediaFileAccess(std::filesystem::path path, PositionZoneFinder find_zone);
+  explicit LocalMediaFileAccess(std::filesystem::path path, PositionZoneFinder find_zone = time_zone_at_position);
   std::string file_name() override;
   Bytes head_bytes() override;
   std::optional<KnownTimestamp> srt_candidate() override;
