@@ -56,9 +56,9 @@ struct BodyAxesEnvReading {
   std::vector<std::string> messages;  // log lines without the "[360] " tag
 };
 
-// Reads the text of `TAVIO_RS_LEVEL_BODY_AXES`: entries separated by ",", each an axis spec or a
-// candidate index, optionally preceded by a camera key and "=". The last valid entry for this
-// model wins, else the last valid entry without a key.
+// Reads the text of `TAVIO_RS_LEVEL_BODY_AXES`: entries separated by ",", each axes as text
+// ("+Z+X+Y") or a candidate index, optionally preceded by a camera key and "=". The last valid
+// entry for this model wins, else the last valid entry without a key.
 BodyAxesEnvReading parse_body_axes_env(std::string_view text, CameraModel model);
 
 }  // namespace datasource

@@ -32,7 +32,7 @@ class Leveller {
   // degrees; nothing when the samples cancel out.
   std::optional<double> rms_spread_deg() const;
 
-  // "gravity {n} samples ({source}), model {key} via device {name}, body axes {spec}
+  // "gravity {n} samples ({source}), model {key} via device {name}, body axes {axes}
   // [{provenance}], rms spread {deg} deg".
   std::string describe() const;
 

@@ -27,7 +27,7 @@ TEST(BodyAxes, TheTwentyFourCandidatesInIndexOrder) {
 TEST(BodyAxes, ParseTexts) {
   struct Case {
     std::string text;
-    std::optional<std::string> spec;
+    std::optional<std::string> printed;
   };
   const std::vector<Case> cases = {
       {"zxy", "+Z+X+Y"},
@@ -49,9 +49,9 @@ TEST(BodyAxes, ParseTexts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     const auto axes = BodyAxes::parse(c.text);
-    ASSERT_EQ(axes.has_value(), c.spec.has_value());
+    ASSERT_EQ(axes.has_value(), c.printed.has_value());
     if (axes) {
-      EXPECT_EQ(axes->to_spec(), *c.spec);
+      EXPECT_EQ(axes->to_spec(), *c.printed);
     }
   }
 }

@@ -7,10 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/time/utc.h"
+#include "datasource/loading/loaded_document.h"
 #include "present/clamp.h"
 #include "present/map/track_queries.h"
 #include "tavio/app/number_text.h"
@@ -313,12 +316,14 @@ void dump_document(const std::filesystem::path& path) {
     std::fprintf(stderr, "error: %s\n", error.c_str());
     std::exit(1);
   };
-  const base::Result<present::DocumentProbe> probe = present::probe_document(path);
-  if (!probe.ok()) fail(probe.error());
-  write_stdout(format_document_summary(*probe));
-  const base::Result<present::PresentationModel> model = present::load_presentation_model(path, {});
-  if (!model.ok()) fail(model.error());
-  write_stdout(format_model_report(*model, present::plan_span_media));
+  // Both halves come from one load: the summary reads the document as stored, then the model is
+  // built from the same loaded document (a second load would extract every column again).
+  base::Result<datasource::LoadedDocument> loaded = datasource::load_document(path);
+  if (!loaded.ok()) fail(loaded.error());
+  write_stdout(format_document_summary(present::probe_loaded_document(*loaded)));
+  const present::PresentationModel model = present::presentation_model_from_document(
+      std::make_shared<datasource::LoadedDocument>(std::move(*loaded)), {});
+  write_stdout(format_model_report(model, present::plan_span_media));
 }
 
 }  // namespace tavio

@@ -19,7 +19,7 @@ inline constexpr double kGun = 1717243200.0;  // 2024-06-01T12:00:00Z
 inline constexpr const char* kGunText = "2024-06-01T12:00:00Z";
 inline constexpr double kMetresPerDegree = 6371008.7714 * std::numbers::pi / 180.0;
 
-struct BoatSpec {
+struct BoatFixture {
   std::string key;
   std::vector<double> times;
   std::map<std::string, std::vector<double>> channels;
@@ -29,8 +29,8 @@ struct BoatSpec {
 
 // A boat `start_north` metres from the start line at the gun, sailing north at `speed` m/s,
 // one row a second from 60 s before the gun to 300 s after it.
-inline BoatSpec sailing_boat(std::string key, double speed, double start_north = -30) {
-  BoatSpec boat{std::move(key), {}, {}};
+inline BoatFixture sailing_boat(std::string key, double speed, double start_north = -30) {
+  BoatFixture boat{std::move(key), {}, {}};
   for (double t = kGun - 60; t <= kGun + 300; t += 1) {
     const double north = start_north + speed * (t - kGun);
     boat.times.push_back(t);
@@ -60,19 +60,19 @@ inline datasource::Race windward_race(std::optional<std::string> start = kGunTex
   return race;
 }
 
-inline datasource::Boat to_boat(const BoatSpec& spec) {
+inline datasource::Boat to_boat(const BoatFixture& boat_fixture) {
   datasource::Boat boat;
-  boat.key = spec.key;
-  boat.name = spec.name;
-  boat.boat_length = spec.boat_length;
-  if (spec.times.empty()) return boat;
+  boat.key = boat_fixture.key;
+  boat.name = boat_fixture.name;
+  boat.boat_length = boat_fixture.boat_length;
+  if (boat_fixture.times.empty()) return boat;
   datasource::LogFile log;
-  log.index = spec.times;
-  for (const auto& [name, _] : spec.channels) log.columns.push_back(name);
+  log.index = boat_fixture.times;
+  for (const auto& [name, _] : boat_fixture.channels) log.columns.push_back(name);
   std::vector<std::vector<std::optional<double>>> rows;
-  for (size_t r = 0; r < spec.times.size(); ++r) {
+  for (size_t r = 0; r < boat_fixture.times.size(); ++r) {
     auto& row = rows.emplace_back();
-    for (const auto& [name, values] : spec.channels) {
+    for (const auto& [name, values] : boat_fixture.channels) {
       row.push_back(std::isnan(values[r]) ? std::nullopt : std::optional<double>(values[r]));
     }
   }
@@ -81,11 +81,11 @@ inline datasource::Boat to_boat(const BoatSpec& spec) {
   return boat;
 }
 
-inline std::shared_ptr<datasource::LoadedDocument> make_document(const std::vector<BoatSpec>& boats,
+inline std::shared_ptr<datasource::LoadedDocument> make_document(const std::vector<BoatFixture>& boats,
                                                                  std::vector<datasource::Race> races = {},
                                                                  std::optional<std::string> main_boat_key = {}) {
   auto doc = std::make_shared<datasource::LoadedDocument>();
-  for (const BoatSpec& boat : boats) doc->document.boats.push_back(to_boat(boat));
+  for (const BoatFixture& boat : boats) doc->document.boats.push_back(to_boat(boat));
   doc->document.races = std::move(races);
   doc->document.main_boat_key = std::move(main_boat_key);
   doc->document.event_timezone = "Europe/Berlin";

@@ -30,7 +30,7 @@ TEST(AnalysisModel, DocumentWithoutBoats) {
 }
 
 TEST(AnalysisModel, PrimaryBoatIsTheMainBoatByExactKey) {
-  const std::vector<BoatSpec> boats = {sailing_boat("A", 4), sailing_boat("B", 5)};
+  const std::vector<BoatFixture> boats = {sailing_boat("A", 4), sailing_boat("B", 5)};
   const struct {
     std::optional<std::string> main;
     std::string primary;
@@ -42,11 +42,11 @@ TEST(AnalysisModel, PrimaryBoatIsTheMainBoatByExactKey) {
 }
 
 TEST(AnalysisModel, BoatRecords) {
-  BoatSpec unnamed = sailing_boat("A", 4);
+  BoatFixture unnamed = sailing_boat("A", 4);
   unnamed.name = std::nullopt;
-  std::vector<BoatSpec> boats = {unnamed};
+  std::vector<BoatFixture> boats = {unnamed};
   for (double length : {0.0, -3.0, std::numeric_limits<double>::infinity(), kNaN, 6.5}) {
-    BoatSpec boat = sailing_boat("L" + std::to_string(boats.size()), 4);
+    BoatFixture boat = sailing_boat("L" + std::to_string(boats.size()), 4);
     boat.boat_length = length;
     boats.push_back(boat);
   }
@@ -98,7 +98,7 @@ TEST(AnalysisModel, DocumentAccessNeedsTheOnlyHold) {
 }
 
 TEST(AnalysisModel, SampleAndHoldLookups) {
-  BoatSpec boat{"A", {100, 101, 102, 103}, {{"V", {1, 2, kNaN, 4}}}};
+  BoatFixture boat{"A", {100, 101, 102, 103}, {{"V", {1, 2, kNaN, 4}}}};
   const AnalysisModel model = present::build_analysis(make_document({boat}));
   DerivedRequest request;
   present::request_set_for_boat(request, "A").insert("V");
@@ -140,7 +140,7 @@ TEST(DerivedRefresh, RepeatedAndSatisfiedRequestsChangeNothing) {
 }
 
 TEST(DerivedRefresh, BoatWithoutCalculatedInputsLoadsItsTimeIndex) {
-  BoatSpec boat{"A", {100, 101}, {{"Heel", {1, 2}}}};
+  BoatFixture boat{"A", {100, 101}, {{"Heel", {1, 2}}}};
   AnalysisModel model = present::build_analysis(make_document({boat}));
   EXPECT_EQ(model.generation, 1u);
   EXPECT_EQ(model.boat_list()[0].rows(), 2u);

@@ -17,9 +17,9 @@ using Names = std::vector<std::string>;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-datasource::BoatColumns columns_of(const BoatSpec& spec) {
-  datasource::BoatColumns out(spec.times);
-  for (const auto& [name, values] : spec.channels) out.columns.emplace(name, datasource::Column::owned(values));
+datasource::BoatColumns columns_of(const BoatFixture& boat_fixture) {
+  datasource::BoatColumns out(boat_fixture.times);
+  for (const auto& [name, values] : boat_fixture.channels) out.columns.emplace(name, datasource::Column::owned(values));
   return out;
 }
 
@@ -93,7 +93,7 @@ TEST(CalcBridge, ComputedChannelsLeaveStoredNamesAndEmptyChannelsOut) {
   races.events.push_back(*present::race_event_from_race(windward_race(), 0, races.race_indices));
   const present::RaceTableContext table(races);
 
-  BoatSpec boat = sailing_boat("A", 4);
+  BoatFixture boat = sailing_boat("A", 4);
   boat.channels["VMC"] = std::vector<double>(boat.times.size(), 7.0);
   const datasource::BoatColumns columns = columns_of(boat);
   const Names stored = {"COG", "Heading", "Heel", "Lat", "Lon", "SOG", "VMC"};
@@ -122,7 +122,7 @@ TEST(CalcBridge, ComputedChannelsLeaveStoredNamesAndEmptyChannelsOut) {
 }
 
 TEST(CalcBridge, SourceReadsStoredColumnsBeforeCalculatedOnes) {
-  const BoatSpec boat{"A", {1, 2}, {{"X", {1, kNaN}}}};
+  const BoatFixture boat{"A", {1, 2}, {{"X", {1, kNaN}}}};
   const datasource::BoatColumns columns = columns_of(boat);
   const present::DerivedColumns derived = {{"X", datasource::Column::owned({5, 5})},
                                            {"Y", datasource::Column::owned({3})}};
