@@ -40,6 +40,8 @@ class QuietStdout {
 };
 
 void startup_to_first_frame(benchmark::State& state, bool headless) {
+  // What the runs save stays out of the user's own "state.json".
+  testing::ScopedStateDir state_dir("tavio-bench-app");
   if (!headless && platform::testing::start_xvfb().empty()) {
     state.SkipWithError("no X server");
     return;
@@ -60,9 +62,9 @@ void startup_to_first_frame(benchmark::State& state, bool headless) {
       }
       LaunchOptions options;
       options.headless = headless;
-      App app(std::move(options), std::make_unique<RunOnlyState>());
+      App app(std::move(options), AppState{});
       testing::AppDriver driver(app, [&](App& app, platform::EventLoop& loop) {
-        if (app.windows().at(*app.main_window()).frames_drawn >= 1) {
+        if (app.windows.at(*app.main_window).frames_drawn >= 1) {
           first_frame = Clock::now();
           loop.exit();
         }
@@ -89,6 +91,7 @@ void BM_IdleWakeupsPerSecond(benchmark::State& state) {
     state.SkipWithError("no X server");
     return;
   }
+  testing::ScopedStateDir state_dir("tavio-bench-app-idle");
   constexpr auto kMeasured = std::chrono::seconds(4);
   double wakeups_per_second = 0;
   double frames_per_second = 0;
@@ -99,13 +102,13 @@ void BM_IdleWakeupsPerSecond(benchmark::State& state) {
       state.SkipWithError(loop.error().c_str());
       return;
     }
-    App app(LaunchOptions{}, std::make_unique<RunOnlyState>());
+    App app(LaunchOptions{}, AppState{});
     std::optional<Clock::time_point> settled;
     int turns = 0;
     std::uint64_t frames_at_settle = 0;
     std::uint64_t frames = 0;
     testing::AppDriver driver(app, [&](App& app, platform::EventLoop& loop) {
-      const DocumentWindow& main = app.windows().at(*app.main_window());
+      const DocumentWindow& main = app.windows.at(*app.main_window);
       if (!settled) {
         if (main.frames_drawn > 0 && !main.needs_repaint && !main.gui_repaint_at) {
           settled = Clock::now();

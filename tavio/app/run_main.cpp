@@ -62,7 +62,7 @@ int run_main(int argc, char** argv) {
   // The single-instance claim (skipped for headless runs) comes here once it exists; until then
   // every launch runs as the first instance.
 
-  auto app = std::make_unique<App>(std::move(line.options), std::make_unique<RunOnlyState>());
+  auto app = std::make_unique<App>(std::move(line.options));
   auto result = run_event_loop(std::move(app));
   datasource::release_colstore_instance();
   if (!result) {

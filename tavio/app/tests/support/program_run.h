@@ -1,12 +1,14 @@
 #pragma once
 // Runs the built tavio program as a user would: an argument vector (no shell), no display, the
-// environment given, standard output and standard error captured in files of a scratch folder
-// (or standard output handed a descriptor of the test's choosing).
+// environment given (its "state.json" in the scratch folder unless the environment names one), standard output and standard error captured in files of a scratch folder
+// (or standard output handed a descriptor of the test's choosing), optionally in a folder of its
+// choosing.
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -35,7 +37,13 @@ struct ProgramRun {
 
 // `env` adds or replaces variables ("NAME=value"); "NAME" alone removes one.
 inline ProgramRun run_tavio(const std::vector<std::string>& args, const std::filesystem::path& scratch,
-                            const std::vector<std::string>& env = {}, std::optional<int> stdout_fd = {}) {
+                            std::vector<std::string> env = {}, std::optional<int> stdout_fd = {},
+                            const std::optional<std::filesystem::path>& cwd = {}) {
+  // "state.json" goes to the scratch folder unless the test names a folder of its own.
+  const bool own_state = std::any_of(env.begin(), env.end(), [](const std::string& e) {
+    return e.rfind("ORVAN_TAVIO_STATE_DIR", 0) == 0;
+  });
+  if (!own_state) env.push_back("ORVAN_TAVIO_STATE_DIR=" + (scratch / "state").string());
   const std::filesystem::path out_file = scratch / "out";
   const std::filesystem::path err_file = scratch / "err";
   std::vector<std::string> environment;
@@ -67,6 +75,7 @@ inline ProgramRun run_tavio(const std::vector<std::string>& args, const std::fil
     const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(out, STDOUT_FILENO);
     ::dup2(err, STDERR_FILENO);
+    if (cwd && ::chdir(cwd->c_str()) != 0) ::_exit(126);
     ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
