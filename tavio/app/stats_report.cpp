@@ -8,6 +8,10 @@
 #include "base/number_text.h"
 
 namespace tavio {
+
+using base::fixed_number;
+using base::plain_number;
+
 namespace {
 
 std::string session_line(const SessionStats& session, double wall) {
@@ -47,9 +51,6 @@ std::string document_lines(const DocumentStats& document, double wall) {
 }
 
 }  // namespace
-
-using base::fixed_number;
-using base::plain_number;
 
 std::string format_stats_report(const RunStats& stats) {
   const double wall = std::max(stats.wall_seconds, 1e-9);

@@ -10,13 +10,16 @@
 #include "tavio/app/app.h"
 #include "tavio/app/commands/media_edits.h"
 #include "tavio/app/media_group_lookup.h"
-#include "tavio/app/number_text.h"
+#include "base/number_text.h"
 #include "tavio/app/standard_output.h"
 #include "tavio/app/window_bookkeeping.h"
 #include "tavio/platform/message_boxes.h"
 #include "tavio/telemetry/breadcrumb.h"
 
 namespace tavio {
+
+using base::fixed_number;
+
 namespace {
 
 constexpr const char* kAddMediaTitle = "Add Media";
