@@ -26,6 +26,16 @@ void poll_minimised(App& app, Instant now) {
   }
 }
 
+// A run's report and capture are of the document it was given: the run length waits while a
+// load is still in flight, for at most kLoadGrace beyond it.
+constexpr double kLoadGrace = 30.0;
+
+bool run_length_reached(const App& app, Instant now) {
+  if (!app.run_seconds) return false;
+  const double elapsed = app.seconds_since_start(now);
+  return elapsed >= *app.run_seconds && (!app.loader || elapsed >= *app.run_seconds + kLoadGrace);
+}
+
 // Step 15: the run length has passed. Without a capture the loop ends; with one the main
 // window (else any window) is drawn once more and captured, and the capture ends the run.
 void end_run_length(App& app, platform::EventLoop& loop) {
@@ -90,7 +100,7 @@ void App::about_to_wait(platform::EventLoop& loop) {
     return;
   }
   // 14. The scrub test seeks here once seeking exists.
-  if (run_seconds && seconds_since_start(loop.now()) >= *run_seconds) {  // 15
+  if (run_length_reached(*this, loop.now())) {  // 15
     end_run_length(*this, loop);
     return;
   }

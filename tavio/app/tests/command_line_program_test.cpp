@@ -131,8 +131,8 @@ TEST_F(CommandLineProgramTest, PathsStartTimesAndHeadlessRuns) {
       {{"--start", "2024-06-15T10:00:00Z", "--start", "1718445600", "--start", "yesterday", "-x"}, "-x"},
   };
   for (const auto& c : cases) {
-    // Long enough for the open to fail even on a busy machine.
-    std::vector<std::string> args = {"--offscreen", "--secs", "3"};
+    // The run ends once the open failed.
+    std::vector<std::string> args = {"--offscreen", "--secs", "0"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const ProgramRun r = run(args);
     EXPECT_EQ(r.code, 0) << c.args[0] << r.err;

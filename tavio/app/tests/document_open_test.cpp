@@ -295,6 +295,28 @@ TEST_F(DocumentOpenTest, ScrubSweepIsMadeAbsoluteOnceAtTheFirstInstall) {
   EXPECT_EQ(run.app().scrub_test->to, start + 10);
 }
 
+TEST_F(DocumentOpenTest, RunLengthWaitsForTheDocumentStillLoading) {
+  LaunchOptions options;
+  options.run_seconds = 0;
+  HeadlessApp run("tavio-open-runlength", {}, options);
+  run.resume();
+  auto channel = base::make_channel<LoadReply>(1);
+  run.app().load_generation = 1;
+  run.app().loader = PendingLoad{channel.receiver, "x.tvd3", false};
+  for (int i = 0; i < 3; ++i) run.turn();
+  EXPECT_FALSE(run.loop().exit_requested());
+  LoadReply reply;
+  reply.generation = 1;
+  reply.result = base::make_error("x.tvd3: broken");
+  ASSERT_TRUE(channel.sender.send(std::move(reply)));
+  ::testing::internal::CaptureStderr();
+  run.turn();
+  ::testing::internal::GetCapturedStderr();
+  // The failure was reported first, then the run ended.
+  EXPECT_EQ(run.dialogs().records().size(), 1u);
+  EXPECT_TRUE(run.loop().exit_requested());
+}
+
 TEST_F(DocumentOpenTest, ReportListsTheDocumentItsSourcesWindowsAndMissingMedia) {
   HeadlessApp run("tavio-open-report");
   run.resume();

@@ -71,7 +71,7 @@ double share_alike(const testing::PpmImage& capture, const testing::PpmImage& re
 }
 
 TEST_F(OpenDocumentProgramTest, SampleOpensIntoTheWindowAndItsStateIsRestoredNextRun) {
-  const ProgramRun first = run({"--offscreen", "--secs", "4", "--capture", "shot", "--capture-dir", dir_.string(),
+  const ProgramRun first = run({"--offscreen", "--secs", "2", "--capture", "shot", "--capture-dir", dir_.string(),
                                 "samples/race.tvd3"});
   ASSERT_EQ(first.code, 0) << first.err;
   EXPECT_NE(first.out.find("\ndocument: Fjord Runner (samples/race.tvd3)\n"), std::string::npos) << first.out;
@@ -126,8 +126,7 @@ TEST_F(OpenDocumentProgramTest, SampleOpensIntoTheWindowAndItsStateIsRestoredNex
 }
 
 TEST_F(OpenDocumentProgramTest, MissingDocumentIsReportedAndTheRunEndsNormally) {
-  // A loaded machine can take most of a second to make the window: the run is given longer.
-  const ProgramRun r = run({"--offscreen", "--secs", "3", "nothere.tvd3"}, {}, dir_);
+  const ProgramRun r = run({"--offscreen", "--secs", "1", "nothere.tvd3"}, {}, dir_);
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.err.find("[tavio] open failed: read nothere.tvd3: No such file or directory\n"), std::string::npos)
       << r.err;
