@@ -171,7 +171,7 @@ std::optional<std::string> update_page_url() {
   return fmt::format("https://{}/appinstaller/tavio-3.appinstaller", host);
 }
 
-std::optional<UpdateSimulation> read_update_simulation(std::optional<std::string_view> value) {
+std::optional<UpdateSimulation> read_update_simulation(std::optional<std::string_view> value, Announcements& out) {
   if (!value) return std::nullopt;
   const std::string_view word = trim(*value);
   std::optional<UpdateSimulation> simulation;
@@ -184,7 +184,7 @@ std::optional<UpdateSimulation> read_update_simulation(std::optional<std::string
   if (word == "unpackaged") simulation = UpdateSimulation{Kind::Unpackaged, UpdateOutcome::UpToDate};
   if (word == "no-feed") simulation = UpdateSimulation{Kind::NoFeed, UpdateOutcome::UpToDate};
   if (simulation) {
-    print_line(fmt::format("updates: SIMULATING state from {}={}", kSimulationVariable, *value));
+    out.push_back(fmt::format("updates: SIMULATING state from {}={}", kSimulationVariable, *value));
   } else {
     base::log("tavio",
               "{}={} is not a state I know; ignoring it. Try: unpackaged, no-feed, feed, feed:available, "
@@ -195,7 +195,7 @@ std::optional<UpdateSimulation> read_update_simulation(std::optional<std::string
 }
 
 std::variant<UpdateFeedInfo, NotUpdatable> read_package_update_info(const std::optional<UpdateSimulation>& simulation,
-                                                                    const PackageQueries& queries) {
+                                                                    const PackageQueries& queries, Announcements& out) {
   if (simulation) {
     switch (simulation->kind) {
       case UpdateSimulation::Kind::Unpackaged: return NotUpdatable::NotPackaged;
@@ -212,13 +212,10 @@ std::variant<UpdateFeedInfo, NotUpdatable> read_package_update_info(const std::o
   fs::path executable = fs::read_symlink(queries.executable, ec);
   if (ec) executable = queries.executable;
   auto owner = queries.run({"dpkg-query", "-S", literal_pattern(executable.string())});
-  if (!owner) {
-    // No package manager of this kind on this machine: nothing installed this copy.
-    print_line("updates: no package identity (unpackaged build)");
-    return NotUpdatable::NotPackaged;
-  }
-  if (owner->exit_code == 1) {
-    print_line("updates: no package identity (unpackaged build)");
+  // Not started means no package manager of this kind on this machine: nothing installed
+  // this copy either.
+  if (!owner || owner->exit_code == 1) {
+    out.push_back("updates: no package identity (unpackaged build)");
     return NotUpdatable::NotPackaged;
   }
   std::string package;
@@ -246,10 +243,15 @@ std::variant<UpdateFeedInfo, NotUpdatable> read_package_update_info(const std::o
   return info;
 }
 
-UpdateStatus read_update_status(const PackageQueries& queries) {
-  const auto simulation = read_update_simulation(env_text(kSimulationVariable.data()));
+std::optional<std::string> update_simulation_variable() {
+  if (auto value = env_text(kSimulationVariable.data())) return std::string(*value);
+  return std::nullopt;
+}
+
+UpdateStatus read_update_status(const std::optional<std::string>& simulation_value, const PackageQueries& queries) {
   UpdateStatus status;
-  auto read = read_package_update_info(simulation, queries);
+  const auto simulation = read_update_simulation(simulation_value, status.announcements);
+  auto read = read_package_update_info(simulation, queries, status.announcements);
   if (const auto* reason = std::get_if<NotUpdatable>(&read)) {
     status.status_text = std::string(*reason == NotUpdatable::NotPackaged ? kNotPackagedText : kIdentityUnreadableText);
   } else {
@@ -267,8 +269,39 @@ UpdateStatus read_update_status(const PackageQueries& queries) {
     }
     status.info = std::move(info);
   }
-  print_line(status.status_text);
+  status.announcements.push_back(status.status_text);
   return status;
+}
+
+PendingUpdateStatus::PendingUpdateStatus(PackageQueries queries) {
+  auto read = [slot = slot_, queries = std::move(queries), simulation = update_simulation_variable()] {
+    UpdateStatus status;
+    try {
+      status = read_update_status(simulation, queries);
+    } catch (const std::exception& e) {
+      base::log("tavio", "updates: the package information could not be read: {}", e.what());
+    }
+    std::lock_guard lock(slot->mutex);
+    slot->status = std::move(status);
+  };
+  try {
+    std::thread([read] {
+      pthread_setname_np(pthread_self(), "update-status");
+      read();
+    }).detach();
+  } catch (const std::system_error&) {
+    read();
+  }
+}
+
+std::optional<UpdateStatus> PendingUpdateStatus::take() {
+  std::lock_guard lock(slot_->mutex);
+  return std::exchange(slot_->status, std::nullopt);
+}
+
+void print_announcements(Announcements& lines) {
+  for (const std::string& line : lines) print_line(line);
+  lines.clear();
 }
 
 std::string describe_update_step_error(std::string_view step, std::string_view message, std::string_view status) {

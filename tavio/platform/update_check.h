@@ -56,12 +56,17 @@ enum class NotUpdatable { NotPackaged, IdentityUnreadable };
 inline constexpr std::string_view kCheckForUpdatesLabel = "Check for Updates\u2026";
 inline constexpr std::string_view kUpdateToLatestLabel = "Update to Latest Version\u2026";
 
+// Lines for standard output, printed by the UI thread in its own order.
+using Announcements = std::vector<std::string>;
+
 // What the application keeps: the feed information (none when not updatable), the status
 // text (its start-up line) and the Help item's label.
 struct UpdateStatus {
   std::optional<UpdateFeedInfo> info;
   std::string status_text = "updates: not started yet";
   std::string help_label = std::string(kCheckForUpdatesLabel);
+  // What the read has to say on standard output ("updates: ..." lines), not printed yet.
+  Announcements announcements;
 };
 
 // How this machine's package manager is asked; tests replace both.
@@ -75,17 +80,40 @@ struct UpdateSimulation {
   UpdateOutcome outcome = UpdateOutcome::UpToDate;  // Feed only
 };
 
-// ORVAN_TAVIO_UPDATE_SIM (trimmed, exact): prints "updates: SIMULATING ..." for a known
+// ORVAN_TAVIO_UPDATE_SIM (trimmed, exact): announces "updates: SIMULATING ..." for a known
 // value, logs the list of known values for any other; none when unset or unknown.
-std::optional<UpdateSimulation> read_update_simulation(std::optional<std::string_view> value);
+std::optional<UpdateSimulation> read_update_simulation(std::optional<std::string_view> value, Announcements& out);
 
 // The package this executable belongs to and its repository, or why there is none.
 std::variant<UpdateFeedInfo, NotUpdatable> read_package_update_info(const std::optional<UpdateSimulation>& simulation,
-                                                                    const PackageQueries& queries = {});
+                                                                    const PackageQueries& queries, Announcements& out);
 
-// The first resume's step: reads the package information (simulated when the variable says
-// so), prints its line on standard output and gives what the application keeps.
-UpdateStatus read_update_status(const PackageQueries& queries = {});
+// The value of ORVAN_TAVIO_UPDATE_SIM; none when unset or not valid UTF-8.
+std::optional<std::string> update_simulation_variable();
+
+// The first resume's step: reads the package information (simulated as `simulation`, the
+// variable's value, says) and gives what the application keeps, its start-up line announced.
+// Asking the package manager can take seconds.
+UpdateStatus read_update_status(const std::optional<std::string>& simulation, const PackageQueries& queries = {});
+
+// read_update_status with the variable's value on a thread of its own, so that start-up does
+// not wait for the package manager.
+class PendingUpdateStatus {
+ public:
+  explicit PendingUpdateStatus(PackageQueries queries = {});
+  // The status once it is read (given once); none before.
+  std::optional<UpdateStatus> take();
+
+ private:
+  struct Slot {
+    std::mutex mutex;
+    std::optional<UpdateStatus> status;
+  };
+  std::shared_ptr<Slot> slot_ = std::make_shared<Slot>();
+};
+
+// Prints the lines on standard output and forgets them.
+void print_announcements(Announcements& lines);
 
 // The installed version against the repository's candidate.
 UpdateResult check_for_update(const std::string& package, const PackageQueries& queries = {});

@@ -44,9 +44,9 @@ std::string policy(const std::string& installed, const std::string& candidate, b
 }
 
 TEST(UpdateSimulation, TrimmedExactWords) {
-  ::testing::internal::CaptureStdout();
-  const auto available = read_update_simulation(" feed:available ");
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "updates: SIMULATING state from ORVAN_TAVIO_UPDATE_SIM= feed:available \n");
+  Announcements lines;
+  const auto available = read_update_simulation(" feed:available ", lines);
+  EXPECT_EQ(lines, Announcements{"updates: SIMULATING state from ORVAN_TAVIO_UPDATE_SIM= feed:available "});
   ASSERT_TRUE(available);
   EXPECT_EQ(available->kind, UpdateSimulation::Kind::Feed);
   EXPECT_EQ(available->outcome, UpdateOutcome::Available);
@@ -62,38 +62,39 @@ TEST(UpdateSimulation, TrimmedExactWords) {
                {"unpackaged", UpdateSimulation::Kind::Unpackaged, UpdateOutcome::UpToDate},
                {"no-feed", UpdateSimulation::Kind::NoFeed, UpdateOutcome::UpToDate}};
   for (const auto& c : cases) {
-    ::testing::internal::CaptureStdout();
-    const auto simulation = read_update_simulation(c.value);
-    ::testing::internal::GetCapturedStdout();
+    const auto simulation = read_update_simulation(c.value, lines);
     ASSERT_TRUE(simulation) << c.value;
     EXPECT_EQ(simulation->kind, c.kind) << c.value;
     if (c.kind == UpdateSimulation::Kind::Feed) {
       EXPECT_EQ(simulation->outcome, c.outcome) << c.value;
     }
   }
+  lines.clear();
   ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(read_update_simulation("FEED"));
+  EXPECT_FALSE(read_update_simulation("FEED", lines));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "[tavio] ORVAN_TAVIO_UPDATE_SIM=\"FEED\" is not a state I know; ignoring it. Try: unpackaged, no-feed, "
             "feed, feed:available, feed:required, feed:unknown, feed:error\n");
-  EXPECT_FALSE(read_update_simulation(std::nullopt));
+  EXPECT_FALSE(read_update_simulation(std::nullopt, lines));
+  EXPECT_TRUE(lines.empty());
 }
 
 TEST(PackageUpdateInfo, ThePackageOfTheExecutableAndTheRepositoryThatOffersIt) {
   FakePackageManager apt;
+  Announcements lines;
   apt.answers.emplace("dpkg-query -S /usr/bin/tavio", output(0, "tavio:amd64: /usr/bin/tavio\n"));
   apt.answers.emplace("apt-cache policy tavio:amd64", output(0, policy("3.0.0~alpha4-1", "3.0.0~alpha4-1", true)));
-  auto info = read_package_update_info(std::nullopt, apt.queries());
+  auto info = read_package_update_info(std::nullopt, apt.queries(), lines);
   ASSERT_TRUE(std::holds_alternative<UpdateFeedInfo>(info));
   EXPECT_EQ(std::get<UpdateFeedInfo>(info).package, "tavio:amd64");
   EXPECT_EQ(std::get<UpdateFeedInfo>(info).feed, "https://deb.example.org/debian bookworm/main amd64 Packages");
 
   apt.answers.insert_or_assign("apt-cache policy tavio:amd64", output(0, policy("3.0.0~alpha4-1", "3.0.0~alpha4-1", false)));
-  EXPECT_FALSE(std::get<UpdateFeedInfo>(read_package_update_info(std::nullopt, apt.queries())).feed);
+  EXPECT_FALSE(std::get<UpdateFeedInfo>(read_package_update_info(std::nullopt, apt.queries(), lines)).feed);
 
   apt.answers.insert_or_assign("apt-cache policy tavio:amd64", output(100, "", "E: broken lists"));
   ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(std::get<UpdateFeedInfo>(read_package_update_info(std::nullopt, apt.queries())).feed);
+  EXPECT_FALSE(std::get<UpdateFeedInfo>(read_package_update_info(std::nullopt, apt.queries(), lines)).feed);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "[tavio] could not read the update feed for this package (exit status 100); treating it as having none\n");
 }
@@ -101,14 +102,14 @@ TEST(PackageUpdateInfo, ThePackageOfTheExecutableAndTheRepositoryThatOffersIt) {
 TEST(PackageUpdateInfo, NotPackagedOrUnreadable) {
   FakePackageManager apt;
   apt.answers.emplace("dpkg-query -S /usr/bin/tavio", output(1, "", "dpkg-query: no path found matching pattern"));
-  ::testing::internal::CaptureStdout();
-  auto info = read_package_update_info(std::nullopt, apt.queries());
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "updates: no package identity (unpackaged build)\n");
+  Announcements lines;
+  auto info = read_package_update_info(std::nullopt, apt.queries(), lines);
+  EXPECT_EQ(lines, Announcements{"updates: no package identity (unpackaged build)"});
   EXPECT_EQ(std::get<NotUpdatable>(info), NotUpdatable::NotPackaged);
 
   apt.answers.insert_or_assign("dpkg-query -S /usr/bin/tavio", output(2, ""));
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(std::get<NotUpdatable>(read_package_update_info(std::nullopt, apt.queries())), NotUpdatable::IdentityUnreadable);
+  EXPECT_EQ(std::get<NotUpdatable>(read_package_update_info(std::nullopt, apt.queries(), lines)), NotUpdatable::IdentityUnreadable);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "[tavio] could not read this process's package identity (exit status 2); updates are broken rather than "
             "inapplicable\n");
@@ -118,9 +119,8 @@ TEST(PackageUpdateInfo, TheExecutablesPathIsMatchedLiterally) {
   FakePackageManager apt;
   PackageQueries queries = apt.queries();
   queries.executable = "/opt/tavio[1]*/bin/tavio";
-  ::testing::internal::CaptureStdout();
-  read_package_update_info(std::nullopt, queries);
-  ::testing::internal::GetCapturedStdout();
+  Announcements lines;
+  read_package_update_info(std::nullopt, queries, lines);
   ASSERT_FALSE(apt.asked.empty());
   EXPECT_EQ(apt.asked[0], "dpkg-query -S /opt/tavio\\[1\\]\\*/bin/tavio");
 }
@@ -164,13 +164,26 @@ void wait_for_box(UpdateStatus& status, ScriptedDialogs& dialogs, std::size_t bo
   }
 }
 
-UpdateStatus simulated_status(const char* value) {
-  ::setenv("ORVAN_TAVIO_UPDATE_SIM", value, 1);
-  ::testing::internal::CaptureStdout();
-  UpdateStatus status = read_update_status();
-  ::testing::internal::GetCapturedStdout();
+UpdateStatus simulated_status(const char* value) { return read_update_status(std::string(value)); }
+
+TEST(UpdateStatusRead, AnnouncesItsLinesAndIsReadOffTheCallingThread) {
+  ::setenv("ORVAN_TAVIO_UPDATE_SIM", "no-feed", 1);
+  PendingUpdateStatus pending;
   ::unsetenv("ORVAN_TAVIO_UPDATE_SIM");
-  return status;
+  std::optional<UpdateStatus> status;
+  for (int i = 0; i < 500 && !status; ++i) {
+    status = pending.take();
+    if (!status) std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_TRUE(status);
+  EXPECT_FALSE(pending.take());
+  EXPECT_EQ(status->announcements,
+            (Announcements{"updates: SIMULATING state from ORVAN_TAVIO_UPDATE_SIM=no-feed", status->status_text}));
+  ::testing::internal::CaptureStdout();
+  print_announcements(status->announcements);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "updates: SIMULATING state from ORVAN_TAVIO_UPDATE_SIM=no-feed\n" + status->status_text + "\n");
+  EXPECT_TRUE(status->announcements.empty());
 }
 
 TEST(UpdateRequest, AnAvailableUpdateAsksAndAnsweringYesShowsTheStatusWithoutAnUpdatePage) {
