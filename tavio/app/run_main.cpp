@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/thread_failure.h"
 #include "datasource/colstore/instance.h"
 #include "tavio/app/app.h"
 #include "tavio/app/build_info.h"
@@ -49,6 +50,7 @@ int run_main(int argc, char** argv) {
   // Held until the program ends: dropping it closes the crash-report client.
   const std::optional<telemetry::TelemetryGuard> telemetry =
       telemetry::init_telemetry(usage_mode, kVersion, build_number(), app_state_dir());
+  base::set_thread_failure_reporter(telemetry::capture_thread_failure);
   // The export-worker crash test needs the export queue, which this build does not have yet.
   if (const std::optional<int> code = telemetry::arm_crash_test(nullptr)) return *code;
 

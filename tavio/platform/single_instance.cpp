@@ -12,8 +12,10 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "base/log.h"
+#include "base/thread_failure.h"
 #include "base/unicode_space.h"
 #include "tavio/platform/env_flag.h"
 #include "tavio/platform/log_text.h"
@@ -166,9 +168,14 @@ ForwardServer::ForwardServer(int listener, int wake_read, int wake_write, uid_t 
       serve();
     } catch (const std::exception& e) {
       base::log("tavio", "single-instance server stopped: {}", e.what());
+      base::report_thread_failure("orvan-single-in", e.what());
     } catch (...) {
       base::log_line("tavio", "single-instance server stopped");
+      base::report_thread_failure("orvan-single-in", "unknown failure");
     }
+    // Nobody takes documents any more: later launches must not hand theirs to a socket that
+    // is never read, so they are refused and run as second instances.
+    ::close(std::exchange(listener_, -1));
   });
 }
 
@@ -176,7 +183,6 @@ ForwardServer::~ForwardServer() {
   const char stop = 0;
   [[maybe_unused]] const ssize_t ignored = ::write(wake_write_, &stop, 1);
   thread_.join();
-  ::close(listener_);
   ::close(wake_read_);
   ::close(wake_write_);
 }
@@ -191,7 +197,13 @@ void ForwardServer::serve() {
     }
     if (fds[1].revents != 0) return;
     const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) continue;
+    if (client < 0) {
+      // Out of descriptors or memory: give the process a moment instead of spinning.
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      continue;
+    }
     serve_client(client);
     ::close(client);
   }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/log.h"
+#include "base/thread_failure.h"
 #include "tavio/platform/env_flag.h"
 #include "tavio/platform/log_text.h"
 #include "tavio/platform/shell.h"
@@ -135,6 +136,7 @@ void update_check_thread(std::string package, std::optional<UpdateOutcome> simul
     result = simulated ? UpdateResult{*simulated, "(simulated)"} : check_for_update(package, queries);
   } catch (const std::exception& e) {
     result = UpdateResult{UpdateOutcome::Failed, std::string("the update check failed: ") + e.what()};
+    base::report_thread_failure("update-check", e.what());
   }
   std::string line = fmt::format("updates: check says {}", update_outcome_name(result.outcome));
   if (result.detail) line += " \u2014 " + *result.detail;
@@ -280,6 +282,7 @@ PendingUpdateStatus::PendingUpdateStatus(PackageQueries queries) {
       status = read_update_status(simulation, queries);
     } catch (const std::exception& e) {
       base::log("tavio", "updates: the package information could not be read: {}", e.what());
+      base::report_thread_failure("update-status", e.what());
     }
     std::lock_guard lock(slot->mutex);
     slot->status = std::move(status);

@@ -34,6 +34,19 @@ std::atomic<bool> g_has_terminate_message{false};
 struct sigaction g_previous[sizeof kFatalSignals / sizeof kFatalSignals[0]];
 std::terminate_handler g_previous_terminate = nullptr;
 
+// The decimal digits of `value`, at least `min_width` of them (zero-padded), into `out` (24
+// characters are always enough); gives how many.
+int format_digits(std::uint64_t value, int min_width, char* out) {
+  char reversed[24];
+  int n = 0;
+  do {
+    reversed[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while ((value != 0 || n < min_width) && n < 24);
+  for (int k = 0; k < n; ++k) out[k] = reversed[n - 1 - k];
+  return n;
+}
+
 // Bytes gathered in a fixed buffer and written to a descriptor; no allocation.
 class FdWriter {
  public:
@@ -50,12 +63,7 @@ class FdWriter {
   void put(const char* text) { put(text, std::strlen(text)); }
   void put_digits(std::uint64_t value, int min_width = 1) {
     char digits[24];
-    int n = 0;
-    do {
-      digits[n++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value != 0 || n < min_width);
-    while (n > 0) put(digits[--n]);
+    put(digits, static_cast<std::size_t>(format_digits(value, min_width, digits)));
   }
   // Seconds with three decimals from whole milliseconds.
   void put_seconds(std::int64_t millis) {
@@ -155,15 +163,8 @@ bool append(char* path, std::size_t& length, std::size_t capacity, const char* t
 }
 
 bool append_digits(char* path, std::size_t& length, std::size_t capacity, std::uint64_t value, int min_width) {
-  char digits[24];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0 || n < min_width);
-  char text[24];
-  for (int k = 0; k < n; ++k) text[k] = digits[n - 1 - k];
-  text[n] = '\0';
+  char text[25];
+  text[format_digits(value, min_width, text)] = '\0';
   return append(path, length, capacity, text);
 }
 

@@ -1,6 +1,8 @@
 #include "tavio/platform/single_instance.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -148,6 +150,19 @@ TEST_F(ClaimTest, WithTheSocketGoneALaunchRetriesThenRunsAsASecondInstance) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "[tavio] could not reach the running instance (No such file or directory); starting a second one\n");
+}
+
+TEST_F(ClaimTest, WhenTheServerHasStoppedALaunchRunsAsASecondInstance) {
+  // Another process holds the guard; its server has ended, leaving its socket behind.
+  const int guard = ::open((scratch_.path() / "instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_EQ(::flock(guard, LOCK_EX | LOCK_NB), 0);
+  { auto server = ForwardServer::start(scratch_.path() / "forward.sock", ::getuid(), 5s); }
+  ASSERT_TRUE(fs::exists(scratch_.path() / "forward.sock"));
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(claim_single_instance_with(options(200ms), {"/x.tvd3"}), SingleInstanceOutcome::Unanswered);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[tavio] could not reach the running instance (Connection refused); starting a second one\n");
+  ::close(guard);
 }
 
 TEST(ForwardServer, PayloadLimitIsOneMebibyte) {

@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-extern char** environ;
+#include "tavio/platform/process.h"
 
 namespace tavio::platform::testing {
 
@@ -33,28 +31,21 @@ PrivateSessionBus::PrivateSessionBus() {
                            "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
                            "<allow own=\"*\"/></policy></busconfig>\n";
   int fds[2];
-  if (::pipe(fds) != 0) return;
-  ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-  std::vector<std::string> argv = {"dbus-daemon", "--config-file=" + config, "--nofork",
-                                   "--print-address=" + std::to_string(fds[1])};
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  const int spawned = ::posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  if (::pipe2(fds, O_CLOEXEC) != 0) return;
+  // The daemon writes its address into a descriptor it inherits; everything else it has to say
+  // goes to the system log (none here), not into the test's output.
+  const int address_fd = ::fcntl(fds[1], F_DUPFD, 3);
   ::close(fds[1]);
-  if (spawned != 0) {
+  auto started = start_process({"dbus-daemon", "--config-file=" + config, "--nofork", "--syslog-only",
+                                "--print-address=" + std::to_string(address_fd)});
+  ::close(address_fd);
+  if (!started) {
     std::fprintf(stderr, "dbus-daemon could not be started: %s (install the dbus-daemon package)\n",
-                 std::strerror(spawned));
-    pid_ = -1;
+                 started.error().c_str());
     ::close(fds[0]);
     return;
   }
+  pid_ = *started;
   std::string text;
   pollfd p{fds[0], POLLIN, 0};
   char buffer[256];
@@ -68,10 +59,7 @@ PrivateSessionBus::PrivateSessionBus() {
 }
 
 PrivateSessionBus::~PrivateSessionBus() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
+  if (pid_ > 0) ::kill(pid_, SIGTERM);  // start_process collects it
   if (!folder_.empty()) fs::remove_all(folder_);
 }
 
