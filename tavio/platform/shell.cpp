@@ -1,12 +1,12 @@
 #include "tavio/platform/shell.h"
 
 #include <fmt/format.h>
-#include <pthread.h>
 #include <systemd/sd-bus.h>
 
 #include <thread>
 
 #include "base/log.h"
+#include "base/thread_name.h"
 #include "media-ffmpeg/availability.h"
 #include "tavio/platform/process.h"
 #include "tavio/platform/update_check.h"
@@ -119,7 +119,7 @@ void show_in_explorer(const fs::path& path) {
   // Failures of "Show in Folder" are silent, a thread that cannot start included.
   try {
     std::thread([path] {
-      pthread_setname_np(pthread_self(), "show-in-folder");
+      base::name_current_thread("show-in-folder");
       try {
         show_in_folder_now(path);
       } catch (...) {

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,6 +14,7 @@
 #include <utility>
 
 #include "base/log.h"
+#include "base/thread_name.h"
 #include "base/thread_failure.h"
 #include "base/unicode_space.h"
 #include "tavio/platform/env_flag.h"
@@ -163,7 +163,7 @@ ForwardServer::ForwardServer(int listener, int wake_read, int wake_write, uid_t 
     : listener_(listener), wake_read_(wake_read), wake_write_(wake_write), peer_uid_(peer_uid),
       client_limit_(client_limit) {
   thread_ = std::thread([this] {
-    pthread_setname_np(pthread_self(), "orvan-single-in");
+    base::name_current_thread("orvan-single-in");
     try {
       serve();
     } catch (const std::exception& e) {

@@ -1,13 +1,13 @@
 #include "tavio/platform/update_check.h"
 
 #include <fmt/format.h>
-#include <pthread.h>
 
 #include <cstdio>
 #include <sstream>
 #include <thread>
 
 #include "base/log.h"
+#include "base/thread_name.h"
 #include "base/thread_failure.h"
 #include "tavio/platform/env_flag.h"
 #include "tavio/platform/log_text.h"
@@ -289,7 +289,7 @@ PendingUpdateStatus::PendingUpdateStatus(PackageQueries queries) {
   };
   try {
     std::thread([read] {
-      pthread_setname_np(pthread_self(), "update-status");
+      base::name_current_thread("update-status");
       read();
     }).detach();
   } catch (const std::system_error&) {
@@ -339,7 +339,7 @@ void request_update_check(UpdateStatus& status, Dialogs& dialogs, const PackageQ
   }
   try {
     std::thread([package = info.package, simulated = info.simulated, state = info.check, queries] {
-      pthread_setname_np(pthread_self(), "update-check");
+      base::name_current_thread("update-check");
       update_check_thread(package, simulated, state, queries);
     }).detach();
   } catch (const std::system_error& e) {

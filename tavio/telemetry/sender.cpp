@@ -1,11 +1,11 @@
 #include "tavio/telemetry/sender.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include "base/log.h"
+#include "base/thread_name.h"
 #include "base/read_file.h"
 #include "tavio/telemetry/spool.h"
 
@@ -29,7 +29,7 @@ Sender::Sender(std::unique_ptr<Transport> transport, std::optional<fs::path> spo
   queue_ = std::move(sender);
   if (spool_dir) pending_ = 1;
   thread_ = std::thread([this, receiver = std::move(receiver), spool_dir = std::move(spool_dir)]() mutable {
-    pthread_setname_np(pthread_self(), "sentry-sender");
+    base::name_current_thread("sentry-sender");
     try {
       run(std::move(receiver), std::move(spool_dir));
     } catch (const std::exception& e) {
