@@ -87,7 +87,7 @@ void App::resumed(platform::EventLoop& loop) {
   if (!fonts) return fail(loop, "fonts: " + fonts.error());
   context.fonts = std::move(*fonts);
 
-  if (headless) base::log_line("tavio", "session: not started (offscreen run)");
+  start_platform_services(context);
 
   const std::uint64_t serial = window_serial++;
   auto record = setup_window_compositor(*window, context, main_record.timeline, main_record.layout, serial, loop.now());

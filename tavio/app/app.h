@@ -24,6 +24,7 @@
 #include "tavio/platform/dialogs.h"
 #include "tavio/platform/event_loop.h"
 #include "tavio/platform/sleep_inhibitor.h"
+#include "tavio/platform/update_check.h"
 #include "tavio/state/app_state.h"
 
 namespace tavio {
@@ -65,6 +66,12 @@ class App final : public platform::LoopHandler {
   std::string stats_report() const;
   double seconds_since_start(Instant now) const;
 
+  // Help ▸ Check for Updates… and Help ▸ About.
+  void check_for_updates(platform::Dialogs& dialogs);
+  void show_about(platform::Dialogs& dialogs) const;
+  // Once per turn with the application's dialogs: the outcome of a finished update check.
+  void show_finished_update_check(platform::Dialogs& dialogs);
+
   // --- Fields, dropped in this order ---
   std::optional<std::filesystem::path> open_path;  // taken by the first resume
   std::optional<double> run_seconds;
@@ -76,6 +83,10 @@ class App final : public platform::LoopHandler {
   bool scrub_rebase_pending = false;
   UsageMode usage_mode = UsageMode::Auto;
   bool second_instance = false;
+  // What Help shows about updates: the package information once read (see
+  // `poll_update_status`), its status text and the update item's label.
+  platform::UpdateStatus update_status;
+  std::optional<platform::PendingUpdateStatus> pending_update_status;
   std::optional<GpuContext> gpu;
   std::map<WindowId, DocumentWindow> windows;
   AppState state;
@@ -116,6 +127,10 @@ class App final : public platform::LoopHandler {
   void close_document_window(WindowId id);
   // Ends the start-up with a fatal error naming the step.
   void fail(platform::EventLoop& loop, std::string error);
+  // The first resume's crash-report context, usage session and package information.
+  void start_platform_services(const GpuContext& context);
+  // Takes the package information once its read has finished.
+  void poll_update_status();
 };
 
 // Runs the event loop with the application until it ends; the application is dropped inside,

@@ -1,5 +1,5 @@
 // The end of the run: the windows are remembered, the state saved, the statistics report
-// printed, and this process's column-store folder removed.
+// printed, the usage session ended and this process's column-store folder removed.
 
 #include <algorithm>
 
@@ -9,6 +9,7 @@
 #include "tavio/app/stats_report.h"
 #include "tavio/app/window_bookkeeping.h"
 #include "tavio/state/storage.h"
+#include "tavio/telemetry/telemetry.h"
 
 namespace tavio {
 namespace {
@@ -76,13 +77,17 @@ std::string App::stats_report() const {
 
 void App::exiting(platform::EventLoop&) {
   // A start-up that failed ends with its error alone.
-  if (fatal_error) return;
+  if (fatal_error) {
+    telemetry::end_usage_session();
+    return;
+  }
   if (exports) exports->shutdown();
   snapshot_open_windows(*this);
   save_app_state(state);
   const StdoutWrite written = try_write_stdout(stats_report());
-  // The usage session ends here once usage sessions are reported. A report that could not be
-  // written still lets both finish before the run ends by the standard-output rule.
+  // A report that could not be written still lets both of these finish before the run ends
+  // by the standard-output rule.
+  telemetry::end_usage_session();
   datasource::release_colstore_instance();
   exit_code = exit_code_after_output(written, exit_code);
 }

@@ -81,6 +81,7 @@ void schedule_window_redraws(App& app, platform::EventLoop& loop) {
 }  // namespace
 
 void App::about_to_wait(platform::EventLoop& loop) {
+  poll_update_status();
   // 1. Native menu clicks become actions here once the menu bar exists.
   take_forwarded_documents(*this);                // 2
   const bool loading = take_loader_reply(*this);  // 3

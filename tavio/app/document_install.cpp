@@ -11,7 +11,7 @@
 #include "tavio/app/window_bookkeeping.h"
 #include "tavio/platform/message_boxes.h"
 #include "tavio/state/storage.h"
-#include "tavio/telemetry/breadcrumb.h"
+#include "tavio/telemetry/telemetry.h"
 
 namespace tavio {
 namespace {
@@ -43,37 +43,15 @@ void report_failed_load(App& app, const PendingLoad& load, const std::string& er
   request_repaint_all(app);
 }
 
-telemetry::DocumentContext document_context(const present::PresentationModel& model) {
-  telemetry::DocumentContext context;
-  for (const present::AnalysisBoat& boat : model.analysis.boat_list()) context.boat_keys.push_back(boat.key);
-  context.format = model.is_tvd3 ? "tvd3" : "tvd2";
-  context.boats = context.boat_keys.size();
-  if (const auto& loaded = model.analysis.document) {
-    const datasource::Document& document = loaded->document;
-    context.media_groups = document.media_groups.size();
-    for (const datasource::MediaGroup& group : document.media_groups) {
-      context.assets += group.assets.size();
-      for (const datasource::Asset& asset : group.assets) context.has_360 = context.has_360 || asset.is_360_video;
-    }
-    context.races = document.races.size();
-  }
-  context.audio_groups = model.audio_sources.size();
-  context.unresolved_assets = model.unresolved.size();
-  context.duration_seconds = std::max(model.timeline.data_span.hi - model.timeline.data_span.lo, 1e-9);
-  return context;
-}
-
 void add_unresolved_breadcrumb(const std::vector<present::UnresolvedAsset>& unresolved) {
   std::string first;
   for (std::size_t i = 0; i < unresolved.size() && i < kBreadcrumbAssets; ++i) {
     if (i > 0) first += ", ";
     first += unresolved[i].display;
   }
-  telemetry::add_breadcrumb({"media",
-                             telemetry::BreadcrumbType::Error,
-                             telemetry::BreadcrumbLevel::Error,
-                             fmt::format("{} asset(s) could not be opened", unresolved.size()),
-                             {{"count", static_cast<double>(unresolved.size())}, {"first", first}}});
+  telemetry::add_breadcrumb("media", "error", telemetry::BreadcrumbLevel::Error,
+                            fmt::format("{} asset(s) could not be opened", unresolved.size()),
+                            {{"count", base::json::JsonValue(unresolved.size())}, {"first", base::json::JsonValue(first)}});
 }
 
 // The layout of the window at `position` (creation order) for the new document: its
@@ -124,6 +102,26 @@ std::vector<PlaybackSession> sessions_for_plans(const std::vector<present::Media
 
 }  // namespace
 
+telemetry::DocumentTelemetry document_telemetry(const present::PresentationModel& model) {
+  telemetry::DocumentTelemetry context;
+  for (const present::AnalysisBoat& boat : model.analysis.boat_list()) context.boat_keys.push_back(boat.key);
+  context.format = model.is_tvd3 ? "tvd3" : "tvd2";
+  context.boats = context.boat_keys.size();
+  if (const auto& loaded = model.analysis.document) {
+    const datasource::Document& document = loaded->document;
+    context.media_groups = document.media_groups.size();
+    for (const datasource::MediaGroup& group : document.media_groups) {
+      context.assets += group.assets.size();
+      for (const datasource::Asset& asset : group.assets) context.has_360 = context.has_360 || asset.is_360_video;
+    }
+    context.races = document.races.size();
+  }
+  context.audio_groups = model.audio_sources.size();
+  context.unresolved = model.unresolved.size();
+  context.duration_secs = std::max(model.timeline.data_span.hi - model.timeline.data_span.lo, 1e-9);
+  return context;
+}
+
 std::vector<std::string> collect_media_pane_keys(const present::Layout& layout) {
   std::vector<std::string> keys;
   for (const present::PaneEntry& leaf : layout.leaves()) {
@@ -172,7 +170,7 @@ bool take_loader_reply(App& app) {
 
 void install_document(App& app, std::filesystem::path path, std::unique_ptr<present::PresentationModel> model) {
   app.document.reset();
-  telemetry::set_document_context(document_context(*model));
+  telemetry::set_document_context(document_telemetry(*model));
 
   const std::vector<present::MediaRef> refs = present::playable_media_refs(model->plans);
   const std::vector<WindowId> order = app.windows_in_order();

@@ -9,6 +9,7 @@
 
 #include "present/layout/layout.h"
 #include "present/presentation_model.h"
+#include "tavio/telemetry/contexts.h"
 
 namespace tavio {
 
@@ -22,6 +23,9 @@ bool take_loader_reply(App& app);
 // clock paused at its initial playhead, an empty undo history, one playback session per media
 // group, titles, the recent list and "state.json".
 void install_document(App& app, std::filesystem::path path, std::unique_ptr<present::PresentationModel> model);
+
+// What the crash reporter is told of a document.
+telemetry::DocumentTelemetry document_telemetry(const present::PresentationModel& model);
 
 // The distinct media-group keys shown by the layout's media panes, in leaf order.
 std::vector<std::string> collect_media_pane_keys(const present::Layout& layout);

@@ -3,7 +3,7 @@
 #include "tavio/app/app.h"
 #include "tavio/app/commands/action_queue.h"
 #include "tavio/app/window_bookkeeping.h"
-#include "tavio/platform/forwarded_documents.h"
+#include "tavio/platform/single_instance.h"
 
 namespace tavio {
 

@@ -14,7 +14,7 @@
 #include "tavio/app/standard_output.h"
 #include "tavio/app/window_bookkeeping.h"
 #include "tavio/platform/message_boxes.h"
-#include "tavio/telemetry/breadcrumb.h"
+#include "tavio/telemetry/telemetry.h"
 
 namespace tavio {
 
@@ -125,29 +125,24 @@ std::string done_lines(const ExportJobView& job, const ExportDone& done, double 
 
 void report_finished(const ExportJobView& job) {
   const double wall = wall_seconds(job);
-  const auto job_number = static_cast<double>(job.id);
   if (const auto* done = std::get_if<ExportDone>(&job.state)) {
     const std::string lines = done_lines(job, *done, wall);
     const std::size_t first = lines.find('\n') + 1;
     write_stdout(std::string_view(lines).substr(0, first));
     const std::string hardware = done->hardware ? (*done->hardware ? "true" : "false") : "unstated";
-    telemetry::add_breadcrumb({"export",
-                               telemetry::BreadcrumbType::User,
-                               telemetry::BreadcrumbLevel::Info,
-                               "export completed",
-                               {{"job", job_number},
-                                {"wall_seconds", wall},
-                                {"frames", static_cast<double>(done->frames_encoded)},
-                                {"hardware", hardware}}});
+    telemetry::add_breadcrumb("export", "user", telemetry::BreadcrumbLevel::Info, "export completed",
+                              {{"job", base::json::JsonValue(job.id)},
+                               {"wall_seconds", base::json::JsonValue(wall)},
+                               {"frames", base::json::JsonValue(done->frames_encoded)},
+                               {"hardware", base::json::JsonValue(hardware)}});
     write_stdout(std::string_view(lines).substr(first));
   } else if (const auto* failed = std::get_if<ExportFailed>(&job.state)) {
     write_stdout(fmt::format("[tavio] export FAILED: job {} “{}” after {}s: {}\n", job.id, job.label,
                              fixed_number(wall, 3), failed->error));
-    telemetry::add_breadcrumb({"export",
-                               telemetry::BreadcrumbType::Error,
-                               telemetry::BreadcrumbLevel::Error,
-                               "export failed",
-                               {{"job", job_number}, {"wall_seconds", wall}, {"error", failed->error}}});
+    telemetry::add_breadcrumb("export", "error", telemetry::BreadcrumbLevel::Error, "export failed",
+                              {{"job", base::json::JsonValue(job.id)},
+                               {"wall_seconds", base::json::JsonValue(wall)},
+                               {"error", base::json::JsonValue(failed->error)}});
   } else if (std::holds_alternative<ExportCancelled>(job.state)) {
     write_stdout(fmt::format("[tavio] export cancelled: job {} “{}” after {}s (the partial file has been deleted)\n",
                              job.id, job.label, fixed_number(wall, 3)));

@@ -10,8 +10,7 @@
 #include "tavio/app/commands/document_open.h"
 #include "tavio/app/document_install.h"
 #include "tavio/app/tests/support/headless_app.h"
-#include "tavio/platform/forwarded_documents.h"
-#include "tavio/telemetry/breadcrumb.h"
+#include "tavio/platform/single_instance.h"
 
 namespace tavio {
 namespace {
@@ -26,11 +25,8 @@ class DocumentOpenTest : public ::testing::Test {
     scratch_ = fs::temp_directory_path() / ("tavio-open-" + std::to_string(::getpid()));
     fs::remove_all(scratch_);
     fs::create_directories(scratch_);
-    telemetry::set_telemetry_sink({[this](const telemetry::Breadcrumb& b) { breadcrumbs_.push_back(b); },
-                                   [this](const telemetry::DocumentContext& c) { contexts_.push_back(c); }});
   }
   void TearDown() override {
-    telemetry::set_telemetry_sink({});
     fs::remove_all(scratch_);
   }
 
@@ -48,8 +44,6 @@ class DocumentOpenTest : public ::testing::Test {
   }
 
   fs::path scratch_;
-  std::vector<telemetry::Breadcrumb> breadcrumbs_;
-  std::vector<telemetry::DocumentContext> contexts_;
 };
 
 TEST_F(DocumentOpenTest, CommandLineDocumentIsInstalledPausedAtItsInitialPlayhead) {
@@ -83,20 +77,18 @@ TEST_F(DocumentOpenTest, CommandLineDocumentIsInstalledPausedAtItsInitialPlayhea
   ASSERT_EQ(main.layout.leaves().size(), 1u);
   EXPECT_EQ(main.layout.leaves()[0].content, present::PaneContent::media("MediaGroup_onboard"));
   EXPECT_EQ(main.window->title(), "race.tvd3 — Orvan Tavio 3.0.0-alpha.4");
-  // The missing camera video is listed, and told to the crash reporter once.
+  // The missing camera video is listed, and the crash reporter hears of the document.
   ASSERT_EQ(app.unresolved_media.size(), 1u);
   EXPECT_EQ(app.unresolved_media[0].path, "/media/sailing/2024-06-15/GX010042.MP4");
-  ASSERT_EQ(breadcrumbs_.size(), 1u);
-  EXPECT_EQ(breadcrumbs_[0].category, "media");
-  EXPECT_EQ(breadcrumbs_[0].type, telemetry::BreadcrumbType::Error);
-  EXPECT_EQ(breadcrumbs_[0].message, "1 asset(s) could not be opened");
-  ASSERT_EQ(contexts_.size(), 1u);
-  EXPECT_EQ(contexts_[0].format, "tvd3");
-  EXPECT_EQ(contexts_[0].boats, 3u);
-  EXPECT_EQ(contexts_[0].media_groups, 1u);
-  EXPECT_EQ(contexts_[0].assets, 2u);
-  EXPECT_EQ(contexts_[0].unresolved_assets, 1u);
-  EXPECT_EQ(contexts_[0].races, 2u);
+  const telemetry::DocumentTelemetry context = document_telemetry(document.model);
+  EXPECT_EQ(context.boat_keys.size(), 3u);
+  EXPECT_EQ(context.format, "tvd3");
+  EXPECT_EQ(context.boats, 3u);
+  EXPECT_EQ(context.media_groups, 1u);
+  EXPECT_EQ(context.assets, 2u);
+  EXPECT_EQ(context.unresolved, 1u);
+  EXPECT_EQ(context.races, 2u);
+  EXPECT_FALSE(context.has_360);
   // The recent list leads with the absolute path, and is saved.
   const AppState saved = run.state_dir().saved();
   ASSERT_FALSE(saved.recent.empty());

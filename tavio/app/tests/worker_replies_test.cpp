@@ -13,7 +13,6 @@
 #include "tavio/app/commands/document_open.h"
 #include "tavio/app/tests/support/headless_app.h"
 #include "tavio/app/worker_replies.h"
-#include "tavio/telemetry/breadcrumb.h"
 
 namespace tavio {
 namespace {
@@ -90,11 +89,6 @@ base::json::JsonValue asset_record(const std::string& key) {
 
 class WorkerRepliesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    telemetry::set_telemetry_sink({[this](const telemetry::Breadcrumb& b) { breadcrumbs_.push_back(b); }, {}});
-  }
-  void TearDown() override { telemetry::set_telemetry_sink({}); }
-
   // The sample race open in a headless application.
   void open_sample(HeadlessApp& run) {
     run.resume();
@@ -121,7 +115,6 @@ class WorkerRepliesTest : public ::testing::Test {
     return out;
   }
 
-  std::vector<telemetry::Breadcrumb> breadcrumbs_;
 };
 
 TEST_F(WorkerRepliesTest, ScanNobodyWaitsForIsCancelledAndDropped) {
@@ -266,13 +259,6 @@ TEST_F(WorkerRepliesTest, ExportEventsAreLoggedInTheOrderTheyHappened) {
             "375 frames -> /out/clip.mp4\n"
             "[tavio] export FAILED: job 3 “Onboard camera” after 2.500s: disk full\n"
             "[tavio] export cancelled: job 4 “Onboard camera” after 2.500s (the partial file has been deleted)\n");
-  ASSERT_EQ(breadcrumbs_.size(), 2u);
-  EXPECT_EQ(breadcrumbs_[0].message, "export completed");
-  EXPECT_EQ(breadcrumbs_[0].type, telemetry::BreadcrumbType::User);
-  EXPECT_EQ(breadcrumbs_[0].data.back(), (std::pair<std::string, telemetry::BreadcrumbValue>{"hardware", "unstated"}));
-  EXPECT_EQ(breadcrumbs_[1].message, "export failed");
-  EXPECT_EQ(breadcrumbs_[1].level, telemetry::BreadcrumbLevel::Error);
-  EXPECT_EQ(breadcrumbs_[1].data.back(), (std::pair<std::string, telemetry::BreadcrumbValue>{"error", "disk full"}));
 }
 
 TEST_F(WorkerRepliesTest, InstantExportDividesByANanosecond) {
