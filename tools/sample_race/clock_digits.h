@@ -153,8 +153,8 @@ void draw_clock_shapes(const ClockPlacement& placement, int width, int height, d
   const long long ms_of_day = static_cast<long long>(std::llround(std::fmod(utc_seconds, 86400.0) * 1000)) % 86400000;
   const int fields[] = {static_cast<int>(ms_of_day / 3600000), static_cast<int>(ms_of_day / 60000 % 60),
                         static_cast<int>(ms_of_day / 1000 % 60), static_cast<int>(ms_of_day % 1000)};
-  const int digits[9] = {fields[0] / 10,      fields[0] % 10,     fields[1] / 10, fields[1] % 10,     fields[2] / 10,
-                         fields[2] % 10,      fields[3] / 100,    fields[3] / 10 % 10, fields[3] % 10};
+  const int digits[9] = {fields[0] / 10, fields[0] % 10,  fields[1] / 10,      fields[1] % 10, fields[2] / 10,
+                         fields[2] % 10, fields[3] / 100, fields[3] / 10 % 10, fields[3] % 10};
   const double t = detail::kStroke, h = detail::kGlyphHeight, a = detail::kSeparatorAdvance;
   for (int i = 0, d = 0; i < detail::kCharacters; ++i) {
     if (i == 8) {
