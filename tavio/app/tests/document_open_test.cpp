@@ -68,27 +68,31 @@ TEST_F(DocumentOpenTest, CommandLineDocumentIsInstalledPausedAtItsInitialPlayhea
   EXPECT_EQ(document.clock.seek_generation, 0u);
   EXPECT_FALSE(document.is_edited());
   EXPECT_TRUE(document.history.entries.empty());
-  // One session per media group, active where a pane shows the group.
-  ASSERT_EQ(document.sessions.size(), 1u);
+  // One session per media group, active where a pane shows the group: the new window shows the
+  // first two groups side by side.
+  ASSERT_EQ(document.sessions.size(), 2u);
   EXPECT_EQ(document.sessions[0].key, "MediaGroup_onboard");
   EXPECT_EQ(document.sessions[0].label, "Onboard camera");
+  EXPECT_EQ(document.sessions[1].key, "MediaGroup_360");
   EXPECT_TRUE(document.sessions[0].active);
+  EXPECT_TRUE(document.sessions[1].active);
   const DocumentWindow& main = app.windows.at(*app.main_window);
-  ASSERT_EQ(main.layout.leaves().size(), 1u);
+  ASSERT_EQ(main.layout.leaves().size(), 2u);
   EXPECT_EQ(main.layout.leaves()[0].content, present::PaneContent::media("MediaGroup_onboard"));
+  EXPECT_EQ(main.layout.leaves()[1].content, present::PaneContent::media("MediaGroup_360"));
   EXPECT_EQ(main.window->title(), "race.tvd3 — Orvan Tavio 3.0.0-alpha.4");
   // The missing camera video is listed, and the crash reporter hears of the document.
   ASSERT_EQ(app.unresolved_media.size(), 1u);
-  EXPECT_EQ(app.unresolved_media[0].path, "/media/sailing/2024-06-15/GX010042.MP4");
+  EXPECT_EQ(app.unresolved_media[0].path, "/media/sailing/2024-06-15/GX020042.MP4");
   const telemetry::DocumentTelemetry context = document_telemetry(document.model);
   EXPECT_EQ(context.boat_keys.size(), 3u);
   EXPECT_EQ(context.format, "tvd3");
   EXPECT_EQ(context.boats, 3u);
-  EXPECT_EQ(context.media_groups, 1u);
-  EXPECT_EQ(context.assets, 2u);
+  EXPECT_EQ(context.media_groups, 2u);
+  EXPECT_EQ(context.assets, 4u);
   EXPECT_EQ(context.unresolved, 1u);
   EXPECT_EQ(context.races, 2u);
-  EXPECT_FALSE(context.has_360);
+  EXPECT_TRUE(context.has_360);
   // The recent list leads with the absolute path, and is saved.
   const AppState saved = run.state_dir().saved();
   ASSERT_FALSE(saved.recent.empty());
@@ -320,12 +324,13 @@ TEST_F(DocumentOpenTest, ReportListsTheDocumentItsSourcesWindowsAndMissingMedia)
   const std::string expected_tail =
       "document: Fjord Runner (" + sample_document().string() +
       ")\n"
-      "sources: 1 (1 decoding, 0 parked)\n"
+      "sources: 2 (2 decoding, 0 parked)\n"
       "  Onboard camera: presented=0 (~0.0 fps) projection=flat\n"
-      "window 1 of 1: redraws=0 (1 leaves)\n"
+      "  360 camera: presented=0 (~0.0 fps) projection=flat\n"
+      "window 1 of 1: redraws=0 (2 leaves)\n"
       "  overlay drags: 0\n"
       "  selected boats: 1 of 3 (Fjord Runner)\n"
-      "  unresolved media: /media/sailing/2024-06-15/GX010042.MP4\n";
+      "  unresolved media: /media/sailing/2024-06-15/GX020042.MP4\n";
   ASSERT_GE(report.size(), expected_tail.size());
   EXPECT_EQ(report.substr(report.size() - expected_tail.size()), expected_tail) << report;
 }

@@ -75,10 +75,11 @@ TEST_F(OpenDocumentProgramTest, SampleOpensIntoTheWindowAndItsStateIsRestoredNex
                                 "samples/race.tvd3"});
   ASSERT_EQ(first.code, 0) << first.err;
   EXPECT_NE(first.out.find("\ndocument: Fjord Runner (samples/race.tvd3)\n"), std::string::npos) << first.out;
-  EXPECT_NE(first.out.find("\nsources: 1 (1 decoding, 0 parked)\n  Onboard camera: presented="), std::string::npos)
+  EXPECT_NE(first.out.find("\nsources: 2 (2 decoding, 0 parked)\n  Onboard camera: presented="), std::string::npos)
       << first.out;
+  EXPECT_NE(first.out.find("\n  360 camera: presented="), std::string::npos) << first.out;
   EXPECT_EQ(first.out.find("PARKED"), std::string::npos) << first.out;
-  EXPECT_NE(first.out.find("\n  unresolved media: /media/sailing/2024-06-15/GX010042.MP4\n"), std::string::npos)
+  EXPECT_NE(first.out.find("\n  unresolved media: /media/sailing/2024-06-15/GX020042.MP4\n"), std::string::npos)
       << first.out;
 
   // The top bar reads the title and the initial playhead in the event's zone, exactly as the
@@ -109,11 +110,10 @@ TEST_F(OpenDocumentProgramTest, SampleOpensIntoTheWindowAndItsStateIsRestoredNex
   EXPECT_EQ(saved.recent[0], (kSource / "samples" / "race.tvd3").string());
   ASSERT_EQ(saved.windows.size(), 1u);
   ASSERT_TRUE(saved.windows[0].layout);
-  const auto* leaf = saved.windows[0].layout->root.leaf();
-  ASSERT_NE(leaf, nullptr);
-  ASSERT_TRUE(leaf->content.is_media());
-  EXPECT_EQ(leaf->content.media().key, "MediaGroup_onboard");
-  EXPECT_EQ(leaf->content.media().label, "Onboard camera");
+  const present::Layout restored = present::Layout::from_persisted_with_media(
+      *saved.windows[0].layout, {{"MediaGroup_onboard", "Onboard camera"}, {"MediaGroup_360", "360 camera"}});
+  ASSERT_FALSE(restored.leaves().empty());
+  EXPECT_EQ(restored.leaves()[0].content, present::PaneContent::media("MediaGroup_onboard"));
 
   // The next run without a document keeps that window and its layout, and opens it again.
   const ProgramRun second = run({"--offscreen", "--secs", "0.5"});

@@ -202,10 +202,10 @@ TEST_F(WorkerRepliesTest, AddedFilesGoToTheGroupsEndAsOneUndoStep) {
   EXPECT_EQ(datasource::edit_label(document.history.entries[0].redo), "Add Media");
   EXPECT_TRUE(document.is_edited());
   const auto& assets = document.model.analysis.document->document.media_groups.at(0).assets;
-  ASSERT_EQ(assets.size(), 5u);
-  EXPECT_EQ(assets[2].key, "a1");
-  EXPECT_EQ(assets[3].key, "a2");
-  EXPECT_EQ(assets[4].key, "a3");
+  ASSERT_EQ(assets.size(), 6u);
+  EXPECT_EQ(assets[3].key, "a1");
+  EXPECT_EQ(assets[4].key, "a2");
+  EXPECT_EQ(assets[5].key, "a3");
   EXPECT_EQ(run.app().windows.at(*run.app().main_window).window->title(),
             "race.tvd3 (edited) — Orvan Tavio 3.0.0-alpha.4");
 }
