@@ -20,12 +20,6 @@ struct RecordingOpener {
   }
 };
 
-std::string captured_log(const std::function<void()>& act) {
-  testing::internal::CaptureStderr();
-  act();
-  return testing::internal::GetCapturedStderr();
-}
-
 TEST(DecodingWindow, SilenceInSlicesUpToAFileThenItsAudioFromItsStart) {
   const std::string a = ramp_wav(0.25, 1.0);
   RecordingOpener reader;

@@ -6,23 +6,18 @@
 #include <limits>
 
 #include "audio/mixer.h"
+#include "audio/tests/test_support.h"
 
 namespace audio {
 namespace {
 
+using test::kT;
+
 using std::chrono::milliseconds;
 
-constexpr double kT = 1'718'000'000.0;
 const SteadyInstant kAnchor{std::chrono::seconds(100)};
 
-PlaybackClock playing(double rate = 1.0) {
-  PlaybackClock clock;
-  clock.anchor = kAnchor;
-  clock.base = kT;
-  clock.rate = rate;
-  clock.paused = false;
-  return clock;
-}
+PlaybackClock playing(double rate = 1.0) { return test::playing_from(kT, kAnchor, 0, rate); }
 
 AudioTrackBuffer buffer(double start, double rate, std::uint16_t channels, std::vector<float> samples) {
   AudioTrackBuffer b;

@@ -16,6 +16,7 @@
 
 #include "audio/output.h"
 #include "audio/tests/fake_reader.h"
+#include "audio/tests/test_support.h"
 #include "media-ffmpeg/tests/fixtures.h"
 
 namespace audio::test {
@@ -23,15 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-constexpr double kT = 1'718'000'000.0;
-const SteadyInstant kOrigin{};
-
-std::string captured_log(const std::function<void()>& act) {
-  testing::internal::CaptureStderr();
-  act();
-  return testing::internal::GetCapturedStderr();
-}
 
 void use_dummy_driver() { setenv("SDL_AUDIODRIVER", "dummy", 1); }
 
@@ -80,16 +72,6 @@ class DeviceFrameClock {
  private:
   std::atomic<const AudioOutput*> output_{nullptr};
 };
-
-PlaybackClock playing_from(double media_time, SteadyInstant at, std::uint64_t generation, double rate = 1.0) {
-  PlaybackClock clock;
-  clock.anchor = at;
-  clock.base = media_time;
-  clock.rate = rate;
-  clock.paused = false;
-  clock.seek_generation = generation;
-  return clock;
-}
 
 void wait_for_frames(const AudioOutput& output, std::uint64_t frames) {
   const auto give_up = std::chrono::steady_clock::now() + 30s;

@@ -9,16 +9,14 @@
 #include <vector>
 
 #include "audio/decode_loop.h"
+#include "audio/tests/test_support.h"
 #include "media-ffmpeg/tests/fixtures.h"
 
 namespace audio::test {
 
 using std::chrono::milliseconds;
 
-// A day in June 2024: media times are absolute epoch seconds.
-constexpr double kT = 1'718'000'000.0;
 constexpr double kRate = 48000;
-const SteadyInstant kOrigin{};
 
 // Frame n of a ramp file holds tag + n / 2^20 in both channels (exact in 32-bit floats).
 inline std::string ramp_wav(double tag, double seconds) {
@@ -42,10 +40,8 @@ class Window {
 
   // A seek to `media_time`, then playing (or standing) from the current instant.
   void seek(double media_time, bool paused = false) {
-    clock.base = media_time;
-    clock.anchor = at;
+    clock = playing_from(media_time, at, clock.seek_generation + 1);
     clock.paused = paused;
-    ++clock.seek_generation;
     mixer->set_clock(clock);
   }
   // Stops the playhead where it stands (not a seek).
