@@ -27,14 +27,15 @@ using namespace std::chrono_literals;
 
 void use_dummy_driver() { setenv("SDL_AUDIODRIVER", "dummy", 1); }
 
-// The disk driver writes what the device plays into a file of the test's folder, about twice
-// as fast as real time.
-std::string use_disk_driver(const std::string& name) {
+// The disk driver writes what the device plays into a file of the test's folder. It waits
+// `delay_ms` after each buffer (of 4096 frames at 48 kHz, 85 ms): 40 plays about twice as fast
+// as real time.
+std::string use_disk_driver(const std::string& name, const char* delay_ms = "40") {
   const std::string path = media::test::scratch_dir() + "/" + name + ".raw";
   fs::remove(path);
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
-  setenv("SDL_DISKAUDIODELAY", "40", 1);
+  setenv("SDL_DISKAUDIODELAY", delay_ms, 1);
   return path;
 }
 
@@ -288,11 +289,12 @@ class CountingReader final : public AudioChunkSource {
 };
 
 // Clicks every 0.5 s in two AAC files placed one after the other come out 24,000 frames apart
-// at 48 kHz, across the boundary between the files too.
+// at 48 kHz, across the boundary between the files too. The device plays in real time here, so
+// the decode thread has the time it has in use to open the second file.
 TEST(AudioOutput, ClicksKeepTheirSpacingAcrossFiles) {
-  const std::string path = use_disk_driver("clicks");
+  const std::string path = use_disk_driver("clicks", "85");
   const std::string clicks = media::test::ffmpeg_fixture(
-      "m4a", {"-f", "lavfi", "-i", "aevalsrc=exprs='0.9*eq(mod(n\\,24000)\\,12000)':s=48000:d=2", "-ac", "2",
+      "m4a", {"-f", "lavfi", "-i", "aevalsrc=exprs='0.9*eq(mod(n\\,24000)\\,12000)':s=48000:d=1", "-ac", "2",
               "-c:a", "aac", "-b:a", "192k"});
   DeviceFrameClock device;
   std::atomic<std::size_t> decoded{0};
@@ -308,7 +310,7 @@ TEST(AudioOutput, ClicksKeepTheirSpacingAcrossFiles) {
   ASSERT_TRUE(output);
   device.attach(output.get());
   output->set_sources({AudioSource("clicks",
-                                   {present::AudioFilePlan{clicks, 0, kT, 2.0}, present::AudioFilePlan{clicks, 1, kT + 2, 2.0}},
+                                   {present::AudioFilePlan{clicks, 0, kT, 1.0}, present::AudioFilePlan{clicks, 1, kT + 1, 1.0}},
                                    present::new_shared_offsets(2))});
   // Standing a little before the first file's first click (0.25 s into it) until the window
   // holds its 0.6 s, then playing from there. (Opening the file may take longer than the
@@ -323,7 +325,7 @@ TEST(AudioOutput, ClicksKeepTheirSpacingAcrossFiles) {
   clock.play(device.now());
   output->set_clock(clock);
   const std::uint64_t started = output->frames_taken();
-  wait_for_frames(*output, started + std::uint64_t(4.0 * 48000));
+  wait_for_frames(*output, started + std::uint64_t(1.9 * 48000));
   device.attach(nullptr);
   output.reset();
 
@@ -345,7 +347,7 @@ TEST(AudioOutput, ClicksKeepTheirSpacingAcrossFiles) {
       peak_value = v;
     }
   }
-  ASSERT_EQ(peaks.size(), 8u) << testing::PrintToString(peaks);  // 0.25 s, 0.75 s, ... 3.75 s
+  ASSERT_EQ(peaks.size(), 4u) << testing::PrintToString(peaks);  // 0.25 s and 0.75 s into each file
   for (std::size_t i = 1; i < peaks.size(); ++i) {
     EXPECT_NEAR(double(peaks[i] - peaks[i - 1]), 24000.0, 2.0) << "between clicks " << i - 1 << " and " << i;
   }
