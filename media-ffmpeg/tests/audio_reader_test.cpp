@@ -256,7 +256,7 @@ TEST(AudioReader, FormatChangesMidStreamKeepTheWholeSound) {
 TEST(AudioReader, DamagedStreamGivesChunksOrAClearError) {
   // Found by fuzzing: an MPEG audio stream that turns from stereo to mono after two frames
   // of 384 samples at 48000 Hz, with junk in front.
-  const std::string damaged = test::source_fixture("damaged-mpeg-audio.bin");
+  const std::string damaged = std::string(TAVIO_SOURCE_DIR) + "/media-ffmpeg/tests/fixtures/damaged-mpeg-audio.bin";
   for (PcmFormat format : {PcmFormat{48000, 2, SampleType::Float32}, PcmFormat{22050, 1, SampleType::Int16}}) {
     for (double start : {0.0, 0.01}) {
       auto reader = open_audio_reader(damaged, format, start);

@@ -92,10 +92,6 @@ std::string joined_fixture(const std::string& name, const std::vector<std::strin
   return bytes_fixture(name, bytes);
 }
 
-std::string source_fixture(const std::string& name) {
-  return std::string(TAVIO_SOURCE_DIR) + "/media-ffmpeg/tests/fixtures/" + name;
-}
-
 std::vector<uint8_t> ffmpeg_raw_frames(const std::string& path, const std::string& pix_fmt,
                                        const std::string& filter) {
   static int counter = 0;

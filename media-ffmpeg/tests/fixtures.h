@@ -22,9 +22,6 @@ std::string bytes_fixture(const std::string& name, const std::vector<uint8_t>& b
 // MPEG audio streams stay readable when joined so, and may change format where they meet).
 std::string joined_fixture(const std::string& name, const std::vector<std::string>& paths);
 
-// A file kept in the source tree with the tests (media-ffmpeg/tests/fixtures/).
-std::string source_fixture(const std::string& name);
-
 // A scratch folder of this test process.
 std::string scratch_dir();
 
