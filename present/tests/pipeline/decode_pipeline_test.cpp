@@ -13,18 +13,11 @@ namespace {
 using namespace std::chrono_literals;
 
 using datasource::ProjectionKind;
+using test::group_of;
 using test::PipelineRun;
 
 constexpr double kBase = 1718000000.0;  // the group's timeline, in epoch seconds
 constexpr double kFrame = 0.04;
-
-MediaGroupPlan group_of(std::vector<MediaSpan> spans) {
-  MediaGroupPlan job;
-  job.label = "Boat";
-  job.group_index = 3;
-  job.spans = std::move(spans);
-  return job;
-}
 
 std::string file_name(const std::string& path) { return *span_file_name(path); }
 
