@@ -157,10 +157,11 @@ TEST(DecodePipelineTest, SeeksIntoGapsBeforeTheFirstAndPastTheLastSpan) {
   EXPECT_EQ(frame.time, kBase + 10);
 
   run.send(SeekCommand{kBase + 30, 5});  // past the end: it waits, sending nothing
+  while (!run.quiet_for(300ms)) {
+  }
 
   // Its generation is now the seek's: an older command that reaches only the channel is no
   // longer outranked by the slot, which still holds generation 5.
-  std::this_thread::sleep_for(50ms);
   run.commands.try_send(SeekCommand{kBase + 11, 3});
   frame = run.next_of(3);
   EXPECT_EQ(frame.generation, 3u);
