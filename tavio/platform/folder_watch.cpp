@@ -51,7 +51,7 @@ void watch_folder(const std::filesystem::path& folder, int changes_fd, int stop_
   }
 }
 
-void run_watch_thread(const std::filesystem::path& folder, int changes_fd, int stop_fd, base::Sender<bool> ready,
+void document_watch_thread(const std::filesystem::path& folder, int changes_fd, int stop_fd, base::Sender<bool> ready,
                       base::Sender<FolderChanged> events) {
   base::name_current_thread(kThreadName);
   try {
@@ -92,7 +92,8 @@ PendingChanges take_pending_changes(int changes_fd) {
   }
 }
 
-std::unique_ptr<FolderWatch> FolderWatch::start(const std::filesystem::path& folder) {
+std::unique_ptr<FolderWatch> watch_document_folder(const std::filesystem::path& document) {
+  const std::filesystem::path folder = folder_of(document);
   const int changes_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (changes_fd < 0) return nullptr;
   const int stop_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -104,7 +105,7 @@ std::unique_ptr<FolderWatch> FolderWatch::start(const std::filesystem::path& fol
   auto events = base::make_channel<FolderChanged>();
   std::thread thread;
   try {
-    thread = std::thread(run_watch_thread, folder, changes_fd, stop_fd, std::move(ready.sender),
+    thread = std::thread(document_watch_thread, folder, changes_fd, stop_fd, std::move(ready.sender),
                          std::move(events.sender));
   } catch (const std::system_error&) {
     ::close(changes_fd);

@@ -18,13 +18,15 @@ struct FolderChanged {};
 // The folder that holds `file`: its parent, or "." when the path has no folder part.
 std::filesystem::path folder_of(const std::filesystem::path& file);
 
+class FolderWatch;
+
+// Starts the thread on the folder that holds `document` and returns once the folder is
+// watched; none when the folder cannot be watched (missing, no permission, out of inotify
+// instances or watches) or the thread cannot be started.
+std::unique_ptr<FolderWatch> watch_document_folder(const std::filesystem::path& document);
+
 class FolderWatch {
  public:
-  // Starts the thread on `folder` and returns once the folder is watched; none when the folder
-  // cannot be watched (missing, not a folder, no permission, out of inotify watches) or the
-  // thread cannot be started.
-  static std::unique_ptr<FolderWatch> start(const std::filesystem::path& folder);
-
   // Stops the thread at once and waits for it to end.
   ~FolderWatch();
   FolderWatch(const FolderWatch&) = delete;
@@ -34,6 +36,7 @@ class FolderWatch {
   base::Receiver<FolderChanged>& events() { return events_; }
 
  private:
+  friend std::unique_ptr<FolderWatch> watch_document_folder(const std::filesystem::path& document);
   FolderWatch(int changes_fd, int stop_fd, std::thread thread, base::Receiver<FolderChanged> events);
 
   int changes_fd_;

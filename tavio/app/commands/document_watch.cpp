@@ -5,7 +5,7 @@
 namespace tavio {
 
 std::optional<DocumentWatch> start_document_watch(const std::filesystem::path& path) {
-  auto folder = platform::FolderWatch::start(platform::folder_of(path));
+  auto folder = platform::watch_document_folder(path);
   if (!folder) return std::nullopt;
   DocumentWatch watch;
   watch.folder = std::move(folder);

@@ -149,6 +149,18 @@ TEST_F(DiskChangePromptTest, UnsavedEditsAreNamedInTheQuestion) {
   EXPECT_EQ(questions(), std::vector<std::string>{std::string(kQuestion) + " Your unsaved changes will be lost."});
 }
 
+TEST_F(DiskChangePromptTest, ANameThatIsNotUtf8IsShownWithReplacementCharacters) {
+  const std::string name = "r\xff" "ce.tvd3";
+  fs::copy_file(testing::sample_document(), dir_.file(name));
+  open_document(app(), dir_.file(name), false);
+  ASSERT_TRUE(run_.settle_load());
+  rewrite(name);
+  service_at(0);
+  service_at(1);
+  EXPECT_EQ(questions(), std::vector<std::string>{
+                             "“r\xEF\xBF\xBD" "ce.tvd3” was changed by another application. Reload it now?"});
+}
+
 TEST_F(DiskChangePromptTest, AChangeWhileTheQuestionIsOpenIsLookedAtSoonAfterKeep) {
   auto dialogs = std::make_unique<AnsweringDialogs>([&](const platform::MessageBoxRequest&) {
     // The user takes half a minute to answer; meanwhile the file is written once more.

@@ -37,14 +37,16 @@ class DocumentWatchProgramTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // Runs `tavio --offscreen --secs 4 D/race.tvd3` in the scratch folder while, one second in,
+  // Runs `tavio --offscreen --secs 8 D/race.tvd3` in the scratch folder while, one second in,
   // another process copies the sample to `target` (relative to the scratch folder). A busy
   // machine may take longer than that to start the program: the copy then waits until the
   // program watches its document, so that it is a change made while the document is open.
+  // On a quiet machine 4 s are plenty; the longer run leaves room for a busy one, where the
+  // start alone was seen to take more than 3 s.
   ProgramRun run_while_copying_to(const std::string& target) {
     const auto started_at = std::chrono::steady_clock::now();
     const testing::StartedProgram started = testing::start_tavio(
-        {"--offscreen", "--secs", "4", "D/race.tvd3"}, dir_,
+        {"--offscreen", "--secs", "8", "D/race.tvd3"}, dir_,
         {"ORVAN_TAVIO_STATE_DIR=" + (dir_ / "state").string(), "TMPDIR=" + (dir_ / "tmp").string()}, {}, dir_);
     while (!watching(started.pid) && std::chrono::steady_clock::now() < started_at + std::chrono::seconds(20)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -66,7 +66,7 @@ TEST(FolderOf, IsTheParentOrTheCurrentFolder) {
 }
 
 TEST_F(FolderWatchTest, MissingFolderIsNotWatchedAndLeavesNoThread) {
-  EXPECT_EQ(FolderWatch::start(folder_ / "missing"), nullptr);
+  EXPECT_EQ(watch_document_folder(folder_ / "missing" / "race.tvd3"), nullptr);
   EXPECT_EQ(threads_named("orvan-docwatch"), 0u);
 }
 
@@ -87,7 +87,7 @@ TEST_F(FolderWatchTest, ReportsEveryKindOfChangeToAFileOfTheFolder) {
       {"permissions", [](const fs::path& f) { fs::permissions(f / "race.tvd3", fs::perms::owner_read | fs::perms::owner_write); }},
       {"delete", [](const fs::path& f) { fs::remove(f / "other.txt"); }},
   };
-  auto watch = FolderWatch::start(folder_);
+  auto watch = watch_document_folder(folder_ / "race.tvd3");
   ASSERT_NE(watch, nullptr);
   EXPECT_EQ(threads_named("orvan-docwatch"), 1u);
   for (const Change& change : changes) {
@@ -100,7 +100,7 @@ TEST_F(FolderWatchTest, ReportsEveryKindOfChangeToAFileOfTheFolder) {
 
 TEST_F(FolderWatchTest, ChangesInsideASubfolderAreNotReported) {
   fs::create_directories(folder_ / "sub");
-  auto watch = FolderWatch::start(folder_);
+  auto watch = watch_document_folder(folder_ / "race.tvd3");
   ASSERT_NE(watch, nullptr);
   write(folder_ / "sub" / "inner.txt", "x");
   EXPECT_FALSE(event_within(*watch, 300ms));
@@ -109,7 +109,7 @@ TEST_F(FolderWatchTest, ChangesInsideASubfolderAreNotReported) {
 }
 
 TEST_F(FolderWatchTest, QuietFolderCostsNoWakeUpsAndStoppingEndsTheThreadAtOnce) {
-  auto watch = FolderWatch::start(folder_);
+  auto watch = watch_document_folder(folder_ / "race.tvd3");
   ASSERT_NE(watch, nullptr);
   ASSERT_EQ(threads_named("orvan-docwatch"), 1u);
   const std::size_t threads_watching = tavio::testing::process_threads().size();
@@ -150,7 +150,7 @@ TEST_F(FolderWatchTest, AnOverflowedQueueIsOneBatchAndTheWatchGoesOn) {
   ::close(fd);
 
   // The watch thread reads an overflow like any batch and keeps watching.
-  auto watch = FolderWatch::start(folder_);
+  auto watch = watch_document_folder(folder_ / "race.tvd3");
   ASSERT_NE(watch, nullptr);
   for (long i = 0; i <= limit + 10; ++i) ::utimensat(AT_FDCWD, (folder_ / (i % 2 ? "a" : "b")).c_str(), nullptr, 0);
   EXPECT_TRUE(event_within(*watch, 5s));
