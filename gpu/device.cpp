@@ -79,6 +79,8 @@ void Device::check_errors(std::string_view where) {
   }
 }
 
+void Device::finish() { glFinish(); }
+
 std::string Device::renderer_name() const {
   const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   return name != nullptr ? name : "";

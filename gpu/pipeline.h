@@ -35,6 +35,14 @@ struct UniformSlot {
   size_t size = 0;
 };
 
+// What a pipeline binds, by binding number: its texture slots and uniform blocks (the pipeline's
+// one sampler serves every texture). The label names it in errors.
+struct BindGroupLayout {
+  std::string label;
+  std::vector<TextureSlot> textures;
+  std::vector<UniformSlot> uniforms;
+};
+
 struct PipelineDesc {
   std::string label;
   std::string vertex_source;

@@ -1,0 +1,45 @@
+#pragma once
+// The GPU objects every compositor shares, in the window and in the export alike: the
+// bind-group layout, the pipeline built from the compositor shader, its sampler, and the bind
+// group of one pane.
+
+#include <memory>
+#include <string>
+
+#include "base/result.h"
+#include "gpu/buffer.h"
+#include "gpu/device.h"
+#include "gpu/pipeline.h"
+#include "gpu/render_pass.h"
+#include "gpu/sampler.h"
+#include "present/interop/frame_planes.h"
+
+namespace present {
+
+// Binding numbers of the compositor's layout.
+inline constexpr std::uint32_t kBindingY = 0;
+inline constexpr std::uint32_t kBindingCbCr = 1;
+inline constexpr std::uint32_t kBindingPane = 3;
+inline constexpr std::uint32_t kBindingY2 = 4;
+inline constexpr std::uint32_t kBindingCbCr2 = 5;
+
+// Textures `y_tex` 0, `cbcr_tex` 1, `y_tex2` 4, `cbcr_tex2` 5 and the `PaneUniform` block at 3;
+// the pipeline's filtering sampler stands for binding 2.
+gpu::BindGroupLayout compositor_bind_group_layout(gpu::Device& device, std::string label);
+
+// The compositor shader as a pipeline with `layout`, drawing four-vertex strips without
+// blending. Fails with the shader's own error, or when the compiled block's member offsets
+// differ from `PaneUniform`'s.
+base::Result<std::shared_ptr<gpu::Pipeline>> create_compositor_pipeline(gpu::Device& device, std::string label,
+                                                                        const gpu::BindGroupLayout& layout);
+
+// Linear filtering, clamp to edge, no mipmaps.
+std::shared_ptr<gpu::Sampler> create_compositor_sampler(gpu::Device& device);
+
+// A pane's textures, sampler and uniform buffer at the layout's bindings. A pane without a
+// second track passes the dummy planes as `second`.
+gpu::BindGroup create_pane_bind_group(gpu::Device& device, const gpu::BindGroupLayout& layout,
+                                      const PlaneViews& planes, const PlaneViews& second,
+                                      std::shared_ptr<gpu::Sampler> sampler, std::shared_ptr<gpu::Buffer> uniform);
+
+}  // namespace present
