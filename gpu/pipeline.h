@@ -26,6 +26,9 @@ enum class Blend { Replace, PremultipliedAlpha };
 struct TextureSlot {
   uint32_t binding = 0;
   std::string name;
+  // Shaders that leave the texture unused are accepted (a program specialised from a larger
+  // text); otherwise an unused name is taken for a mistake.
+  bool optional = false;
 };
 
 struct UniformSlot {

@@ -107,7 +107,39 @@ void composite(benchmark::State& state, Source source, ShaderProjection projecti
       benchmark::Counter(double(state.iterations()) / 30.0, benchmark::Counter::kIsRate);
 }
 
+// The two halves apart: uploading a 4K NV12 frame, and drawing already imported planes.
+void import_only(benchmark::State& state) {
+  const ExportCompositor& c = fixture->gpu.compositor;
+  for (auto _ : state) {
+    auto planes = c.importer->import(*fixture->nv12, 3840, 2160);
+    c.device->finish();
+    benchmark::DoNotOptimize(planes);
+  }
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void draw_only(benchmark::State& state, ShaderProjection projection) {
+  const ExportCompositor& c = fixture->gpu.compositor;
+  auto planes = c.importer->import(*fixture->nv12, 3840, 2160);
+  if (!planes) return state.SkipWithError(planes.error().c_str());
+  PaneUniform pane = PaneUniform::fresh(1920, 1080, planes->color_id);
+  pane.set_view(std::uint32_t(projection), 25, -10, 90);
+  for (auto _ : state) {
+    auto pass = gpu::RenderPass::begin(*c.device, *fixture->pane, std::nullopt);
+    (void)c.draw_pane(*pass, make_plane_views(*planes), nullptr, pane, 0, 0, 1920, 1080);
+    c.device->finish();
+  }
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 void register_all() {
+  benchmark::RegisterBenchmark("parts/import_nv12_4k", import_only)->UseRealTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("parts/draw_1920x1080_flat", draw_only, ShaderProjection::Flat)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("parts/draw_1920x1080_equirectangular", draw_only, ShaderProjection::Equirectangular)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
   struct Case {
     const char* name;
     Source source;

@@ -25,27 +25,47 @@ gpu::BindGroupLayout compositor_bind_group_layout(gpu::Device&, std::string labe
           {{kBindingPane, kBlock, kPaneUniformSize}}};
 }
 
-base::Result<std::shared_ptr<gpu::Pipeline>> create_compositor_pipeline(gpu::Device& device, std::string label,
-                                                                        const gpu::BindGroupLayout& layout) {
-  gpu::PipelineDesc desc;
-  desc.label = std::move(label);
-  desc.vertex_source = compositor_vertex_source();
-  desc.fragment_source = compositor_fragment_source();
-  desc.textures = layout.textures;
-  desc.uniforms = layout.uniforms;
-  desc.primitive = gpu::Primitive::TriangleStrip;
-  desc.blend = gpu::Blend::Replace;
-  auto pipeline = gpu::Pipeline::create(device, desc);
-  if (!pipeline) return pipeline;
-  for (const PaneUniformMember& member : pane_uniform_members()) {
-    const auto offset = member_offset(**pipeline, member.name);
-    if (offset != member.offset) {
-      return base::make_error(fmt::format("gpu: pipeline \"{}\": {} member {} lies at offset {}, {} expected",
-                                          desc.label, kBlock, member.name,
-                                          offset ? fmt::format("{}", *offset) : std::string("?"), member.offset));
+base::Result<std::shared_ptr<CompositorPipeline>> CompositorPipeline::create(gpu::Device& device, std::string label,
+                                                                             const gpu::BindGroupLayout& layout) {
+  auto pipeline = std::make_shared<CompositorPipeline>();
+  pipeline->label_ = std::move(label);
+  const std::string vertex = compositor_vertex_source();
+  for (std::uint32_t projection = 0; projection < kProjections; ++projection) {
+    for (bool hdr : {false, true}) {
+      gpu::PipelineDesc desc;
+      desc.label = pipeline->label_;
+      desc.vertex_source = vertex;
+      desc.fragment_source = compositor_fragment_source(projection, hdr);
+      desc.textures = layout.textures;
+      // Only the two-track projections read the second track.
+      const bool two_tracks = projection == std::uint32_t(ShaderProjection::GoproEac) ||
+                              projection == std::uint32_t(ShaderProjection::FisheyePair);
+      for (gpu::TextureSlot& slot : desc.textures) {
+        slot.optional = !two_tracks && (slot.binding == kBindingY2 || slot.binding == kBindingCbCr2);
+      }
+      desc.uniforms = layout.uniforms;
+      desc.primitive = gpu::Primitive::TriangleStrip;
+      desc.blend = gpu::Blend::Replace;
+      auto program = gpu::Pipeline::create(device, desc);
+      if (!program) return std::move(program).take_error();
+      for (const PaneUniformMember& member : pane_uniform_members()) {
+        const auto offset = member_offset(**program, member.name);
+        if (offset != member.offset) {
+          return base::make_error(fmt::format("gpu: pipeline \"{}\": {} member {} lies at offset {}, {} expected",
+                                              desc.label, kBlock, member.name,
+                                              offset ? fmt::format("{}", *offset) : std::string("?"), member.offset));
+        }
+      }
+      pipeline->programs_[projection][hdr ? 1 : 0] = std::move(*program);
     }
   }
   return pipeline;
+}
+
+const gpu::Pipeline& CompositorPipeline::program_for(const PaneUniform& pane) const {
+  const std::uint32_t projection = pane.projection < kProjections ? pane.projection : 0;
+  const bool hdr = ((pane.color_id >> 4) & 3u) != 0;
+  return *programs_[projection][hdr ? 1 : 0];
 }
 
 std::shared_ptr<gpu::Sampler> create_compositor_sampler(gpu::Device& device) {

@@ -3,6 +3,8 @@
 // bind-group layout, the pipeline built from the compositor shader, its sampler, and the bind
 // group of one pane.
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -13,6 +15,7 @@
 #include "gpu/render_pass.h"
 #include "gpu/sampler.h"
 #include "present/interop/frame_planes.h"
+#include "present/interop/pane_uniform.h"
 
 namespace present {
 
@@ -27,11 +30,29 @@ inline constexpr std::uint32_t kBindingCbCr2 = 5;
 // the pipeline's filtering sampler stands for binding 2.
 gpu::BindGroupLayout compositor_bind_group_layout(gpu::Device& device, std::string label);
 
-// The compositor shader as a pipeline with `layout`, drawing four-vertex strips without
-// blending. Fails with the shader's own error, or when the compiled block's member offsets
-// differ from `PaneUniform`'s.
-base::Result<std::shared_ptr<gpu::Pipeline>> create_compositor_pipeline(gpu::Device& device, std::string label,
-                                                                        const gpu::BindGroupLayout& layout);
+// The compositor shader as programs sharing one bind-group layout, each drawing four-vertex
+// strips without blending: one program per projection code for SDR frames and one for frames
+// of any transfer class, so a program holds only the branches its panes can take.
+class CompositorPipeline {
+ public:
+  // Builds every program; fails with the shader's own error, or when a compiled block's member
+  // offsets differ from `PaneUniform`'s.
+  static base::Result<std::shared_ptr<CompositorPipeline>> create(gpu::Device& device, std::string label,
+                                                                  const gpu::BindGroupLayout& layout);
+
+  // The program that draws `pane`: by its projection (an unknown code draws flat) and its
+  // frame's transfer class.
+  const gpu::Pipeline& program_for(const PaneUniform& pane) const;
+
+  const std::string& label() const { return label_; }
+
+ private:
+  static constexpr std::uint32_t kProjections = 5;
+
+  std::string label_;
+  // By projection code, SDR first.
+  std::array<std::array<std::shared_ptr<gpu::Pipeline>, 2>, kProjections> programs_;
+};
 
 // Linear filtering, clamp to edge, no mipmaps.
 std::shared_ptr<gpu::Sampler> create_compositor_sampler(gpu::Device& device);

@@ -1,9 +1,16 @@
 #include "present/interop/compositor_shader.h"
 
+#include <fmt/format.h>
+
 namespace present {
 namespace {
 
 constexpr std::string_view kShader = R"glsl(
+// The fragment stage is compiled once for each projection it draws (PROJECTION, the code of
+// `pane.projection`) and for SDR or HDR frames (HDR): a software rasteriser runs every branch
+// of a shader for every fragment, so the branches a pane cannot take are left out of its
+// program rather than skipped at run time.
+
 // Per-pane parameters; the byte layout is fixed (464 bytes, std140) and shared with the CPU.
 layout(std140) uniform PaneUniform {
   vec4 rect;             // 0: quad in normalised device coordinates (x, y, width, height)
@@ -229,16 +236,17 @@ vec3 hdr_to_sdr(vec3 signal, uint transfer_class) {
 
 vec4 fs_main(vec2 uv) {
   Lookup look = Lookup(unrotate_uv(pane.uv_rect.xy + uv * pane.uv_rect.zw, pane.rotation.x), true, false);
-  if (pane.projection == 1u) {
-    look.s = equirect_uv(view_ray(uv));
-  } else if (pane.projection == 2u) {
-    look = eac_sample(view_ray(uv));
-  } else if (pane.projection == 3u) {
-    look = fisheye_uv(view_ray(uv), 0, vec2(textureSize(y_tex, 0)));
-  } else if (pane.projection == 4u) {
-    look = fisheye_pair(view_ray(uv));
-  }
+#if PROJECTION == 1
+  look.s = equirect_uv(view_ray(uv));
+#elif PROJECTION == 2
+  look = eac_sample(view_ray(uv));
+#elif PROJECTION == 3
+  look = fisheye_uv(view_ray(uv), 0, vec2(textureSize(y_tex, 0)));
+#elif PROJECTION == 4
+  look = fisheye_pair(view_ray(uv));
+#endif
 
+#if PROJECTION == 2 || PROJECTION == 4
   // Both tracks are sampled and the choice made afterwards: the track varies within the quad,
   // and sampling with implicit derivatives has to stay in uniform control flow.
   float y0 = texture(y_tex, look.s).r;
@@ -247,6 +255,11 @@ vec4 fs_main(vec2 uv) {
   vec2 cbcr1 = texture(cbcr_tex2, look.s).rg;
   float luma = look.second ? y1 : y0;
   vec2 chroma = look.second ? cbcr1 : cbcr0;
+#else
+  // One track: the second pair can never be chosen.
+  float luma = texture(y_tex, look.s).r;
+  vec2 chroma = texture(cbcr_tex, look.s).rg;
+#endif
 
   bool full_range = (pane.color_id & 1u) != 0u;
   uint matrix = (pane.color_id >> 1) & 7u;
@@ -277,7 +290,9 @@ vec4 fs_main(vec2 uv) {
   } else {
     rgb = vec3(yp + 1.5748 * c.y, yp - 0.1873 * c.x - 0.4681 * c.y, yp + 1.8556 * c.x);
   }
+#if HDR
   if (transfer_class != 0u) rgb = hdr_to_sdr(rgb, transfer_class);
+#endif
   rgb = clamp(rgb, 0.0, 1.0);
   if (!look.hit) rgb = vec3(0.0);
   return vec4(rgb, 1.0);
@@ -288,7 +303,7 @@ void main() { frag_colour = fs_main(v_uv); }
 #endif
 )glsl";
 
-std::string with_version(std::string_view defines) {
+std::string with_version(const std::string& defines) {
   std::string source = "#version 330 core\n";
   source += defines;
   source += kShader;
@@ -301,6 +316,8 @@ std::string_view compositor_shader_text() { return kShader; }
 
 std::string compositor_vertex_source() { return with_version("#define VERTEX_STAGE 1\n"); }
 
-std::string compositor_fragment_source() { return with_version(""); }
+std::string compositor_fragment_source(std::uint32_t projection, bool hdr) {
+  return with_version(fmt::format("#define PROJECTION {}\n#define HDR {}\n", projection, hdr ? 1 : 0));
+}
 
 }  // namespace present

@@ -14,7 +14,7 @@ base::Status ExportCompositor::draw_pane(gpu::RenderPass& pass, const PlaneViews
                                                       second != nullptr ? *second : make_plane_views(dummy), sampler,
                                                       uniform);
   pass.set_viewport(x, y, width, height);
-  pass.set_pipeline(*pipeline);
+  pass.set_pipeline(pipeline->program_for(pane));
   if (auto status = pass.set_bind_group(group); !status) return status;
   return pass.draw(4, 1);
 }
@@ -35,7 +35,7 @@ base::Result<ExportCompositor> build_compositor_pipeline(std::shared_ptr<gpu::De
   ExportCompositor compositor;
   compositor.importer = make_frame_importer(device);
   compositor.layout = compositor_bind_group_layout(*device, "export-pane");
-  auto pipeline = create_compositor_pipeline(*device, "export-compositor", compositor.layout);
+  auto pipeline = CompositorPipeline::create(*device, "export-compositor", compositor.layout);
   if (!pipeline) return std::move(pipeline).take_error();
   compositor.pipeline = std::move(*pipeline);
   compositor.sampler = create_compositor_sampler(*device);

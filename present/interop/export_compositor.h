@@ -10,6 +10,7 @@
 #include "gpu/pipeline.h"
 #include "gpu/render_pass.h"
 #include "gpu/sampler.h"
+#include "present/interop/compositor_pipeline.h"
 #include "present/interop/frame_importer.h"
 #include "present/interop/frame_planes.h"
 #include "present/interop/pane_uniform.h"
@@ -20,7 +21,7 @@ struct ExportCompositor {
   std::shared_ptr<gpu::Buffer> uniform;  // "export-pane-uniform", one PaneUniform
   std::shared_ptr<FrameImporter> importer;
   std::shared_ptr<gpu::Device> device;   // device and queue at once
-  std::shared_ptr<gpu::Pipeline> pipeline;  // "export-compositor"
+  std::shared_ptr<CompositorPipeline> pipeline;  // "export-compositor"
   gpu::BindGroupLayout layout;              // "export-pane"
   std::shared_ptr<gpu::Sampler> sampler;
   DummyPlanes dummy;

@@ -10,7 +10,7 @@ namespace tavio {
 base::Status install_compositor(gpu::Device& device, platform::ResourceStore& store) {
   CompositorResources resources;
   resources.bind_group_layout = present::compositor_bind_group_layout(device, "tavio-pane");
-  auto pipeline = present::create_compositor_pipeline(device, "tavio-compositor", resources.bind_group_layout);
+  auto pipeline = present::CompositorPipeline::create(device, "tavio-compositor", resources.bind_group_layout);
   if (!pipeline) return std::move(pipeline).take_error();
   resources.pipeline = std::move(*pipeline);
   resources.sampler = present::create_compositor_sampler(device);
@@ -43,7 +43,7 @@ void CompositorCallback::paint(gpu::RenderPass& pass, const platform::PaintInfo&
   auto it = compositor->panes.find(pane_);
   if (it == compositor->panes.end() || !it->second.bind_group) return;
   pass.set_viewport(info.viewport_x, info.viewport_y, info.viewport_width, info.viewport_height);
-  pass.set_pipeline(*compositor->pipeline);
+  pass.set_pipeline(compositor->pipeline->program_for(uniform_));
   if (!pass.set_bind_group(*it->second.bind_group)) return;
   // The shader makes the quad from the vertex index and the uniform's rectangle.
   (void)pass.draw(4, 1);

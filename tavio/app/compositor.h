@@ -13,6 +13,7 @@
 #include "gpu/pipeline.h"
 #include "gpu/render_pass.h"
 #include "gpu/sampler.h"
+#include "present/interop/compositor_pipeline.h"
 #include "present/interop/frame_planes.h"
 #include "present/interop/pane_uniform.h"
 #include "tavio/platform/gui_window.h"
@@ -28,7 +29,7 @@ struct PaneGpu {
 
 // Kept in the window's GUI renderer store (one per window).
 struct CompositorResources {
-  std::shared_ptr<gpu::Pipeline> pipeline;  // "tavio-compositor"
+  std::shared_ptr<present::CompositorPipeline> pipeline;  // "tavio-compositor"
   gpu::BindGroupLayout bind_group_layout;   // "tavio-pane"
   std::shared_ptr<gpu::Sampler> sampler;
   present::DummyPlanes dummy;               // the second track of single-track panes

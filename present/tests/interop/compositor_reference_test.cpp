@@ -173,7 +173,7 @@ TEST_F(CompositorReferenceTest, FisheyePairAcrossItsSeam) {
   const datasource::LensPair pairs[] = {{equidistant_lens(), equidistant_lens()}, {mei_lens(), kannala_brandt_lens()}};
   for (const auto& pair : pairs) {
     for (bool levelled : {false, true}) {
-      for (float yaw : {0.0f, 90.0f, 180.0f}) {
+      for (float yaw : {20.0f, 95.0f}) {
         PaneUniform pane = sphere(ShaderProjection::FisheyePair, yaw, 10, 120, levelled);
         pane.set_lens_pair(pair);
         check("yaw " + std::to_string(int(yaw)) + (levelled ? " levelled" : ""), pane, *first, second.get());

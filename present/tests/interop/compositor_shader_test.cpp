@@ -59,17 +59,25 @@ class CompositorShaderTest : public ::testing::Test {
 
 TEST_F(CompositorShaderTest, ThePipelinesBlockHasTheUniformsLayout) {
   const ExportCompositor& c = gpu_->compositor;
-  EXPECT_EQ(c.pipeline->desc().label, "export-compositor");
+  EXPECT_EQ(c.pipeline->label(), "export-compositor");
   EXPECT_EQ(c.layout.label, "export-pane");
   EXPECT_EQ(c.uniform->label(), "export-pane-uniform");
   EXPECT_EQ(c.uniform->size(), 464u);
-  // Each member where the CPU record puts it (checked again here, beside the pipeline's own check).
-  for (const PaneUniformMember& member : pane_uniform_members()) {
-    const std::string name = std::string("PaneUniform.") + member.name;
-    auto offset = c.pipeline->uniform_offset(name);
-    if (!offset) offset = c.pipeline->uniform_offset(name + "[0]");
-    ASSERT_TRUE(offset) << name;
-    EXPECT_EQ(*offset, member.offset) << name;
+  // Each member where the CPU record puts it, in every program (checked again here, beside the
+  // pipeline's own check).
+  for (std::uint32_t projection = 0; projection < 5; ++projection) {
+    for (std::uint32_t color_id : {0u, 0x64u}) {
+      PaneUniform pane = PaneUniform::fresh(1, 1, color_id);
+      pane.projection = projection;
+      const gpu::Pipeline& program = c.pipeline->program_for(pane);
+      for (const PaneUniformMember& member : pane_uniform_members()) {
+        const std::string name = std::string("PaneUniform.") + member.name;
+        auto offset = program.uniform_offset(name);
+        if (!offset) offset = program.uniform_offset(name + "[0]");
+        ASSERT_TRUE(offset) << name;
+        EXPECT_EQ(*offset, member.offset) << name;
+      }
+    }
   }
   // Both stages come from one text.
   EXPECT_NE(compositor_shader_text().find("void vs_main("), std::string_view::npos);

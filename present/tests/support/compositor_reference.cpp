@@ -214,7 +214,32 @@ Vec3 hdr_to_sdr(const Vec3& signal, std::uint32_t transfer_class) {
   return c;
 }
 
+// A pixel's colour sampled at `s` of the track it chose.
+Vec3 colour_of(const RefImage& image, const RefImage::Sample& pick, Vec2 s) {
+  if (!pick.hit) return {0, 0, 0};
+  const RefTrack& track = pick.second ? image.second : image.first;
+  const auto luma = sample(track.y, s);
+  const auto chroma = sample(track.cbcr, s);
+  return reference_colour(luma[0], chroma[0], chroma[1], image.color_id);
+}
+
 }  // namespace
+
+std::array<std::array<double, 3>, 2> RefImage::colour_range(std::uint32_t x, std::uint32_t y) const {
+  const std::size_t at = std::size_t{y} * width + x;
+  const Sample& here = samples[at];
+  const RefTrack& track = here.second ? second : first;
+  const Vec2 jitter{0.05 / track.y.width, 0.05 / track.y.height};
+  std::array<Vec3, 2> range{rgb[at], rgb[at]};
+  for (const Vec2 step : {Vec2{-1, -1}, Vec2{1, -1}, Vec2{-1, 1}, Vec2{1, 1}}) {
+    const Vec3 c = colour_of(*this, here, {here.s[0] + step[0] * jitter[0], here.s[1] + step[1] * jitter[1]});
+    for (int i = 0; i < 3; ++i) {
+      range[0][i] = std::min(range[0][i], c[i]);
+      range[1][i] = std::max(range[1][i], c[i]);
+    }
+  }
+  return range;
+}
 
 RefTrack reference_track(const media::MfCpuFrame& frame, std::uint32_t width, std::uint32_t height) {
   const std::uint32_t w = std::min(width, frame.width);
@@ -266,13 +291,16 @@ std::array<double, 3> reference_colour(double luma, double cb, double cr, std::u
 
 RefImage reference_composite(const PaneUniform& pane, const RefTrack& first, const RefTrack* second,
                              std::uint32_t width, std::uint32_t height) {
-  const RefTrack dummy = dummy_track();
-  const RefTrack& other = second != nullptr ? *second : dummy;
-  RefImage image{width, height, {}, {}, {}, {}};
+  RefImage image;
+  image.width = width;
+  image.height = height;
+  image.first = first;
+  image.second = second != nullptr ? *second : dummy_track();
+  image.color_id = pane.color_id;
   image.rgb.resize(std::size_t{width} * height);
-  image.low.resize(image.rgb.size());
-  image.high.resize(image.rgb.size());
   image.region.resize(image.rgb.size());
+  image.samples.resize(image.rgb.size());
+  const RefTrack& other = image.second;
   for (std::uint32_t row = 0; row < height; ++row) {
     for (std::uint32_t col = 0; col < width; ++col) {
       // The fragment at a pixel centre.
@@ -297,23 +325,9 @@ RefImage reference_composite(const PaneUniform& pane, const RefTrack& first, con
         }
         default: break;
       }
-      const RefTrack& track = look.second ? other : first;
-      const auto colour_at = [&](Vec2 s) -> Vec3 {
-        if (!look.hit) return {0, 0, 0};
-        const auto luma = sample(track.y, s);
-        const auto chroma = sample(track.cbcr, s);
-        return reference_colour(luma[0], chroma[0], chroma[1], pane.color_id);
-      };
       const std::size_t at = std::size_t{row} * width + col;
-      image.rgb[at] = image.low[at] = image.high[at] = colour_at(look.s);
-      const Vec2 jitter{0.05 / track.y.width, 0.05 / track.y.height};
-      for (const Vec2 step : {Vec2{-1, -1}, Vec2{1, -1}, Vec2{-1, 1}, Vec2{1, 1}}) {
-        const Vec3 c = colour_at({look.s[0] + step[0] * jitter[0], look.s[1] + step[1] * jitter[1]});
-        for (int i = 0; i < 3; ++i) {
-          image.low[at][i] = std::min(image.low[at][i], c[i]);
-          image.high[at][i] = std::max(image.high[at][i], c[i]);
-        }
-      }
+      image.samples[at] = {look.s, look.hit, look.second};
+      image.rgb[at] = colour_of(image, image.samples[at], look.s);
       image.region[at] = look.region;
     }
   }
@@ -338,13 +352,20 @@ Comparison compare_bgra(const RefImage& reference, const std::vector<std::uint8_
   for (std::uint32_t y = 0; y < reference.height; ++y) {
     for (std::uint32_t x = 0; x < reference.width; ++x) {
       const std::size_t at = ((std::size_t{y} + y0) * row_pixels + x + x0) * 4;
-      const std::size_t ref_at = std::size_t{y} * reference.width + x;
       const int got[3] = {bgra[at + 2], bgra[at + 1], bgra[at]};
-      int diff = 0;
-      for (int c = 0; c < 3; ++c) {
-        const int low = static_cast<int>(std::lround(reference.low[ref_at][c] * 255));
-        const int high = static_cast<int>(std::lround(reference.high[ref_at][c] * 255));
-        diff = std::max(diff, std::max(low - got[c], got[c] - high));
+      // Off by more than the tolerance from the exact colour: then from the range near it.
+      const auto off_by = [&](const std::array<double, 3>& low, const std::array<double, 3>& high) {
+        int diff = 0;
+        for (int c = 0; c < 3; ++c) {
+          diff = std::max(diff, std::max(static_cast<int>(std::lround(low[c] * 255)) - got[c],
+                                         got[c] - static_cast<int>(std::lround(high[c] * 255))));
+        }
+        return diff;
+      };
+      int diff = off_by(reference.at(x, y), reference.at(x, y));
+      if (diff > tolerance) {
+        const auto range = reference.colour_range(x, y);
+        diff = off_by(range[0], range[1]);
       }
       ++result.pixels;
       result.worst = std::max(result.worst, diff);

@@ -40,17 +40,27 @@ RefTrack reference_track(const engine::StillFrame& still);
 RefTrack dummy_track();
 
 struct RefImage {
+  // Where a pixel sampled its track.
+  struct Sample {
+    std::array<double, 2> s{};
+    bool hit = true;
+    bool second = false;
+  };
+
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::vector<std::array<double, 3>> rgb;  // rows top first, each channel 0..1
-  // The least and greatest colour of the sampling points within 1/100 texel of the exact one:
-  // the fixed-point filter rounds to whole codes, so the last bits of a GPU's coordinates can
-  // move a code where a blend lies near a half code.
-  std::vector<std::array<double, 3>> low;
-  std::vector<std::array<double, 3>> high;
   std::vector<int> region;
+  std::vector<Sample> samples;
+  RefTrack first;
+  RefTrack second;
+  std::uint32_t color_id = 0;
 
   const std::array<double, 3>& at(std::uint32_t x, std::uint32_t y) const { return rgb[y * width + x]; }
+  // The least and greatest colour of the sampling points within 1/20 texel of a pixel's own: a
+  // GPU computes its rays in single precision with approximate functions, and the fixed-point
+  // filter rounds to whole codes, so a tiny shift of the point can move a code.
+  std::array<std::array<double, 3>, 2> colour_range(std::uint32_t x, std::uint32_t y) const;
 };
 
 // What the compositor draws into a `width` × `height` viewport with `pane`; `second` is the
@@ -63,7 +73,7 @@ std::array<double, 3> reference_colour(double y, double cb, double cr, std::uint
 
 struct Comparison {
   std::size_t pixels = 0;
-  std::size_t within = 0;          // every channel within the tolerance of the reference's range
+  std::size_t within = 0;          // every channel within the tolerance (of the colour range near it)
   std::size_t seam_misses = 0;     // outside it, next to a region change
   std::size_t other_misses = 0;    // outside it anywhere else
   int worst = 0;                   // largest channel difference in 1/255 steps

@@ -93,7 +93,7 @@ TEST(CompositorTest, APanesCallbackDrawsItsFrameInItsRectangleAndNothingElse) {
   ASSERT_TRUE(install_compositor(device, store).ok());
   auto* compositor = store.get<CompositorResources>();
   ASSERT_NE(compositor, nullptr);
-  EXPECT_EQ(compositor->pipeline->desc().label, "tavio-compositor");
+  EXPECT_EQ(compositor->pipeline->label(), "tavio-compositor");
   EXPECT_EQ(compositor->bind_group_layout.label, "tavio-pane");
 
   const auto frame = present::testing::make_video_frame(400, 240, present::testing::bt709_video(),
