@@ -10,14 +10,13 @@ namespace {
 
 constexpr const char* kBlock = "PaneUniform";
 
-// Where the compiled program put a member of the block (arrays answer to their first element).
-std::optional<std::size_t> member_offset(const gpu::Pipeline& pipeline, const std::string& member) {
-  const std::string name = std::string(kBlock) + "." + member;
-  if (auto offset = pipeline.uniform_offset(name)) return offset;
-  return pipeline.uniform_offset(name + "[0]");
-}
-
 }  // namespace
+
+std::optional<std::size_t> pane_uniform_offset(const gpu::Pipeline& program, const std::string& member) {
+  const std::string name = std::string(kBlock) + "." + member;
+  if (auto offset = program.uniform_offset(name)) return offset;
+  return program.uniform_offset(name + "[0]");
+}
 
 gpu::BindGroupLayout compositor_bind_group_layout(gpu::Device&, std::string label) {
   return {std::move(label),
@@ -49,7 +48,7 @@ base::Result<std::shared_ptr<CompositorPipeline>> CompositorPipeline::create(gpu
       auto program = gpu::Pipeline::create(device, desc);
       if (!program) return std::move(program).take_error();
       for (const PaneUniformMember& member : pane_uniform_members()) {
-        const auto offset = member_offset(**program, member.name);
+        const auto offset = pane_uniform_offset(**program, member.name);
         if (offset != member.offset) {
           return base::make_error(fmt::format("gpu: pipeline \"{}\": {} member {} lies at offset {}, {} expected",
                                               desc.label, kBlock, member.name,

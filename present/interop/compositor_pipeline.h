@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/result.h"
@@ -53,6 +54,10 @@ class CompositorPipeline {
   // By projection code, SDR first.
   std::array<std::array<std::shared_ptr<gpu::Pipeline>, 2>, kProjections> programs_;
 };
+
+// Where a compiled program put a member of the `PaneUniform` block (an array answers to its
+// first element).
+std::optional<std::size_t> pane_uniform_offset(const gpu::Pipeline& program, const std::string& member);
 
 // Linear filtering, clamp to edge, no mipmaps.
 std::shared_ptr<gpu::Sampler> create_compositor_sampler(gpu::Device& device);

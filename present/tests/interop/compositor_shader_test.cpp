@@ -18,15 +18,8 @@ namespace {
 using testing::flat_pattern;
 using testing::make_video_frame;
 
-struct Rgb {
-  int r, g, b;
-  bool operator==(const Rgb&) const = default;
-};
-
-Rgb pixel(const std::vector<std::uint8_t>& bgra, std::uint32_t width, std::uint32_t x, std::uint32_t y) {
-  const std::size_t at = (std::size_t{y} * width + x) * 4;
-  return {bgra[at + 2], bgra[at + 1], bgra[at]};
-}
+using testing::pixel;
+using testing::Rgb;
 
 bool near(Rgb a, Rgb b, int tolerance = 1) {
   return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
@@ -71,11 +64,7 @@ TEST_F(CompositorShaderTest, ThePipelinesBlockHasTheUniformsLayout) {
       pane.projection = projection;
       const gpu::Pipeline& program = c.pipeline->program_for(pane);
       for (const PaneUniformMember& member : pane_uniform_members()) {
-        const std::string name = std::string("PaneUniform.") + member.name;
-        auto offset = program.uniform_offset(name);
-        if (!offset) offset = program.uniform_offset(name + "[0]");
-        ASSERT_TRUE(offset) << name;
-        EXPECT_EQ(*offset, member.offset) << name;
+        EXPECT_EQ(pane_uniform_offset(program, member.name), member.offset) << member.name;
       }
     }
   }

@@ -14,6 +14,17 @@
 
 namespace present::testing {
 
+struct Rgb {
+  int r, g, b;
+  bool operator==(const Rgb&) const = default;
+};
+
+// The colour at (x, y) of a BGRA picture `width` pixels wide.
+inline Rgb pixel(const std::vector<std::uint8_t>& bgra, std::uint32_t width, std::uint32_t x, std::uint32_t y) {
+  const std::size_t at = (std::size_t{y} * width + x) * 4;
+  return {bgra[at + 2], bgra[at + 1], bgra[at]};
+}
+
 // The BGRA pixels of `pane` drawn over a whole `width` × `height` target (empty on failure,
 // after a test failure).
 inline std::vector<std::uint8_t> compose(const ExportCompositor& compositor, const FramePlanes& first,

@@ -22,6 +22,8 @@ namespace tavio {
 namespace {
 
 using present::testing::compare_bgra;
+using present::testing::pixel;
+using present::testing::Rgb;
 using present::testing::reference_composite;
 using present::testing::reference_track;
 
@@ -73,16 +75,6 @@ std::optional<WindowStage> open_window(double width, double height) {
   }
   stage.target = *target;
   return stage;
-}
-
-struct Rgb {
-  int r, g, b;
-  bool operator==(const Rgb&) const = default;
-};
-
-Rgb pixel(const std::vector<std::uint8_t>& bgra, std::uint32_t width, std::uint32_t x, std::uint32_t y) {
-  const std::size_t at = (std::size_t{y} * width + x) * 4;
-  return {bgra[at + 2], bgra[at + 1], bgra[at]};
 }
 
 TEST(CompositorTest, APanesCallbackDrawsItsFrameInItsRectangleAndNothingElse) {
