@@ -64,7 +64,9 @@ TEST_P(CompositeFrameView, OfAnEquirectangularClipMatchesFfmpegsV360) {
                              ",scale=in_color_matrix=bt709:in_range=tv:out_range=pc:flags=accurate_rnd";
   const auto expected = media::test::ffmpeg_raw_frames(clip, "rgb24", filter);
   ASSERT_GE(expected.size(), drawn.size());
-  EXPECT_GE(media::test::psnr(drawn.data(), expected.data(), drawn.size(), 1, 255), 30.0);
+  const double psnr = media::test::psnr(drawn.data(), expected.data(), drawn.size(), 1, 255);
+  RecordProperty("psnr_db", std::to_string(psnr));
+  EXPECT_GE(psnr, 30.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, CompositeFrameView,

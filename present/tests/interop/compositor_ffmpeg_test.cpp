@@ -77,7 +77,9 @@ TEST(CompositorFfmpegTest, AnH264FrameDrawnFlatMatchesFfmpegsRgb) {
       drawn[i * 3 + 1] = bgra[i * 4 + 1];
       drawn[i * 3 + 2] = bgra[i * 4];
     }
-    EXPECT_GE(media::test::psnr(drawn.data(), rgb.data(), rgb.size(), 1, 255), 40.0);
+    const double psnr = media::test::psnr(drawn.data(), rgb.data(), rgb.size(), 1, 255);
+    RecordProperty(std::string("psnr_db_") + c.colorspace + "_" + c.range, std::to_string(psnr));
+    EXPECT_GE(psnr, 40.0);
   }
 }
 
