@@ -9,6 +9,7 @@
 #include <iterator>
 #include <regex>
 
+#include "present/tests/support/frame_fixtures.h"
 #include "tavio/app/app.h"
 #include "tavio/app/tests/support/app_driver.h"
 
@@ -149,6 +150,12 @@ TEST_F(AppHeadlessTest, SecondResumeCreatesNothing) {
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(app.windows.size(), 1u);
     EXPECT_EQ(app.main_window, app.last_focused_window);
+    // The media panes' importer uploads through the windows' device.
+    ASSERT_TRUE(app.gpu && app.gpu->importer);
+    const auto photo = present::testing::make_still_frame(6, 4, true, present::testing::smooth_pattern(1));
+    auto planes = app.gpu->importer->import(*photo, 6, 4);
+    ASSERT_TRUE(planes.ok()) << planes.error();
+    EXPECT_EQ(planes->y->width(), 6u);
     // A new view cascades beside the main window and becomes the focused one.
     app.create_document_window(**loop, NewView{}, {});
     EXPECT_EQ(app.windows.size(), 2u);

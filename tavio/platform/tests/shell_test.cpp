@@ -49,8 +49,8 @@ class FakeXdgOpen : public ::testing::Test {
         path_(("PATH"), (dir_ / "bin").string() + ":" + std::getenv("PATH")) {
     fs::create_directories(dir_ / "bin");
     const fs::path script = dir_ / "bin" / "xdg-open";
-    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" << log_path().string()
-                          << "'\necho -- >> '" << log_path().string() << "'\n";
+    // One printf per run, so that runs side by side append whole records.
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" -- >> '" << log_path().string() << "'\n";
     fs::permissions(script, fs::perms::owner_all);
   }
   ~FakeXdgOpen() override { fs::remove_all(dir_); }
