@@ -290,12 +290,7 @@ TEST(DecodingWindow, UnusableOutputFormatsAreRefused) {
   }
 }
 
-}  // namespace
-}  // namespace audio::test
-
-namespace audio::test {
-namespace {
-
+// Something thrown inside a decode thread ends it with a line and reaches the thread-failure hook.
 TEST(DecodeThread, AFailureEndsTheThreadWithAWordAndAReport) {
   std::string reported;
   base::set_thread_failure_reporter(
