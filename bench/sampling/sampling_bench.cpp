@@ -128,6 +128,21 @@ void chart_line(benchmark::State& state, bool column_sums) {
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * rows));
 }
+// Building one column's running sums (eight hours at 10 Hz): a plain channel and an angle.
+void BM_BuildRunningSums(benchmark::State& state) {
+  const datasource::BoatColumns& boat = fleet().boats[0];
+  const bool angle = state.range(0) != 0;
+  const datasource::ColumnSlice column = boat.columns.at(angle ? "TWD" : "TWS").slice();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    present::RunningSums sums(column, angle ? present::AngleKind::Direction : present::AngleKind::Linear);
+    bytes = sums.bytes();
+    benchmark::DoNotOptimize(sums);
+  }
+  state.counters["MiB"] = static_cast<double>(bytes) / 1048576.0;
+  state.SetLabel(angle ? "angle" : "plain");
+}
+
 void BM_DampedSeriesChartLine(benchmark::State& s) { chart_line(s, false); }
 void BM_DampedSeriesChartLineColumnSums(benchmark::State& s) { chart_line(s, true); }
 
@@ -135,6 +150,7 @@ BENCHMARK(BM_FrameInterpolated)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameLast)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameDampedDirectSums)->Arg(3)->Arg(60)->Arg(600)->Arg(3600)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameDampedRunningSums)->Arg(3)->Arg(60)->Arg(600)->Arg(3600)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildRunningSums)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DampedSeriesChartLine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DampedSeriesChartLineColumnSums)->Unit(benchmark::kMicrosecond);
 

@@ -55,16 +55,22 @@ inline Resident resident_now() {
 }
 
 // Samples the resident memory every millisecond on a thread of its own, keeping each kind's
-// peak and the peak of their sum.
+// peak and the peak of their sum. The starting figures are taken once the thread runs, so that
+// its own stack does not count as growth.
 class ResidentSampler {
  public:
-  ResidentSampler() : start_(resident_now()), peak_(start_), peak_total_(start_.total()) {
+  ResidentSampler() {
     thread_ = std::thread([this] {
+      start_ = resident_now();
+      peak_ = start_;
+      peak_total_ = start_.total();
+      started_ = true;
       while (!stop_.load()) {
         sample();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
     });
+    while (!started_.load()) std::this_thread::yield();
   }
   ~ResidentSampler() { stop(); }
   void stop() {
@@ -89,6 +95,7 @@ class ResidentSampler {
   Resident start_;
   Resident peak_;
   double peak_total_ = 0;
+  std::atomic<bool> started_{false};
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };

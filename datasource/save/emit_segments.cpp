@@ -1,5 +1,6 @@
 #include "datasource/save/emit_segments.h"
 
+#include <cstring>
 #include <limits>
 #include <map>
 #include <set>
@@ -50,14 +51,21 @@ std::map<std::string, std::string> channel_stems(const BoatColumns& columns) {
   return stems;
 }
 
-void put_version(std::vector<uint8_t>& out, uint32_t version) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(version >> shift));
-}
-
-template <class T>
-void put_value(std::vector<uint8_t>& out, T value) {
-  const auto* p = reinterpret_cast<const uint8_t*>(&value);
-  out.insert(out.end(), p, p + sizeof(T));
+// A ".dat" member's bytes: the version (4 bytes, big-endian), then `rows` values of T
+// (little-endian) as `value(row)` gives them for every row of the runs, in order.
+template <class T, class Value>
+void fill_member(std::vector<uint8_t>& out, uint32_t version, const std::vector<RowRun>& runs, size_t rows,
+                 Value value) {
+  out.resize(4 + rows * sizeof(T));
+  uint8_t* p = out.data();
+  for (int shift = 24; shift >= 0; shift -= 8) *p++ = static_cast<uint8_t>(version >> shift);
+  for (const RowRun& run : runs) {
+    for (size_t row = run.first; row < run.end; ++row) {
+      const T v = static_cast<T>(value(row));
+      std::memcpy(p, &v, sizeof(T));
+      p += sizeof(T);
+    }
+  }
 }
 
 }  // namespace
@@ -95,12 +103,7 @@ base::Status emit_boat_segments(std::string_view boat_key, const BoatColumns& co
     size_t rows = 0;
     for (const RowRun& run : runs) rows += run.end - run.first;
 
-    bytes.clear();
-    bytes.reserve(4 + rows * 8);
-    put_version(bytes, version);
-    for (const RowRun& run : runs) {
-      for (size_t row = run.first; row < run.end; ++row) put_value(bytes, index[row] * 1000.0);
-    }
+    fill_member<double>(bytes, version, runs, rows, [&](size_t row) { return index[row] * 1000.0; });
     if (auto s = sink(*prefix + std::string(kIndexHref), bytes); !s.ok()) return s;
 
     std::vector<SegmentColumn> described;
@@ -108,18 +111,13 @@ base::Status emit_boat_segments(std::string_view boat_key, const BoatColumns& co
       const std::string& stem = stems.at(name);
       const ColumnSlice values = column.slice();
       const bool f64 = values.type() == ColumnType::Float64;
-      bytes.clear();
-      bytes.reserve(4 + rows * (f64 ? 8 : 4));
-      put_version(bytes, version);
-      for (const RowRun& run : runs) {
-        for (size_t row = run.first; row < run.end; ++row) {
-          const double v = row < values.size() ? values[row] : std::numeric_limits<double>::quiet_NaN();
-          if (f64) {
-            put_value(bytes, v);
-          } else {
-            put_value(bytes, static_cast<float>(v));
-          }
-        }
+      auto value = [&](size_t row) {
+        return row < values.size() ? values[row] : std::numeric_limits<double>::quiet_NaN();
+      };
+      if (f64) {
+        fill_member<double>(bytes, version, runs, rows, value);
+      } else {
+        fill_member<float>(bytes, version, runs, rows, value);
       }
       if (auto s = sink(*prefix + stem + ".dat", bytes); !s.ok()) return s;
       described.push_back({name, stem == name ? std::nullopt : std::optional<std::string>(stem + ".dat"), f64});

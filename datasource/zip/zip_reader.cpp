@@ -222,8 +222,6 @@ base::Result<std::vector<std::uint8_t>> read_zip_entry(const ZipArchive& archive
   } else {
     return base::make_error(fmt::format("unsupported compression method {} for {}", entry.method, entry.name));
   }
-  // A member is read once: its stored bytes need not stay in this process's resident memory.
-  if (archive.mapping) archive.mapping->release(*raw);
   if (member.crc32 != entry.crc32) {
     return base::make_error(
         fmt::format("{}: CRC-32 mismatch (declared {:08x}, data {:08x})", entry.name, entry.crc32, member.crc32));
