@@ -138,6 +138,29 @@ TEST_F(LoadDocument, TheArchiveIsReadFromTheStoresCopyAndTheFileMayChangeAfterwa
   }
 }
 
+TEST_F(LoadDocument, AFailedExtractionKeepsTheArchiveInMemory) {
+  ArchiveBuilder b;
+  b.add_text("document.json", R"({"boats":[{"key":"a"}]})");
+  // The metadata promises two rows; the index holds one.
+  const std::string prefix = "data/a/2024-05-01/0000Z/full/";
+  b.add_text(prefix + "_metadata.json", segment_metadata_text(1, 2, {{"SOG", false}}));
+  b.add(prefix + "_index.dat", encode_dat_f64(1, std::vector<double>{1.7e12}));
+  const std::vector<uint8_t> bytes = b.bytes();
+  auto path = write("broken.tvd3", bytes);
+  testing::internal::CaptureStderr();
+  auto doc = load_document(path);
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(doc.ok()) << doc.error();
+  EXPECT_NE(log.find("column store: extraction failed, using the in-memory reader: "), std::string::npos) << log;
+  ASSERT_TRUE(std::holds_alternative<ResidentArchive>(doc->channels));
+  const auto& archive = *std::get<ResidentArchive>(doc->channels).archive;
+  EXPECT_EQ(archive.mapping, nullptr);  // the store's copy went with its folder
+  EXPECT_EQ(archive.bytes, bytes);
+  for (const auto& entry : std::filesystem::directory_iterator(*colstore_instance_dir())) {
+    EXPECT_FALSE(entry.is_directory()) << entry.path();  // no document folder is left behind
+  }
+}
+
 TEST_F(LoadDocument, WithoutRoomForTheSourceCopyTheSegmentsAreReemitted) {
   auto path = small_tvd3("no-room.tvd3");
   // Files may grow to just below the archive's size: the copy fails, the store's own files fit.
