@@ -66,7 +66,11 @@ class Sender {
   bool valid() const { return state_ != nullptr; }
 
   // Never blocks: Full when a bounded channel has no room, Closed when no receiver is left.
-  SendResult try_send(T value) {
+  SendResult try_send(T value) { return try_send_from(value); }
+
+  // As try_send, but `value` is moved from only when it is sent: on Full or Closed the caller
+  // still holds it and can offer it again.
+  SendResult try_send_from(T& value) {
     if (!state_) return SendResult::Closed;
     {
       std::lock_guard lock(state_->mutex);

@@ -79,10 +79,18 @@ void Device::check_errors(std::string_view where) {
   }
 }
 
-std::string Device::renderer_name() const {
-  const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  return name != nullptr ? name : "";
+namespace {
+
+std::string gl_string(GLenum name) {
+  const auto* text = reinterpret_cast<const char*>(glGetString(name));
+  return text != nullptr ? text : "";
 }
+
+}  // namespace
+
+std::string Device::renderer_name() const { return gl_string(GL_RENDERER); }
+std::string Device::vendor_name() const { return gl_string(GL_VENDOR); }
+std::string Device::version_text() const { return gl_string(GL_VERSION); }
 
 void Device::label_object(unsigned kind, unsigned id, std::string_view label) const {
   if (!debug_output_ || label.empty()) return;

@@ -41,7 +41,10 @@ class Device {
   void check_errors(std::string_view where);
   void report_error(std::string_view message);
 
+  // GL_RENDERER, GL_VENDOR and GL_VERSION of the context.
   std::string renderer_name() const;
+  std::string vendor_name() const;
+  std::string version_text() const;
   int max_texture_size() const { return max_texture_size_; }
   // A vertex-array object without attributes: core profile draws need one bound.
   unsigned empty_vertex_array() const { return empty_vao_; }

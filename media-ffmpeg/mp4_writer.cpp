@@ -4,6 +4,7 @@
 #include "media-ffmpeg/mp4_writer_state.h"
 
 extern "C" {
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 }
 
@@ -50,7 +51,7 @@ namespace {
 
 // The encoder's speed preset: the export encodes on the user's machine while they wait, so
 // speed is worth more than the last few percent of compression at the chosen bit rate.
-constexpr const char* kPreset = "veryfast";
+const char* preset_of(EncodeSpeed speed) { return speed == EncodeSpeed::Fastest ? "ultrafast" : "veryfast"; }
 
 engine::Expected<void, MfError> add_video_stream(Mp4WriterState& s, const VideoEncodeSettings& v) {
   const bool hevc = v.codec == kCodecHevc;
@@ -76,7 +77,7 @@ engine::Expected<void, MfError> add_video_stream(Mp4WriterState& s, const VideoE
   c->color_trc = AVCOL_TRC_BT709;
   c->colorspace = AVCOL_SPC_BT709;
   if (s.format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  av_opt_set(c->priv_data, "preset", kPreset, 0);
+  av_opt_set(c->priv_data, "preset", preset_of(v.speed), 0);
   // The encoders' own statistics and banners are no news to the user: errors only.
   av_opt_set(c->priv_data, hevc ? "x265-params" : "x264-params", hevc ? "log-level=error" : "log=0", 0);
   int rc = avcodec_open2(c, codec, nullptr);
@@ -101,6 +102,15 @@ engine::Expected<void, MfError> add_video_stream(Mp4WriterState& s, const VideoE
   s.picture->height = c->height;
   rc = av_frame_get_buffer(s.picture, 0);
   if (rc < 0) return unexpected(ffmpeg_error("no converter from BGRA to the encoder's input", rc));
+  return {};
+}
+
+// Stamps the picture by its index and encodes it.
+WriterStatus encode_picture(Mp4WriterState& s) {
+  s.picture->pts = static_cast<std::int64_t>(s.frames_written);
+  const int rc = encode_and_write(s, s.video, s.video_stream, s.picture);
+  if (rc < 0) return unexpected(ffmpeg_error(fmt::format("encoding frame {} failed", s.frames_written), rc));
+  ++s.frames_written;
   return {};
 }
 
@@ -178,11 +188,39 @@ WriterStatus Mp4Writer::write_video_frame(std::span<const std::uint8_t> bgra, st
   const std::uint8_t* src[1] = {bgra.data()};
   const int src_stride[1] = {static_cast<int>(stride)};
   sws_scale(s.converter, src, src_stride, 0, static_cast<int>(v.height), s.picture->data, s.picture->linesize);
-  s.picture->pts = static_cast<std::int64_t>(s.frames_written);
-  rc = encode_and_write(s, s.video, s.video_stream, s.picture);
-  if (rc < 0) return unexpected(ffmpeg_error(fmt::format("encoding frame {} failed", s.frames_written), rc));
-  ++s.frames_written;
-  return {};
+  return encode_picture(s);
+}
+
+WriterStatus Mp4Writer::write_yuv420_frame(const Yuv420Planes& planes) {
+  Mp4WriterState& s = *state_;
+  const VideoEncodeSettings& v = s.video_settings;
+  const std::uint64_t chroma_width = v.width / 2, chroma_height = v.height / 2;
+  const struct {
+    const char* name;
+    std::span<const std::uint8_t> bytes;
+    std::uint64_t stride, width, height;
+  } checks[] = {{"luma", planes.y, planes.y_stride, v.width, v.height},
+                {"Cb", planes.u, planes.chroma_stride, chroma_width, chroma_height},
+                {"Cr", planes.v, planes.chroma_stride, chroma_width, chroma_height}};
+  for (const auto& plane : checks) {
+    if (plane.stride < plane.width || plane.stride > INT32_MAX) {
+      return unexpected(engine::mf_error(fmt::format("export: {} stride {} does not fit a {}px row", plane.name,
+                                                     plane.stride, plane.width)));
+    }
+    const std::uint64_t needed = (plane.height - 1) * plane.stride + plane.width;
+    if (plane.bytes.size() < needed) {
+      return unexpected(engine::mf_error(fmt::format("export: {} plane holds {} bytes, {} needed for {}x{}",
+                                                     plane.name, plane.bytes.size(), needed, v.width, v.height)));
+    }
+  }
+  int rc = av_frame_make_writable(s.picture);
+  if (rc < 0) return unexpected(ffmpeg_error("preparing the frame buffer failed", rc));
+  for (int i = 0; i < 3; ++i) {
+    av_image_copy_plane(s.picture->data[i], s.picture->linesize[i], checks[i].bytes.data(),
+                        static_cast<int>(checks[i].stride), static_cast<int>(checks[i].width),
+                        static_cast<int>(checks[i].height));
+  }
+  return encode_picture(s);
 }
 
 WriterStatus Mp4Writer::finalize() && {

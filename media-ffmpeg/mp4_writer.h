@@ -21,6 +21,10 @@ using WriterStatus = engine::Expected<void, MfError>;
 inline constexpr std::uint32_t kCodecH264 = 0x61766331;  // "avc1"
 inline constexpr std::uint32_t kCodecHevc = 0x68766331;  // "hvc1"
 
+// How much work the encoder spends on each frame. The export's balance suits pictures filmed
+// on the water; generated pictures of flat colours need the least.
+enum class EncodeSpeed : std::uint8_t { Balanced, Fastest };
+
 struct VideoEncodeSettings {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
@@ -28,6 +32,16 @@ struct VideoEncodeSettings {
   std::uint32_t frame_rate_den = 1;
   std::uint32_t bitrate = 0;  // bit/s
   std::uint32_t codec = kCodecH264;
+  EncodeSpeed speed = EncodeSpeed::Balanced;
+};
+
+// One frame as 8-bit YUV 4:2:0 planes in BT.709 limited range, which is what BGRA frames are
+// converted to: luma rows `y_stride` bytes apart, the two chroma planes at half the width and
+// height, rows `chroma_stride` bytes apart; top row first.
+struct Yuv420Planes {
+  std::span<const std::uint8_t> y, u, v;
+  std::uint64_t y_stride = 0;
+  std::uint64_t chroma_stride = 0;
 };
 
 struct AacSettings {
@@ -52,6 +66,8 @@ class Mp4Writer {
   // One frame of 32-bit BGRA pixels (the fourth byte is ignored), top row first, rows
   // `stride` bytes apart. A failed write leaves the writer usable.
   WriterStatus write_video_frame(std::span<const std::uint8_t> bgra, std::uint64_t stride);
+  // One frame already in the encoder's own format, which needs no conversion.
+  WriterStatus write_yuv420_frame(const Yuv420Planes& planes);
 
   // Interleaved signed 16-bit samples, continuing the audio written so far.
   WriterStatus write_audio(std::span<const std::int16_t> samples);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -22,6 +23,22 @@ TEST(Channel, BoundedTrySendAnswersFullThenSentAfterReceive) {
   EXPECT_EQ(rx.try_recv(), std::optional<int>(3));
   int out = 0;
   EXPECT_EQ(rx.try_recv(out), base::RecvStatus::Empty);
+}
+
+TEST(Channel, TrySendFromKeepsWhatWasNotSent) {
+  auto [tx, rx] = base::make_channel<std::unique_ptr<int>>(1);
+  auto first = std::make_unique<int>(1);
+  auto second = std::make_unique<int>(2);
+  EXPECT_EQ(tx.try_send_from(first), base::SendResult::Sent);
+  EXPECT_EQ(first, nullptr);
+  EXPECT_EQ(tx.try_send_from(second), base::SendResult::Full);
+  ASSERT_NE(second, nullptr);  // still the caller's, to offer again
+  EXPECT_EQ(*rx.recv().value(), 1);
+  EXPECT_EQ(tx.try_send_from(second), base::SendResult::Sent);
+  rx.reset();
+  auto third = std::make_unique<int>(3);
+  EXPECT_EQ(tx.try_send_from(third), base::SendResult::Closed);
+  EXPECT_NE(third, nullptr);
 }
 
 TEST(Channel, UnboundedNeverFull) {

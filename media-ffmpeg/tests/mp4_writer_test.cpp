@@ -189,6 +189,37 @@ TEST_F(Mp4WriterTest, ConvertsWithTheBt709LimitedRangeMatrix) {
   EXPECT_NEAR(at(64 * 64 + 32 * 32 + 16 * 32 + 16), 240, 2);
 }
 
+TEST_F(Mp4WriterTest, YuvPlanesAreStoredAsGivenAtEitherSpeed) {
+  for (auto speed : {media::EncodeSpeed::Balanced, media::EncodeSpeed::Fastest}) {
+    const fs::path out = dir_ / fmt::format("planes{}.mp4", static_cast<int>(speed));
+    VideoEncodeSettings v = settings(64, 48);
+    v.speed = speed;
+    auto created = media::create_mp4_writer(out.string(), v, std::nullopt);
+    ASSERT_TRUE(created.ok()) << created.error().display();
+    // Rows wider than the picture; the top half of the luma darker than the bottom.
+    std::vector<std::uint8_t> y(48 * 80, 180), u(24 * 40, 90), v_plane(24 * 40, 200);
+    std::fill(y.begin(), y.begin() + 24 * 80, 60);
+    const media::Yuv420Planes planes{y, u, v_plane, 80, 40};
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(created->write_yuv420_frame(planes).ok());
+    // A plane too short for its rows is refused and the writer goes on.
+    const media::Yuv420Planes short_cb{y, std::span(u).first(23 * 40 + 31), v_plane, 80, 40};
+    const auto refused = created->write_yuv420_frame(short_cb);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().display(), "export: Cb plane holds 951 bytes, 952 needed for 64x48");
+    EXPECT_FALSE(created->write_yuv420_frame({y, u, v_plane, 63, 40}).ok());
+    EXPECT_EQ(created->frames_written(), 3u);
+    ASSERT_TRUE(std::move(*created).finalize().ok());
+    const auto raw = tools::run_tool({"ffmpeg", "-v", "error", "-i", out.string(), "-frames:v", "1", "-f", "rawvideo",
+                                      "-pix_fmt", "yuv420p", "-"});
+    ASSERT_EQ(raw.out.size(), 64u * 48 * 3 / 2);
+    const auto at = [&](std::size_t i) { return static_cast<int>(static_cast<std::uint8_t>(raw.out[i])); };
+    EXPECT_NEAR(at(10 * 64 + 32), 60, 3);
+    EXPECT_NEAR(at(40 * 64 + 32), 180, 3);
+    EXPECT_NEAR(at(64 * 48 + 12 * 32 + 16), 90, 3);
+    EXPECT_NEAR(at(64 * 48 + 24 * 32 + 12 * 32 + 16), 200, 3);
+  }
+}
+
 TEST_F(Mp4WriterTest, StrideAndBufferLengthAreChecked) {
   const fs::path out = dir_ / "stride.mp4";
   auto created = media::create_mp4_writer(out.string(), settings(64, 48), std::nullopt);

@@ -24,6 +24,7 @@ App::App(LaunchOptions options, std::unique_ptr<StatePort> state)
       scrub_test_(options.scrub_test),
       scrub_rebase_pending_(options.scrub_test.has_value()),
       second_instance_(options.second_instance),
+      usage_mode_(options.usage_mode),
       state_(std::move(state)) {
   const ExportParallelism parallelism = export_parallelism_from_environment();
   if (!parallelism.log_line.empty()) base::log_line("tavio", parallelism.log_line);
@@ -73,7 +74,7 @@ void App::resumed(platform::EventLoop& loop) {
   if (!fonts) return fail(loop, "fonts: " + fonts.error());
   gpu.fonts = std::move(*fonts);
 
-  if (headless_) base::log_line("tavio", "session: not started (offscreen run)");
+  start_platform_services(gpu);
 
   const std::uint64_t serial = window_serial_++;
   auto record = setup_window_compositor(*window, gpu, main_record.timeline, main_record.layout, serial, loop.now());

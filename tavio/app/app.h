@@ -14,7 +14,9 @@
 #include "tavio/app/document_window.h"
 #include "tavio/app/launch_options.h"
 #include "tavio/app/state_port.h"
+#include "tavio/platform/dialogs.h"
 #include "tavio/platform/event_loop.h"
+#include "tavio/platform/update_check.h"
 
 namespace tavio {
 
@@ -60,12 +62,25 @@ class App final : public platform::LoopHandler {
   std::string stats_report() const;
   bool headless() const { return headless_; }
 
+  // What Help shows about updates: the package information once read (see
+  // `poll_update_status`), its status text and the update item's label.
+  const platform::UpdateStatus& update_status() const { return update_status_; }
+  // Help ▸ Check for Updates… and Help ▸ About.
+  void check_for_updates(platform::Dialogs& dialogs);
+  void show_about(platform::Dialogs& dialogs) const;
+  // Once per turn with the application's dialogs: the outcome of a finished update check.
+  void show_finished_update_check(platform::Dialogs& dialogs);
+
  private:
   double seconds_since_start(Instant now) const;
   void close_document_window(WindowId id);
   void poll_minimised(Instant now);
   // Ends the start-up with a fatal error naming the step.
   void fail(platform::EventLoop& loop, std::string error);
+  // The first resume's crash-report context, usage session and package information.
+  void start_platform_services(const GpuContext& gpu);
+  // Takes the package information once its read has finished.
+  void poll_update_status();
 
   std::optional<std::filesystem::path> open_path_;
   std::optional<double> run_seconds_;
@@ -76,6 +91,9 @@ class App final : public platform::LoopHandler {
   std::optional<ScrubTest> scrub_test_;
   bool scrub_rebase_pending_ = false;
   bool second_instance_ = false;
+  UsageMode usage_mode_ = UsageMode::Auto;
+  platform::UpdateStatus update_status_;
+  std::optional<platform::PendingUpdateStatus> pending_update_status_;
   std::optional<GpuContext> gpu_;
   std::map<WindowId, DocumentWindow> windows_;
   std::unique_ptr<StatePort> state_;

@@ -1,10 +1,11 @@
-// The end of the run: the windows are remembered, the state saved and the statistics
-// report printed.
+// The end of the run: the windows are remembered, the state saved, the statistics report
+// printed and the usage session ended.
 
 #include <cstdio>
 
 #include "tavio/app/app.h"
 #include "tavio/app/stats_report.h"
+#include "tavio/telemetry/telemetry.h"
 
 namespace tavio {
 
@@ -21,12 +22,14 @@ std::string App::stats_report() const {
 
 void App::exiting(platform::EventLoop&) {
   // A start-up that failed ends with its error alone.
-  if (fatal_error_) return;
-  snapshot_open_windows();
-  state_->save();
-  const std::string report = stats_report();
-  std::fwrite(report.data(), 1, report.size(), stdout);
-  std::fflush(stdout);
+  if (!fatal_error_) {
+    snapshot_open_windows();
+    state_->save();
+    const std::string report = stats_report();
+    std::fwrite(report.data(), 1, report.size(), stdout);
+    std::fflush(stdout);
+  }
+  telemetry::end_usage_session();
 }
 
 }  // namespace tavio

@@ -21,6 +21,7 @@ void App::poll_minimised(Instant now) {
 
 void App::about_to_wait(platform::EventLoop& loop) {
   Instant now = loop.now();
+  poll_update_status();
   poll_minimised(now);
 
   if (quit_) {

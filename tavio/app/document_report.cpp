@@ -16,10 +16,13 @@
 #include "datasource/loading/loaded_document.h"
 #include "present/clamp.h"
 #include "present/map/track_queries.h"
-#include "tavio/app/number_text.h"
+#include "base/number_text.h"
 #include "tavio/app/standard_output.h"
 
 namespace tavio {
+
+using base::fixed_number;
+using base::right_aligned;
 namespace {
 
 constexpr std::size_t kListedLegs = 12;

@@ -4,12 +4,17 @@
 #include <string_view>
 #include <vector>
 
+#include "base/thread_failure.h"
 #include "datasource/colstore/instance.h"
 #include "tavio/app/app.h"
 #include "tavio/app/build_info.h"
 #include "tavio/app/document_report.h"
 #include "tavio/app/standard_output.h"
 #include "tavio/app/usage_setting.h"
+#include "tavio/platform/single_instance.h"
+#include "tavio/state/storage.h"
+#include "tavio/telemetry/crash_test.h"
+#include "tavio/telemetry/telemetry.h"
 
 namespace tavio {
 namespace {
@@ -42,8 +47,12 @@ int run_main(int argc, char** argv) {
   if (const std::optional<SetUsageRequest> request = find_set_usage(words)) return set_stored_usage_mode(request->value);
 
   const UsageMode usage_mode = usage_mode_at_start();
-  // Crash reporting (and its crash test) starts here once it exists; until then nothing runs, and
-  // the column store's diagnostics have no breadcrumbs to go to.
+  // Held until the program ends: dropping it closes the crash-report client.
+  const std::optional<telemetry::TelemetryGuard> telemetry =
+      telemetry::init_telemetry(usage_mode, kVersion, build_number(), app_state_dir());
+  base::set_thread_failure_reporter(telemetry::capture_thread_failure);
+  // The export-worker crash test needs the export queue, which this build does not have yet.
+  if (const std::optional<int> code = telemetry::arm_crash_test(nullptr)) return *code;
 
   CommandLine line = read_command_line(words);
   if (line.early_exit) return finish_early(*line.early_exit);
@@ -52,6 +61,9 @@ int run_main(int argc, char** argv) {
   std::optional<datasource::ColstoreInstance> instance = datasource::open_colstore_instance();
   datasource::set_colstore_instance_dir(instance ? std::optional(instance->folder()) : std::nullopt);
   datasource::park_colstore_instance(std::move(instance));
+  datasource::set_colstore_breadcrumb_hook([](const std::string& message) {
+    telemetry::add_breadcrumb("colstore", "default", telemetry::BreadcrumbLevel::Info, message);
+  });
 
   if (line.dump_path) {
     dump_document(*line.dump_path);
@@ -59,14 +71,30 @@ int run_main(int argc, char** argv) {
     return 0;
   }
 
-  // The single-instance claim (skipped for headless runs) comes here once it exists; until then
-  // every launch runs as the first instance.
+  if (!line.options.headless) {
+    std::vector<std::filesystem::path> documents;
+    if (line.options.open_path) documents.push_back(*line.options.open_path);
+    switch (platform::claim_single_instance(documents)) {
+      case platform::SingleInstanceOutcome::First: break;
+      case platform::SingleInstanceOutcome::Forwarded:
+        datasource::release_colstore_instance();
+        return 0;
+      case platform::SingleInstanceOutcome::Unanswered:
+        telemetry::capture_message(
+            "second instance started: an instance is running but did not answer the forward pipe",
+            telemetry::Level::Warning);
+        line.options.second_instance = true;
+        break;
+    }
+  }
 
   auto app = std::make_unique<App>(std::move(line.options), std::make_unique<RunOnlyState>());
   auto result = run_event_loop(std::move(app));
   datasource::release_colstore_instance();
   if (!result) {
     std::fprintf(stderr, "error: %s\n", result.error().c_str());
+    telemetry::capture_message("tavio exited: " + result.error(), telemetry::Level::Fatal);
+    telemetry::flush_telemetry();
     return 1;
   }
   return *result;

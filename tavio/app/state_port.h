@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "present/layout/persisted_layout.h"
 #include "tavio/app/window_placement.h"
+#include "tavio/state/app_state.h"
 #include "tavio/state/timeline_visibility.h"
 
 namespace tavio {
@@ -30,6 +32,8 @@ class StatePort {
   virtual void set_windows(std::vector<RememberedWindow> windows) = 0;
   // Writes the state; a second instance never does.
   virtual void save() = 0;
+  // The id the usage session reports for this installation, made (and kept) on first use.
+  virtual std::string install_id() = 0;
 };
 
 // A state that lives for this run only: it starts with the windows given and saves nothing.
@@ -39,11 +43,17 @@ class RunOnlyState final : public StatePort {
   std::vector<RememberedWindow> windows() const override { return windows_; }
   void set_windows(std::vector<RememberedWindow> windows) override { windows_ = std::move(windows); }
   void save() override { ++saves_; }
+  // A new id for this run alone.
+  std::string install_id() override {
+    if (install_id_.empty()) install_id_ = new_install_id();
+    return install_id_;
+  }
   int saves() const { return saves_; }
 
  private:
   std::vector<RememberedWindow> windows_;
   int saves_ = 0;
+  std::string install_id_;
 };
 
 }  // namespace tavio

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 
-#include "tavio/app/number_text.h"
+#include "base/number_text.h"
 
 namespace tavio {
+
+using base::fixed_number;
+using base::plain_number;
 
 std::string format_stats_report(const RunStats& stats) {
   const double wall = std::max(stats.wall_seconds, 1e-9);

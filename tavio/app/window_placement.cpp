@@ -6,9 +6,11 @@
 #include <cmath>
 #include <filesystem>
 
-#include "tavio/app/number_text.h"
+#include "base/number_text.h"
 
 namespace tavio {
+
+using base::plain_number;
 namespace {
 
 constexpr double kDefaultWidth = 1280;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,68 +10,140 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 extern char** environ;
 
 namespace tavio::platform {
+namespace {
+
+// posix_spawn set-up that every helper shares: its own argument vector, and SIGPIPE back at
+// its default (this program ignores it, so that its own writes report a closed reader as an
+// error; a helper gets what a program started from a shell would have).
+class Spawn {
+ public:
+  explicit Spawn(const std::vector<std::string>& argv) {
+    posix_spawn_file_actions_init(&actions_);
+    posix_spawnattr_init(&attributes_);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes_, &defaults);
+    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF);
+    args_.reserve(argv.size() + 1);
+    for (const auto& arg : argv) args_.push_back(const_cast<char*>(arg.c_str()));
+    args_.push_back(nullptr);
+  }
+  ~Spawn() {
+    posix_spawn_file_actions_destroy(&actions_);
+    posix_spawnattr_destroy(&attributes_);
+  }
+  Spawn(const Spawn&) = delete;
+  Spawn& operator=(const Spawn&) = delete;
+
+  void open_null(int fd, int flags) { posix_spawn_file_actions_addopen(&actions_, fd, "/dev/null", flags, 0); }
+  void redirect(int from, int to) { posix_spawn_file_actions_adddup2(&actions_, from, to); }
+
+  // The child's id, or the error number.
+  int run(pid_t& pid) { return posix_spawnp(&pid, args_[0], &actions_, &attributes_, args_.data(), environ); }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attributes_;
+  std::vector<char*> args_;
+};
+
+// Reads both pipes to their end, whichever has data first (a helper that fills one pipe while
+// the other is not read would otherwise never finish).
+void read_both(int out_fd, int err_fd, std::string& out, std::string& err) {
+  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  std::string* sinks[2] = {&out, &err};
+  int open_count = 2;
+  char buffer[4096];
+  while (open_count > 0) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        fds[i].fd = -1;
+        --open_count;
+      }
+    }
+  }
+}
+
+int exit_code_of(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace
 
 base::Result<ProcessOutput> run_process(const std::vector<std::string>& argv) {
   if (argv.empty()) return base::make_error("run: no program given");
-  int pipe_fds[2];
-  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return base::make_error(fmt::format("run {}: {}", argv[0], std::strerror(errno)));
+  int out_pipe[2];
+  int err_pipe[2];
+  if (pipe2(out_pipe, O_CLOEXEC) != 0) return base::make_error(fmt::format("run {}: {}", argv[0], std::strerror(errno)));
+  if (pipe2(err_pipe, O_CLOEXEC) != 0) {
+    const int error = errno;
+    close(out_pipe[0]);
+    close(out_pipe[1]);
+    return base::make_error(fmt::format("run {}: {}", argv[0], std::strerror(error)));
+  }
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-
-  std::vector<char*> args;
-  args.reserve(argv.size() + 1);
-  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-
-  // This program ignores SIGPIPE (its own writes report a closed reader as an error instead);
-  // the helper gets the default back, as a program started from a shell would have it.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-
+  Spawn spawn(argv);
+  spawn.open_null(STDIN_FILENO, O_RDONLY);
+  spawn.redirect(out_pipe[1], STDOUT_FILENO);
+  spawn.redirect(err_pipe[1], STDERR_FILENO);
   pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, argv[0].c_str(), &actions, &attributes, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  close(pipe_fds[1]);
+  const int spawned = spawn.run(pid);
+  close(out_pipe[1]);
+  close(err_pipe[1]);
   if (spawned != 0) {
-    close(pipe_fds[0]);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
     return base::make_error(fmt::format("run {}: {}", argv[0], std::strerror(spawned)));
   }
 
   ProcessOutput output;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = read(pipe_fds[0], buffer, sizeof buffer);
-    if (n > 0) {
-      output.out.append(buffer, static_cast<size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      break;
-    }
-  }
-  close(pipe_fds[0]);
+  read_both(out_pipe[0], err_pipe[0], output.out, output.err);
+  close(out_pipe[0]);
+  close(err_pipe[0]);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return base::make_error(fmt::format("run {}: {}", argv[0], std::strerror(errno)));
   }
-  if (WIFEXITED(status)) {
-    output.exit_code = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    output.exit_code = 128 + WTERMSIG(status);
-  }
+  output.exit_code = exit_code_of(status);
   return output;
+}
+
+base::Result<pid_t> start_process(const std::vector<std::string>& argv) {
+  if (argv.empty()) return base::make_error("run: no program given");
+  Spawn spawn(argv);
+  spawn.open_null(STDIN_FILENO, O_RDONLY);
+  spawn.open_null(STDOUT_FILENO, O_WRONLY);
+  pid_t pid = -1;
+  if (const int spawned = spawn.run(pid); spawned != 0) {
+    return base::make_error(fmt::format("run {}: {}", argv[0], std::strerror(spawned)));
+  }
+  // Collected when it ends, so that it never lingers as a zombie (unless no thread can start).
+  try {
+    std::thread([pid] {
+      int status = 0;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+  }
+  return pid;
 }
 
 }  // namespace tavio::platform

@@ -117,6 +117,32 @@ const char* leg_name(LegKind k) {
   }
 }
 
+// What makes the crews differ: speed on each point of sail, where and when they start, and how
+// far they go to the sides of the course before tacking or gybing.
+struct Crew {
+  const char *key, *name, *short_name, *colour;
+  double upwind, reaching, downwind;  // speed factors
+  double line_position;               // where it crosses the start line, 0 at the pin, 1 at the committee boat
+  double start_delay;                 // seconds after the gun at which it means to cross
+  double corridor;                    // metres from its lane before it turns back towards the axis
+  double lane;                        // metres right (+) or left (-) of the course axis it sails around
+};
+
+const Crew kCrews[] = {
+    {"NOR7", "Fjord Runner", "NOR", "#1F77B4", 1.0, 0.97, 0.95, 0.25, 3, 240, -90},
+    {"GER12", "Kiel Spirit", "GER", "#D62728", 0.965, 1.0, 0.995, 0.55, 14, 160, 110},
+    {"DEN3", "Baltic Wind", "DEN", "#2CA02C", 0.975, 0.96, 0.975, 0.8, 8, 320, 0},
+};
+
+// Before the start a boat waits at a holding point below the line, then reaches in on starboard
+// so as to cross its point of the line at its chosen moment after the gun.
+constexpr double kApproachSeconds = 100.0;
+constexpr double kApproachMetres = 250.0;
+constexpr double kApproachTwa = 60.0;
+constexpr size_t kRaces = 2;
+
+enum class Phase { Holding, Approaching, Racing, Done };
+
 struct BoatState {
   Vec pos;
   double heading = 0;
@@ -124,7 +150,8 @@ struct BoatState {
   int side = 1;      // +1: wind on starboard, -1: port
   double maneuver_until = 0;
   double turn_from = 0, turn_to = 0, turn_start = 0;
-  bool racing = false, finished = false;
+  Phase phase = Phase::Holding;
+  double next_gun = std::numeric_limits<double>::infinity();  // unknown until the previous race ends
   size_t leg = 0;
   double leg_start = 0;
 };
@@ -134,38 +161,24 @@ class Simulator {
   Simulator(SimRegatta& out, uint32_t seed) : out_(out), rng_(seed), marks_(make_marks()) {}
 
   void run() {
-    static const struct {
-      const char *key, *name, *short_name, *colour;
-      double factor;
-    } crews[] = {{"NOR7", "Fjord Runner", "NOR", "#1F77B4", 1.0},
-                 {"GER12", "Kiel Spirit", "GER", "#D62728", 0.965},
-                 {"DEN3", "Baltic Wind", "DEN", "#2CA02C", 0.93}};
-    for (const auto& c : crews) {
+    for (const Crew& c : kCrews) {
       SimBoat b;
       b.key = c.key;
       b.name = c.name;
       b.short_name = c.short_name;
       b.colour = c.colour;
-      b.speed_factor = c.factor;
       b.channels.assign(sim_channel_names().size(), {});
       out_.boats.push_back(std::move(b));
+      BoatState s;
+      s.pos = holding_point(c) + towards(kMeanWindFrom + 90) * 30.0;
+      s.heading = wrap360(kMeanWindFrom + 95);
+      states_.push_back(s);
     }
-    states_.resize(out_.boats.size());
-    for (size_t k = 0; k < states_.size(); ++k) {
-      states_[k].pos = marks_.pin * 0.2 + towards(kMeanWindFrom + 180) * (150.0 + 60.0 * k);
-      states_[k].heading = wrap360(kMeanWindFrom + 90);
-    }
-    double gun = kDataStart + 600.0;
-    out_.guns.push_back(gun);
     double t = kDataStart;
-    for (int race = 0; race < 2; ++race) {
-      for (size_t k = 0; k < states_.size(); ++k) start_race(k, gun);
-      t = sail_until_all_finished(t, gun);
-      if (race == 0) {
-        gun = t + 900.0;  // the next start after a break
-        out_.guns.push_back(gun);
-        t = sail_to_start_area(t, gun);
-      }
+    announce_gun(kDataStart + 600.0);
+    for (size_t race = 0; race < kRaces; ++race) {
+      t = sail_until_all_finished(t, race);
+      if (race + 1 < kRaces) announce_gun(t + 900.0);  // the next start after a break
     }
     // A few minutes after the last finish.
     t = sail_between(t, t + 180.0);
@@ -175,13 +188,22 @@ class Simulator {
   }
 
  private:
-  void start_race(size_t k, double gun) {
-    BoatState& s = states_[k];
-    s.racing = false;
-    s.finished = false;
-    s.leg = 0;
-    s.leg_start = gun;
-    out_.boats[k].races.push_back(SimRace{gun, 0});
+  void announce_gun(double gun) {
+    out_.guns.push_back(gun);
+    for (size_t k = 0; k < states_.size(); ++k) {
+      states_[k].next_gun = gun;
+      out_.boats[k].races.push_back(SimRace{gun, 0});
+    }
+  }
+
+  Vec line_point(const Crew& c) const { return marks_.pin + (marks_.committee - marks_.pin) * c.line_position; }
+  Vec holding_point(const Crew& c) const {
+    return line_point(c) - towards(kMeanWindFrom - kApproachTwa) * kApproachMetres;
+  }
+  // Metres above (+) or below (-) the start line.
+  static double above_line(Vec p) {
+    Vec up = towards(kMeanWindFrom);
+    return p.x * up.x + p.y * up.y;
   }
 
   Vec target_point(size_t k) const {
@@ -195,21 +217,21 @@ class Simulator {
   }
 
   // Chooses the heading for the leg's target; tacks or gybes on the layline or at the edge of
-  // the course corridor.
+  // the crew's corridor.
   double steer(size_t k, double t, const Wind& w) {
     BoatState& s = states_[k];
+    const Crew& crew = kCrews[k];
     Vec to = target_point(k) - s.pos;
     double bearing = bearing_of(to);
     double rel = wrap180(bearing - w.from);  // bearing relative to the wind direction
-    double corridor = 260.0;
-    // Cross-track distance from the line between the previous mark and the target.
+    // Cross-track distance from the crew's lane beside the course axis.
     Vec axis = towards(kMeanWindFrom);
-    double cross = s.pos.x * axis.y - s.pos.y * axis.x;
+    double cross = s.pos.x * axis.y - s.pos.y * axis.x - crew.lane;
+    bool at_edge = cross * s.side < -crew.corridor;
     if (std::fabs(rel) < kUpwindTwa + 2) {
       double heading = wrap360(w.from - s.side * kUpwindTwa);
       // The mark can be fetched on the other tack: tack.
       bool past_layline = (s.side > 0 && rel > kUpwindTwa - 4) || (s.side < 0 && rel < -kUpwindTwa + 4);
-      bool at_edge = (cross * s.side < -corridor);
       if (past_layline || at_edge) maneuver(k, t, "Tack", wrap360(w.from + s.side * kUpwindTwa));
       return heading;
     }
@@ -217,12 +239,38 @@ class Simulator {
       double heading = wrap360(w.from + 180.0 + s.side * (180.0 - kDownwindTwa));
       bool past_layline = (s.side > 0 && rel > 0 && rel < kDownwindTwa + 4) ||
                           (s.side < 0 && rel < 0 && rel > -kDownwindTwa - 4);
-      bool at_edge = (cross * s.side < -corridor);
       if (past_layline || at_edge) maneuver(k, t, "Gybe", wrap360(w.from + 180.0 - s.side * (180.0 - kDownwindTwa)));
       return heading;
     }
     s.side = rel > 0 ? -1 : 1;
     return bearing;
+  }
+
+  // Waiting for the start: sails to the holding point, then reaches slowly back and forth there.
+  double hold(size_t k, double t, const Wind& w, double& cap_kn) {
+    BoatState& s = states_[k];
+    Vec to = holding_point(kCrews[k]) - s.pos;
+    if (length(to) > 50.0) {
+      if (length(to) < 150.0) cap_kn = 4.0;
+      double rel = wrap180(bearing_of(to) - w.from);
+      // Upwind of the boat: as close to the wind as it sails.
+      if (std::fabs(rel) < 45.0) return wrap360(w.from + (rel < 0 ? -45.0 : 45.0));
+      return bearing_of(to);
+    }
+    cap_kn = 3.0;
+    return wrap360(w.from + (std::fmod(t - kDataStart, 120.0) < 60.0 ? 95.0 : -95.0));
+  }
+
+  // The run in to the line: straight at the crew's point of the line, no faster than arrives
+  // there at the chosen moment, and never over the line before the gun.
+  double approach(size_t k, double t, double& cap_kn) {
+    BoatState& s = states_[k];
+    const Crew& crew = kCrews[k];
+    Vec to = line_point(crew) - s.pos;
+    double arrive = s.next_gun + crew.start_delay;
+    cap_kn = std::max(2.0, length(to) / std::max(1.0, arrive - t) / kKnot);
+    if (t < s.next_gun && above_line(s.pos) > -10.0) cap_kn = 0.5;
+    return length(to) < 15.0 ? s.heading : bearing_of(to);
   }
 
   void maneuver(size_t k, double t, const char* type, double new_heading) {
@@ -236,19 +284,25 @@ class Simulator {
     out_.boats[k].events.push_back(SimEvent{t, type});
   }
 
+  double speed_factor(size_t k, double twa) const {
+    const Crew& c = kCrews[k];
+    double a = std::fabs(twa);
+    return a < 70 ? c.upwind : a > 120 ? c.downwind : c.reaching;
+  }
+
   void step(size_t k, double t) {
     BoatState& s = states_[k];
     SimBoat& boat = out_.boats[k];
     Wind w = wind_at(t);
+    double cap_kn = std::numeric_limits<double>::infinity();
     double wanted;
-    if (s.racing) {
-      wanted = steer(k, t, w);
-    } else if (!s.finished && t < s.leg_start) {
-      // Before the gun: reach back and forth below the line.
-      double phase = std::fmod(s.leg_start - t, 240.0);
-      wanted = wrap360(w.from + (phase < 120 ? 95.0 : -95.0));
-    } else {
-      wanted = wrap360(w.from + 150.0);  // finished: easy reach home
+    switch (s.phase) {
+      case Phase::Racing: wanted = steer(k, t, w); break;
+      case Phase::Holding: wanted = hold(k, t, w, cap_kn); break;
+      case Phase::Approaching: wanted = approach(k, t, cap_kn); break;
+      default:
+        wanted = wrap360(w.from + 150.0);  // done racing: easy reach home
+        cap_kn = 4.0;
     }
     if (t < s.maneuver_until) {
       double f = std::min(1.0, (t - s.turn_start) / 6.0);
@@ -258,12 +312,12 @@ class Simulator {
       s.heading = wrap360(s.heading + std::clamp(d, -8.0, 8.0));
     }
     double twa = wrap180(w.from - s.heading);
-    double target_kn = polar_speed(twa, w.speed_kn) * boat.speed_factor;
+    double target_kn = std::min(polar_speed(twa, w.speed_kn) * speed_factor(k, twa), cap_kn);
     double factor = t < s.maneuver_until ? 0.65 : 1.0;
     double speed_kn = s.speed / kKnot + (target_kn * factor - s.speed / kKnot) * 0.25;
     speed_kn += std::normal_distribution<double>(0, 0.05)(rng_);
-    if (!s.racing && s.finished) speed_kn = std::min(speed_kn, 4.0);
     s.speed = std::max(0.0, speed_kn) * kKnot;
+    if (s.phase != Phase::Racing) s.side = twa > 0 ? 1 : -1;
     double leeway = t < s.maneuver_until ? 0 : 2.5 * (twa > 0 ? 1 : -1) * (std::fabs(twa) < 60 ? 1 : 0.3);
     double cog = wrap360(s.heading - leeway);
     Vec current{0.05, -0.08};
@@ -285,8 +339,20 @@ class Simulator {
     boat.times.push_back(t);
     for (size_t c = 0; c < boat.channels.size(); ++c) boat.channels[c].push_back(values[c]);
 
-    if (s.racing) advance_leg(k, t);
-    if (!s.racing && !s.finished && t >= s.leg_start) s.racing = true;
+    switch (s.phase) {
+      case Phase::Racing: advance_leg(k, t); break;
+      case Phase::Holding:
+        if (t >= s.next_gun + kCrews[k].start_delay - kApproachSeconds) s.phase = Phase::Approaching;
+        break;
+      case Phase::Approaching:
+        if (t >= s.next_gun && above_line(s.pos) >= 0) {
+          s.phase = Phase::Racing;
+          s.leg = 0;
+          s.leg_start = s.next_gun;
+        }
+        break;
+      default: break;
+    }
   }
 
   void advance_leg(size_t k, double t) {
@@ -297,9 +363,10 @@ class Simulator {
     boat.legs.push_back(SimLeg{s.leg_start, t - s.leg_start, leg_name(race_legs()[s.leg].kind)});
     s.leg_start = t;
     if (++s.leg == race_legs().size()) {
-      s.racing = false;
-      s.finished = true;
       boat.races.back().end = t;
+      // Back to the start area for the next race, whose gun is not known yet.
+      s.phase = boat.races.size() < kRaces ? Phase::Holding : Phase::Done;
+      s.next_gun = std::numeric_limits<double>::infinity();
     }
   }
 
@@ -310,35 +377,20 @@ class Simulator {
     return t;
   }
 
-  double sail_until_all_finished(double t, double gun) {
+  double sail_until_all_finished(double t, size_t race) {
     // A boat that has not finished three hours after the gun is retired where it is.
-    for (; t < gun + 3 * 3600.0; t += 1.0) {
+    for (; t < out_.guns[race] + 3 * 3600.0; t += 1.0) {
       bool all = true;
       for (size_t k = 0; k < states_.size(); ++k) {
         step(k, t);
-        all = all && states_[k].finished;
+        all = all && out_.boats[k].races[race].end > 0;
       }
       if (all) return t + 1.0;
     }
-    for (auto& s : states_) s.finished = true;
-    return t;
-  }
-
-  double sail_to_start_area(double t, double gun) {
     for (size_t k = 0; k < states_.size(); ++k) {
-      // Back to the start area under engine: a straight, slow return.
-      states_[k].finished = false;
-      states_[k].racing = false;
-      states_[k].leg_start = gun;
-    }
-    for (; t < gun; t += 1.0) {
-      for (size_t k = 0; k < states_.size(); ++k) {
-        BoatState& s = states_[k];
-        Vec home = towards(kMeanWindFrom + 180) * (120.0 + 50.0 * k);
-        Vec to = home - s.pos;
-        if (length(to) > 40.0) s.pos = s.pos + to * (std::min(4.0, length(to)) / length(to));
-        step(k, t);
-      }
+      if (states_[k].phase != Phase::Racing && states_[k].phase != Phase::Approaching) continue;
+      states_[k].phase = race + 1 < kRaces ? Phase::Holding : Phase::Done;
+      states_[k].next_gun = std::numeric_limits<double>::infinity();
     }
     return t;
   }

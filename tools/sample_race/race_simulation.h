@@ -1,7 +1,9 @@
 #pragma once
-// A simulated regatta: three boats of different speed sail two races on one course (start
-// line, windward mark, offset mark, leeward gate, finish line) in a shifting wind, logging the
-// channels sailors log once per second, with their tacks, gybes, legs and races.
+// A simulated regatta: three boats sail two races on one course (start line, windward mark,
+// offset mark, leeward gate, finish line) in a shifting wind, logging the channels sailors log
+// once per second, with their tacks, gybes, legs and races. Every boat waits below the line
+// and crosses it within seconds of each gun; the crews differ in speed on each point of sail,
+// in where they start and in how far they sail to the sides, so the order changes.
 
 #include <cstdint>
 #include <string>
@@ -43,7 +45,6 @@ bool sim_channel_is_f64(const std::string& name);
 
 struct SimBoat {
   std::string key, name, short_name, colour;
-  double speed_factor = 1;
   std::vector<double> times;                  // seconds since 1970, 1 Hz
   std::vector<std::vector<double>> channels;  // one vector per sim_channel_names(), NaN = missing
   std::vector<SimEvent> events;

@@ -1,6 +1,6 @@
 #pragma once
-// The photo of the sample race's media group: a small JPEG written beside the documents, so that
-// the group has one file that is found (the camera's video stays missing).
+// The photo of the sample race's onboard media group: a small JPEG of sky over sea, taken at the
+// first windward mark.
 
 #include <filesystem>
 
@@ -8,8 +8,7 @@
 
 namespace tools {
 
-// Where the documents' photo asset points, relative to the documents' folder.
-inline constexpr const char* kSamplePhotoFolder = "media";
+// The photo's name in the media folder beside the documents.
 inline constexpr const char* kSamplePhotoName = "IMG_0815.JPG";
 
 // A 160 x 90 picture of sky over sea.

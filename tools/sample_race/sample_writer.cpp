@@ -11,7 +11,7 @@
 #include "datasource/segments/segment_race_info.h"
 #include "datasource/zip/buffered_file_writer.h"
 #include "datasource/zip/zip_writer.h"
-#include "tools/sample_race/sample_photo.h"
+#include "tools/sample_race/sample_media.h"
 
 namespace tools {
 namespace {
@@ -121,12 +121,12 @@ JsonArray annotations_of(const SimRegatta& r, size_t boat) {
       {0, 5, "Clean start at the pin end", 0},
       {1, 40, "Started late, second row", 0},
       {0, 300, "Left side paying: big header on starboard", 60},
-      {0, 700, "Rounded the windward mark in first place", 0},
+      {0, 780, "Rounded the windward mark second, close behind Kiel Spirit", 0},
       {2, 900, "Wind instruments out: no wind data for two minutes", 120},
       {0, 1500, "Gybe set at the offset was slow", 0},
       {1, 2100, "Overlap at the gate, took the right buoy", 0},
       {0, 2700, "Second beat: stayed in phase with the shifts", 0},
-      {0, 5400, "Second race: pin again, but too early", 30},
+      {0, 5400, "Second race: pin end again, in clear air", 30},
   };
   JsonArray out;
   int n = 0;
@@ -157,64 +157,6 @@ JsonArray annotations_of(const SimRegatta& r, size_t boat) {
     out.push_back(std::move(sails));
   }
   return out;
-}
-
-// The stored components (month from 0) of a UTC time, whole seconds.
-JsonObject photo_clock(double t) {
-  const std::optional<base::TimeComponents> c = base::utc_components_from_unix_time(std::floor(t));
-  JsonObject o;
-  if (!c) return o;
-  o.set("year", static_cast<int>(c->year));
-  o.set("month", static_cast<int>(c->month));
-  o.set("date", static_cast<int>(c->date));
-  o.set("hour", static_cast<int>(c->hour));
-  o.set("minute", static_cast<int>(c->minute));
-  o.set("second", static_cast<int>(c->second));
-  o.set("millisecond", 0);
-  return o;
-}
-
-JsonValue media_groups(const SimRegatta& r) {
-  JsonObject components;
-  // Wall-clock start in Europe/Berlin (UTC+2 in June), month 0-based.
-  components.set("year", 2024);
-  components.set("month", 5);
-  components.set("date", 15);
-  components.set("hour", 12);
-  components.set("minute", 40);
-  components.set("second", 0);
-  components.set("millisecond", 0);
-  JsonObject video;
-  video.set("key", "Asset_bow_camera");
-  video.set("name", "GX010042.MP4");
-  video.set("kind", "Video");
-  video.set("path", "/media/sailing/2024-06-15/GX010042.MP4");
-  video.set("relativePathComponents", JsonArray{JsonValue("media"), JsonValue("GX010042.MP4")});
-  video.set("fileStartTimeComponents", std::move(components));
-  video.set("fileTimeZone", "Europe/Berlin");
-  video.set("startOrEnd", "Start");
-  video.set("timeOffsetSeconds", 0);
-  video.set("durationSeconds", 1800.0);
-  video.set("preferredSourceType", "FileName");
-  video.set("timestamps", JsonArray{});
-  video.set("is360Video", false);
-  JsonObject photo;
-  photo.set("key", "Asset_mark_photo");
-  photo.set("name", "IMG_0815.JPG");
-  photo.set("kind", "Image");
-  photo.set("path", "/media/sailing/2024-06-15/IMG_0815.JPG");
-  // Found beside the documents when make-sample-race wrote it there; taken by a clock in UTC
-  // that the offset moves to the first windward mark.
-  photo.set("relativePathComponents", JsonArray{JsonValue(kSamplePhotoFolder), JsonValue(kSamplePhotoName)});
-  photo.set("fileStartTimeComponents", photo_clock(r.first_time));
-  photo.set("fileTimeZone", "UTC");
-  photo.set("timeOffsetSeconds", r.guns[0] + 700 - r.first_time);
-  JsonObject group;
-  group.set("key", "MediaGroup_onboard");
-  group.set("name", "Onboard camera");
-  group.set("muted", false);
-  group.set("assets", JsonArray{JsonValue(std::move(video)), JsonValue(std::move(photo))});
-  return JsonArray{JsonValue(std::move(group))};
 }
 
 JsonValue highlighted_ranges(const SimRegatta& r) {
@@ -314,7 +256,7 @@ JsonValue sample_document_body(const SimRegatta& r, bool inline_logs) {
   doc.set("selectedRaceKey", "Race_1");
   doc.set("boats", std::move(boats));
   doc.set("races", races(r));
-  doc.set("mediaGroups", media_groups(r));
+  doc.set("mediaGroups", sample_media_groups(r, plan_sample_media(r)));
   doc.set("highlightedTimeRanges", highlighted_ranges(r));
   return doc;
 }

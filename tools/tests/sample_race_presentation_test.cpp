@@ -26,9 +26,10 @@ class SamplePresentation : public test_support::SampleFilesTest {
   }
 };
 
-// Every boat gets the start and turn channels; the course channels need a boat that crossed the
-// start line, which in the simulation only the second boat does.
-const std::vector<std::string> kEveryBoat = {"TimeToGunCalc", "ROT"};
+// Every boat gets the start and turn channels, and the course channels, which need a boat that
+// crossed the start line.
+const std::vector<std::string> kCalculated = {"TimeToGunCalc", "ROT",           "Leg",  "VMC",
+                                              "XTE",           "LogAlongCourse", "Rank", "DistanceToLeader"};
 const std::vector<std::string> kCourse = {"Leg", "VMC", "XTE", "LogAlongCourse", "Rank", "DistanceToLeader"};
 
 TEST_F(SamplePresentation, BuildsWithCalculatedColumns) {
@@ -48,9 +49,7 @@ TEST_F(SamplePresentation, BuildsWithCalculatedColumns) {
       for (const std::string& channel : kCourse) {
         EXPECT_NE(std::find(boat.calculable.begin(), boat.calculable.end(), channel), boat.calculable.end()) << channel;
       }
-      std::vector<std::string> calculated = kEveryBoat;
-      if (boat.index == 1) calculated.insert(calculated.end(), kCourse.begin(), kCourse.end());
-      for (const std::string& channel : calculated) {
+      for (const std::string& channel : kCalculated) {
         const datasource::Column* column = boat.column(channel);
         ASSERT_NE(column, nullptr) << channel;
         EXPECT_EQ(column->size(), boat.rows());
@@ -63,11 +62,44 @@ TEST_F(SamplePresentation, BuildsWithCalculatedColumns) {
     for (size_t k = 0; k < regatta().guns.size(); ++k) {
       EXPECT_EQ(present::race_number_at(analysis, regatta().guns[k] + 60), k);
     }
-    // Five minutes into race 2 the second boat has sailed some way along the course, alone.
+    // Five minutes into race 2 every boat has sailed some way along the course.
+    std::set<double> ranks;
+    for (const AnalysisBoat& boat : analysis.boat_list()) {
+      EXPECT_GT(present::sample_boat_channel_at(analysis, boat.key, "LogAlongCourse", regatta().guns[1] + 300), 200.0);
+      ranks.insert(present::sample_boat_channel_at(analysis, boat.key, "Rank", regatta().guns[1] + 300).value_or(0));
+    }
+    EXPECT_EQ(ranks, (std::set<double>{1, 2, 3}));
     const std::string& second = analysis.boat_list()[1].key;
-    EXPECT_EQ(present::sample_boat_channel_at(analysis, second, "Rank", regatta().guns[1] + 300), 1.0);
-    EXPECT_GT(present::sample_boat_channel_at(analysis, second, "LogAlongCourse", regatta().guns[1] + 300), 200.0);
     EXPECT_EQ(present::sample_boat_channel_at(analysis, second, "TimeToGunCalc", regatta().guns[0] - 60), 60.0);
+  }
+}
+
+// The course channels start when a boat crosses the start line: every boat does within 20 s of
+// each gun, and the lead changes hands during each race.
+TEST_F(SamplePresentation, EveryBoatStartsAndTheLeadChanges) {
+  const PresentationModel model = load("race.tvd3");
+  const AnalysisModel& analysis = model.analysis;
+  const auto& guns = regatta().guns;
+  for (std::size_t race = 0; race < guns.size(); ++race) {
+    SCOPED_TRACE(race);
+    const double end = race + 1 < guns.size() ? guns[race + 1] : regatta().last_time;
+    std::set<std::string> leaders;
+    for (const AnalysisBoat& boat : analysis.boat_list()) {
+      SCOPED_TRACE(boat.key);
+      const datasource::ColumnSlice times = boat.time_index();
+      const datasource::ColumnSlice leg = boat.column("Leg")->slice();
+      const datasource::ColumnSlice rank = boat.column("Rank")->slice();
+      std::optional<double> start;
+      for (std::size_t row = 0; row < boat.rows(); ++row) {
+        if (times[row] < guns[race] - 60 || times[row] >= end) continue;
+        if (!start && !std::isnan(leg[row])) start = times[row];
+        if (rank[row] == 1 && times[row] > guns[race] + 60) leaders.insert(boat.key);
+      }
+      ASSERT_TRUE(start);
+      EXPECT_GE(*start, guns[race]);
+      EXPECT_LE(*start, guns[race] + 20);
+    }
+    EXPECT_GE(leaders.size(), 2u);
   }
 }
 

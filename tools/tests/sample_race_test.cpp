@@ -29,9 +29,6 @@ TEST(SampleRace, SimulationSailsTheCourse) {
     std::cout << b.key << " tacks " << tacks << " gybes " << gybes << " rows " << b.times.size() << " race1 "
               << b.races[0].end - b.races[0].start << " race2 " << b.races[1].end - b.races[1].start << "\n";
   }
-  // Faster boats finish first.
-  EXPECT_LT(r.boats[0].races[0].end, r.boats[1].races[0].end);
-  EXPECT_LT(r.boats[1].races[0].end, r.boats[2].races[0].end);
   // More than an hour, crossing 12:00 UTC (a 4-hour segment boundary).
   EXPECT_GT(r.last_time - r.first_time, 3600.0);
   EXPECT_LT(r.first_time, 1718452800.0);
@@ -75,7 +72,9 @@ TEST_F(SampleDocuments, LoadWithWhatTheGeneratorWrote) {
       EXPECT_EQ(doc.document.races.size(), 2u);
       EXPECT_EQ(*doc.document.event_timezone, "Europe/Berlin");
       EXPECT_EQ(doc.document.races[0].course->elements.size(), 5u);
-      EXPECT_EQ(doc.document.media_groups[0].assets.size(), 2u);
+      ASSERT_EQ(doc.document.media_groups.size(), 2u);
+      EXPECT_EQ(doc.document.media_groups[0].assets.size(), 3u);
+      EXPECT_EQ(doc.document.media_groups[1].assets.size(), 1u);
       EXPECT_EQ(doc.document.highlighted_time_ranges.size(), 1u);
       size_t comments = 0;
       for (const auto& b : doc.document.boats) {

@@ -13,6 +13,7 @@
 #include "present/media/media_plans.h"
 #include "present/timeline/timeline_model.h"
 #include "tools/sample_race/race_simulation.h"
+#include "tools/sample_race/sample_media.h"
 #include "tools/sample_race/sample_photo.h"
 #include "tools/sample_race/sample_writer.h"
 
@@ -24,8 +25,8 @@ TEST(SampleRaceTimeline, ListsWhatTheGeneratorPut) {
   const tools::SimRegatta regatta = tools::simulate_regatta();
   test_support::TempFolder folder;
   ASSERT_TRUE(tools::write_sample_tvd3(regatta, folder.path() / "race.tvd3").ok());
-  std::filesystem::create_directories(folder.path() / tools::kSamplePhotoFolder);
-  ASSERT_TRUE(tools::write_sample_photo(folder.path() / tools::kSamplePhotoFolder / tools::kSamplePhotoName).ok());
+  std::filesystem::create_directories(folder.path() / tools::kSampleMediaFolder);
+  ASSERT_TRUE(tools::write_sample_photo(folder.path() / tools::kSampleMediaFolder / tools::kSamplePhotoName).ok());
   ::setenv("ORVAN_TAVIO_COLSTORE", "0", 1);  // the archive stays in memory; no store needed
   auto doc = datasource::load_document(folder.path() / "race.tvd3");
   ::unsetenv("ORVAN_TAVIO_COLSTORE");
@@ -70,15 +71,22 @@ TEST(SampleRaceTimeline, ListsWhatTheGeneratorPut) {
                              [](const auto& a, const auto& b) { return a.time < b.time; }));
   EXPECT_NEAR(m.comments.front().time, regatta.guns[0] - 240, 1e-3);
 
-  // The camera is not on this machine: its band holds the expected file at 12:40 Berlin time,
-  // and the photo found beside the document at the first windward mark.
-  ASSERT_EQ(m.bands.size(), 1u);
+  // Only the photo is written beside this document, so both cameras' videos are missing: the
+  // onboard camera's two files from 12:37:50 Berlin time, the photo at the first windward mark,
+  // and the 360 camera's clip there.
+  const tools::SampleMediaPlan media = tools::plan_sample_media(regatta);
+  ASSERT_EQ(m.bands.size(), 2u);
   EXPECT_EQ(m.bands[0].key, "MediaGroup_onboard");
-  ASSERT_EQ(m.bands[0].unresolved.size(), 1u);
-  EXPECT_EQ(m.format_clock_hm(m.bands[0].unresolved[0].start), "12:40");
+  ASSERT_EQ(m.bands[0].unresolved.size(), 2u);
+  EXPECT_EQ(m.format_clock_hm(m.bands[0].unresolved[0].start), "12:37");
+  EXPECT_EQ(m.bands[0].unresolved[0].start, media.onboard.start);
   ASSERT_EQ(m.bands[0].stills.size(), 1u);
-  EXPECT_NEAR(m.bands[0].stills[0], regatta.guns[0] + 700, 1);
-  EXPECT_EQ(m.initial_playhead(), std::min(m.bands[0].unresolved[0].start, m.bands[0].stills[0]));
+  EXPECT_EQ(m.bands[0].stills[0], media.photo_time);
+  EXPECT_EQ(m.bands[1].key, "MediaGroup_360");
+  ASSERT_EQ(m.bands[1].unresolved.size(), 1u);
+  EXPECT_EQ(m.bands[1].unresolved[0].start, media.sphere.start);
+  // The playhead starts where the first media starts.
+  EXPECT_EQ(m.initial_playhead(), media.onboard.start);
 
   EXPECT_EQ(m.zone_name(), "Europe/Berlin");
   EXPECT_LT(m.data_span.lo, span->first);

@@ -163,12 +163,12 @@ TEST_F(SaveDocument, RefusalsWriteNothing) {
        "a.tvd3",
        "1 media asset(s) could not be matched between the document and its body, so their paths would have been left "
        "describing the previous location"},
-      {"extra group",
+      {"extra group",  // a second copy of the onboard camera's three files
        [](auto& d) {
          auto& groups = d.body.find("mediaGroups")->as_array();
          groups.push_back(groups[0]);
        },
-       "a.tvd3", "2 media asset(s) could not be matched"},
+       "a.tvd3", "3 media asset(s) could not be matched"},
       {"unreadable body", [](auto& d) { d.body.as_object().set("boats", "not a list"); }, "a.tvd3", "document.json: "},
       {"resident without archive", [](auto& d) { d.save_materials = datasource::Resident{}; }, "a.tvd3",
        "resident save materials without a resident archive"},

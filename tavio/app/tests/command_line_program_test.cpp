@@ -25,6 +25,14 @@ const fs::path kSamples = fs::path(TAVIO_SOURCE_DIR) / "samples";
 const fs::path kGolden = fs::path(TAVIO_SOURCE_DIR) / "tavio" / "app" / "tests" / "golden";
 const std::regex kVersionLine("Orvan Tavio 3\\.0\\.0-alpha\\.4 \\(build [0-9]+\\)\n");
 
+// Standard error after the crash-report client's line ("[tavio] sentry: on (...)"), which every
+// run past the usage-mode step writes first.
+std::string after_sentry_line(const std::string& err) {
+  const std::string line = "[tavio] sentry: ";
+  if (err.rfind(line, 0) != 0) return "(no sentry line) " + err;
+  return err.substr(err.find('\n') + 1);
+}
+
 class CommandLineProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -59,7 +67,7 @@ TEST_F(CommandLineProgramTest, VersionAndBuildNumber) {
     const ProgramRun r = run(args);
     EXPECT_EQ(r.code, 0) << args[0];
     EXPECT_TRUE(std::regex_match(r.out, kVersionLine)) << r.out;
-    EXPECT_EQ(r.err, "") << args[0];
+    EXPECT_EQ(after_sentry_line(r.err), "") << args[0];
   }
   const ProgramRun number = run({"--build-number", "--version"});
   EXPECT_EQ(number.code, 0);
@@ -106,7 +114,7 @@ TEST_F(CommandLineProgramTest, ScrubTestNeedsFourNumbersAndAPositiveRate) {
     const ProgramRun r = run(args);
     EXPECT_EQ(r.code, 2) << args.size();
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "usage: --scrub-test <from> <to> <hz> <secs> (all numeric, hz>0)\n");
+    EXPECT_EQ(after_sentry_line(r.err), "usage: --scrub-test <from> <to> <hz> <secs> (all numeric, hz>0)\n");
   }
 }
 
@@ -154,7 +162,7 @@ TEST_F(CommandLineProgramTest, AClosedReaderEndsQuietlyWithZero) {
     EXPECT_EQ(r.code, 0) << args[0];
     EXPECT_TRUE(only_log_lines(r.err)) << args[0] << "\n" << r.err;
     if (args[0] != "--dump") {
-      EXPECT_EQ(r.err, "") << args[0];
+      EXPECT_EQ(after_sentry_line(r.err), "") << args[0];
     }
   }
   // The same through shell pipelines whose reader stops at once.
@@ -168,7 +176,7 @@ TEST_F(CommandLineProgramTest, AClosedReaderEndsQuietlyWithZero) {
     const std::string err = testing::read_text_file(dir_ / "pipe-err");
     EXPECT_TRUE(only_log_lines(err)) << words << "\n" << err;
     if (words == "--version") {
-      EXPECT_EQ(err, "");
+      EXPECT_EQ(after_sentry_line(err), "");
     }
   }
 }
@@ -179,7 +187,7 @@ TEST_F(CommandLineProgramTest, OtherWriteErrorsEndWithOne) {
   const ProgramRun r = run({"--version"}, full);
   ::close(full);
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, "error: failed writing to stdout: No space left on device\n");
+  EXPECT_EQ(after_sentry_line(r.err), "error: failed writing to stdout: No space left on device\n");
 }
 
 TEST_F(CommandLineProgramTest, DumpOfTheSampleRace) {
@@ -191,11 +199,13 @@ TEST_F(CommandLineProgramTest, DumpOfTheSampleRace) {
     ASSERT_FALSE(golden.empty()) << name;
     EXPECT_EQ(r.out, golden) << name;
     // What the sample is made to show: 20 legs of which 12 are listed, 10 comments of which 8
-    // are, and a photo whose span has no end.
+    // are, a photo whose span has no end, a 360-degree clip and one missing file.
     EXPECT_NE(r.out.find("legs: 20 ("), std::string::npos);
     EXPECT_NE(r.out.find("  … 8 more\nmaneuvers: "), std::string::npos);
     EXPECT_TRUE(std::regex_search(r.out, std::regex("\ncomments: 10\n(  [^\n]*\n){8}coverage bands: ")));
     EXPECT_NE(r.out.find("..       ? s  IMG_0815.JPG  projection=flat\n"), std::string::npos);
+    EXPECT_NE(r.out.find(" s  VID_360_0007.MP4  projection=equirectangular\n"), std::string::npos);
+    EXPECT_NE(r.out.find("unresolved media (1):\n"), std::string::npos);
     // The report removes this process's column-store folder; only the store's shared lock stays.
     for (const auto& entry : fs::recursive_directory_iterator(dir_ / "tmp")) {
       EXPECT_TRUE(entry.is_directory() || entry.path().filename() == "init.lock") << entry.path();
@@ -214,7 +224,7 @@ TEST_F(CommandLineProgramTest, AnUnreadableDocumentPrintsOnlyTheError) {
     const ProgramRun r = run({"--dump", path.string()});
     EXPECT_EQ(r.code, 1) << path;
     EXPECT_EQ(r.out, "") << path;
-    EXPECT_TRUE(std::regex_match(r.err, std::regex("error: [^\n]+\n"))) << r.err;
+    EXPECT_TRUE(std::regex_match(after_sentry_line(r.err), std::regex("error: [^\n]+\n"))) << r.err;
   }
 }
 

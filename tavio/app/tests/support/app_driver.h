@@ -46,6 +46,7 @@ class SharedState final : public StatePort {
   std::vector<RememberedWindow> windows() const override { return store_->windows; }
   void set_windows(std::vector<RememberedWindow> windows) override { store_->windows = std::move(windows); }
   void save() override { ++store_->saves; }
+  std::string install_id() override { return "5b0c1f2e-0000-4000-8000-00000000000a"; }
 
  private:
   std::shared_ptr<Store> store_;

@@ -1,7 +1,8 @@
 #pragma once
 // Runs the built tavio program as a user would: an argument vector (no shell), no display, the
 // environment given, standard output and standard error captured in files of a scratch folder
-// (or standard output handed a descriptor of the test's choosing).
+// (or standard output handed a descriptor of the test's choosing); waited for at once, or
+// started to run beside the test.
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -28,16 +29,27 @@ inline std::string read_text_file(const std::filesystem::path& path) {
 inline std::filesystem::path tavio_executable() { return std::filesystem::path(TAVIO_BINARY_DIR) / "bin" / "tavio"; }
 
 struct ProgramRun {
-  int code = -1;  // -1 when a signal ended the program
+  int code = -1;    // -1 when a signal ended the program
+  int signal = 0;   // the signal that ended it
   std::string out;
   std::string err;
 };
 
-// `env` adds or replaces variables ("NAME=value"); "NAME" alone removes one.
-inline ProgramRun run_tavio(const std::vector<std::string>& args, const std::filesystem::path& scratch,
-                            const std::vector<std::string>& env = {}, std::optional<int> stdout_fd = {}) {
-  const std::filesystem::path out_file = scratch / "out";
-  const std::filesystem::path err_file = scratch / "err";
+// A program started and not yet waited for.
+struct StartedProgram {
+  pid_t pid = -1;
+  std::filesystem::path out_file;  // empty when standard output went to a descriptor
+  std::filesystem::path err_file;
+};
+
+// Starts the program with `args` in `cwd` (empty: this process's folder). `env` adds or
+// replaces variables ("NAME=value"); "NAME" alone removes one.
+inline StartedProgram start_tavio(const std::vector<std::string>& args, const std::filesystem::path& scratch,
+                                  const std::vector<std::string>& env = {}, std::optional<int> stdout_fd = {},
+                                  const std::filesystem::path& cwd = {}) {
+  StartedProgram started;
+  started.out_file = stdout_fd ? std::filesystem::path() : scratch / "out";
+  started.err_file = scratch / "err";
   std::vector<std::string> environment;
   auto removed = [&](const std::string& entry) {
     const std::string name = entry.substr(0, entry.find('='));
@@ -61,22 +73,35 @@ inline ProgramRun run_tavio(const std::vector<std::string>& args, const std::fil
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int out = stdout_fd ? *stdout_fd : ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  started.pid = ::fork();
+  if (started.pid == 0) {
+    const int out = stdout_fd ? *stdout_fd : ::open(started.out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open(started.err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(out, STDOUT_FILENO);
     ::dup2(err, STDERR_FILENO);
+    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
     ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
+  return started;
+}
+
+// Waits for a started program and reads what it wrote.
+inline ProgramRun finish_tavio(const StartedProgram& started) {
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  ::waitpid(started.pid, &status, 0);
   ProgramRun run;
   run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = stdout_fd ? "" : read_text_file(out_file);
-  run.err = read_text_file(err_file);
+  run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  run.out = started.out_file.empty() ? "" : read_text_file(started.out_file);
+  run.err = read_text_file(started.err_file);
   return run;
+}
+
+// `env` adds or replaces variables ("NAME=value"); "NAME" alone removes one.
+inline ProgramRun run_tavio(const std::vector<std::string>& args, const std::filesystem::path& scratch,
+                            const std::vector<std::string>& env = {}, std::optional<int> stdout_fd = {}) {
+  return finish_tavio(start_tavio(args, scratch, env, stdout_fd));
 }
 
 }  // namespace tavio::testing

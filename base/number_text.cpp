@@ -1,10 +1,10 @@
-#include "tavio/app/number_text.h"
+#include "base/number_text.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
-namespace tavio {
+namespace base {
 
 std::string right_aligned(std::string text, std::size_t width) {
   std::size_t length = 0;
@@ -33,4 +33,4 @@ std::string format_number(double value, NumberForm form) {
   return right_aligned(std::move(text), form.width);
 }
 
-}  // namespace tavio
+}  // namespace base

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-namespace tavio {
+namespace base {
 
 struct NumberForm {
   std::optional<int> decimals;  // none: the plain form
@@ -29,4 +29,4 @@ inline std::string fixed_number(double value, int decimals, std::size_t width = 
 // (counted in code points, so a "…" counts once).
 std::string right_aligned(std::string text, std::size_t width);
 
-}  // namespace tavio
+}  // namespace base

@@ -4,9 +4,9 @@
 #include <limits>
 #include <string>
 
-#include "tavio/app/number_text.h"
+#include "base/number_text.h"
 
-namespace tavio {
+namespace base {
 namespace {
 
 TEST(NumberTextTest, PlainFormIsShortestWithoutExponent) {
@@ -55,4 +55,4 @@ TEST(NumberTextTest, RightAlignedCountsCharactersNotBytes) {
 }
 
 }  // namespace
-}  // namespace tavio
+}  // namespace base

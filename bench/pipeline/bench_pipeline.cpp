@@ -1,0 +1,186 @@
+// The decoding pipeline of a media group against what it is built on and against the ffmpeg
+// command line: frames per second delivered to a consumer that takes every frame, as a share
+// of the bare track reader's; and the time from a seek to its first frame, against
+// `ffmpeg -ss T -i FILE -frames:v 1 -f null -` for the same targets.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <latch>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "media-ffmpeg/frame_source.h"
+#include "media-ffmpeg/tests/fixtures.h"
+#include "present/pipeline/decode_pipeline.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace present;
+
+constexpr double kStart = 1718000000.0;
+constexpr double kSeconds = 10;
+
+// 4K H.264 at 30 fps with a key frame every second; noise keeps the bit rate near that of
+// camera footage.
+std::string clip_4k() {
+  return media::test::ffmpeg_fixture(
+      "mp4", {"-f", "lavfi", "-i", "testsrc2=size=3840x2160:rate=30:duration=10", "-vf", "noise=alls=8:allf=t",
+              "-c:v", "libx264", "-preset", "veryfast", "-b:v", "60M", "-g", "30", "-pix_fmt", "yuv420p"});
+}
+
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+long bare_reader_frames(const std::string& path) {
+  auto decoder = media::open_decoder(path);
+  if (!decoder) throw std::runtime_error(decoder.error().display());
+  auto reader = (*decoder)->open_track_reader(0);
+  if (!reader) throw std::runtime_error(reader.error().display());
+  long frames = 0;
+  for (;;) {
+    auto frame = (*reader)->next_frame();
+    if (!frame) throw std::runtime_error(frame.error().display());
+    if (!*frame) return frames;
+    benchmark::DoNotOptimize((*frame)->storage.get());
+    ++frames;
+  }
+}
+
+// One group of one span, its pipeline on a thread of its own, driven as the application does.
+class Group {
+ public:
+  Group(const std::string& path, bool start_active) {
+    MediaGroupPlan job;
+    job.label = "bench";
+    MediaSpan span;
+    span.path = path;
+    span.start = kStart;
+    span.duration = kSeconds;
+    job.spans.push_back(span);
+    auto command_channel = base::make_channel<DecodeCommand>();
+    auto frame_channel = base::make_channel<FrameMessage>(frame_channel_capacity(job));
+    commands_ = std::move(command_channel.sender);
+    frames_ = std::move(frame_channel.receiver);
+    DecodePipelineEnds ends{new_shared_offsets(1), slot_, std::move(frame_channel.sender),
+                            std::move(command_channel.receiver), std::make_shared<std::latch>(1), stop_,
+                            start_active, new_span_failures()};
+    thread_ = std::thread([job = std::move(job), ends = std::move(ends)]() mutable {
+      (void)start_decode_pipeline(std::move(job), std::move(ends));
+    });
+  }
+  ~Group() {
+    stop_->store(true);
+    commands_.reset();
+    frames_.reset();
+    thread_.join();
+  }
+
+  void send(const DecodeCommand& command) {
+    record_in_seek_slot(*slot_, command);
+    commands_.try_send(command);
+  }
+
+  // The next message of the generation, older ones skipped.
+  FrameMessage next_of(std::uint64_t generation) {
+    while (true) {
+      auto message = frames_.recv();
+      if (!message) throw std::runtime_error("the pipeline ended");
+      if (message->generation >= generation) return std::move(*message);
+    }
+  }
+
+  base::Receiver<FrameMessage>& frames() { return frames_; }
+
+ private:
+  SeekSlot slot_ = new_seek_slot();
+  StopFlag stop_ = new_stop_flag();
+  base::Sender<DecodeCommand> commands_;
+  base::Receiver<FrameMessage> frames_;
+  std::thread thread_;
+};
+
+// Each iteration plays the whole file through the pipeline, then reads it with the bare track
+// reader; the best run of each is compared, so both face the same load on the machine.
+void BM_Throughput4k(benchmark::State& state) {
+  const std::string path = clip_4k();
+  double ours = 0, bare = 0;
+  const long frames = bare_reader_frames(path);  // also warms the file cache
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    long delivered = 0;
+    {
+      Group group(path, true);
+      FrameMessage message;
+      while (delivered < frames &&
+             group.frames().recv_for(message, std::chrono::seconds(5)) == base::RecvStatus::Received) {
+        benchmark::DoNotOptimize(message.storage.get());
+        ++delivered;
+      }
+    }
+    ours = std::max(ours, double(delivered) / seconds_since(start));
+    state.PauseTiming();
+    const auto bare_start = Clock::now();
+    const long read = bare_reader_frames(path);
+    bare = std::max(bare, double(read) / seconds_since(bare_start));
+    state.ResumeTiming();
+  }
+  state.counters["frames"] = double(frames);
+  state.counters["pipeline_fps"] = ours;
+  state.counters["reader_fps"] = bare;
+  state.counters["ratio"] = bare > 0 ? ours / bare : 0;
+}
+
+// Wall time of `ffmpeg -ss T -i FILE -frames:v 1 -f null -`.
+double ffmpeg_first_frame(const std::string& path, double seconds) {
+  const auto start = Clock::now();
+  if (!media::test::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-ss", std::to_string(seconds), "-i", path,
+                         "-frames:v", "1", "-f", "null", "-"})) {
+    throw std::runtime_error("ffmpeg failed");
+  }
+  return seconds_since(start);
+}
+
+// Twenty random targets; the pipeline sits paused with a full channel between them, as under a
+// paused playhead, and each seek is timed until its first frame arrives.
+void BM_SeekToFirstFrame4k(benchmark::State& state) {
+  const std::string path = clip_4k();
+  std::mt19937 random(26);
+  std::uniform_real_distribution<double> within(0.0, kSeconds - 0.1);
+  std::vector<double> targets(20);
+  for (double& t : targets) t = within(random);
+  double ours = 1e9, theirs = 1e9;
+  for (auto _ : state) {
+    Group group(path, false);
+    std::uint64_t generation = 1;
+    group.send(ResumeCommand{kStart, generation});
+    group.next_of(generation);
+    double total = 0;
+    for (double t : targets) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the channel fills up
+      const auto start = Clock::now();
+      group.send(SeekCommand{kStart + t, ++generation});
+      benchmark::DoNotOptimize(group.next_of(generation).storage.get());
+      total += seconds_since(start);
+    }
+    ours = std::min(ours, total / double(targets.size()));
+    state.PauseTiming();
+    double command_line = 0;
+    for (double t : targets) command_line += ffmpeg_first_frame(path, t);
+    theirs = std::min(theirs, command_line / double(targets.size()));
+    state.ResumeTiming();
+  }
+  state.counters["pipeline_ms"] = ours * 1000;
+  state.counters["ffmpeg_ms"] = theirs * 1000;
+  state.counters["ratio"] = ours / theirs;
+}
+
+BENCHMARK(BM_Throughput4k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SeekToFirstFrame4k)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

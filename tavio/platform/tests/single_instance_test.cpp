@@ -1,0 +1,220 @@
+#include "tavio/platform/single_instance.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+
+#include <cstring>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace tavio::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using Paths = std::vector<fs::path>;
+using namespace std::chrono_literals;
+
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const std::string& name)
+      : path_(fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+    ::chmod(path_.c_str(), 0700);
+  }
+  ~ScratchFolder() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Waits (up to five seconds) for forwarded paths.
+Paths wait_for_forwarded(std::size_t count) {
+  Paths all;
+  for (int i = 0; i < 500 && all.size() < count; ++i) {
+    for (auto& path : take_forwarded_documents()) all.push_back(std::move(path));
+    if (all.size() < count) std::this_thread::sleep_for(10ms);
+  }
+  return all;
+}
+
+// Connects to the socket directly and sends raw bytes.
+void send_raw(const fs::path& socket_path, const std::string& bytes) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ::strcpy(address.sun_path, socket_path.c_str());
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) break;
+    sent += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+}
+
+TEST(SingleInstanceDir, ThePrivateRuntimeFolderElseOneOfOurOwnInTheTemporaryFolder) {
+  ScratchFolder scratch("tavio-si-dir");
+  const fs::path runtime = scratch.path() / "runtime";
+  const fs::path temp = scratch.path() / "tmp";
+  fs::create_directories(runtime);
+  fs::create_directories(temp);
+  ::chmod(runtime.c_str(), 0700);
+  const fs::path fallback = temp / ("orvan-tavio-" + std::to_string(::getuid()));
+
+  EXPECT_EQ(*single_instance_dir(runtime.string(), temp), runtime / "orvan-tavio");
+  EXPECT_EQ(fs::status(runtime / "orvan-tavio").permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(*single_instance_dir(std::nullopt, temp), fallback);
+  EXPECT_EQ(*single_instance_dir("relative/run", temp), fallback);
+  ::chmod(runtime.c_str(), 0755);  // open to others: not the user's private folder
+  EXPECT_EQ(*single_instance_dir(runtime.string(), temp), fallback);
+  fs::create_directory_symlink(runtime, scratch.path() / "link");
+  ::chmod(runtime.c_str(), 0700);
+  EXPECT_EQ(*single_instance_dir((scratch.path() / "link").string(), temp), fallback);
+
+  // Ours but open to others: closed again.
+  ::chmod(fallback.c_str(), 0777);
+  ASSERT_TRUE(single_instance_dir(std::nullopt, temp));
+  EXPECT_EQ(fs::status(fallback).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+TEST(SingleInstanceDir, RefusesALinkOrAFolderOfAnotherUser) {
+  ScratchFolder scratch("tavio-si-refuse");
+  const fs::path fallback = scratch.path() / ("orvan-tavio-" + std::to_string(::getuid()));
+  fs::create_directory(scratch.path() / "elsewhere");
+  fs::create_directory_symlink(scratch.path() / "elsewhere", fallback);
+  auto linked = single_instance_dir(std::nullopt, scratch.path());
+  ASSERT_FALSE(linked);
+  EXPECT_EQ(linked.error(), fallback.string() + ": is a link");
+  if (::getuid() == 0) {
+    fs::remove(fallback);
+    fs::create_directory(fallback);
+    ASSERT_EQ(::chown(fallback.c_str(), 65534, 65534), 0);
+    auto foreign = single_instance_dir(std::nullopt, scratch.path());
+    ASSERT_FALSE(foreign);
+    EXPECT_EQ(foreign.error(), fallback.string() + ": belongs to another user");
+  }
+}
+
+TEST(ForwardPayload, PathsEndedByNulBlankAndUnfinishedOnesDropped) {
+  EXPECT_EQ(encode_forward_payload({"/a/b.tvd3", "/c/line\nfeed.tvd3"}), std::string("/a/b.tvd3\0/c/line\nfeed.tvd3\0", 28));
+  EXPECT_EQ(decode_forward_payload(std::string("/a\0 \0\t\n\0 c \0/cut", 15)), (Paths{"/a", " c "}));
+  EXPECT_EQ(decode_forward_payload(std::string("/bad\xff\xfe.tvd3\0", 13)), (Paths{"/bad\xff\xfe.tvd3"}));
+  EXPECT_TRUE(decode_forward_payload("").empty());
+}
+
+class ClaimTest : public ::testing::Test {
+ protected:
+  void SetUp() override { take_forwarded_documents(); }
+  SingleInstanceOptions options(std::chrono::milliseconds window = 2s) {
+    SingleInstanceOptions o;
+    o.dir = scratch_.path();
+    o.connect_window = window;
+    return o;
+  }
+  ScratchFolder scratch_{"tavio-si-claim"};
+};
+
+TEST_F(ClaimTest, ALaterLaunchHandsItsDocumentOverAsAnAbsolutePath) {
+  ASSERT_EQ(claim_single_instance_with(options(), {}), SingleInstanceOutcome::First);
+  EXPECT_TRUE(fs::exists(scratch_.path() / "forward.sock"));
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(claim_single_instance_with(options(), {"sub/B.tvd3"}), SingleInstanceOutcome::Forwarded);
+  const Paths forwarded = wait_for_forwarded(1);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  const fs::path expected = fs::current_path() / "sub/B.tvd3";
+  EXPECT_EQ(forwarded, Paths{expected});
+  EXPECT_EQ(log, "[tavio] forwarded document: " + expected.string() + "\n");
+  // A launch without a document forwards nothing and logs nothing.
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(claim_single_instance_with(options(), {}), SingleInstanceOutcome::Forwarded);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(take_forwarded_documents().empty());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(ClaimTest, WithTheSocketGoneALaunchRetriesThenRunsAsASecondInstance) {
+  ASSERT_EQ(claim_single_instance_with(options(), {}), SingleInstanceOutcome::First);
+  fs::remove(scratch_.path() / "forward.sock");
+  ::testing::internal::CaptureStderr();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(claim_single_instance_with(options(300ms), {"/x.tvd3"}), SingleInstanceOutcome::Unanswered);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[tavio] could not reach the running instance (No such file or directory); starting a second one\n");
+}
+
+TEST_F(ClaimTest, WhenTheServerHasStoppedALaunchRunsAsASecondInstance) {
+  // Another process holds the guard; its server has ended, leaving its socket behind.
+  const int guard = ::open((scratch_.path() / "instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_EQ(::flock(guard, LOCK_EX | LOCK_NB), 0);
+  { auto server = ForwardServer::start(scratch_.path() / "forward.sock", ::getuid(), 5s); }
+  ASSERT_TRUE(fs::exists(scratch_.path() / "forward.sock"));
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(claim_single_instance_with(options(200ms), {"/x.tvd3"}), SingleInstanceOutcome::Unanswered);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[tavio] could not reach the running instance (Connection refused); starting a second one\n");
+  ::close(guard);
+}
+
+TEST(ForwardServer, PayloadLimitIsOneMebibyte) {
+  ScratchFolder scratch("tavio-si-limit");
+  take_forwarded_documents();
+  const fs::path socket = scratch.path() / "forward.sock";
+  auto server = ForwardServer::start(socket, ::getuid(), 5s);
+  ASSERT_TRUE(server) << server.error();
+  const std::string exact = "/" + std::string(kMaxForwardPayload - 2, 'a') + '\0';
+  ::testing::internal::CaptureStderr();
+  send_raw(socket, exact);
+  const Paths accepted = wait_for_forwarded(1);
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(accepted.size(), 1u);
+  EXPECT_EQ(accepted[0].native().size(), kMaxForwardPayload - 1);
+
+  ::testing::internal::CaptureStderr();
+  send_raw(socket, "/" + std::string(kMaxForwardPayload - 1, 'a') + '\0');
+  send_raw(socket, std::string("/after\0", 7));
+  EXPECT_EQ(wait_for_forwarded(1), Paths{"/after"});
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log.rfind("[tavio] forwarded payload exceeds 1048576 bytes; ignoring it\n", 0), 0u) << log;
+}
+
+TEST(ForwardServer, RefusesAnotherUserAndDropsASilentClient) {
+  ScratchFolder scratch("tavio-si-peer");
+  take_forwarded_documents();
+  const fs::path socket = scratch.path() / "forward.sock";
+  {
+    auto server = ForwardServer::start(socket, ::getuid() + 1, 5s);
+    ASSERT_TRUE(server);
+    ::testing::internal::CaptureStderr();
+    send_raw(socket, std::string("/from/another/user.tvd3\0", 24));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[tavio] single-instance: refused a connection from user id " + std::to_string(::getuid()) + "\n");
+    EXPECT_TRUE(take_forwarded_documents().empty());
+  }
+  auto server = ForwardServer::start(socket, ::getuid(), 200ms);
+  ASSERT_TRUE(server);
+  const int silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ::strcpy(address.sun_path, socket.c_str());
+  ASSERT_EQ(::connect(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::testing::internal::CaptureStderr();
+  send_raw(socket, std::string("/next.tvd3\0", 11));
+  EXPECT_EQ(wait_for_forwarded(1), Paths{"/next.tvd3"});
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("[tavio] single-instance: dropped a client that sent nothing for 200 ms\n"), std::string::npos) << log;
+  ::close(silent);
+}
+
+}  // namespace
+}  // namespace tavio::platform
