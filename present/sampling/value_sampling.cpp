@@ -62,6 +62,34 @@ std::optional<WindowRows> damped_rows(const ColumnSlice& index, std::size_t rows
   return r;
 }
 
+// The mean of the samples of rows [first, end), summed row by row.
+std::optional<double> summed_mean(const ColumnSlice& column, std::size_t first, std::size_t end, AngleKind kind) {
+  double a = 0, b = 0;
+  std::size_t count = 0;
+  for (double v : column.range(first, end)) {
+    if (std::isnan(v)) continue;
+    if (kind == AngleKind::Linear) {
+      a += v;
+    } else {
+      a += std::sin(v * kDegToRad);
+      b += std::cos(v * kDegToRad);
+    }
+    ++count;
+  }
+  return mean_from_sums(a, b, count, kind);
+}
+
+// The same from the running sums when they cover the rows. An infinite sample, or sums that
+// overflowed, give a value that is not finite: the direct sum then says what the rows hold.
+std::optional<double> mean_from_running_sums(const ColumnSlice& column, const RunningSums& sums, std::size_t first,
+                                             std::size_t end) {
+  if (sums.covers(first, end)) {
+    std::optional<double> v = sums.mean(first, end);
+    if (!v || std::isfinite(*v)) return v;
+  }
+  return summed_mean(column, first, end, sums.kind());
+}
+
 std::string window_text(double s) {
   if (!(s > 0)) s = 0;
   if (std::isinf(s) || s != std::floor(s)) return fmt::format("{:.1f} s", s);
@@ -130,31 +158,23 @@ std::optional<double> sample_damped(const ColumnSlice& index, const ColumnSlice&
                                     AngleKind kind) {
   const std::optional<WindowRows> rows = damped_rows(index, row_count(index, column), t, effective_window(window));
   if (!rows) return std::nullopt;
-  double a = 0, b = 0;
-  std::size_t count = 0;
-  for (double v : column.range(rows->first, rows->end)) {
-    if (std::isnan(v)) continue;
-    if (kind == AngleKind::Linear) {
-      a += v;
-    } else {
-      a += std::sin(v * kDegToRad);
-      b += std::cos(v * kDegToRad);
-    }
-    ++count;
-  }
-  return mean_from_sums(a, b, count, kind);
+  return summed_mean(column, rows->first, rows->end, kind);
 }
 
 std::optional<double> sample_damped(const ColumnSlice& index, const ColumnSlice& column, const RunningSums& sums,
                                     double t, double window) {
-  const double w = effective_window(window);
-  const std::optional<WindowRows> rows = damped_rows(index, row_count(index, column), t, w);
+  const std::optional<WindowRows> rows = damped_rows(index, row_count(index, column), t, effective_window(window));
   if (!rows) return std::nullopt;
-  if (!sums.covers(rows->first, rows->end)) return sample_damped(index, column, t, w, sums.kind());
-  std::optional<double> v = sums.mean(rows->first, rows->end);
-  // An infinite sample, or sums that overflowed: the direct sum says what the window holds.
-  if (v && !std::isfinite(*v)) v = sample_damped(index, column, t, w, sums.kind());
-  return v;
+  return mean_from_running_sums(column, sums, rows->first, rows->end);
+}
+
+std::optional<double> mean_between(const ColumnSlice& index, const ColumnSlice& column, const RunningSums& sums,
+                                   double t0, double t1) {
+  const std::size_t rows = row_count(index, column);
+  const std::size_t first = lower_row(index, rows, t0);
+  const std::size_t end = upper_row(index, rows, t1);
+  if (first >= end) return std::nullopt;
+  return mean_from_running_sums(column, sums, first, end);
 }
 
 std::vector<std::optional<double>> damped_series(const ColumnSlice& index, const ColumnSlice& column,
@@ -175,9 +195,7 @@ std::vector<std::optional<double>> damped_series(const ColumnSlice& index, const
     const double tk = index[k];
     while (a < hi && index[a] < tk - w) ++a;
     while (b < hi && !(tk < index[b])) ++b;
-    std::optional<double> v = sums->mean(std::min(a, b), b);
-    if (v && !std::isfinite(*v)) v = sample_damped(index, column, tk, w, kind);
-    out.push_back(v);
+    out.push_back(mean_from_running_sums(column, *sums, std::min(a, b), b));
   }
   return out;
 }

@@ -58,6 +58,11 @@ std::optional<double> sample_damped(const ColumnSlice& index, const ColumnSlice&
 // window. Equal to the direct sum up to rounding.
 std::optional<double> sample_damped(const ColumnSlice& index, const ColumnSlice& column, const RunningSums& sums,
                                     double t, double window);
+// The mean of the samples of the rows whose time lies in [t0, t1], from the column's running sums
+// (of the sums' kind): two lookups however long the span, for means over long tails of a track.
+// None without a sample in the span.
+std::optional<double> mean_between(const ColumnSlice& index, const ColumnSlice& column, const RunningSums& sums,
+                                   double t0, double t1);
 // The damped value at every row of [first_row, end_row) in one pass; empty when the column
 // and the index differ in length or the range is empty or beyond the rows. Without `sums`, or
 // when they do not cover the rows the windows reach, sums over those rows are built for the call.

@@ -106,6 +106,22 @@ TEST(RunningSums, DampedValuesMatchTheDirectSums) {
   }
 }
 
+TEST(RunningSums, MeansOverLongSpansMatchTheDirectSums) {
+  const Channel c = make_channel(AngleKind::Direction);
+  const RunningSums sums(c.column(), AngleKind::Direction);
+  const double first = c.times.front();
+  // A track's tail: the mean over [t0, t1] equals the damped value at t1 with a window of t1 - t0.
+  for (double span : {1.0, 30.0, 600.0, 1700.0}) {
+    const double t1 = first + 1750.0, t0 = t1 - span;
+    expect_same(mean_between(c.index(), c.column(), sums, t0, t1),
+                sample_damped(c.index(), c.column(), t1, span, AngleKind::Direction), AngleKind::Direction,
+                "span " + std::to_string(span));
+  }
+  EXPECT_FALSE(mean_between(c.index(), c.column(), sums, first + 400.5, first + 410.0));  // only missing rows
+  EXPECT_FALSE(mean_between(c.index(), c.column(), sums, first + 950.0, first + 1000.0));  // inside the gap
+  EXPECT_FALSE(mean_between(c.index(), c.column(), sums, first + 20.0, first + 10.0));    // an empty span
+}
+
 TEST(RunningSums, AllMissingWindowsGiveNoneAndWrapAroundAveragesAlongTheCircle) {
   Channel c{{0, 1, 2, 3, 4, 5}, {350, NaN, NaN, NaN, 10, 20}};
   const RunningSums dir(c.column(), AngleKind::Direction);
