@@ -19,7 +19,8 @@ namespace {
 base::Result<std::vector<datasource::ZipEntry>> scan(const std::uint8_t* data, std::size_t size) {
   return datasource::scan_zip(size, [&](std::uint64_t offset, std::span<std::uint8_t> out) -> base::Status {
     if (offset > size || size - offset < out.size()) std::abort();  // the scan reads only inside the file
-    std::memcpy(out.data(), data + offset, out.size());
+    // An empty input may come without a buffer at all.
+    if (!out.empty()) std::memcpy(out.data(), data + offset, out.size());
     return {};
   });
 }
