@@ -13,10 +13,12 @@
 #include <variant>
 #include <vector>
 
+#include "audio/output.h"
 #include "base/result.h"
 #include "present/media/media_plans.h"
 #include "tavio/app/commands/action.h"
 #include "tavio/app/commands/document_open.h"
+#include "tavio/app/commands/document_watch.h"
 #include "tavio/app/document_window.h"
 #include "tavio/app/launch_options.h"
 #include "tavio/app/open_document.h"
@@ -55,6 +57,7 @@ class App final : public platform::LoopHandler {
   void window_event(platform::EventLoop& loop, WindowId id, const platform::WindowEvent& event) override;
   void about_to_wait(platform::EventLoop& loop) override;
   void exiting(platform::EventLoop& loop) override;
+  void audio_device_removed(platform::EventLoop& loop) override;
 
   void create_document_window(platform::EventLoop& loop, const WindowRequest& request,
                               const std::vector<MonitorRect>& monitors);
@@ -90,8 +93,12 @@ class App final : public platform::LoopHandler {
   std::optional<GpuContext> gpu;
   std::map<WindowId, DocumentWindow> windows;
   AppState state;
+  // The sound of playback, opened on the first need (never in a headless run).
+  std::unique_ptr<audio::AudioOutput> audio;
   std::optional<OpenDocument> document;
   std::optional<PendingLoad> loader;
+  // The watch of the open document's folder, while there is one.
+  std::optional<DocumentWatch> document_watch;
   // The running media import scan, when one runs.
   std::unique_ptr<MediaScanPort> media_scan;
   // The open document's media files that were not found; the missing-media bar and the
