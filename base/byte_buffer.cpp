@@ -17,14 +17,4 @@ void advise_huge_pages(void* data, std::size_t size) {
   if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
-std::vector<std::uint8_t> make_byte_buffer(std::size_t size) {
-  std::vector<std::uint8_t> bytes;
-  if (size >= 2 * kHugePage) {
-    bytes.reserve(size);
-    advise_huge_pages(bytes.data(), size);
-  }
-  bytes.resize(size);
-  return bytes;
-}
-
 }  // namespace base

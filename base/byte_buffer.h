@@ -13,7 +13,19 @@ namespace base {
 // that may be ignored.
 void advise_huge_pages(void* data, std::size_t size);
 
+// `count` zero values of a plain type, on huge pages when the buffer is large enough.
+template <class T>
+std::vector<T> make_large_buffer(std::size_t count) {
+  std::vector<T> values;
+  if (count * sizeof(T) >= (std::size_t{4} << 20)) {
+    values.reserve(count);
+    advise_huge_pages(values.data(), count * sizeof(T));
+  }
+  values.resize(count);
+  return values;
+}
+
 // `size` zero bytes.
-std::vector<std::uint8_t> make_byte_buffer(std::size_t size);
+inline std::vector<std::uint8_t> make_byte_buffer(std::size_t size) { return make_large_buffer<std::uint8_t>(size); }
 
 }  // namespace base

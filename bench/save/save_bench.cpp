@@ -1,66 +1,70 @@
-// Saving a large document (10 boats x 30 channels x 10 Hz x 12 h) with its segments copied from
-// the source archive and with them re-emitted from the column store: time of the save alone and
-// peak memory of the process (load included). Each run is a child process so that its peak
-// memory is its own.
+// Saving a large document (10 boats x 30 channels x 10 Hz x 12 h) with its segments re-emitted
+// from the column store and with them copied from the source archive, side by side with Info-ZIP's
+// `zip -6` of the same members. Each save runs in a child process after a load; its time is the
+// save's alone, and its resident memory is sampled every millisecond from the loaded state on,
+// split into anonymous pages and file-backed pages (the column store's files and the archive
+// copy, which the save reads through mappings).
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
+#include <fmt/format.h>
+
+#include "bench/support/child_run.h"
 #include "datasource/colstore/instance.h"
 #include "datasource/loading/loaded_document.h"
 #include "datasource/save/save_document.h"
+#include "datasource/zip/zip_reader.h"
 #include "tools/sample_race/large_document.h"
 
 namespace fs = std::filesystem;
+using namespace bench_support;
 
 namespace {
 
-double seconds_since(std::chrono::steady_clock::time_point t) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
-
-// Loads and saves in a child; gives the peak resident memory in MiB (the child prints its times).
-double save_in_child(const fs::path& source, const fs::path& target, bool reemit) {
-  std::fflush(stdout);  // the child must not print the parent's buffered lines again
-  pid_t pid = fork();
-  if (pid == 0) {
+// Loads and saves in a child; the report starts with the save's seconds and a "|".
+ChildRun save_in_child(const fs::path& source, const fs::path& target, bool reemit) {
+  return run_in_child([&]() -> std::string {
     auto instance = datasource::open_colstore_instance();
-    if (!instance) _exit(1);
+    if (!instance) return "";
     datasource::set_colstore_instance_dir(instance->folder());
-    auto load_start = std::chrono::steady_clock::now();
+    const auto load_start = std::chrono::steady_clock::now();
     auto doc = datasource::load_document(source);
     if (!doc.ok()) {
       std::fprintf(stderr, "%s\n", doc.error().c_str());
-      _exit(1);
+      return "";
     }
     const double load_s = seconds_since(load_start);
     if (reemit) doc->save_materials = datasource::Reemit{};
-    auto save_start = std::chrono::steady_clock::now();
+    ResidentSampler sampler;
+    const auto save_start = std::chrono::steady_clock::now();
     auto saved = datasource::save_document_tvd3(*doc, target, datasource::SaveContext{});
     const double save_s = seconds_since(save_start);
-    if (!saved.ok()) std::fprintf(stderr, "%s\n", saved.error().c_str());
-    std::printf("  %s: load %.2f s, save %.2f s, ", reemit ? "re-emitted" : "copied", load_s, save_s);
-    std::fflush(stdout);
-    _exit(saved.ok() ? 0 : 1);
-  }
-  int status = 0;
-  struct rusage usage {};
-  wait4(pid, &status, 0, &usage);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "child failed\n");
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+    sampler.stop();
+    if (!saved.ok()) {
+      std::fprintf(stderr, "%s\n", saved.error().c_str());
+      return "";
+    }
+    const Resident& at = sampler.at_start();
+    const Resident& peak = sampler.peak();
+    return fmt::format(
+        "{:.2f}|load {:.2f} s; loaded state {:.0f} MiB resident ({:.1f} anonymous, {:.1f} file-backed); during the "
+        "save peak +{:.1f} MiB in all, anonymous +{:.1f}, file-backed +{:.1f}",
+        save_s, load_s, at.total(), at.anon, at.file, sampler.peak_total() - at.total(), peak.anon - at.anon,
+        peak.file - at.file);
+  });
 }
+
+std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path path = argc > 1 ? fs::path(argv[1]) : fs::path("large.tvd3");
+  const fs::path path = argc > 1 ? fs::path(argv[1]) : fs::path("large.tvd3");
   if (!fs::exists(path)) {
-    auto t = std::chrono::steady_clock::now();
+    const auto t = std::chrono::steady_clock::now();
     if (auto s = tools::write_large_tvd3({}, path); !s.ok()) {
       std::fprintf(stderr, "%s\n", s.error().c_str());
       return 1;
@@ -69,12 +73,39 @@ int main(int argc, char** argv) {
   }
   std::printf("source %.1f MiB\n", static_cast<double>(fs::file_size(path)) / 1048576.0);
   const fs::path target = fs::path(path).replace_filename("large-saved.tvd3");
+  // The members of a re-emitted save, unpacked once, for zip -6 to pack in the same order.
+  const fs::path members = fs::path(path).replace_filename("large-members");
+  const fs::path zipped = fs::path(path).replace_filename("large-zip6.zip");
   for (int round = 0; round < 2; ++round) {
-    for (bool reemit : {false, true}) {
-      const double peak = save_in_child(path, target, reemit);
-      std::printf("peak %.0f MiB, written %.1f MiB\n", peak, static_cast<double>(fs::file_size(target)) / 1048576.0);
+    for (bool reemit : {true, false}) {
+      const std::string load_before = load_average();
+      const ChildRun save = save_in_child(path, target, reemit);
+      if (!save.ok) return 1;
+      const double save_s = std::stod(save.report.substr(0, save.report.find('|')));
+      std::string zip_figures;
+      if (reemit) {
+        if (!fs::exists(members)) {
+          if (std::system(("unzip -q -o " + quoted(target) + " -d " + quoted(members)).c_str()) != 0) return 1;
+          auto entries = datasource::scan_zip_file(target);
+          if (!entries.ok()) return 1;
+          std::ofstream list(members / ".list");
+          for (const auto& e : *entries) list << e.name << "\n";
+        }
+        fs::remove(zipped);
+        const ChildRun zip = run_command("cd " + quoted(members) + " && zip -6 -q -X " + quoted(zipped) +
+                                         " -@ < .list");
+        if (!zip.ok) return 1;
+        zip_figures = fmt::format("; zip -6 {:.2f} s, ratio {:.2f}", zip.wall_s, save_s / zip.wall_s);
+      }
+      std::printf("round %d, %s (load average %s, then %s): save %.2f s%s\n  %s; written %.1f MiB\n", round,
+                  reemit ? "re-emitted" : "copied", load_before.c_str(), load_average().c_str(), save_s,
+                  zip_figures.c_str(), save.report.substr(save.report.find('|') + 1).c_str(),
+                  static_cast<double>(fs::file_size(target)) / 1048576.0);
+      std::fflush(stdout);
     }
   }
   fs::remove(target);
+  fs::remove(zipped);
+  fs::remove_all(members);
   return 0;
 }

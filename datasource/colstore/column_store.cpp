@@ -1,10 +1,5 @@
 #include "datasource/colstore/column_store.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -129,10 +124,6 @@ std::optional<double> BoatColumns::value(const std::string& name, size_t row) co
   return v;
 }
 
-FileMapping::~FileMapping() {
-  if (data_ && size_) ::munmap(const_cast<uint8_t*>(data_), size_);
-}
-
 std::optional<BoatColumns> ColumnStore::boat(const std::string& key) const {
   auto it = boats_.find(key);
   if (it == boats_.end()) return std::nullopt;
@@ -141,6 +132,11 @@ std::optional<BoatColumns> ColumnStore::boat(const std::string& key) const {
   BoatColumns out(self, b.index_offset, b.rows, b.mapping);
   for (const auto& [name, c] : b.columns) out.columns.emplace(name, Column::in_store(self, c.type, c.offset, c.len, b.mapping));
   return out;
+}
+
+void ColumnStore::release_boat_pages(const std::string& key) const {
+  auto it = boats_.find(key);
+  if (it != boats_.end()) mappings_[it->second.mapping].release(mappings_[it->second.mapping].bytes());
 }
 
 namespace {
@@ -158,27 +154,6 @@ base::Status check_column_descriptor(const std::string& path, uint64_t mapping_l
         fmt::format("{}: descriptor {}..{} outside a {}-byte mapping", path, offset, end, mapping_length));
   }
   return {};
-}
-
-base::Result<FileMapping> map_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return base::make_error(fmt::format("open {}: {}", path, std::strerror(errno)));
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    int e = errno;
-    ::close(fd);
-    return base::make_error(fmt::format("map {}: {}", path, std::strerror(e)));
-  }
-  size_t size = static_cast<size_t>(st.st_size);
-  if (size == 0) {
-    ::close(fd);
-    return FileMapping();
-  }
-  void* p = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
-  int e = errno;
-  ::close(fd);
-  if (p == MAP_FAILED) return base::make_error(fmt::format("map {}: {}", path, std::strerror(e)));
-  return FileMapping(static_cast<const uint8_t*>(p), size);
 }
 
 }  // namespace
@@ -203,7 +178,7 @@ base::Result<std::shared_ptr<const ColumnStore>> open_column_store(const std::fi
   store->folder_ = folder;
   for (const BoatEntry& entry : index->boats) {
     std::string path = (folder / entry.file).string();
-    auto mapping = map_file(path);
+    auto mapping = base::map_file_read_only(path);
     if (!mapping.ok()) return std::move(mapping).take_error();
     uint64_t length = mapping->size();
     if (length != entry.bytes) {

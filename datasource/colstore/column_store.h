@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/file_mapping.h"
 #include "base/result.h"
 
 namespace datasource {
@@ -129,25 +130,7 @@ class BoatColumns {
   size_t rows_ = 0;
 };
 
-// A read-only memory mapping of a whole file; a zero-length file maps to an empty view.
-class FileMapping {
- public:
-  FileMapping() = default;
-  FileMapping(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  FileMapping(FileMapping&& o) noexcept : data_(o.data_), size_(o.size_) {
-    o.data_ = nullptr;
-    o.size_ = 0;
-  }
-  FileMapping& operator=(FileMapping&&) = delete;
-  FileMapping(const FileMapping&) = delete;
-  ~FileMapping();
-  const uint8_t* data() const { return data_; }
-  size_t size() const { return size_; }
-
- private:
-  const uint8_t* data_ = nullptr;
-  size_t size_ = 0;
-};
+using base::FileMapping;
 
 // One document's opened store; immutable, read from any thread without locks.
 class ColumnStore : public std::enable_shared_from_this<ColumnStore> {
@@ -169,6 +152,9 @@ class ColumnStore : public std::enable_shared_from_this<ColumnStore> {
   const FileMapping& mapping(uint32_t k) const { return mappings_[k]; }
 
   std::optional<BoatColumns> boat(const std::string& key) const;
+  // Lets the boat's pages leave this process's resident memory after a pass over all of it (a
+  // save); they stay in the system's file cache and are read back when touched again.
+  void release_boat_pages(const std::string& key) const;
 
  private:
   friend base::Result<std::shared_ptr<const ColumnStore>> open_column_store(const std::filesystem::path& folder);

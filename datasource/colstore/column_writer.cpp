@@ -8,9 +8,10 @@
 namespace datasource {
 namespace {
 
-// Values stream through one 1 MiB buffer per writer; a chunk at least that large goes straight
-// to the file.
-constexpr size_t kBufferSize = 1u << 20;
+// Small writes (padding, runs of missing values) gather in one 256 KiB buffer per writer; a chunk
+// at least that large, such as a segment's payload, goes straight to the file without passing
+// through it.
+constexpr size_t kBufferSize = 256u << 10;
 
 uint64_t align8(uint64_t v) { return (v + 7) & ~uint64_t{7}; }
 
@@ -58,15 +59,28 @@ base::Status ColumnWriter::write_index(std::span<const double> times) {
     return base::make_error(fmt::format("{}: index does not match the plan ({} values at {}, planned {} at {})", file_,
                                         times.size(), position_, plan_.rows, plan_.index_offset));
   }
+  return write_index_part(times);
+}
+
+base::Status ColumnWriter::write_index_part(std::span<const double> times) {
+  if (position_ != plan_.index_offset + index_rows_ * 8 || times.size() > plan_.rows - index_rows_) {
+    return base::make_error(fmt::format("{}: index part does not match the plan ({} values at {}, planned {} at {})",
+                                        file_, times.size(), position_, plan_.rows, plan_.index_offset));
+  }
   static_assert(std::endian::native == std::endian::little);
   auto status = write_bytes(reinterpret_cast<const uint8_t*>(times.data()), times.size() * 8);
   if (!status.ok()) return status;
   position_ += times.size() * 8;
+  index_rows_ += times.size();
   return {};
 }
 
 base::Result<bool> ColumnWriter::begin_column(const std::string& name) {
   if (in_column_) return base::make_error(fmt::format("{}: column {} began inside another", file_, name));
+  if (index_rows_ != plan_.rows) {
+    return base::make_error(
+        fmt::format("{}: column {} began after {} of {} index rows", file_, name, index_rows_, plan_.rows));
+  }
   if (next_column_ >= plan_.columns.size()) return base::make_error(fmt::format("{}: no planned column for {}", file_, name));
   const ColumnEntry& planned = plan_.columns[next_column_];
   if (planned.name != name) {

@@ -41,6 +41,9 @@ class ColumnWriter {
   ~ColumnWriter() = default;
 
   base::Status write_index(std::span<const double> times);
+  // The time index a part at a time (a boat's segments, in order); the parts must make the
+  // planned rows before the first column begins.
+  base::Status write_index_part(std::span<const double> times);
   // Opens the next planned column; gives whether it holds 64-bit values.
   base::Result<bool> begin_column(const std::string& name);
   base::Status write_chunk(std::span<const uint8_t> bytes);
@@ -58,6 +61,7 @@ class ColumnWriter {
   BufferedFileWriter out_;
   ColumnPlan plan_;
   uint64_t position_ = 0;
+  uint64_t index_rows_ = 0;  // rows of the index written so far
   uint64_t next_column_ = 0;
   uint64_t column_bytes_ = 0;
   bool in_column_ = false;

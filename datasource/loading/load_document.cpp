@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "base/copy_file.h"
 #include "base/json/parse.h"
 #include "base/read_file.h"
 #include "datasource/colstore/instance.h"
@@ -47,40 +48,97 @@ uint64_t store_bytes(const ColumnStore& store) {
   return total;
 }
 
-base::Status write_source_copy(const fs::path& path, std::span<const uint8_t> bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return base::make_error(std::strerror(errno));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int e = errno;
-      ::close(fd);
-      return base::make_error(std::strerror(e));
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0) return base::make_error(std::strerror(errno));
-  return {};
-}
-
 void remove_store_folder(const fs::path& folder) {
   std::error_code ec;
   fs::remove_all(folder, ec);
 }
 
-base::Result<LoadedDocument> load_tvd3(std::vector<uint8_t> bytes, const fs::path& folder) {
-  auto archive_result = parse_zip_archive(std::move(bytes));
-  if (!archive_result.ok()) return std::move(archive_result).take_error();
-  auto archive = std::make_shared<ZipArchive>(std::move(*archive_result));
+// Whether the file begins like a zip archive ("PK" 3 4 or "PK" 5 6), read from its first four
+// bytes; false when it cannot be read (reading it whole then reports why).
+bool begins_like_zip(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  uint8_t head[4] = {};
+  ssize_t n;
+  do {
+    n = ::pread(fd, head, sizeof head, 0);
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  return n == static_cast<ssize_t>(sizeof head) && detect_format(head) == Format::Tvd3;
+}
+
+// The archive being loaded and, when it is mapped from the store's copy of the file, that copy.
+struct SourceArchive {
+  std::shared_ptr<ZipArchive> archive;
+  std::optional<fs::path> copy;  // the store's copy, when it was written
+  uint64_t copy_bytes = 0;
+  double copy_ms = 0;
+  std::string copy_error;  // why there is no copy, when the store wanted one
+};
+
+base::Result<std::shared_ptr<ZipArchive>> read_archive_into_memory(const fs::path& path) {
+  auto bytes = base::read_file_bytes(path);
+  if (!bytes.ok()) return std::move(bytes).take_error();
+  auto archive = parse_zip_archive(std::move(*bytes));
+  if (!archive.ok()) return std::move(archive).take_error();
+  return std::make_shared<ZipArchive>(std::move(*archive));
+}
+
+// With a store folder, the file is first copied into it by the kernel ("source.tvd3", which a
+// later save copies its segments from) and the archive is read through a mapping of that copy:
+// the copy belongs to this process alone, so it cannot shrink under the mapping the way the
+// document file could, and the archive costs no memory of the process's own. Without a store
+// folder, or when the copy cannot be written, the file is read into memory.
+base::Result<SourceArchive> open_source_archive(const fs::path& path, const std::optional<fs::path>& store_folder) {
+  SourceArchive out;
+  if (store_folder) {
+    const fs::path copy = *store_folder / "source.tvd3";
+    const auto start = std::chrono::steady_clock::now();
+    auto copied = base::copy_file_to_new(path, copy);
+    if (copied.ok()) {
+      out.copy_ms = elapsed_ms(start);
+      auto mapped = map_zip_file(copy);
+      if (!mapped.ok()) return std::move(mapped).take_error();
+      out.archive = std::make_shared<ZipArchive>(std::move(*mapped));
+      out.copy = copy;
+      out.copy_bytes = *copied;
+      return out;
+    }
+    out.copy_error = copied.error();
+    std::error_code ec;
+    fs::remove(copy, ec);
+  }
+  auto archive = read_archive_into_memory(path);
+  if (!archive.ok()) return std::move(archive).take_error();
+  out.archive = std::move(*archive);
+  return out;
+}
+
+// An archive that stays with the document holds its bytes in memory: the mapped copy goes with
+// the store folder.
+void hold_in_memory(ZipArchive& archive) {
+  if (!archive.mapping) return;
+  const auto contents = archive.contents();
+  archive.bytes.assign(contents.begin(), contents.end());
+  archive.mapping.reset();
+}
+
+base::Result<LoadedDocument> load_tvd3(const fs::path& path, const fs::path& folder) {
+  std::optional<fs::path> store_folder = colstore_enabled(true) ? create_document_store_dir() : std::nullopt;
+  auto fail = [&](base::Error error) -> base::Result<LoadedDocument> {
+    if (store_folder) remove_store_folder(*store_folder);
+    return error;
+  };
+  auto source = open_source_archive(path, store_folder);
+  if (!source.ok()) return fail(std::move(source).take_error());
+  std::shared_ptr<ZipArchive> archive = source->archive;
   auto json_bytes = read_zip_entry(*archive, "document.json");
-  if (!json_bytes.ok()) return std::move(json_bytes).take_error();
+  if (!json_bytes.ok()) return fail(std::move(json_bytes).take_error());
   auto body = base::json::parse_json_value(
       std::string_view(reinterpret_cast<const char*>(json_bytes->data()), json_bytes->size()));
-  if (!body.ok()) return base::make_error("document.json: " + body.error());
+  if (!body.ok()) return fail(base::make_error("document.json: " + body.error()));
   auto document = Document::from_json_value(*body);
-  if (!document.ok()) return base::make_error("document.json: " + document.error());
+  if (!document.ok()) return fail(base::make_error("document.json: " + document.error()));
 
   std::vector<std::string> names;
   for (const ZipEntry& e : archive->entries) names.push_back(e.name);
@@ -94,34 +152,29 @@ base::Result<LoadedDocument> load_tvd3(std::vector<uint8_t> bytes, const fs::pat
   doc.from_tvd3 = true;
 
   bool stored = false;
-  if (colstore_enabled(true)) {
-    if (auto store_folder = create_document_store_dir()) {
-      auto start = std::chrono::steady_clock::now();
-      auto extracted = extract_data_segments(*archive, doc.document.boats, prefixes, *store_folder);
-      if (extracted.ok()) {
-        colstore_breadcrumb(fmt::format("column store: {} bytes extracted in {:.0f} ms", store_bytes(*extracted->store),
-                                        elapsed_ms(start)));
-        doc.channels = Stored{extracted->store, std::move(extracted->race_info)};
-        doc.race_info_values = std::move(extracted->race_info_values);
-        doc.save_materials = Reemit{};
-        fs::path copy = *store_folder / "source.tvd3";
-        auto copy_start = std::chrono::steady_clock::now();
-        // The archive holds the file's bytes unchanged: they become the copy a later save takes
-        // its segments from, and are then released with the archive.
-        if (auto written = write_source_copy(copy, archive->bytes); written.ok()) {
-          colstore_breadcrumb(fmt::format("save materials: {} bytes written in {:.0f} ms", archive->bytes.size(),
-                                          elapsed_ms(copy_start)));
-          doc.save_materials = SourceCopy{copy};
-        } else {
-          colstore_breadcrumb(fmt::format(
-              "save materials: could not write the source archive to {}: {} (a save will re-emit its segments instead)",
-              copy.string(), written.error()));
-        }
-        stored = true;
+  if (store_folder) {
+    auto start = std::chrono::steady_clock::now();
+    auto extracted = extract_data_segments(*archive, doc.document.boats, prefixes, *store_folder);
+    if (extracted.ok()) {
+      colstore_breadcrumb(fmt::format("column store: {} bytes extracted in {:.0f} ms", store_bytes(*extracted->store),
+                                      elapsed_ms(start)));
+      doc.channels = Stored{extracted->store, std::move(extracted->race_info)};
+      doc.race_info_values = std::move(extracted->race_info_values);
+      doc.save_materials = Reemit{};
+      if (source->copy) {
+        colstore_breadcrumb(
+            fmt::format("save materials: {} bytes written in {:.0f} ms", source->copy_bytes, source->copy_ms));
+        doc.save_materials = SourceCopy{*source->copy};
       } else {
-        colstore_breadcrumb("column store: extraction failed, using the in-memory reader: " + extracted.error());
-        remove_store_folder(*store_folder);
+        colstore_breadcrumb(fmt::format(
+            "save materials: could not write the source archive to {}: {} (a save will re-emit its segments instead)",
+            (*store_folder / "source.tvd3").string(), source->copy_error));
       }
+      stored = true;
+    } else {
+      colstore_breadcrumb("column store: extraction failed, using the in-memory reader: " + extracted.error());
+      hold_in_memory(*archive);
+      remove_store_folder(*store_folder);
     }
   }
   if (!stored) {
@@ -146,18 +199,24 @@ uint32_t current_load_stamp() {
 }
 
 base::Result<LoadedDocument> load_document(const fs::path& path, const base::RandomBytes& random) {
-  auto bytes = base::read_file_bytes(path);
-  if (!bytes.ok()) return std::move(bytes).take_error();
   fs::path folder = document_folder(path);
   base::Result<LoadedDocument> loaded = base::make_error("");
-  switch (detect_format(*bytes)) {
-    case Format::Tvd3: loaded = load_tvd3(std::move(*bytes), folder); break;
-    case Format::Tvd2:
-      loaded = load_tvd2_document(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), folder);
-      break;
-    case Format::Unknown:
-      return base::make_error(
-          fmt::format("unrecognized document format for {} (not a .tvd3 zip nor a .tvd2 JSON)", path.string()));
+  // An archive is never read whole into memory when the column store takes its channels.
+  if (begins_like_zip(path)) {
+    loaded = load_tvd3(path, folder);
+  } else {
+    auto bytes = base::read_file_bytes(path);
+    if (!bytes.ok()) return std::move(bytes).take_error();
+    switch (detect_format(*bytes)) {
+      case Format::Tvd3: loaded = load_tvd3(path, folder); break;
+      case Format::Tvd2:
+        loaded =
+            load_tvd2_document(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), folder);
+        break;
+      case Format::Unknown:
+        return base::make_error(
+            fmt::format("unrecognized document format for {} (not a .tvd3 zip nor a .tvd2 JSON)", path.string()));
+    }
   }
   if (!loaded.ok()) return loaded;
   loaded->path = path;

@@ -24,7 +24,9 @@ struct GatheredSegments {
 base::Result<GatheredSegments> gather_segments(const LoadedDocument& doc) {
   GatheredSegments out;
   if (const auto* copy = std::get_if<SourceCopy>(&doc.save_materials)) {
-    auto archive = open_zip_file(copy->path);
+    // The column store's own copy of the opened file: mapped, its members copied from the
+    // mapping without passing through memory of this process's own.
+    auto archive = map_zip_file(copy->path);
     if (!archive.ok()) return std::move(archive).take_error();
     out.source = std::move(*archive);
     auto members = collect_zip_entries(*out.source);
@@ -39,9 +41,9 @@ base::Result<GatheredSegments> gather_segments(const LoadedDocument& doc) {
     if (!members.ok()) return std::move(members).take_error();
     out.segments = CopiedSegments{std::move(*members)};
   } else {
-    auto members = emit_segments_from_store(doc);
-    if (!members.ok()) return std::move(members).take_error();
-    out.segments = EmittedSegments{std::move(*members)};
+    // Checked now, so that a refusal writes nothing; the members are made while writing.
+    if (auto s = check_segments_emittable(doc); !s.ok()) return std::move(s).take_error();
+    out.segments = StreamedSegments{[&doc](const MemberSink& sink) { return emit_segments_from_store(doc, sink); }};
   }
   return out;
 }

@@ -38,6 +38,9 @@ base::Status write_members(ZipWriter& zip, std::string_view document_json, const
     for (const EmittedMember& m : emitted->members) {
       if (auto s = zip.add_file(m.name, m.bytes); !s.ok()) return s;
     }
+  } else if (const auto* streamed = std::get_if<StreamedSegments>(&segments)) {
+    auto add = [&](std::string_view name, std::span<const uint8_t> bytes) { return zip.add_file(name, bytes); };
+    if (auto s = streamed->emit(add); !s.ok()) return s;
   } else {
     for (const StoredZipMember& m : std::get<CopiedSegments>(segments).members) {
       // The new body and version replace any the source carried.
@@ -105,18 +108,17 @@ base::Status write_container_atomically(const fs::path& target, std::string_view
 }
 
 base::Status validate_written_container(const fs::path& path) {
-  auto archive = open_zip_file(path);
-  if (!archive.ok()) return base::make_error(fmt::format("validate {}: {}", path.string(), archive.error()));
+  // The structure alone is checked (every member's bytes lie where its headers say), so small
+  // reads of the headers do instead of the whole file.
+  auto entries = scan_zip_file(path);
+  if (!entries.ok()) return base::make_error(fmt::format("validate {}: {}", path.string(), entries.error()));
   for (std::string_view member : {kVersionMember, kDocumentMember}) {
     bool found = false;
-    for (const ZipEntry& e : archive->entries) found = found || e.name == member;
+    for (const ZipEntry& e : *entries) found = found || e.name == member;
     if (!found) {
       return base::make_error(
           fmt::format("validate {}: the written container has no {}", path.string(), member));
     }
-  }
-  if (auto entries = collect_zip_entries(*archive); !entries.ok()) {
-    return base::make_error(fmt::format("validate {}: {}", path.string(), entries.error()));
   }
   return {};
 }

@@ -24,7 +24,12 @@ struct CopiedSegments {
 struct EmittedSegments {
   std::vector<EmittedMember> members;
 };
-using ContainerSegments = std::variant<CopiedSegments, EmittedSegments>;
+// New members made one at a time while the container is written, each compressed and written
+// before the next is made (segments re-emitted from the column store).
+struct StreamedSegments {
+  std::function<base::Status(const MemberSink&)> emit;
+};
+using ContainerSegments = std::variant<CopiedSegments, EmittedSegments, StreamedSegments>;
 
 // Called with the temporary file's path once it has been validated, just before the rename.
 using SaveHook = std::function<void(const std::filesystem::path&)>;

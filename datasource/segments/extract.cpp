@@ -25,13 +25,13 @@ std::vector<std::string> boat_segments(const std::vector<std::string>& prefixes,
 
 namespace {
 
+// A segment's metadata and where its index starts. The index itself is read again when it is
+// written: holding every segment's index until then would cost as much memory as the boat's
+// whole time index.
 struct Segment {
   Metadata metadata;
-  std::vector<double> index;
   std::string prefix;
-  double first_time() const {
-    return index.empty() ? std::numeric_limits<double>::max() : index.front();
-  }
+  double first_time = std::numeric_limits<double>::max();  // none for an empty index
 };
 
 // Race information of the boat's segments: unreadable or malformed members are passed over.
@@ -69,10 +69,12 @@ base::Result<std::vector<Segment>> read_segment_heads(const ZipArchive& archive,
   for (const std::string& prefix : prefixes) {
     auto head = read_segment_head(archive, prefix);
     if (!head.ok()) return std::move(head).take_error();
-    segments.push_back(Segment{std::move(head->metadata), std::move(head->index), prefix});
+    Segment segment{std::move(head->metadata), prefix};
+    if (!head->index.empty()) segment.first_time = head->index.front();
+    segments.push_back(std::move(segment));
   }
   std::stable_sort(segments.begin(), segments.end(),
-                   [](const Segment& a, const Segment& b) { return a.first_time() < b.first_time(); });
+                   [](const Segment& a, const Segment& b) { return a.first_time < b.first_time; });
   return segments;
 }
 
@@ -116,11 +118,12 @@ base::Status write_channel(ColumnWriter& writer, const ZipArchive& archive, cons
 
 uint64_t total_rows(const std::vector<Segment>& segments) {
   uint64_t rows = 0;
-  for (const Segment& s : segments) rows += s.index.size();
+  for (const Segment& s : segments) rows += s.metadata.length;
   return rows;
 }
 
-base::Result<BoatEntry> write_boat(const ZipArchive& archive, const std::string& key, std::vector<Segment>& segments,
+base::Result<BoatEntry> write_boat(const ZipArchive& archive, const std::string& key,
+                                   const std::vector<Segment>& segments,
                                    const std::filesystem::path& folder, uint32_t file_number) {
   const uint64_t rows = total_rows(segments);
   // Channel union in name order; a channel any segment declares 64-bit is stored 64-bit.
@@ -137,11 +140,11 @@ base::Result<BoatEntry> write_boat(const ZipArchive& archive, const std::string&
   std::vector<std::pair<std::string, bool>> planned(channels.begin(), channels.end());
   auto writer = ColumnWriter::create(folder, file_number, key, plan_columns(rows, planned));
   if (!writer.ok()) return std::move(writer).take_error();
-  std::vector<double> index;
-  index.reserve(rows);
-  for (const Segment& s : segments) index.insert(index.end(), s.index.begin(), s.index.end());
-  if (auto s = writer->write_index(index); !s.ok()) return std::move(s).take_error();
-  index = {};
+  for (const Segment& s : segments) {
+    auto head = read_segment_head(archive, s.prefix);
+    if (!head.ok()) return std::move(head).take_error();
+    if (auto written = writer->write_index_part(head->index); !written.ok()) return std::move(written).take_error();
+  }
   for (const auto& [name, is_f64] : channels) {
     if (auto s = write_channel(*writer, archive, segments, name, is_f64, counters); !s.ok()) {
       return std::move(s).take_error();
@@ -172,6 +175,9 @@ base::Result<ExtractedSegments> extract_data_segments(const ZipArchive& archive,
     // Only empty segments: no file, like a boat without segments (its race information stays).
     if (total_rows(*heads) == 0) continue;
     auto entry = write_boat(archive, boat.key, *heads, store_folder, file_number);
+    // The boat's members were read once: their pages need not stay in this process's resident
+    // memory while the next boat's are read.
+    if (archive.mapping) archive.mapping->release(archive.contents());
     if (!entry.ok()) return std::move(entry).take_error();
     entries.push_back(std::move(*entry));
     ++file_number;

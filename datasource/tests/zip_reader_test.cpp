@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include <fmt/format.h>
 
+#include "datasource/tests/temp_folder.h"
 #include "datasource/tests/zip_test_support.h"
 
 namespace {
@@ -41,14 +44,19 @@ std::string first_error(const BadCase& c) {
 
 Bytes with_member(Member m) { return build_zip({std::move(m)}); }
 
+void write_bytes(const std::filesystem::path& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                static_cast<std::streamsize>(bytes.size()));
+}
+
 Bytes patched(Bytes bytes, std::size_t at, std::vector<std::uint8_t> value) {
   for (std::size_t i = 0; i < value.size(); ++i) bytes.at(at + i) = value[i];
   return bytes;
 }
 
-TEST(ZipReader, MalformedArchivesGiveTheirTexts) {
+std::vector<BadCase> malformed_cases() {
   const Bytes plain = json_text();
-  const std::vector<BadCase> cases = {
+  return {
       {"21 bytes", [] { return Bytes(21, 0); }, "", "too small to be a zip"},
       {"22 bytes without a signature", [] { return Bytes(22, 0); }, "", "no end-of-central-directory record"},
       {"0xFFFF entries", [] { return build_zip({}, end_with_count(0xFFFF)); }, "", "zip64 archives not supported"},
@@ -157,7 +165,88 @@ TEST(ZipReader, MalformedArchivesGiveTheirTexts) {
        fmt::format("b: CRC-32 mismatch (declared {:08x}, data {:08x})", datasource::zip_crc32(plain) ^ 1,
                    datasource::zip_crc32(plain))},
   };
-  for (const BadCase& c : cases) EXPECT_EQ(first_error(c), c.error) << c.label;
+}
+
+TEST(ZipReader, MalformedArchivesGiveTheirTexts) {
+  for (const BadCase& c : malformed_cases()) EXPECT_EQ(first_error(c), c.error) << c.label;
+}
+
+// scan_zip over bytes in memory.
+base::Result<std::vector<datasource::ZipEntry>> scan_bytes(const Bytes& b) {
+  return datasource::scan_zip(b.size(), [&](std::uint64_t offset, std::span<std::uint8_t> out) -> base::Status {
+    if (offset > b.size() || b.size() - offset < out.size()) return base::make_error("read past the end");
+    std::copy_n(b.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
+    return {};
+  });
+}
+
+// The entries' names when parsing and collecting every member's stored bytes succeed, else the
+// first error.
+std::string parsed_and_collected(const Bytes& b) {
+  auto archive = parse_zip_archive(b);
+  if (!archive) return archive.error();
+  auto members = datasource::collect_zip_entries(*archive);
+  if (!members) return members.error();
+  std::string names;
+  for (const auto& m : *members) names += m.name + ";";
+  return names;
+}
+
+std::string scanned(const Bytes& b) {
+  auto entries = scan_bytes(b);
+  if (!entries) return entries.error();
+  std::string names;
+  for (const auto& e : *entries) names += e.name + ";";
+  return names;
+}
+
+TEST(ZipReader, ScanningAgreesWithParsingAndCollecting) {
+  std::vector<std::pair<std::string, Bytes>> archives;
+  for (const BadCase& c : malformed_cases()) archives.emplace_back(c.label, c.build());
+  const Bytes doc = json_text();
+  archives.emplace_back("plain", build_zip({deflated_member("document.json", doc), stored_member("a", doc)}));
+  // The longest comment puts the directory before the last 65558 bytes: read a second time.
+  archives.emplace_back("long comment", build_zip({deflated_member("document.json", doc)},
+                                                  end_with_comment(std::string(65535, 'c'))));
+  archives.emplace_back("large members", build_zip({stored_member("a", random_bytes(200000, 3)),
+                                                    stored_member("b", random_bytes(100, 4))}));
+  archives.emplace_back("empty", build_zip({}));
+  for (const auto& [label, bytes] : archives) EXPECT_EQ(scanned(bytes), parsed_and_collected(bytes)) << label;
+  EXPECT_EQ(scanned(archives[archives.size() - 2].second), "a;b;");
+}
+
+TEST(ZipReader, FilesAreScannedWithSmallReadsAndMappedWithoutCopies) {
+  test_support::TempFolder dir;
+  const Bytes doc = json_text();
+  const Bytes zip = build_zip({deflated_member("document.json", doc), stored_member("b", bytes_of("xyz"))});
+  const std::filesystem::path path = dir.path() / "a.zip";
+  write_bytes(path, zip);
+
+  auto entries = datasource::scan_zip_file(path);
+  ASSERT_TRUE(entries.ok()) << entries.error();
+  EXPECT_EQ(entries->size(), 2u);
+  auto mapped = datasource::map_zip_file(path);
+  ASSERT_TRUE(mapped.ok()) << mapped.error();
+  EXPECT_TRUE(mapped->bytes.empty());
+  ASSERT_NE(mapped->mapping, nullptr);
+  EXPECT_TRUE(std::equal(zip.begin(), zip.end(), mapped->contents().begin(), mapped->contents().end()));
+  EXPECT_EQ(*read_zip_entry(*mapped, "document.json"), doc);
+  auto raw = datasource::zip_entry_raw_bytes(*mapped, mapped->entries[1]);
+  ASSERT_TRUE(raw.ok());
+  EXPECT_EQ(raw->data(), mapped->mapping->data() + mapped->entries[1].local_header_offset + 30 + 1);
+
+  // Cut short: the member's bytes are no longer all there.
+  write_bytes(path, Bytes(zip.begin(), zip.begin() + 40));
+  EXPECT_EQ(datasource::scan_zip_file(path).error(), "no end-of-central-directory record");
+  Bytes cut = zip;
+  cut.erase(cut.begin() + 45, cut.begin() + 60);  // inside the first member's data
+  write_bytes(path, cut);
+  EXPECT_EQ(datasource::scan_zip_file(path).error(), parsed_and_collected(cut));
+
+  const std::filesystem::path missing = dir.path() / "missing.zip";
+  EXPECT_EQ(datasource::scan_zip_file(missing).error(), "read " + missing.string() + ": No such file or directory");
+  EXPECT_EQ(datasource::map_zip_file(missing).error(), "read " + missing.string() + ": No such file or directory");
+  EXPECT_EQ(datasource::scan_zip_file(dir.path()).error(), "read " + dir.path().string() + ": Is a directory");
 }
 
 TEST(ZipReader, EmptyArchiveIsTheEndRecordAlone) {

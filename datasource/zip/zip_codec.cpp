@@ -57,50 +57,45 @@ base::Error member_shorter_error(std::string_view name, std::uint64_t declared_s
   return base::make_error(fmt::format("{}: data is shorter than the declared {} bytes", name, declared_size));
 }
 
-base::Result<DeflatedMember> deflate_if_smaller(std::span<const std::uint8_t> bytes, int level) {
-  DeflatedMember out;
+base::Result<MemberDeflater::Deflated> MemberDeflater::deflate(std::span<const std::uint8_t> bytes) {
+  Deflated out;
   // Nothing compresses to less than nothing.
   if (bytes.empty()) return out;
   DeflateStream stream;
-  int rc = deflateInit2(&stream.zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-  if (rc != Z_OK) return base::make_error(fmt::format("deflate: {}", zlib_message(stream.zs, rc)));
+  if (const int rc = deflateInit2(&stream.zs, level_, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY); rc != Z_OK) {
+    return base::make_error(fmt::format("deflate: {}", zlib_message(stream.zs, rc)));
+  }
   stream.open = true;
+  z_stream& zs = stream.zs;
   // Room for as many bytes as the input: a stream that does not end inside it is not worth
   // keeping, and one that fills it exactly is not shorter either.
   const std::size_t room = bytes.size();
-  out.data.reset(new std::uint8_t[room]);
-  base::advise_huge_pages(out.data.get(), room);
-  stream.zs.next_out = out.data.get();
-  stream.zs.avail_out = static_cast<uInt>(room);
+  if (out_.size() < room) out_ = base::make_byte_buffer(room);
+  zs.next_out = out_.data();
+  zs.avail_out = static_cast<uInt>(room);
   std::uint32_t crc = 0;
   std::size_t fed = 0;
   for (;;) {
-    if (stream.zs.avail_in == 0 && fed < bytes.size()) {
+    if (zs.avail_in == 0 && fed < bytes.size()) {
       const std::size_t n = std::min(kSlice, bytes.size() - fed);
       crc = zip_crc32(bytes.subspan(fed, n), crc);
-      stream.zs.next_in = const_cast<Bytef*>(bytes.data() + fed);
-      stream.zs.avail_in = static_cast<uInt>(n);
+      zs.next_in = const_cast<Bytef*>(bytes.data() + fed);
+      zs.avail_in = static_cast<uInt>(n);
       fed += n;
     }
     const int flush = fed == bytes.size() ? Z_FINISH : Z_NO_FLUSH;
-    rc = deflate(&stream.zs, flush);
+    const int rc = ::deflate(&zs, flush);
     if (rc == Z_STREAM_END) break;
-    if (stream.zs.avail_out == 0) {
+    if (zs.avail_out == 0) {
       // Not strictly shorter: the member is stored. The CRC still has to cover every byte.
-      out.data.reset();
       out.crc32 = zip_crc32(bytes.subspan(fed), crc);
       return out;
     }
-    if (rc != Z_OK && rc != Z_BUF_ERROR) {
-      return base::make_error(fmt::format("deflate: {}", zlib_message(stream.zs, rc)));
-    }
+    if (rc != Z_OK && rc != Z_BUF_ERROR) return base::make_error(fmt::format("deflate: {}", zlib_message(zs, rc)));
   }
   out.crc32 = crc;
-  out.size = room - stream.zs.avail_out;
-  if (out.size >= bytes.size()) {
-    out.data.reset();
-    out.size = 0;
-  }
+  const std::size_t size = room - zs.avail_out;
+  if (size < bytes.size()) out.compressed = std::span<const std::uint8_t>(out_.data(), size);
   return out;
 }
 

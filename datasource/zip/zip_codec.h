@@ -15,15 +15,26 @@ namespace datasource {
 // checksum over earlier bytes.
 std::uint32_t zip_crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc = 0);
 
-// The raw Deflate form of `bytes` (fewer than 4 GiB) together with their CRC-32, when that form
-// is strictly shorter than the bytes themselves; no data when it is not (the member is then
-// stored).
-struct DeflatedMember {
-  std::unique_ptr<std::uint8_t[]> data;
-  std::size_t size = 0;
-  std::uint32_t crc32 = 0;
+// Compresses members one after another into one output buffer, so that a run of members costs
+// no allocation per member. Each member gets a compressor of its own, so that its compressed
+// bytes never depend on the members before it.
+class MemberDeflater {
+ public:
+  explicit MemberDeflater(int level) : level_(level) {}
+
+  // The raw Deflate form of `bytes` (fewer than 4 GiB) together with their CRC-32. `compressed`
+  // is empty when that form is not strictly shorter than the bytes themselves (the member is then
+  // stored); it is valid until the next call.
+  struct Deflated {
+    std::span<const std::uint8_t> compressed;
+    std::uint32_t crc32 = 0;
+  };
+  base::Result<Deflated> deflate(std::span<const std::uint8_t> bytes);
+
+ private:
+  int level_;
+  std::vector<std::uint8_t> out_;
 };
-base::Result<DeflatedMember> deflate_if_smaller(std::span<const std::uint8_t> bytes, int level);
 
 // Inflates the raw Deflate stream (fewer than 4 GiB) of member `name` into exactly
 // `declared_size` bytes and returns them with their CRC-32. The output never grows past the declared size: a stream that would give

@@ -70,10 +70,10 @@ base::Status ZipWriter::add_file(std::string_view name, std::span<const std::uin
   // Refuse what write_entry would refuse before spending the time to compress it; the
   // compressed form is never longer than the bytes, so their length stands in for it.
   if (auto status = check_entry(name, bytes.size(), bytes.size()); !status) return status;
-  auto deflated = deflate_if_smaller(bytes, kDeflateLevel);
+  auto deflated = deflater_.deflate(bytes);
   if (!deflated) return std::move(deflated).take_error();
-  if (deflated->data) {
-    return write_entry(name, kMethodDeflate, deflated->crc32, bytes.size(), {deflated->data.get(), deflated->size});
+  if (!deflated->compressed.empty()) {
+    return write_entry(name, kMethodDeflate, deflated->crc32, bytes.size(), deflated->compressed);
   }
   return write_entry(name, kMethodStored, deflated->crc32, bytes.size(), bytes);
 }

@@ -13,6 +13,7 @@
 #include "base/result.h"
 #include "datasource/zip/byte_sink.h"
 #include "datasource/zip/dos_date_time.h"
+#include "datasource/zip/zip_codec.h"
 
 namespace datasource {
 
@@ -48,6 +49,7 @@ class ZipWriter {
   std::uint64_t count_ = 0;
   DosDateTime dos_;
   std::vector<std::uint8_t> header_;
+  MemberDeflater deflater_{kDeflateLevel};
 };
 
 }  // namespace datasource

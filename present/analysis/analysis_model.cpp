@@ -119,6 +119,7 @@ AnalysisModel clone_analysis_for_export(const AnalysisModel& model, const std::v
   copy.primary_boats = model.primary_boats;
   copy.channel_names = model.channel_names;
   copy.races = model.races;
+  copy.running_sums = model.running_sums;
   copy.generation = model.generation;
   return copy;
 }

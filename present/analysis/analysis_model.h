@@ -19,6 +19,7 @@
 #include "datasource/loading/loaded_document.h"
 #include "ferrow-calc/calc_types.h"
 #include "present/metric.h"
+#include "present/sampling/running_sums.h"
 
 namespace present {
 
@@ -81,6 +82,9 @@ struct AnalysisModel {
   // without boats.
   std::vector<std::string> primary_boats;
   std::vector<BoatLookupCache> boat_caches;  // one per boat, in boat order
+  // Running sums of the columns sampled damped, by boat and channel; never null, and shared
+  // with export copies (the cache locks itself).
+  std::shared_ptr<RunningSumsCache> running_sums = std::make_shared<RunningSumsCache>();
   std::vector<std::string> channel_names;    // every boat's `calculable`, sorted and distinct
   // Never null. Shared with export copies; a change first copies the list when it is shared.
   std::shared_ptr<std::vector<AnalysisBoat>> boats = std::make_shared<std::vector<AnalysisBoat>>();

@@ -61,12 +61,13 @@ ChartPoint point_at(double time, double t, double value) {
 }
 
 // The line of one boat that has the metric's column in memory.
-void fill_line(ChartLine& line, const AnalysisBoat& boat, const MetricColumn& source, double t, double lo, double hi,
-               const ValueSampling& sampling, RangeAccumulator& range) {
+void fill_line(ChartLine& line, const AnalysisModel& model, const AnalysisBoat& boat, const MetricColumn& source,
+               double t, double lo, double hi, const ValueSampling& sampling, RangeAccumulator& range) {
   const ColumnSlice times = boat.time_index();
   const ColumnSlice values = source.column->slice();
   const AngleKind kind = angle_kind_of_channel(source.channel);
   const auto [first, end] = window_rows(times, lo, hi);
+  const std::shared_ptr<const RunningSums> sums = damping_sums(model, boat, source, sampling);
   const std::size_t last = std::min(end, values.size());
 
   std::vector<ChartPoint> raw;
@@ -82,7 +83,8 @@ void fill_line(ChartLine& line, const AnalysisBoat& boat, const MetricColumn& so
   if (damped) {
     std::vector<ChartPoint> smooth;
     smooth.reserve(raw.size());
-    const std::vector<std::optional<double>> series = damped_series(times, values, first, last, damped->secs, kind);
+    const std::vector<std::optional<double>> series =
+        damped_series(times, values, first, last, damped->secs, kind, sums.get());
     for (std::size_t r = first; r < last && r - first < series.size(); ++r) {
       const std::optional<double>& d = series[r - first];
       if (std::isnan(values[r]) || !d) continue;
@@ -95,7 +97,7 @@ void fill_line(ChartLine& line, const AnalysisBoat& boat, const MetricColumn& so
     line.points = std::move(raw);
   }
 
-  line.value = sample_value(sampling, times, values, t, kind);
+  line.value = sample_value(sampling, times, values, t, kind, sums.get());
   if (line.value && std::isfinite(*line.value)) range.widen(static_cast<float>(*line.value));
   line.mean = mean_of(line.points);
 }
@@ -128,7 +130,7 @@ std::vector<ChartSeries> build_chart_series(const AnalysisModel& model, const st
       if (boat) {
         line.length = boat->boat_length;
         const std::optional<MetricColumn> source = metric_column(*boat, metric);
-        if (source && source->column) fill_line(line, *boat, *source, t, lo, hi, sampling, range);
+        if (source && source->column) fill_line(line, model, *boat, *source, t, lo, hi, sampling, range);
       }
       series.lines.push_back(std::move(line));
     }

@@ -42,7 +42,8 @@ struct ChartSeries {
 };
 
 // One series per metric over [t - before, t + after] (a negative or NaN side counts as 0).
-// Reads only what the model holds in memory.
+// Reads only what the model holds in memory; damped values build running sums in the model's
+// `running_sums`.
 std::vector<ChartSeries> build_chart_series(const AnalysisModel& model, const std::vector<std::string>& boat_keys,
                                             const std::vector<Metric>& metrics, double t, double before, double after,
                                             const ValueSampling& sampling, const BoatPalette& palette);

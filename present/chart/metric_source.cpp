@@ -26,4 +26,11 @@ std::optional<MetricColumn> metric_column(const AnalysisBoat& boat, const Metric
   return MetricColumn{std::move(*channel), column};
 }
 
+std::shared_ptr<const RunningSums> damping_sums(const AnalysisModel& model, const AnalysisBoat& boat,
+                                                const MetricColumn& source, const ValueSampling& sampling) {
+  if (!std::holds_alternative<ValueSampling::Damped>(sampling.mode) || !source.column) return nullptr;
+  return model.running_sums->sums_for(boat.index, source.channel, *source.column,
+                                      angle_kind_of_channel(source.channel));
+}
+
 }  // namespace present

@@ -11,6 +11,7 @@
 #include "present/analysis/analysis_model.h"
 #include "present/boat_colours.h"
 #include "present/metric.h"
+#include "present/sampling/value_sampling.h"
 
 namespace present {
 
@@ -34,5 +35,10 @@ struct MetricColumn {
   const datasource::Column* column = nullptr;
 };
 std::optional<MetricColumn> metric_column(const AnalysisBoat& boat, const Metric& metric);
+
+// The running sums a damped value of the column reads, from the model's cache (built on first
+// use); null in the other modes or without a column.
+std::shared_ptr<const RunningSums> damping_sums(const AnalysisModel& model, const AnalysisBoat& boat,
+                                                const MetricColumn& source, const ValueSampling& sampling);
 
 }  // namespace present

@@ -17,8 +17,8 @@ std::string format_with_length(std::string_view format_name, std::uint8_t decima
 }
 
 // The metric's value for one boat at t; none when the boat lacks the channel or its column.
-std::optional<double> cell_value(const AnalysisBoat& boat, BoatLookupCache* cache, const Metric& metric, double t,
-                                 const ValueSampling& sampling) {
+std::optional<double> cell_value(const AnalysisModel& model, const AnalysisBoat& boat, BoatLookupCache* cache,
+                                 const Metric& metric, double t, const ValueSampling& sampling) {
   std::optional<MetricColumn> source = metric_column(boat, metric);
   if (!source || !source->column) return std::nullopt;
   if (std::holds_alternative<ValueSampling::Last>(sampling.mode)) {
@@ -26,7 +26,9 @@ std::optional<double> cell_value(const AnalysisBoat& boat, BoatLookupCache* cach
     std::size_t& hint = cache ? (*cache)[source->channel] : scratch;
     return boat.value_at_time(source->channel, t, hint);
   }
-  return sample_value(sampling, boat.time_index(), source->column->slice(), t, angle_kind_of_channel(source->channel));
+  const std::shared_ptr<const RunningSums> sums = damping_sums(model, boat, *source, sampling);
+  return sample_value(sampling, boat.time_index(), source->column->slice(), t, angle_kind_of_channel(source->channel),
+                      sums.get());
 }
 
 }  // namespace
@@ -46,7 +48,7 @@ std::vector<OverlayRow> build_overlay_rows(AnalysisModel& model, const std::vect
     row.cells.reserve(metrics.size());
     for (const Metric& metric : metrics) {
       std::optional<double> value;
-      if (found.boat) value = cell_value(*found.boat, cache, metric, t, sampling);
+      if (found.boat) value = cell_value(model, *found.boat, cache, metric, t, sampling);
       row.cells.emplace_back(metric.label, format_with_length(metric_format_name(metric), metric.decimals, value,
                                                               found.boat ? found.boat->boat_length : std::nullopt));
     }

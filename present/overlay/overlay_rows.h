@@ -17,7 +17,8 @@ namespace present {
 
 // One row per key, in order, with one cell per metric (a missing value is "—", a key that no
 // boat has gets its key as name). Last-value lookups keep their row hints in the model's
-// `boat_caches`; nothing else of the model changes.
+// `boat_caches` and damped values build running sums in its `running_sums`; nothing else of the
+// model changes.
 std::vector<OverlayRow> build_overlay_rows(AnalysisModel& model, const std::vector<std::string>& boat_keys,
                                            const std::vector<Metric>& metrics, double t,
                                            const ValueSampling& sampling, const BoatPalette& palette);

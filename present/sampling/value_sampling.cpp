@@ -3,17 +3,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
-#include "present/ascii.h"
 #include "present/clamp.h"
 
 namespace present {
 namespace {
-
-constexpr double kDegToRad = 0.017453292519943295;
-constexpr double kRadToDeg = 57.29577951308232;
 
 // Rows of the index that also have a value in the column.
 std::size_t row_count(const ColumnSlice& index, const ColumnSlice& column) {
@@ -55,13 +50,24 @@ double effective_window(double window) {
   return window > 0 && std::isfinite(window) ? window : kDefaultDampingWindow;
 }
 
-struct Sums {
-  double a = 0;  // value sum, or sine sum for angles
-  double b = 0;  // cosine sum for angles
-  std::size_t count = 0;
+// The rows of the damped window ending at t: [first, end).
+struct WindowRows {
+  std::size_t first = 0;
+  std::size_t end = 0;
+};
+std::optional<WindowRows> damped_rows(const ColumnSlice& index, std::size_t rows, double t, double w) {
+  if (before_data(index, rows, t)) return std::nullopt;
+  WindowRows r{lower_row(index, rows, t - w), upper_row(index, rows, t)};
+  if (r.first >= r.end) return std::nullopt;
+  return r;
+}
 
-  void add(double v, AngleKind kind) {
-    if (std::isnan(v)) return;
+// The mean of the samples of rows [first, end), summed row by row.
+std::optional<double> summed_mean(const ColumnSlice& column, std::size_t first, std::size_t end, AngleKind kind) {
+  double a = 0, b = 0;
+  std::size_t count = 0;
+  for (double v : column.range(first, end)) {
+    if (std::isnan(v)) continue;
     if (kind == AngleKind::Linear) {
       a += v;
     } else {
@@ -70,12 +76,18 @@ struct Sums {
     }
     ++count;
   }
-};
+  return mean_from_sums(a, b, count, kind);
+}
 
-std::optional<double> mean_of(double a, double b, std::size_t count, AngleKind kind) {
-  if (count == 0) return std::nullopt;
-  if (kind == AngleKind::Linear) return a / static_cast<double>(count);
-  return wrap_angle(std::atan2(a, b) * kRadToDeg, kind);
+// The same from the running sums when they cover the rows. An infinite sample, or sums that
+// overflowed, give a value that is not finite: the direct sum then says what the rows hold.
+std::optional<double> mean_from_running_sums(const ColumnSlice& column, const RunningSums& sums, std::size_t first,
+                                             std::size_t end) {
+  if (sums.covers(first, end)) {
+    std::optional<double> v = sums.mean(first, end);
+    if (!v || std::isfinite(*v)) return v;
+  }
+  return summed_mean(column, first, end, sums.kind());
 }
 
 std::string window_text(double s) {
@@ -102,36 +114,6 @@ ValueSampling ValueSampling::sanitized() const {
   double secs = damped->secs;
   if (!(secs > 0) || !std::isfinite(secs)) return {Damped{kDefaultDampingWindow}};
   return {Damped{clamp_between(secs, 0.1, 3600.0)}};
-}
-
-AngleKind angle_kind_of_channel(std::string_view name) {
-  static constexpr std::array<std::string_view, 9> kDirections{
-      "cog", "twd", "heading", "cog_mag", "cog_true", "headingmag", "heading_mag", "heading_true", "CurrentDirection"};
-  static constexpr std::array<std::string_view, 6> kSigned{"twa", "awa", "heel", "trim", "trimtab", "rudder"};
-  for (std::string_view d : kDirections) {
-    if (ascii_equal_ignore_case(d, name)) return AngleKind::Direction;
-  }
-  for (std::string_view s : kSigned) {
-    if (ascii_equal_ignore_case(s, name)) return AngleKind::SignedAngle;
-  }
-  return AngleKind::Linear;
-}
-
-double wrap_angle(double a, AngleKind kind) {
-  switch (kind) {
-    case AngleKind::Direction: {
-      double r = std::fmod(a, 360.0);
-      return r < 0 ? r + 360.0 : r;
-    }
-    case AngleKind::SignedAngle: {
-      double r = std::fmod(a + 180.0, 360.0);
-      if (r < 0) r += 360.0;
-      return r - 180.0;
-    }
-    case AngleKind::Linear:
-      break;
-  }
-  return a;
 }
 
 std::optional<double> sample_interpolated(const ColumnSlice& index, const ColumnSlice& column, double t,
@@ -174,32 +156,37 @@ std::optional<double> sample_interpolated(const ColumnSlice& index, const Column
 
 std::optional<double> sample_damped(const ColumnSlice& index, const ColumnSlice& column, double t, double window,
                                     AngleKind kind) {
-  const double w = effective_window(window);
+  const std::optional<WindowRows> rows = damped_rows(index, row_count(index, column), t, effective_window(window));
+  if (!rows) return std::nullopt;
+  return summed_mean(column, rows->first, rows->end, kind);
+}
+
+std::optional<double> sample_damped(const ColumnSlice& index, const ColumnSlice& column, const RunningSums& sums,
+                                    double t, double window) {
+  const std::optional<WindowRows> rows = damped_rows(index, row_count(index, column), t, effective_window(window));
+  if (!rows) return std::nullopt;
+  return mean_from_running_sums(column, sums, rows->first, rows->end);
+}
+
+std::optional<double> mean_between(const ColumnSlice& index, const ColumnSlice& column, const RunningSums& sums,
+                                   double t0, double t1) {
   const std::size_t rows = row_count(index, column);
-  if (before_data(index, rows, t)) return std::nullopt;
-  const std::size_t first = lower_row(index, rows, t - w);
-  const std::size_t end = upper_row(index, rows, t);
+  const std::size_t first = lower_row(index, rows, t0);
+  const std::size_t end = upper_row(index, rows, t1);
   if (first >= end) return std::nullopt;
-  Sums sums;
-  for (double v : column.range(first, end)) sums.add(v, kind);
-  return mean_of(sums.a, sums.b, sums.count, kind);
+  return mean_from_running_sums(column, sums, first, end);
 }
 
 std::vector<std::optional<double>> damped_series(const ColumnSlice& index, const ColumnSlice& column,
                                                  std::size_t first_row, std::size_t end_row, double window,
-                                                 AngleKind kind) {
+                                                 AngleKind kind, const RunningSums* sums) {
   const std::size_t rows = index.size();
   if (column.size() != rows || !(first_row < end_row) || end_row > rows) return {};
   const double w = effective_window(window);
   const std::size_t lo = lower_row(index, rows, index[first_row] - w);
   const std::size_t hi = upper_row(index, rows, index[end_row - 1]);
-
-  // totals[j] sums rows lo .. lo + j - 1.
-  std::vector<Sums> totals(hi - lo + 1);
-  for (std::size_t r = lo; r < hi; ++r) {
-    totals[r - lo + 1] = totals[r - lo];
-    totals[r - lo + 1].add(column[r], kind);
-  }
+  std::optional<RunningSums> local;
+  if (!sums || sums->kind() != kind || !sums->covers(lo, hi)) sums = &local.emplace(column, kind, lo, hi);
 
   std::vector<std::optional<double>> out;
   out.reserve(end_row - first_row);
@@ -208,12 +195,7 @@ std::vector<std::optional<double>> damped_series(const ColumnSlice& index, const
     const double tk = index[k];
     while (a < hi && index[a] < tk - w) ++a;
     while (b < hi && !(tk < index[b])) ++b;
-    const Sums& upper = totals[b - lo];
-    const Sums& lower = totals[std::min(a, b) - lo];
-    std::optional<double> v =
-        mean_of(upper.a - lower.a, upper.b - lower.b, upper.count - lower.count, kind);
-    if (v && !std::isfinite(*v)) v = sample_damped(index, column, tk, w, kind);
-    out.push_back(v);
+    out.push_back(mean_from_running_sums(column, *sums, std::min(a, b), b));
   }
   return out;
 }
@@ -230,11 +212,12 @@ std::optional<double> sample_last(const ColumnSlice& index, const ColumnSlice& c
 }
 
 std::optional<double> sample_value(const ValueSampling& sampling, const ColumnSlice& index,
-                                   const ColumnSlice& column, double t, AngleKind kind) {
+                                   const ColumnSlice& column, double t, AngleKind kind, const RunningSums* sums) {
   if (std::holds_alternative<ValueSampling::Interpolated>(sampling.mode)) {
     return sample_interpolated(index, column, t, kind);
   }
   if (const auto* damped = std::get_if<ValueSampling::Damped>(&sampling.mode)) {
+    if (sums && sums->kind() == kind) return sample_damped(index, column, *sums, t, damped->secs);
     return sample_damped(index, column, t, damped->secs, kind);
   }
   return sample_last(index, column, t);

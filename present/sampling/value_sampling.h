@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "datasource/colstore/column_store.h"
+#include "present/sampling/angle_kind.h"
+#include "present/sampling/running_sums.h"
 
 namespace present {
 
@@ -44,32 +46,35 @@ struct ValueSampling {
   bool operator==(const ValueSampling&) const = default;
 };
 
-enum class AngleKind {
-  Linear,       // plain numbers
-  Direction,    // compass directions, [0, 360)
-  SignedAngle,  // port and starboard angles, [-180, 180)
-};
-
-AngleKind angle_kind_of_channel(std::string_view name);
-double wrap_angle(double degrees, AngleKind kind);
-
-using datasource::ColumnSlice;
-
 // `index` holds the boat's row times (ascending); `column` one value per row, NaN for a row
 // without a sample.
 std::optional<double> sample_interpolated(const ColumnSlice& index, const ColumnSlice& column, double t,
                                           AngleKind kind);
+// The mean of the samples of the rows whose time lies in [t - window, t], summed row by row; a
+// window that is not positive and finite is 3 s.
 std::optional<double> sample_damped(const ColumnSlice& index, const ColumnSlice& column, double t, double window,
                                     AngleKind kind);
+// The same value from the column's running sums (of the sums' kind): two lookups whatever the
+// window. Equal to the direct sum up to rounding.
+std::optional<double> sample_damped(const ColumnSlice& index, const ColumnSlice& column, const RunningSums& sums,
+                                    double t, double window);
+// The mean of the samples of the rows whose time lies in [t0, t1], from the column's running sums
+// (of the sums' kind): two lookups however long the span, for means over long tails of a track.
+// None without a sample in the span.
+std::optional<double> mean_between(const ColumnSlice& index, const ColumnSlice& column, const RunningSums& sums,
+                                   double t0, double t1);
 // The damped value at every row of [first_row, end_row) in one pass; empty when the column
-// and the index differ in length or the range is empty or beyond the rows.
+// and the index differ in length or the range is empty or beyond the rows. Without `sums`, or
+// when they do not cover the rows the windows reach, sums over those rows are built for the call.
 std::vector<std::optional<double>> damped_series(const ColumnSlice& index, const ColumnSlice& column,
                                                  std::size_t first_row, std::size_t end_row, double window,
-                                                 AngleKind kind);
+                                                 AngleKind kind, const RunningSums* sums = nullptr);
 std::optional<double> sample_last(const ColumnSlice& index, const ColumnSlice& column, double t);
 
-// The value by the mode, with the angle kind of the channel's name.
+// The value by the mode, with the angle kind of the channel's name. A damped value is read from
+// `sums` when given (the column's running sums, of the same kind).
 std::optional<double> sample_value(const ValueSampling& sampling, const ColumnSlice& index,
-                                   const ColumnSlice& column, double t, AngleKind kind);
+                                   const ColumnSlice& column, double t, AngleKind kind,
+                                   const RunningSums* sums = nullptr);
 
 }  // namespace present

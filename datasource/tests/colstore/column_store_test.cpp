@@ -73,6 +73,29 @@ TEST(ColumnWriter, RefusesWritesThatStrayFromThePlan) {
   EXPECT_EQ(std::move(*w).finish().error(), "boat0003.cols: finished inside a column");
 }
 
+TEST(ColumnWriter, TheIndexMayComeInParts) {
+  TempFolder dir;
+  auto w = ColumnWriter::create(dir.path(), 0, "b", plan_columns(3, {{"A", false}}));
+  ASSERT_TRUE(w.ok());
+  ASSERT_TRUE(w->write_index_part(std::vector<double>{1, 2}).ok());
+  EXPECT_EQ(w->begin_column("A").error(), "boat0000.cols: column A began after 2 of 3 index rows");
+  EXPECT_EQ(w->write_index_part(std::vector<double>{3, 4}).error(),
+            "boat0000.cols: index part does not match the plan (2 values at 16, planned 3 at 0)");
+  ASSERT_TRUE(w->write_index_part(std::vector<double>{3}).ok());
+  ASSERT_TRUE(w->begin_column("A").ok());
+  ASSERT_TRUE(w->write_chunk(f32_bytes({7, 8, 9})).ok());
+  ASSERT_TRUE(w->end_column().ok());
+  auto entry = std::move(*w).finish();
+  ASSERT_TRUE(entry.ok()) << entry.error();
+  ASSERT_TRUE(write_store_index(dir.path(), {*entry}).ok());
+  auto store = open_column_store(dir.path());
+  ASSERT_TRUE(store.ok()) << store.error();
+  auto boat = (*store)->boat("b");
+  ASSERT_TRUE(boat.has_value());
+  EXPECT_EQ(boat->index()[2], 3.0);
+  EXPECT_EQ(boat->columns.at("A").slice()[2], 9.0);
+}
+
 TEST(ColumnWriter, FinishCountsPlannedColumns) {
   TempFolder dir;
   auto w = ColumnWriter::create(dir.path(), 0, "b", plan_columns(2, {{"A", false}, {"B", true}, {"C", true}}));

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
 #include <fstream>
+#include <iterator>
 
 #include "base/json/parse.h"
 #include "base/json/writer.h"
@@ -104,6 +110,80 @@ TEST_F(LoadDocument, Tvd3IntoTheColumnStore) {
   EXPECT_EQ(boat_race_info(*doc, "B").legs.size(), 1u);
   EXPECT_EQ(boat_channel_data(*doc, "zz").error(), "no data segments for boat zz");
   EXPECT_EQ(*main_boat_name(*doc), "Bee");
+}
+
+TEST_F(LoadDocument, TheArchiveIsReadFromTheStoresCopyAndTheFileMayChangeAfterwards) {
+  auto path = small_tvd3("changing.tvd3");
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (bool store : {true, false}) {
+    if (!store) store_off();
+    auto doc = load_document(path);
+    ASSERT_TRUE(doc.ok()) << doc.error();
+    // The file shrinks to a few bytes once opened: nothing of the document reads it again.
+    std::filesystem::resize_file(path, 7);
+    auto b = boat_channel_data(*doc, "B");
+    ASSERT_TRUE(b.ok()) << b.error();
+    EXPECT_EQ(b->len(), 3u);
+    if (store) {
+      auto copy = map_zip_file(std::get<SourceCopy>(doc->save_materials).path);
+      ASSERT_TRUE(copy.ok()) << copy.error();
+      EXPECT_TRUE(std::equal(original.begin(), original.end(), copy->contents().begin(), copy->contents().end()));
+    } else {
+      const auto& archive = *std::get<ResidentArchive>(doc->channels).archive;
+      EXPECT_EQ(archive.mapping, nullptr);  // held in memory, as the document's own
+      EXPECT_EQ(archive.bytes, original);
+    }
+    write(path.filename().string(), original);
+  }
+}
+
+TEST_F(LoadDocument, AFailedExtractionKeepsTheArchiveInMemory) {
+  ArchiveBuilder b;
+  b.add_text("document.json", R"({"boats":[{"key":"a"}]})");
+  // The metadata promises two rows; the index holds one.
+  const std::string prefix = "data/a/2024-05-01/0000Z/full/";
+  b.add_text(prefix + "_metadata.json", segment_metadata_text(1, 2, {{"SOG", false}}));
+  b.add(prefix + "_index.dat", encode_dat_f64(1, std::vector<double>{1.7e12}));
+  const std::vector<uint8_t> bytes = b.bytes();
+  auto path = write("broken.tvd3", bytes);
+  testing::internal::CaptureStderr();
+  auto doc = load_document(path);
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(doc.ok()) << doc.error();
+  EXPECT_NE(log.find("column store: extraction failed, using the in-memory reader: "), std::string::npos) << log;
+  ASSERT_TRUE(std::holds_alternative<ResidentArchive>(doc->channels));
+  const auto& archive = *std::get<ResidentArchive>(doc->channels).archive;
+  EXPECT_EQ(archive.mapping, nullptr);  // the store's copy went with its folder
+  EXPECT_EQ(archive.bytes, bytes);
+  for (const auto& entry : std::filesystem::directory_iterator(*colstore_instance_dir())) {
+    EXPECT_FALSE(entry.is_directory()) << entry.path();  // no document folder is left behind
+  }
+}
+
+TEST_F(LoadDocument, WithoutRoomForTheSourceCopyTheSegmentsAreReemitted) {
+  auto path = small_tvd3("no-room.tvd3");
+  // Files may grow to just below the archive's size: the copy fails, the store's own files fit.
+  struct rlimit limit {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const struct rlimit saved = limit;
+  limit.rlim_cur = std::filesystem::file_size(path) - 1;
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  testing::internal::CaptureStderr();
+  auto doc = load_document(path);
+  const std::string log = testing::internal::GetCapturedStderr();
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old_handler);
+
+  ASSERT_TRUE(doc.ok()) << doc.error();
+  EXPECT_TRUE(std::holds_alternative<Stored>(doc->channels));
+  EXPECT_TRUE(std::holds_alternative<Reemit>(doc->save_materials));
+  EXPECT_NE(log.find("save materials: could not write the source archive to "), std::string::npos) << log;
+  EXPECT_NE(log.find("(a save will re-emit its segments instead)"), std::string::npos) << log;
+  auto b = boat_channel_data(*doc, "B");
+  ASSERT_TRUE(b.ok());
+  EXPECT_EQ(b->len(), 3u);
 }
 
 TEST_F(LoadDocument, KeylessMediaGetKeysInBodyAndModel) {

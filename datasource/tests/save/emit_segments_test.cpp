@@ -29,10 +29,19 @@ BoatColumns boat(std::vector<double> times, std::vector<std::string> names) {
   return b;
 }
 
+// A sink that keeps every member handed to it, in order.
+datasource::MemberSink collect_into(std::vector<EmittedMember>& out) {
+  return [&out](std::string_view name, std::span<const uint8_t> bytes) {
+    out.push_back({std::string(name), {bytes.begin(), bytes.end()}});
+    return base::Status{};
+  };
+}
+
 std::vector<EmittedMember> emit(const BoatColumns& b, const base::json::JsonValue* race_info = nullptr) {
-  auto members = datasource::emit_boat_segments("B1", b, race_info, 7);
-  EXPECT_TRUE(members.ok()) << members.error();
-  return members.ok() ? std::move(*members) : std::vector<EmittedMember>{};
+  std::vector<EmittedMember> members;
+  auto status = datasource::emit_boat_segments("B1", b, race_info, 7, collect_into(members));
+  EXPECT_TRUE(status.ok()) << status.error();
+  return members;
 }
 
 std::vector<std::string> names_of(const std::vector<EmittedMember>& members) {
@@ -123,9 +132,11 @@ TEST(EmitSegments, RaceInformationPerWindow) {
 }
 
 TEST(EmitSegments, KeysThatCannotNameAFolderAreRefused) {
-  auto members = datasource::emit_boat_segments("../x", boat({kDay}, {"Heel"}), nullptr, 1);
-  ASSERT_FALSE(members.ok());
-  EXPECT_NE(members.error().find("cannot name a data segment"), std::string::npos);
+  std::vector<EmittedMember> members;
+  auto status = datasource::emit_boat_segments("../x", boat({kDay}, {"Heel"}), nullptr, 1, collect_into(members));
+  ASSERT_FALSE(status.ok());
+  EXPECT_NE(status.error().find("cannot name a data segment"), std::string::npos);
+  EXPECT_TRUE(members.empty());
 }
 
 TEST(EmitSegments, JsonStringLiteral) {
@@ -140,15 +151,17 @@ TEST(EmitSegments, SourcesWithoutAStore) {
   b.key = "B1";
   b.log_files.emplace_back();
   doc.document.boats.push_back(b);
-  auto none = datasource::emit_segments_from_store(doc);
-  ASSERT_TRUE(none.ok());
-  EXPECT_TRUE(none->empty());
+  std::vector<EmittedMember> members;
+  ASSERT_TRUE(datasource::emit_segments_from_store(doc, collect_into(members)).ok());
+  EXPECT_TRUE(members.empty());
   doc.document.boats[0].log_files[0].index = {kDay};
-  auto refused = datasource::emit_segments_from_store(doc);
+  auto refused = datasource::emit_segments_from_store(doc, collect_into(members));
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "no extracted column store to emit segments from");
+  EXPECT_EQ(datasource::check_segments_emittable(doc).error(), refused.error());
   doc.channels = datasource::ResidentArchive{};
-  EXPECT_FALSE(datasource::emit_segments_from_store(doc).ok());
+  EXPECT_FALSE(datasource::emit_segments_from_store(doc, collect_into(members)).ok());
+  EXPECT_TRUE(members.empty());
 }
 
 }  // namespace

@@ -196,6 +196,35 @@ TEST_F(WriteContainer, CopiedMembersDoNotRepeatTheVersionAndBody) {
   EXPECT_EQ((*copied)[3].method, (*members)[3].method);
 }
 
+TEST_F(WriteContainer, MembersMadeWhileWritingGiveTheSameFileAsAList) {
+  EmittedSegments list = segments(30000, 5);
+  list.members.push_back({"data/B1/2024-06-15/0800Z/full/_metadata.json", std::vector<uint8_t>(200, '{')});
+  list.members.push_back({"data/B1/2024-06-15/0800Z/full/empty.dat", {}});
+  auto emit_list = [&](const datasource::MemberSink& sink) {
+    for (const EmittedMember& m : list.members) {
+      if (auto s = sink(m.name, m.bytes); !s.ok()) return s;
+    }
+    return base::Status{};
+  };
+  ASSERT_TRUE(datasource::write_container_atomically(target(), "{}", list, 5e8, nullptr).ok());
+  const std::string from_list = read_all(target());
+  ASSERT_TRUE(
+      datasource::write_container_atomically(target(), "{}", datasource::StreamedSegments{emit_list}, 5e8, nullptr)
+          .ok());
+  EXPECT_EQ(read_all(target()), from_list);
+
+  // An emitter that fails midway fails the save like any other step.
+  auto fail_after_one = [&](const datasource::MemberSink& sink) {
+    if (auto s = sink(list.members[0].name, list.members[0].bytes); !s.ok()) return s;
+    return base::Status(base::make_error("boat B1: gone"));
+  };
+  auto status =
+      datasource::write_container_atomically(target(), "{}", datasource::StreamedSegments{fail_after_one}, 0, nullptr);
+  EXPECT_EQ(status.error(), "boat B1: gone");
+  EXPECT_EQ(read_all(target()), from_list);
+  EXPECT_EQ(entries_of(folder_.path()), std::set<std::string>{"Race 3.tvd3"});
+}
+
 TEST_F(WriteContainer, ValidationNamesWhatIsMissing) {
   const fs::path path = folder_.path() / "x.tvd3";
   save_testing::write_all(path, "not a zip");
