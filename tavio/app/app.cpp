@@ -81,6 +81,8 @@ void App::resumed(platform::EventLoop& loop) {
   auto gl = platform::WindowGl::create(loop);
   if (!gl) return fail(loop, gl.error());
   context.gl = std::move(*gl);
+  present::warn_if_no_16bit_norm(*context.gl->device());
+  context.importer = present::make_frame_importer(context.gl->device());
   auto font_files = platform::find_gui_fonts();
   if (!font_files) return fail(loop, "fonts: " + font_files.error());
   auto fonts = platform::GuiFonts::load(*font_files, kGuiFontSizes);

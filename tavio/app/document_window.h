@@ -11,6 +11,7 @@
 
 #include "base/result.h"
 #include "gpu/texture.h"
+#include "present/interop/frame_importer.h"
 #include "present/layout/layout.h"
 #include "tavio/app/frame_stats.h"
 #include "tavio/app/redraw_pacing.h"
@@ -27,6 +28,8 @@ namespace tavio {
 struct GpuContext {
   std::shared_ptr<platform::WindowGl> gl;
   std::shared_ptr<platform::GuiFonts> fonts;
+  // Uploads decoded frames and photos through the windows' device, for the media panes.
+  std::shared_ptr<present::FrameImporter> importer;
   // The format windows draw in (and offscreen targets are made in).
   gpu::TextureFormat surface_format = gpu::TextureFormat::BGRA8;
 };
