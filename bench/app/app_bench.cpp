@@ -1,6 +1,8 @@
-// The application's start-up to its first presented frame, and how often an idle
-// application with one open window wakes up. Windows are real ones on a private X server
-// (Mesa's software GL); the headless start-up draws on an EGL surfaceless device.
+// The application's start-up to its first presented frame, how often an idle application with
+// one open window wakes up, and opening a document: from `open_document` to the first frame
+// drawn of it (against `tavio --dump` of the same document) and the wake-ups while it stands
+// paused. Windows are real ones on a private X server (Mesa's software GL); the headless
+// start-up draws on an EGL surfaceless device.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -16,9 +18,11 @@
 #include <vector>
 
 #include "tavio/app/app.h"
+#include "tavio/app/commands/document_open.h"
 #include "tavio/app/tests/support/app_driver.h"
 #include "tavio/platform/tests/support/xvfb.h"
 #include "tavio/telemetry/telemetry.h"
+#include "tools/sample_race/large_document.h"
 
 namespace tavio {
 namespace {
@@ -223,6 +227,126 @@ void BM_IdleWakeupsPerSecond(benchmark::State& state) {
   state.counters["frames_per_s"] = frames_per_second;
 }
 BENCHMARK(BM_IdleWakeupsPerSecond)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+double seconds_between(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+struct OpenedDocument {
+  double open_to_first_frame = 0;  // seconds
+  std::optional<double> open_to_first_picture;  // to the first decoded video frame shown
+  double idle_wakeups_per_second = 0;
+};
+
+bool shows_a_picture(const App& app) {
+  return app.document && std::any_of(app.document->sessions.begin(), app.document->sessions.end(),
+                                     [](const PlaybackSession& session) { return session.presented > 0; });
+}
+
+// Opens `path` in a fresh application once its window has drawn: the time from `open_document`
+// to the first frame drawn after the install and to the first video frame shown, then the
+// turns per second over `idle` while the document stands paused and nothing asks for a repaint.
+std::optional<OpenedDocument> open_and_idle(const std::filesystem::path& path, std::chrono::seconds idle) {
+  QuietStdout quiet;
+  auto loop = platform::EventLoop::create(false);
+  if (!loop) return std::nullopt;
+  App app(LaunchOptions{}, AppState{});
+  std::optional<Clock::time_point> opened;
+  std::optional<Clock::time_point> drawn;
+  std::optional<Clock::time_point> settled;
+  std::optional<Clock::time_point> pictured;
+  std::uint64_t frames_at_install = 0;
+  bool installed = false;
+  bool failed = false;
+  int idle_turns = 0;
+  testing::AppDriver driver(app, [&](App& app, platform::EventLoop& loop) {
+    const DocumentWindow& main = app.windows.at(*app.main_window);
+    if (opened && !pictured && shows_a_picture(app)) pictured = Clock::now();
+    if (!opened) {
+      if (main.frames_drawn == 0) return;
+      opened = Clock::now();
+      open_document(app, path, false);
+    } else if (!installed) {
+      if (app.document) {
+        installed = true;
+        frames_at_install = main.frames_drawn;
+      } else if (!app.loader) {
+        failed = true;
+        loop.exit();
+      }
+    } else if (!drawn) {
+      if (main.frames_drawn > frames_at_install) drawn = Clock::now();
+    } else if (!settled) {
+      if (!main.needs_repaint && !main.gui_repaint_at && app.document->workers_done_seen) settled = Clock::now();
+    } else {
+      ++idle_turns;
+      if (Clock::now() - *settled >= idle) loop.exit();
+    }
+  });
+  if (!(*loop)->run(driver).ok() || app.fatal_error || failed || !settled) return std::nullopt;
+  OpenedDocument result{seconds_between(*opened, *drawn), std::nullopt,
+                        idle_turns / seconds_between(*settled, Clock::now())};
+  if (pictured) result.open_to_first_picture = seconds_between(*opened, *pictured);
+  return result;
+}
+
+// The wall time of `tavio --dump path` with its report sent to /dev/null.
+std::optional<double> dump_seconds(const std::filesystem::path& path) {
+  const std::string command = "'" TAVIO_PROGRAM "' --dump '" + path.string() + "' > /dev/null 2>&1";
+  const auto start = Clock::now();
+  const int status = std::system(command.c_str());
+  if (status != 0) return std::nullopt;
+  return seconds_between(start, Clock::now());
+}
+
+// The large generated document (10 boats x 30 channels x 10 Hz x 12 h) opened into a window,
+// against its document report; medians are compared. The sample race's open time and the time
+// to its first video picture are reported beside them, and the wake-ups while it stands paused.
+void BM_OpenDocumentToFirstFrame(benchmark::State& state) {
+  if (platform::testing::start_xvfb().empty()) {
+    state.SkipWithError("no X server");
+    return;
+  }
+  testing::ScopedStateDir state_dir("tavio-bench-app-open");
+  setenv("ORVAN_TAVIO_UPDATE_SIM", "unpackaged", 1);
+  const std::filesystem::path large = std::filesystem::temp_directory_path() / "tavio-bench-large.tvd3";
+  if (!std::filesystem::exists(large)) {
+    if (auto status = tools::write_large_tvd3({}, large); !status.ok()) {
+      state.SkipWithError(status.error().c_str());
+      return;
+    }
+  }
+  const std::filesystem::path sample = std::filesystem::path(TAVIO_SOURCE_DIR) / "samples" / "race.tvd3";
+  std::vector<double> opens;
+  std::vector<double> dumps;
+  std::vector<double> sample_opens;
+  std::vector<double> sample_pictures;
+  std::vector<double> wakeups;
+  for (auto _ : state) {
+    const std::optional<double> dump = dump_seconds(large);
+    const std::optional<OpenedDocument> opened = open_and_idle(large, std::chrono::seconds(0));
+    const std::optional<OpenedDocument> opened_sample = open_and_idle(sample, std::chrono::seconds(4));
+    if (!dump || !opened || !opened_sample) {
+      state.SkipWithError("a run failed");
+      break;
+    }
+    dumps.push_back(*dump);
+    opens.push_back(opened->open_to_first_frame);
+    sample_opens.push_back(opened_sample->open_to_first_frame);
+    if (opened_sample->open_to_first_picture) sample_pictures.push_back(*opened_sample->open_to_first_picture);
+    wakeups.push_back(opened_sample->idle_wakeups_per_second);
+    state.SetIterationTime(opened->open_to_first_frame);
+  }
+  unsetenv("ORVAN_TAVIO_UPDATE_SIM");
+  if (opens.empty()) return;
+  state.counters["open_ms"] = median(opens) * 1000;
+  state.counters["dump_ms"] = median(dumps) * 1000;
+  state.counters["ratio"] = median(opens) / median(dumps);
+  state.counters["sample_open_ms"] = median(sample_opens) * 1000;
+  if (!sample_pictures.empty()) state.counters["sample_picture_ms"] = median(sample_pictures) * 1000;
+  state.counters["paused_wakeups_per_s"] = median(wakeups);
+}
+BENCHMARK(BM_OpenDocumentToFirstFrame)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tavio

@@ -1,6 +1,6 @@
 // One event-loop turn after the window events, in its fixed order: the inputs that are not
 // window events, the workers' replies, the queued actions, the quit flag, the run length of a
-// headless run with its capture, and the redraw schedule.
+// headless run with its capture, the decoded frames due, and the redraw schedule.
 
 #include <limits>
 
@@ -9,6 +9,7 @@
 #include "tavio/app/derived_metrics.h"
 #include "tavio/app/disk_change_prompt.h"
 #include "tavio/app/document_install.h"
+#include "tavio/app/frame_pump.h"
 #include "tavio/app/playback.h"
 #include "tavio/app/turn_inputs.h"
 #include "tavio/app/worker_replies.h"
@@ -109,7 +110,7 @@ void App::about_to_wait(platform::EventLoop& loop) {
     end_run_length(*this, loop);
     return;
   }
-  // 16. The frame pump brings decoded frames to the GPU here once groups are decoded.
+  pump_frames(*this);                    // 16
   schedule_window_redraws(*this, loop);  // 17
 }
 

@@ -10,6 +10,7 @@
 #include "tavio/app/app.h"
 #include "tavio/app/commands/action_queue.h"
 #include "tavio/app/document_install.h"
+#include "tavio/app/frame_pump.h"
 #include "tavio/app/window_bookkeeping.h"
 
 namespace tavio {
@@ -19,14 +20,12 @@ constexpr std::chrono::seconds kSeekSettle{1};
 
 // A parked group shows nothing: a later start must not bring back a stale picture.
 void forget_shown_frame(PlaybackSession& session) {
-  session.pending_frame.reset();
-  present::FrameMessage dropped;
-  while (session.frames.try_recv(dropped) == base::RecvStatus::Received) {
-  }
+  drain_frames(session);
   session.shown_frame.reset();
   session.shown_time = std::numeric_limits<double>::quiet_NaN();
   session.shown_asset.reset();
-  session.arrival_times.clear();
+  session.tracks = {};
+  session.arrivals = FrameTimes{1.0};
   session.ended = false;
   session.waiting_for_first_frame = false;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // One media group's playback on the UI side: the two channel ends to its decoding pipeline,
-// the state shared with it, whether some visible pane shows it, and what it last delivered.
+// the state shared with it, whether some visible pane shows it, and what it last delivered,
+// with that picture's planes on the GPU.
 
+#include <array>
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <optional>
 #include <string>
@@ -11,12 +12,21 @@
 #include <vector>
 
 #include "base/channel.h"
+#include "datasource/geometry/level_rotation.h"
+#include "present/interop/frame_planes.h"
 #include "present/media/media_plans.h"
 #include "present/pipeline/decode_messages.h"
 #include "present/pipeline/shared_offsets.h"
 #include "present/pipeline/span_failures.h"
+#include "tavio/app/frame_stats.h"
 
 namespace tavio {
+
+// One picture track's planes: the shown frame's, and the frame's before it.
+struct TrackPlanes {
+  std::optional<present::FramePlanes> current;
+  std::optional<present::FramePlanes> previous;
+};
 
 struct PlaybackSession {
   std::string key;    // the media group's key, as media panes name it
@@ -43,10 +53,14 @@ struct PlaybackSession {
   std::optional<present::FrameMessage> shown_frame;
   std::uint64_t presented = 0;
 
+  // The main picture's planes and, for a two-track source, the second track's.
+  std::array<TrackPlanes, 2> tracks;
+  // The damped gravity direction levelling the shown pictures.
+  datasource::LevelState levelling;
+
   // Arrival times of recently shown frames (seconds since the document's frame-statistics
-  // epoch), kept for `arrival_window` seconds.
-  std::deque<double> arrival_times;
-  double arrival_window = 1.0;
+  // epoch), kept for a second: the session's recent rate of shown frames.
+  FrameTimes arrivals{1.0};
 };
 
 }  // namespace tavio
