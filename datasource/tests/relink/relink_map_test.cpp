@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "datasource/tests/support/memory_file_system.h"
+#include "datasource/relink/relink_answer.h"
 #include "datasource/relink/resolve_asset_file.h"
 
 namespace datasource {
@@ -69,6 +70,25 @@ TEST(RelinkMap, AnswersResolveFileFirstThenFolder) {
   EXPECT_EQ(resolve_asset_file(map, "C:\\Race\\GX010002.MP4", fs), std::filesystem::path("E:\\Card1\\DCIM") / "GX010002.MP4");
   EXPECT_TRUE(is_unresolved_by_relinks(map, "C:\\Race\\GX010003.MP4", fs));
   EXPECT_TRUE(is_unresolved_by_relinks(map, "C:\\Elsewhere\\GX010002.MP4", fs));
+}
+
+}  // namespace
+}  // namespace datasource
+
+namespace datasource {
+namespace {
+
+TEST(RelinkAnswer, PickedFoldersAndFilesInOrder) {
+  MemoryFileSystem fs;
+  fs.add_dir("/footage/day2");
+  fs.add_file("/cards/A/GX010001.MP4");
+  fs.add_file("/cards/B/GX020001.MP4");
+  RelinkMap map;
+  record_picked_paths(map, "C:\\Race\\GX010001.MP4",
+                      {"/footage/day2", "/cards/A/GX010001.MP4", "/cards/B/GX020001.MP4"}, fs);
+  EXPECT_EQ(map.search_roots, (std::vector<std::string>{"/footage/day2", "/cards/B"}));
+  EXPECT_EQ(map.dirs, (std::vector<DirRemap>{{"C:\\Race", "/cards/A"}}));
+  EXPECT_TRUE(map.files.empty());
 }
 
 }  // namespace
