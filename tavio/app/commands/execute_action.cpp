@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "tavio/app/commands/document_actions.h"
+#include "tavio/app/commands/playback_actions.h"
 #include "tavio/app/import/add_media.h"
 #include "tavio/app/import/relink_media.h"
 
