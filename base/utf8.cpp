@@ -29,7 +29,27 @@ Lead classify(std::uint8_t lead) {
   return {0, 0, 0};
 }
 
+// The length of the valid sequence at `i`, or 0 when none starts there.
+std::size_t valid_sequence_length(std::string_view bytes, std::size_t i) {
+  const Lead form = classify(static_cast<std::uint8_t>(bytes[i]));
+  if (form.length == 0 || i + static_cast<std::size_t>(form.length) > bytes.size()) return 0;
+  for (int k = 1; k < form.length; ++k) {
+    const auto b = static_cast<std::uint8_t>(bytes[i + static_cast<std::size_t>(k)]);
+    if (b < (k == 1 ? form.second_lo : 0x80) || b > (k == 1 ? form.second_hi : 0xBF)) return 0;
+  }
+  return static_cast<std::size_t>(form.length);
+}
+
 }  // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t n = valid_sequence_length(bytes, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
 
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;

@@ -10,4 +10,7 @@ namespace base {
 // cannot be completed, or a single byte that cannot start one) becomes U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
+// Whether the bytes are valid UTF-8 as they are (no sequence `utf8_lossy` would replace).
+bool is_valid_utf8(std::string_view bytes);
+
 }  // namespace base

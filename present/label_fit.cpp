@@ -1,24 +1,15 @@
 #include "present/label_fit.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
+
+#include "base/unicode_case.h"
 
 namespace present {
 namespace {
 
 constexpr int kMaxLayouts = 6;
-
-std::string unicode_lower(std::string_view text) {
-  icu::UnicodeString s = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  s.toLower(icu::Locale::getRoot());
-  std::string out;
-  s.toUTF8String(out);
-  return out;
-}
 
 }  // namespace
 
@@ -40,8 +31,8 @@ float fit_text_galley(const TextMeasurer& measurer, std::string_view text, float
 
 bool channel_name_order(std::string_view a, std::string_view b) {
   // std::string compares as unsigned bytes (char_traits<char>::compare uses memcmp).
-  std::string la = unicode_lower(a);
-  std::string lb = unicode_lower(b);
+  std::string la = base::unicode_lower(a);
+  std::string lb = base::unicode_lower(b);
   int c = la.compare(lb);
   if (c != 0) return c < 0;
   return a.compare(b) < 0;

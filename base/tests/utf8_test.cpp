@@ -25,7 +25,11 @@ TEST(Utf8Lossy, ReplacesEachMaximalInvalidPart) {
       {"\xE0\x80\xAF", r + r + r},                    // overlong three-byte form
       {"\xF0\x9F\x8C\xE2\x9B\xB5", r + "\xE2\x9B\xB5"},  // a sequence broken by another
   };
-  for (const Case& c : cases) EXPECT_EQ(base::utf8_lossy(c.in), c.out) << c.in;
+  for (const Case& c : cases) {
+    EXPECT_EQ(base::utf8_lossy(c.in), c.out) << c.in;
+    // Valid exactly when nothing is replaced.
+    EXPECT_EQ(base::is_valid_utf8(c.in), c.in == c.out) << c.in;
+  }
 }
 
 }  // namespace

@@ -36,8 +36,34 @@ std::vector<std::string> stored_path_components(std::string_view path) {
   return out;
 }
 
+std::string stored_path_identity(std::string_view path) {
+  std::vector<std::string> components = stored_path_components(path);
+  std::string identity;
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    std::string& c = components[i];
+    const bool drive = i == 0 && c.size() == 2 && c[1] == ':' &&
+                       ((c[0] >= 'A' && c[0] <= 'Z') || (c[0] >= 'a' && c[0] <= 'z'));
+    if (drive && c[0] <= 'Z') c[0] = static_cast<char>(c[0] - 'A' + 'a');
+    if (i > 0) identity += '\0';
+    identity += c;
+  }
+  return identity;
+}
+
 bool stored_paths_equal(std::string_view a, std::string_view b) {
-  return stored_path_components(a) == stored_path_components(b);
+  return stored_path_identity(a) == stored_path_identity(b);
+}
+
+bool stored_path_less(std::string_view a, std::string_view b) {
+  return stored_path_identity(a) < stored_path_identity(b);
+}
+
+bool stored_path_starts_with(std::string_view path, std::string_view prefix) {
+  const std::string lead = stored_path_identity(prefix);
+  if (lead.empty()) return true;  // no component to match
+  const std::string whole = stored_path_identity(path);
+  return whole.size() >= lead.size() && whole.compare(0, lead.size(), lead) == 0 &&
+         (whole.size() == lead.size() || whole[lead.size()] == '\0');
 }
 
 std::optional<std::string> stored_file_name(std::string_view path) {

@@ -4,10 +4,10 @@
 
 namespace datasource {
 
-std::optional<std::filesystem::path> resolve_asset_file(const RelinkMap& map,
-                                                        std::string_view candidate) {
+std::optional<std::filesystem::path> resolve_asset_file(const RelinkMap& map, std::string_view candidate,
+                                                        const FileSystem& files) {
   for (const FileRemap& remap : map.files) {
-    if (stored_paths_equal(remap.from, candidate) && path_exists(remap.to)) return remap.to;
+    if (stored_paths_equal(remap.from, candidate) && files.exists(remap.to)) return remap.to;
   }
   const auto name = stored_file_name(candidate);
   const auto parent = stored_parent(candidate);
@@ -15,9 +15,13 @@ std::optional<std::filesystem::path> resolve_asset_file(const RelinkMap& map,
   for (const DirRemap& remap : map.dirs) {
     if (!stored_paths_equal(remap.from, *parent)) continue;
     std::filesystem::path joined = std::filesystem::path(remap.to) / *name;
-    if (path_exists(joined)) return joined;
+    if (files.exists(joined)) return joined;
   }
   return std::nullopt;
+}
+
+bool is_unresolved_by_relinks(const RelinkMap& map, std::string_view path, const FileSystem& files) {
+  return !resolve_asset_file(map, path, files).has_value();
 }
 
 }  // namespace datasource

@@ -140,7 +140,7 @@ TEST(AssetFiles, ExistingCandidateAndLocated) {
   EXPECT_FALSE(a.existing_file_path(doc));
   EXPECT_FALSE(a.locate_file(doc, none));
   RelinkMap remap;
-  remap.add_file(missing, elsewhere.string());
+  remap.add_file_remap(missing, elsewhere.string());
   EXPECT_EQ(a.locate_file(doc, remap), elsewhere);
 
   // An empty path counts as no path; the name is tried only for the candidate.
@@ -174,14 +174,14 @@ TEST(AssetFiles, WindowsPathsFoundThroughFolderRemaps) {
   const auto found = tmp.write("Races/GX010001.MP4");
   Asset a = asset_from(R"({"path": "C:\\Races\\GX010001.MP4", "name": "GX010001.MP4"})");
   RelinkMap map;
-  map.add_dir("C:\\Races", (tmp.path() / "Races").string());
+  map.dirs.push_back({"C:\\Races", (tmp.path() / "Races").string()});
   EXPECT_EQ(a.locate_file(tmp.path(), map), found);
   RelinkMap by_file;
-  by_file.add_file("C:/Races/GX010001.MP4", found.string());
+  by_file.add_file_remap("C:/Races/GX010001.MP4", found.string());
   EXPECT_EQ(a.locate_file(tmp.path(), by_file), found);
   Asset unc = asset_from(R"({"path": "\\\\nas\\share\\day1\\GX010001.MP4"})");
   RelinkMap share;
-  share.add_dir("\\\\nas\\share\\day1", (tmp.path() / "Races").string());
+  share.dirs.push_back({"\\\\nas\\share\\day1", (tmp.path() / "Races").string()});
   EXPECT_EQ(unc.locate_file(tmp.path(), share), found);
 }
 

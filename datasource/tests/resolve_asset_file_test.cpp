@@ -34,8 +34,8 @@ TEST(ResolveAssetFile, FileRemapsThenFolderRemaps) {
 
   RelinkMap map;
   // A file remap whose target is gone is passed over; the next one is taken.
-  map.add_file(stored, (tmp.path() / "gone.MP4").string());
-  map.add_file("C:/Races/GX010002.MP4", other.string());
+  map.add_file_remap(stored, (tmp.path() / "gone.MP4").string());
+  map.add_file_remap("C:/Races/GX010002.MP4", other.string());
   EXPECT_FALSE(resolve_asset_file(map, stored));
   map.files.push_back({"C:/Races/GX010001.MP4", found.string()});
   EXPECT_EQ(resolve_asset_file(map, stored), found);
@@ -43,21 +43,21 @@ TEST(ResolveAssetFile, FileRemapsThenFolderRemaps) {
   // Folder remaps: a folder lacking the file gives nothing and the next one is tried.
   RelinkMap dirs;
   dirs.files.push_back({stored, (tmp.path() / "gone.MP4").string()});
-  dirs.add_dir("C:\\Races", (tmp.path() / "empty").string());
-  dirs.add_dir("C:\\Elsewhere", (tmp.path() / "other").string());
+  dirs.dirs.push_back({"C:\\Races", (tmp.path() / "empty").string()});
+  dirs.dirs.push_back({"C:\\Elsewhere", (tmp.path() / "other").string()});
   dirs.dirs.push_back({"C:/Races/", (tmp.path() / "other").string()});
   EXPECT_EQ(resolve_asset_file(dirs, stored), tmp.path() / "other" / "GX010001.MP4");
 
   // A UNC path stored by Windows.
   RelinkMap unc;
-  unc.add_dir("\\\\server\\share", (tmp.path() / "found").string());
+  unc.dirs.push_back({"\\\\server\\share", (tmp.path() / "found").string()});
   EXPECT_EQ(resolve_asset_file(unc, "\\\\server\\share\\GX010001.MP4"), found);
   EXPECT_FALSE(resolve_asset_file(unc, "\\server\\share\\GX010001.MP4"));
 
   // A remap to a dangling link does not count as found.
   fs::create_symlink(tmp.path() / "nothing", tmp.path() / "dangling.MP4");
   RelinkMap dangling;
-  dangling.add_file(stored, (tmp.path() / "dangling.MP4").string());
+  dangling.add_file_remap(stored, (tmp.path() / "dangling.MP4").string());
   EXPECT_FALSE(resolve_asset_file(dangling, stored));
 
   EXPECT_FALSE(resolve_asset_file(RelinkMap{}, stored));

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "datasource/relink/relink_map.h"
 
 namespace {
 
@@ -43,20 +42,33 @@ TEST(StoredPath, EqualityByComponents) {
   EXPECT_FALSE(stored_paths_equal("/a/b/../c", "/a/c"));  // no folding of ".."
 }
 
-TEST(RelinkMap, OneEntryPerFromInFirstRecordedOrder) {
-  datasource::RelinkMap map;
-  map.add_file("C:\\Races\\a.mp4", "/media/a.mp4");
-  map.add_file("/other/b.mp4", "/media/b.mp4");
-  map.add_file("C:/Races/a.mp4", "/new/a.mp4");  // same path, other separator
-  ASSERT_EQ(map.files.size(), 2u);
-  EXPECT_EQ(map.files[0], (datasource::FileRemap{"C:\\Races\\a.mp4", "/new/a.mp4"}));
-  EXPECT_EQ(map.files[1].from, "/other/b.mp4");
-  map.add_dir("/old", "/new");
-  map.add_dir("/OLD", "/x");  // another case is another folder
-  map.add_dir("/old/", "/newer");
-  ASSERT_EQ(map.dirs.size(), 2u);
-  EXPECT_EQ(map.dirs[0].to, "/newer");
-  EXPECT_EQ(map.dirs[1].from, "/OLD");
+TEST(StoredPath, DriveLettersCompareWithoutCase) {
+  EXPECT_TRUE(stored_paths_equal("C:\\a", "c:/a/"));
+  EXPECT_TRUE(stored_paths_equal("d:/Footage", "D:\\Footage"));
+  EXPECT_FALSE(stored_paths_equal("C:\\A", "c:/a"));        // only the drive letter
+  EXPECT_FALSE(stored_paths_equal("/c:/a", "/C:/a"));         // not a drive after a root
+  EXPECT_FALSE(stored_paths_equal("cd:/a", "CD:/a"));         // not a drive letter
+}
+
+TEST(StoredPath, OrderByComponentsThenBytes) {
+  using datasource::stored_path_less;
+  EXPECT_TRUE(stored_path_less("/a", "/a/b"));        // a leading part sorts first
+  EXPECT_TRUE(stored_path_less("/a/b", "/a-b"));      // component by component, not by text
+  EXPECT_TRUE(stored_path_less("/a/Z", "/a/a"));      // bytes: upper case first
+  EXPECT_TRUE(stored_path_less("/a/z", "/a/\xC3\xA9"));  // bytes, not signed chars
+  EXPECT_FALSE(stored_path_less("C:/x", "c:\\x"));
+  EXPECT_FALSE(stored_path_less("c:\\x", "C:/x"));
+}
+
+TEST(StoredPath, StartsWithWholeComponents) {
+  using datasource::stored_path_starts_with;
+  EXPECT_TRUE(stored_path_starts_with("D:\\Footage\\2024", "D:\\Footage"));
+  EXPECT_TRUE(stored_path_starts_with("d:/Footage/", "D:\\Footage"));
+  EXPECT_FALSE(stored_path_starts_with("d:/footage/", "D:\\Footage"));  // only the drive letter is caseless
+  EXPECT_TRUE(stored_path_starts_with("/a/b", "/a/b"));
+  EXPECT_FALSE(stored_path_starts_with("/a/bc", "/a/b"));
+  EXPECT_FALSE(stored_path_starts_with("/a", "/a/b"));
+  EXPECT_FALSE(stored_path_starts_with("a/b", "/a"));
 }
 
 }  // namespace

@@ -141,7 +141,7 @@ TEST_F(PresentationModelTest, ProbeAppliesNoRelinks) {
   const auto path = write("relinked.tvd2", fmt::format(R"({{"mediaGroups":[{{"assets":[{{"name":"clip.mp4","path":"{}"}}]}}]}})",
                                                       (dir_.path() / "old" / "clip.mp4").string()));
   datasource::RelinkMap relinks;
-  relinks.add_file((dir_.path() / "old" / "clip.mp4").string(), (dir_.path() / "moved" / "clip.mp4").string());
+  relinks.add_file_remap((dir_.path() / "old" / "clip.mp4").string(), (dir_.path() / "moved" / "clip.mp4").string());
   auto model = present::load_presentation_model(path, relinks);
   ASSERT_TRUE(model.ok());
   EXPECT_TRUE(model->unresolved.empty());  // the model's plans do apply them

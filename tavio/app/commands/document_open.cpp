@@ -44,9 +44,7 @@ void document_loader_thread(LoadRequest request) {
     reply.stamp = file_stamp_of(request.path);
     reply.result = build_model(request.path, request.relinks);
     if (reply.result.ok() && !(*reply.result)->unresolved.empty() && !request.relinks.search_roots.empty()) {
-      std::vector<std::filesystem::path> missing;
-      for (const auto& asset : (*reply.result)->unresolved) missing.push_back(asset.path);
-      if (search_missing_media(request.relinks, missing) > 0) {
+      if (search_missing_media(request.relinks, (*reply.result)->unresolved) > 0) {
         reply.relinks = request.relinks;
         // A second build that fails leaves the first model standing.
         if (auto again = build_model(request.path, request.relinks); again.ok()) reply.result = std::move(again);

@@ -4,6 +4,8 @@
 
 #include "tavio/app/commands/document_actions.h"
 #include "tavio/app/commands/playback_actions.h"
+#include "tavio/app/import/add_media.h"
+#include "tavio/app/import/relink_media.h"
 
 namespace tavio {
 namespace {
