@@ -10,4 +10,7 @@ namespace base {
 // cannot be completed, or a single byte that cannot start one) becomes U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
+// The code points of the bytes read the same way (invalid sequences as U+FFFD).
+std::u32string utf8_code_points(std::string_view bytes);
+
 }  // namespace base
