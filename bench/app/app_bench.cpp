@@ -6,12 +6,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tavio/app/app.h"
 #include "tavio/app/tests/support/app_driver.h"
@@ -103,28 +105,38 @@ std::optional<double> first_frame_seconds(Clock::time_point start) {
   return std::chrono::duration<double>(first_frame - start).count();
 }
 
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 // Start-up to the first frame with the crash-report client started first, 20 crash envelopes
 // waiting in its spool and a service that cannot be reached, against the same start-up without
-// any client; the two alternate, and so does which of them goes first.
+// any client; the two alternate, and so does which of them goes first. Medians, since other
+// work on the machine makes single start-ups vary.
 void BM_StartupWithSpooledCrashes(benchmark::State& state) {
   if (platform::testing::start_xvfb().empty()) {
     state.SkipWithError("no X server");
     return;
   }
+  // The package manager is not asked: its helper programs would run beside the start-ups.
+  setenv("ORVAN_TAVIO_UPDATE_SIM", "unpackaged", 1);
   const std::filesystem::path state_dir =
       std::filesystem::temp_directory_path() / ("tavio-bench-spool-" + std::to_string(::getpid()));
   telemetry::ClientSettings settings;
   // An address no packet reaches: each post waits for its connect time-out.
   settings.dsn = telemetry::parse_dsn("https://0123456789abcdef0123456789abcdef@10.255.255.1/1");
   settings.release = telemetry::ReleaseInfo{"tavio@3.0.0-alpha.4", "0", "production"};
-  double with_client = 0;
-  double without_client = 0;
-  int rounds = 0;
+  std::vector<double> with_client;
+  std::vector<double> without_client;
+  std::vector<double> ratios;
   for (auto _ : state) {
     std::filesystem::remove_all(state_dir);
     std::filesystem::create_directories(state_dir / "crash-spool");
     for (int i = 0; i < 20; ++i) {
-      std::FILE* file = std::fopen((state_dir / "crash-spool" / (std::to_string(1718448000000 + i) + "-1.envelope")).c_str(), "w");
+      const auto name = std::to_string(1718448000000 + i) + "-1.envelope";
+      std::FILE* file = std::fopen((state_dir / "crash-spool" / name).c_str(), "w");
       std::fputs("{}\n{\"type\":\"event\"}\n{\"level\":\"fatal\"}\n", file);
       std::fclose(file);
     }
@@ -136,7 +148,7 @@ void BM_StartupWithSpooledCrashes(benchmark::State& state) {
     };
     std::optional<double> spooled;
     std::optional<double> plain;
-    if (rounds % 2 == 0) {
+    if (with_client.size() % 2 == 0) {
       spooled = with_spool();
       plain = first_frame_seconds(Clock::now());
     } else {
@@ -147,18 +159,19 @@ void BM_StartupWithSpooledCrashes(benchmark::State& state) {
       state.SkipWithError("the application did not start");
       break;
     }
-    with_client += *spooled;
-    without_client += *plain;
-    ++rounds;
+    with_client.push_back(*spooled);
+    without_client.push_back(*plain);
+    ratios.push_back(*spooled / *plain);
     state.SetIterationTime(*spooled);
   }
   std::filesystem::remove_all(state_dir);
-  if (rounds == 0) return;
-  state.counters["spooled_ms"] = with_client / rounds * 1000;
-  state.counters["plain_ms"] = without_client / rounds * 1000;
-  state.counters["ratio"] = with_client / without_client;
+  unsetenv("ORVAN_TAVIO_UPDATE_SIM");
+  if (ratios.empty()) return;
+  state.counters["spooled_ms"] = median(with_client) * 1000;
+  state.counters["plain_ms"] = median(without_client) * 1000;
+  state.counters["ratio"] = median(ratios);
 }
-BENCHMARK(BM_StartupWithSpooledCrashes)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupWithSpooledCrashes)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // Turns of the event loop per second once the one window has drawn and its GUI is at rest.
 void BM_IdleWakeupsPerSecond(benchmark::State& state) {

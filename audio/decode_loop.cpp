@@ -1,0 +1,77 @@
+#include "audio/decode_loop.h"
+
+#include <cmath>
+#include <exception>
+#include <mutex>
+
+#include "base/log.h"
+#include "base/thread_name.h"
+
+namespace audio {
+namespace {
+
+constexpr double kAhead = 0.6;        // seconds decoded ahead of the playhead
+constexpr double kBehind = 0.3;       // seconds kept behind it
+constexpr double kJumpAhead = 0.5;    // a playhead this far past the window's end restarts it
+constexpr double kEarlyMargin = 0.001;
+constexpr std::chrono::milliseconds kRoundPause{5};
+
+}  // namespace
+
+DecodeLoop::DecodeLoop(const AudioSource& source, std::shared_ptr<SharedTrackBuffer> track,
+                       std::shared_ptr<const MixerState> mixer, OpenReader open)
+    : shared_offsets_(source.shared_offsets),
+      track_(std::move(track)),
+      mixer_(std::move(mixer)),
+      decoder_(source.files, mixer_->output_rate, mixer_->output_channels, std::move(open)) {
+  decoder_.set_applied_offsets(source.offsets);
+}
+
+void DecodeLoop::round(SteadyInstant at) {
+  const PlaybackClock clock = mixer_->clock();
+  const double m = clock.now(at);
+  // A playhead that is not a time gives nothing to decode.
+  if (!std::isfinite(m)) return;
+
+  if (shared_offsets_) decoder_.apply_offsets(present::snapshot_offsets(shared_offsets_), *track_, m);
+
+  if (clock.seek_generation != last_generation_) {
+    if (decoder_.take_failure_and_clear_flags()) decoder_.seek_all(*track_, m);
+    last_generation_ = clock.seek_generation;
+  }
+
+  bool restart = false;
+  {
+    std::lock_guard lock(track_->mutex);
+    const AudioTrackBuffer& b = track_->buffer;
+    restart = b.frames() < 1 || m + kEarlyMargin < b.start || m > b.end() + kJumpAhead;
+  }
+  if (restart) decoder_.restart_at(*track_, m);
+
+  decoder_.decode_source(*track_, m + kAhead);
+  decoder_.trim(*track_, m - kBehind);
+}
+
+void DecodeLoop::run(const std::atomic<bool>& cancel, const DecodeTiming& timing) {
+  while (!cancel.load()) {
+    round(timing.now());
+    timing.sleep(kRoundPause);
+  }
+}
+
+void run_decode_thread(const AudioSource& source, std::shared_ptr<SharedTrackBuffer> track,
+                       std::shared_ptr<const MixerState> mixer, const std::atomic<bool>& cancel, OpenReader open,
+                       const DecodeTiming& timing) {
+  const std::string name = "audio-decode:" + source.name;
+  try {
+    base::name_current_thread(name);
+    DecodeLoop loop(source, std::move(track), std::move(mixer), std::move(open));
+    loop.run(cancel, timing);
+  } catch (const std::exception& e) {
+    base::log("audio", "{} stopped: {}; that group stays silent", name, e.what());
+  } catch (...) {
+    base::log("audio", "{} stopped; that group stays silent", name);
+  }
+}
+
+}  // namespace audio

@@ -1,0 +1,90 @@
+#pragma once
+// The sound of playback on the default output device. The device's callback thread mixes
+// every audible media group at the playback clock's media time; one "audio-decode:" thread per
+// group keeps that group's buffer filled around the playhead. The application hands the
+// output a copy of its clock after every seek, play, pause and rate change, and a new list of
+// sources whenever the audible groups change.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "audio/audio_source.h"
+#include "audio/chunk_source.h"
+#include "audio/decode_loop.h"
+#include "audio/mixer.h"
+#include "base/result.h"
+
+namespace audio {
+
+// Starts a thread running `body`, or says why it could not.
+using ThreadStarter = std::function<base::Result<std::thread>(std::function<void()> body)>;
+base::Result<std::thread> start_thread(std::function<void()> body);
+
+struct OutputOptions {
+  // The instant the mixer and the decode threads measure the playhead at, and the decode
+  // threads' pause between rounds.
+  DecodeTiming timing;
+  ThreadStarter thread_starter = start_thread;
+  OpenReader open_reader = open_audio_reader_callback;
+  // For tests: an SDL sample format to ask instead of the device's own.
+  std::optional<std::uint16_t> sample_format;
+};
+
+// One decode thread: dropping the handle cancels the thread and waits for it.
+class AudioDecoderHandle {
+ public:
+  AudioDecoderHandle(std::shared_ptr<std::atomic<bool>> cancel, std::optional<std::thread> thread);
+  AudioDecoderHandle(AudioDecoderHandle&&) noexcept = default;
+  AudioDecoderHandle& operator=(AudioDecoderHandle&&) = delete;
+  ~AudioDecoderHandle();
+
+  void request_stop() { cancel_->store(true); }
+  // Cancels and waits for the thread to end.
+  void stop();
+
+ private:
+  std::shared_ptr<std::atomic<bool>> cancel_;
+  std::optional<std::thread> thread_;
+};
+
+class AudioOutput {
+ public:
+  // The default device in its default configuration, playing silence; null (with a log line
+  // where there is something to say) when there is no device or it cannot play.
+  static std::unique_ptr<AudioOutput> open_default();
+  static std::unique_ptr<AudioOutput> open_with(OutputOptions options);
+  ~AudioOutput();
+  AudioOutput(const AudioOutput&) = delete;
+  AudioOutput& operator=(const AudioOutput&) = delete;
+
+  // Replaces the clock copy the mixer and the decode threads read.
+  void set_clock(const PlaybackClock& clock);
+  // Ends every decode thread (waiting for each), then starts one per source and swaps in
+  // their buffers.
+  void set_sources(std::vector<AudioSource> sources);
+  // A device error reported after start (a removed device): logged; the output stays.
+  void report_stream_error(std::string_view text);
+
+  double output_rate() const { return mixer_->output_rate; }
+  std::uint16_t output_channels() const { return mixer_->output_channels; }
+  // Frames handed to the device since it started.
+  std::uint64_t frames_taken() const;
+
+ private:
+  struct DeviceCallback;
+  AudioOutput() = default;
+
+  OutputOptions options_;
+  std::shared_ptr<MixerState> mixer_;
+  std::unique_ptr<DeviceCallback> callback_;
+  std::uint32_t device_ = 0;
+  std::vector<AudioDecoderHandle> handles_;
+};
+
+}  // namespace audio
