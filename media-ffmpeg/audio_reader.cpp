@@ -6,10 +6,7 @@
 
 #include <fmt/format.h>
 
-extern "C" {
-#include <libavutil/channel_layout.h>
-}
-
+#include "base/log.h"
 #include "media-ffmpeg/decoder.h"
 #include "media-ffmpeg/mf_cpu_frame.h"
 #include "media-ffmpeg/stream_decode.h"
@@ -43,10 +40,9 @@ MfResult<std::unique_ptr<MfAudioReader>> open_audio_reader(const std::string& pa
   const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
   if (ec) return fail("cannot resolve path: " + ec.message());
 
-  auto reader = std::unique_ptr<MfAudioReader>(new MfAudioReader());
+  auto reader = std::unique_ptr<MfAudioReader>(new MfAudioReader(format));
   MfAudioReader& r = *reader;
   r.path_ = absolute.string();
-  r.format_ = format;
   auto opened = open_input(r.path_, fmt::format("cannot open {} for audio", r.path_));
   if (!opened) return fail(std::move(opened).error());
   r.fmt_ = std::move(*opened);
@@ -91,7 +87,7 @@ MfStatus MfAudioReader::seek(double seconds) {
   if (r < 0) r = avformat_seek_file(fmt_.get(), stream_, INT64_MIN, position, INT64_MAX, 0);
   if (r < 0) return fail(ffmpeg_error("SetCurrentPosition(audio) failed", r));
   avcodec_flush_buffers(dec_.get());
-  swr_.reset();
+  converter_.reset();
   target_ = ticks;
   base_ticks_.reset();
   emitted_ = 0;
@@ -100,48 +96,27 @@ MfStatus MfAudioReader::seek(double seconds) {
   return {};
 }
 
-MfStatus MfAudioReader::convert(const AVFrame* frame, std::vector<uint8_t>& out) {
-  if (!swr_) {
-    if (!frame) return {};  // nothing was decoded since the last seek
-    AVChannelLayout in_layout{};
-    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_check(&frame->ch_layout) == 0) {
-      av_channel_layout_default(&in_layout, frame->ch_layout.nb_channels);
-    } else {
-      av_channel_layout_copy(&in_layout, &frame->ch_layout);
-    }
-    AVChannelLayout out_layout{};
-    av_channel_layout_default(&out_layout, int(format_.channels));
-    SwrContext* raw = nullptr;
-    int r = swr_alloc_set_opts2(&raw, &out_layout,
-                                format_.sample_type == SampleType::Int16 ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLT,
-                                int(format_.sample_rate), &in_layout, AVSampleFormat(frame->format),
-                                frame->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&in_layout);
-    av_channel_layout_uninit(&out_layout);
-    swr_.reset(raw);
-    if (r >= 0) r = swr_init(swr_.get());
-    if (r < 0) {
-      swr_.reset();
-      return fail(ffmpeg_error("configuring the PCM output type failed", r));
-    }
+MfResult<bool> MfAudioReader::convert(const AVFrame* frame, std::vector<uint8_t>& out) {
+  if (!frame) {
+    MfStatus drained = converter_.drain(out);
+    if (!drained) return fail(std::move(drained).error());
+    return true;
   }
-  const int in_samples = frame ? frame->nb_samples : 0;
-  const int capacity = swr_get_out_samples(swr_.get(), in_samples);
-  if (capacity <= 0) return {};
-  out.resize(size_t(capacity) * format_.bytes_per_frame());
-  uint8_t* dst = out.data();
-  const int produced =
-      swr_convert(swr_.get(), &dst, capacity, frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr,
-                  in_samples);
-  if (produced < 0) return fail(ffmpeg_error("converting the decoded audio failed", produced));
-  out.resize(size_t(produced) * format_.bytes_per_frame());
-  return {};
+  if (frame->nb_samples == 0) return false;
+  const std::string reason = unconvertible_reason(*frame);
+  if (!reason.empty()) {
+    base::log("mf", "skipping an audio frame of {} that cannot be converted: {}", path_, reason);
+    return false;
+  }
+  MfStatus converted = converter_.convert(*frame, out);
+  if (!converted) return fail(std::move(converted).error());
+  return true;
 }
 
 bool MfAudioReader::align(std::vector<uint8_t>& chunk, int64_t produced_frames) {
-  const size_t bpf = format_.bytes_per_frame();
+  const size_t bpf = format().bytes_per_frame();
   // The chunk starts produced_frames after the first sample decoded since the seek.
-  const int64_t offset = alignment_offset(*target_, *base_ticks_, format_.sample_rate) - produced_frames;
+  const int64_t offset = alignment_offset(*target_, *base_ticks_, format().sample_rate) - produced_frames;
   if (offset >= 1) {
     if (uint64_t(offset) * bpf >= chunk.size()) return false;
     chunk.erase(chunk.begin(), chunk.begin() + ptrdiff_t(offset * bpf));
@@ -163,17 +138,18 @@ MfResult<std::optional<std::vector<uint8_t>>> MfAudioReader::next_chunk() {
     auto decoded = decode_next_frame(*fmt_, *dec_, *packet_, stream_, "ReadSample(audio) failed");
     if (!decoded) return fail(std::move(decoded).error());
     FramePtr frame = std::move(*decoded);
+    // At the end the converter gives up the samples it still holds.
+    if (!frame) flushed_ = true;
+    std::vector<uint8_t> chunk;
+    auto converted = convert(frame.get(), chunk);
+    if (!converted) return fail(std::move(converted).error());
+    if (!*converted) continue;
     if (frame && !base_ticks_) {
       const int64_t ts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
       base_ticks_ = ts == AV_NOPTS_VALUE ? target_.value_or(0) : av_rescale_q(ts - start_, time_base_, kTickBase);
     }
-    // At the end the resampler gives up the samples it still holds.
-    if (!frame) flushed_ = true;
-    std::vector<uint8_t> chunk;
-    MfStatus converted = convert(frame.get(), chunk);
-    if (!converted) return fail(std::move(converted).error());
     const int64_t produced_before = emitted_;
-    emitted_ += int64_t(chunk.size() / format_.bytes_per_frame());
+    emitted_ += int64_t(chunk.size() / format().bytes_per_frame());
     if (target_ && base_ticks_ && !chunk.empty() && !align(chunk, produced_before)) continue;
     if (!chunk.empty()) return Chunk(std::move(chunk));
   }

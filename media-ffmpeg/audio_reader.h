@@ -11,18 +11,9 @@
 
 #include "media-ffmpeg/ffmpeg_ptr.h"
 #include "media-ffmpeg/ffmpeg_error.h"
+#include "media-ffmpeg/pcm_convert.h"
 
 namespace media {
-
-enum class SampleType : uint8_t { Int16, Float32 };
-
-struct PcmFormat {
-  uint32_t sample_rate = 48000;
-  uint32_t channels = 2;
-  SampleType sample_type = SampleType::Float32;
-
-  uint32_t bytes_per_frame() const { return channels * (sample_type == SampleType::Int16 ? 2 : 4); }
-};
 
 class MfAudioReader {
  public:
@@ -31,21 +22,22 @@ class MfAudioReader {
   // Positions the reader; a negative time counts as 0.
   MfStatus seek(double seconds);
 
-  const PcmFormat& format() const { return format_; }
+  const PcmFormat& format() const { return converter_.format(); }
 
  private:
   friend MfResult<std::unique_ptr<MfAudioReader>> open_audio_reader(const std::string&, PcmFormat, double);
-  MfAudioReader() = default;
-  MfStatus convert(const AVFrame* frame, std::vector<uint8_t>& out);
+  explicit MfAudioReader(PcmFormat format) : converter_(format) {}
+  // Converts a decoded frame, or drains the converter at the end (null); false when the
+  // frame could not be converted at all and was skipped.
+  MfResult<bool> convert(const AVFrame* frame, std::vector<uint8_t>& out);
   // Trims or pads a chunk so that it starts at the pending target; false when the whole
   // chunk lies before the target.
   bool align(std::vector<uint8_t>& chunk, int64_t produced_frames);
 
   std::string path_;
-  PcmFormat format_;
   FormatContextPtr fmt_;
   CodecContextPtr dec_;
-  SwrPtr swr_;
+  PcmConverter converter_;
   PacketPtr packet_;
   int stream_ = 0;
   AVRational time_base_{1, 1};

@@ -73,11 +73,29 @@ int sws_matrix(const MfColorInfo& color) {
   }
 }
 
+// Released planes kept for reuse: enough for the pictures a player holds ahead of the one
+// on screen.
+constexpr size_t kFreePlanes = 4;
+
 }  // namespace
+
+void FrameConverter::set_up(const Shape& shape) {
+  const uint64_t bps = shape.ten_bit ? 2 : 1;
+  const uint64_t width = uint64_t(shape.width), height = uint64_t(shape.height);
+  y_pool_ = FrameBytesPool::create(width * height * bps, kFreePlanes);
+  cbcr_pool_ = FrameBytesPool::create((width + 1) / 2 * 2 * bps * (height - height / 2), kFreePlanes);
+  sws_.reset();
+  shape_ = shape;
+}
 
 MfResult<std::shared_ptr<MfCpuFrame>> FrameConverter::convert(const AVFrame& src, PixelFormat format,
                                                               const MfColorInfo& color) {
   if (src.width <= 0 || src.height <= 0) return fail("decoded frame has zero dimensions");
+  const auto in = AVPixelFormat(src.format);
+  const bool ten = format.kind == PixelFormatKind::P010;
+  const Shape shape{src.width, src.height, src.format, ten};
+  if (!(shape == shape_)) set_up(shape);
+
   const uint32_t width = uint32_t(src.width);
   const uint32_t height = uint32_t(src.height);
   const uint32_t bps = format.bytes_per_sample();
@@ -91,11 +109,8 @@ MfResult<std::shared_ptr<MfCpuFrame>> FrameConverter::convert(const AVFrame& src
   out->height = height;
   out->y_stride = uint64_t(width) * bps;
   out->cbcr_stride = uint64_t(pairs) * 2 * bps;
-  out->y = FrameBytes(out->y_stride * height);
-  out->cbcr = FrameBytes(out->cbcr_stride * chroma_rows);
-
-  const auto in = AVPixelFormat(src.format);
-  const bool ten = format.kind == PixelFormatKind::P010;
+  out->y = y_pool_->take();
+  out->cbcr = cbcr_pool_->take();
   if (!ten && (in == AV_PIX_FMT_YUV420P || in == AV_PIX_FMT_YUVJ420P)) {
     copy_rows(src.data[0], src.linesize[0], out->y.data(), out->y_stride, height);
     interleave_planes<uint8_t>(src, out->cbcr.data(), pairs, chroma_rows, same8);
@@ -124,8 +139,10 @@ MfResult<std::shared_ptr<MfCpuFrame>> FrameConverter::convert(const AVFrame& src
     const char* name = av_get_pix_fmt_name(in);
     return fail(std::string("unsupported decoder output format: ") + (name ? name : "unknown"));
   }
-  sws_.reset(sws_getCachedContext(sws_.release(), src.width, src.height, sws_in, src.width, src.height, sws_out,
-                                  SWS_BICUBIC, nullptr, nullptr, nullptr));
+  if (!sws_) {
+    sws_.reset(sws_getContext(src.width, src.height, sws_in, src.width, src.height, sws_out, SWS_BICUBIC, nullptr,
+                              nullptr, nullptr));
+  }
   if (!sws_) return fail("cannot set up the pixel format conversion");
   const int full = is_full_range(src.color_range, in) ? 1 : 0;
   const int* table = sws_getCoefficients(sws_matrix(color));

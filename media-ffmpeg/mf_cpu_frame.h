@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "engine/frame.h"
+#include "media-ffmpeg/frame_bytes.h"
 
 namespace media {
 
@@ -40,23 +41,6 @@ struct MfColorInfo {
 
   std::string debug_text() const;
   bool operator==(const MfColorInfo&) const = default;
-};
-
-// A block of bytes allocated without zero-filling: every byte is written by the copy
-// that fills it.
-class FrameBytes {
- public:
-  FrameBytes() = default;
-  explicit FrameBytes(size_t size) : data_(new uint8_t[size]), size_(size) {}
-
-  uint8_t* data() { return data_.get(); }
-  const uint8_t* data() const { return data_.get(); }
-  size_t size() const { return size_; }
-  std::span<const uint8_t> span() const { return {data_.get(), size_}; }
-
- private:
-  std::unique_ptr<uint8_t[]> data_;
-  size_t size_ = 0;
 };
 
 // A decoded video picture in memory: a luma plane and an interleaved CbCr plane at half

@@ -22,6 +22,13 @@ constexpr uint32_t kFlagTypeChanged = 0x20;
 // A seek that lands between key frames (demuxers that search by time stamp) or after its
 // target is retried this many times, each time twice as far back: 1, 2, 4, ... seconds.
 constexpr int kSeekRetries = 6;
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// One thread: each decoding thread sets up a codec context of its own, which in a
+// sanitised build costs far more than decoding the few frames of a fuzzing input.
+constexpr int kDecoderThreads = 1;
+#else
+constexpr int kDecoderThreads = 0;  // as many as the machine has
+#endif
 
 std::string output_text(uint32_t w, uint32_t h, uint32_t cw, uint32_t ch, PixelFormat f) {
   return fmt::format("{}x{} (coded {}x{}) {}", w, h, cw, ch, f.debug_text());
@@ -54,7 +61,7 @@ MfResult<std::unique_ptr<MfTrackReader>> MfTrackReader::open(TrackReaderSetup se
   if (!r.dec_) return fail(ensure_decoder_available(ffmpeg_error(refusal, AVERROR(ENOMEM)), setup.codec));
   int status = avcodec_parameters_to_context(r.dec_.get(), &par);
   if (status >= 0) {
-    r.dec_->thread_count = 0;  // as many as the machine has
+    r.dec_->thread_count = kDecoderThreads;
     r.dec_->pkt_timebase = st.time_base;
     status = avcodec_open2(r.dec_.get(), codec, nullptr);
   }

@@ -1,12 +1,20 @@
 // Decode throughput of the video reader against the ffmpeg command line on the same files
 // and with the same (automatic) thread count: frames per second of each and their ratio.
 // The files are made with ffmpeg on first use and kept under the build folder.
+//
+// Both sides time the same span: ffmpeg's -benchmark real time starts once its input is
+// opened and probed, so ours starts once open_decoder has probed the file and covers
+// opening the track reader (decoder and threads) and every frame, each copied into an
+// MfCpuFrame. The probe is reported on its own (open_ms). Rounds alternate which side runs
+// first; ratio compares the best round of each, and ratio_min / ratio_median / ratio_max
+// are those of the rounds taken one by one.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -97,42 +105,65 @@ double ffmpeg_fps(const std::string& path, long frames) {
   return double(frames) / std::stod(m[1]);
 }
 
-long decode_all(const std::string& path) {
+struct Decoded {
+  long frames = 0;
+  double open_seconds = 0;    // probing the file
+  double decode_seconds = 0;  // opening the track reader and reading every frame
+};
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+Decoded decode_all(const std::string& path) {
+  Decoded d;
+  auto start = std::chrono::steady_clock::now();
   auto decoder = media::open_decoder(path);
   if (!decoder) throw std::runtime_error(decoder.error().display());
+  d.open_seconds = seconds_since(start);
+  start = std::chrono::steady_clock::now();
   auto reader = (*decoder)->open_track_reader(0);
   if (!reader) throw std::runtime_error(reader.error().display());
-  long frames = 0;
   for (;;) {
     auto frame = (*reader)->next_frame();
     if (!frame) throw std::runtime_error(frame.error().display());
     if (!*frame) break;
     benchmark::DoNotOptimize((*frame)->storage.get());
-    ++frames;
+    ++d.frames;
   }
-  return frames;
+  d.decode_seconds = seconds_since(start);
+  return d;
 }
 
-// Each iteration times our reader, then runs the command line on the same file; the best
-// run of each is compared, so that both face the same load on the machine.
+// Each iteration is one round of both sides on the same file, so that both face the same
+// load on the machine.
 void BM_Decode(benchmark::State& state, const std::string& key) {
   const std::string path = sample_path(key);
-  long frames = 0;
-  double ours = 0;
-  double theirs = 0;
+  const long frames = decode_all(path).frames;  // also warms the file cache
+  double ours = 0, theirs = 0, open_seconds = 1e9;
+  std::vector<double> ratios;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    frames = decode_all(path);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ours = std::max(ours, double(frames) / seconds);
-    state.PauseTiming();
-    theirs = std::max(theirs, ffmpeg_fps(path, frames));
-    state.ResumeTiming();
+    double our_fps = 0, their_fps = 0;
+    const bool ffmpeg_first = ratios.size() % 2 == 1;
+    if (ffmpeg_first) their_fps = ffmpeg_fps(path, frames);
+    const Decoded d = decode_all(path);
+    if (!ffmpeg_first) their_fps = ffmpeg_fps(path, frames);
+    if (d.frames != frames) state.SkipWithError("the frame count changed between rounds");
+    our_fps = double(d.frames) / d.decode_seconds;
+    ours = std::max(ours, our_fps);
+    theirs = std::max(theirs, their_fps);
+    open_seconds = std::min(open_seconds, d.open_seconds);
+    ratios.push_back(their_fps > 0 ? our_fps / their_fps : 0);
   }
+  std::sort(ratios.begin(), ratios.end());
   state.counters["frames"] = double(frames);
+  state.counters["open_ms"] = open_seconds * 1e3;
   state.counters["fps"] = ours;
   state.counters["ffmpeg_fps"] = theirs;
   state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+  state.counters["ratio_min"] = ratios.front();
+  state.counters["ratio_median"] = ratios[ratios.size() / 2];
+  state.counters["ratio_max"] = ratios.back();
 }
 
 BENCHMARK_CAPTURE(BM_Decode, h264_1080p30, std::string("h264_1080p30"))->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

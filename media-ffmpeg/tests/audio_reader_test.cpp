@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <fmt/format.h>
+
 #include "fixtures.h"
 #include "media-ffmpeg/audio_reader.h"
 
@@ -203,6 +205,74 @@ TEST(AudioReader, Refusals) {
   ASSERT_FALSE(reader);
   EXPECT_EQ(reader.error().message.rfind("cannot open " + missing + " for audio: ", 0), 0u) << reader.error().message;
   EXPECT_TRUE(reader.error().status.has_value());
+}
+
+// An MPEG-TS file of MP2 audio: a tone of the frequency given, one second long.
+std::string mp2_tone(int rate, int channels, int frequency) {
+  return ffmpeg_fixture("ts", {"-f", "lavfi", "-i", fmt::format("sine=f={}:r={}:d=1", frequency, rate), "-ac",
+                               std::to_string(channels), "-c:a", "mp2", "-f", "mpegts"});
+}
+
+// Zero crossings per second of the first channel over 0.2 s centred on the time given.
+double crossings_per_second(const std::vector<float>& s, double at, uint32_t rate) {
+  const long from = std::lround((at - 0.1) * rate), to = std::lround((at + 0.1) * rate);
+  int crossings = 0;
+  for (long i = std::max(from, 1L); i < std::min(to, long(s.size())); ++i) {
+    if ((s[size_t(i) - 1] < 0) != (s[size_t(i)] < 0)) ++crossings;
+  }
+  return crossings / 0.2;
+}
+
+TEST(AudioReader, FormatChangesMidStreamKeepTheWholeSound) {
+  // Joined streams that change rate and channel count where they meet, both ways; each part
+  // is a tone of its own, so that the second one is found where it belongs.
+  const std::string high = mp2_tone(48000, 2, 440), low = mp2_tone(32000, 1, 1000);
+  struct Case {
+    std::string name;
+    std::string first, second;
+    int first_tone, second_tone;
+  } cases[] = {
+      {"down", high, low, 440, 1000},
+      {"up", low, high, 1000, 440},
+  };
+  for (const auto& c : cases) {
+    const std::string joined = test::joined_fixture(c.name + ".ts", {c.first, c.second});
+    for (PcmFormat format : {PcmFormat{48000, 2, SampleType::Float32}, PcmFormat{44100, 1, SampleType::Int16}}) {
+      const std::string what = fmt::format("{} at {} Hz", c.name, format.sample_rate);
+      // Each part on its own, then both joined: the joined one gives their sum, within a
+      // packet (1152 samples at the lower rate).
+      size_t parts = 0;
+      for (const auto& part : {c.first, c.second}) parts += read_all(*open(part, 0.0, format)).size();
+      const auto samples = read_all(*open(joined, 0.0, format));
+      EXPECT_NEAR(double(samples.size()), double(parts), 1152.0 * format.sample_rate / 32000) << what;
+      if (format.sample_type != SampleType::Float32) continue;
+      const double length = double(samples.size()) / format.sample_rate;
+      EXPECT_NEAR(crossings_per_second(samples, 0.5, format.sample_rate), 2 * c.first_tone, 20) << what;
+      EXPECT_NEAR(crossings_per_second(samples, length - 0.5, format.sample_rate), 2 * c.second_tone, 20) << what;
+    }
+  }
+}
+
+TEST(AudioReader, DamagedStreamGivesChunksOrAClearError) {
+  // Found by fuzzing: an MPEG audio stream that turns from stereo to mono after two frames
+  // of 384 samples at 48000 Hz, with junk in front.
+  const std::string damaged = std::string(TAVIO_SOURCE_DIR) + "/media-ffmpeg/tests/fixtures/damaged-mpeg-audio.bin";
+  for (PcmFormat format : {PcmFormat{48000, 2, SampleType::Float32}, PcmFormat{22050, 1, SampleType::Int16}}) {
+    for (double start : {0.0, 0.01}) {
+      auto reader = open_audio_reader(damaged, format, start);
+      ASSERT_TRUE(reader) << reader.error().display();
+      ASSERT_TRUE(*reader);
+      size_t frames = 0;
+      for (;;) {
+        auto chunk = (*reader)->next_chunk();
+        ASSERT_TRUE(chunk) << chunk.error().display();
+        if (!*chunk) break;
+        frames += (*chunk)->size() / format.bytes_per_frame();
+      }
+      // Three frames of 8 ms from the start: 24 ms, less what the start skips.
+      EXPECT_NEAR(double(frames), (0.024 - start) * format.sample_rate, 2.0) << format.sample_rate << " from " << start;
+    }
+  }
 }
 
 }  // namespace

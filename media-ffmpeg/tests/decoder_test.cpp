@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <fmt/format.h>
+
 #include "fixtures.h"
 #include "media-ffmpeg/availability.h"
 #include "media-ffmpeg/codec_codes.h"
@@ -261,6 +263,44 @@ TEST(TrackReader, PlanesEqualFfmpegConversion) {
     SCOPED_TRACE(c.name);
     expect_matches_reference(c.path, c.pix_fmt, c.filter, c.min_psnr);
   }
+}
+
+TEST(TrackReader, PictureSizeAndLayoutChangingMidStream) {
+  // Joined MPEG-TS parts of different sizes and chroma layouts: each picture is converted
+  // for its own size and layout, and equals the ffmpeg command line's conversion of its part.
+  struct Part {
+    uint32_t width, height;
+    const char* pix_fmt;
+    double min_psnr;
+  } parts[] = {{64, 48, "yuv420p", INFINITY}, {96, 64, "yuv444p", 50.0}, {48, 32, "yuv420p", INFINITY}};
+  std::vector<std::string> paths;
+  for (const auto& p : parts) {
+    paths.push_back(ffmpeg_fixture("ts", {"-f", "lavfi", "-i",
+                                          fmt::format("testsrc2=size={}x{}:rate=10:duration=0.5", p.width, p.height),
+                                          "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", p.pix_fmt, "-f",
+                                          "mpegts"}));
+  }
+  Opened o = open_video(test::joined_fixture("size-change.ts", paths));
+  const auto frames = all_frames(*o.reader);
+  size_t at = 0;
+  for (size_t k = 0; k < paths.size(); ++k) {
+    const Part& p = parts[k];
+    const auto reference = test::ffmpeg_raw_frames(paths[k], "nv12");
+    const size_t size = frame_bytes(p.width, p.height, 1);
+    ASSERT_EQ(reference.size() % size, 0u);
+    for (size_t i = 0; i < reference.size() / size; ++i, ++at) {
+      ASSERT_LT(at, frames.size()) << "part " << k << " frame " << i;
+      const DecodedFrame& f = frames[at];
+      ASSERT_EQ(f.width, p.width) << "part " << k << " frame " << i;
+      ASSERT_EQ(f.height, p.height) << "part " << k << " frame " << i;
+      EXPECT_EQ(cpu(f).y_stride, p.width);
+      const auto ours = packed(f);
+      ASSERT_EQ(ours.size(), size);
+      EXPECT_GE(test::psnr(ours.data(), reference.data() + i * size, size, 1, 255.0), p.min_psnr)
+          << "part " << k << " frame " << i;
+    }
+  }
+  EXPECT_EQ(at, frames.size());
 }
 
 TEST(TrackReader, OddSizeChromaRowsHoldEveryColumn) {

@@ -83,6 +83,15 @@ std::vector<uint8_t> read_file(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+std::string joined_fixture(const std::string& name, const std::vector<std::string>& paths) {
+  std::vector<uint8_t> bytes;
+  for (const auto& p : paths) {
+    const auto part = read_file(p);
+    bytes.insert(bytes.end(), part.begin(), part.end());
+  }
+  return bytes_fixture(name, bytes);
+}
+
 std::vector<uint8_t> ffmpeg_raw_frames(const std::string& path, const std::string& pix_fmt,
                                        const std::string& filter) {
   static int counter = 0;

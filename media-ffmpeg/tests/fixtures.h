@@ -18,6 +18,10 @@ std::string ffmpeg_fixture(const std::string& extension, const std::vector<std::
 // A fixture of raw bytes.
 std::string bytes_fixture(const std::string& name, const std::vector<uint8_t>& bytes);
 
+// A fixture whose bytes are those of the files given, one after another (MPEG-TS and raw
+// MPEG audio streams stay readable when joined so, and may change format where they meet).
+std::string joined_fixture(const std::string& name, const std::vector<std::string>& paths);
+
 // A scratch folder of this test process.
 std::string scratch_dir();
 

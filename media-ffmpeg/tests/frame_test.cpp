@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "media-ffmpeg/ffmpeg_error.h"
 #include "media-ffmpeg/mf_cpu_frame.h"
@@ -36,6 +38,37 @@ TEST(MfCpuFrame, DowncastGivesNothingForAnotherType) {
   EXPECT_EQ(mf->type_name(), "MfCpuFrame");
   EXPECT_EQ(engine::storage_as<MfCpuFrame>(other), nullptr);
   EXPECT_EQ(other->type_name(), "other-storage");
+}
+
+TEST(FrameBytesPool, ReleasedBlocksAreTakenAgain) {
+  auto pool = FrameBytesPool::create(1024, 2);
+  FrameBytes a = pool->take(), b = pool->take(), c = pool->take();
+  EXPECT_EQ(a.size(), 1024u);
+  const uint8_t* first = a.data();
+  a = FrameBytes();
+  EXPECT_EQ(pool->free_blocks(), 1u);
+  FrameBytes again = pool->take();
+  EXPECT_EQ(again.data(), first);
+  EXPECT_EQ(pool->free_blocks(), 0u);
+  // No more than two are kept.
+  again = FrameBytes();
+  b = FrameBytes();
+  c = FrameBytes();
+  EXPECT_EQ(pool->free_blocks(), 2u);
+}
+
+TEST(FrameBytesPool, BlocksOutliveTheirOwnerAndComeBackFromOtherThreads) {
+  std::vector<FrameBytes> blocks;
+  std::weak_ptr<FrameBytesPool> watch;
+  {
+    auto pool = FrameBytesPool::create(64, 8);
+    watch = pool;
+    for (int i = 0; i < 8; ++i) blocks.push_back(pool->take());
+  }
+  EXPECT_FALSE(watch.expired());  // its blocks keep the pool
+  std::thread releaser([&] { blocks.clear(); });
+  releaser.join();
+  EXPECT_TRUE(watch.expired());
 }
 
 TEST(SecondsToTicks, RoundsAndClamps) {
