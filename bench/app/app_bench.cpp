@@ -45,6 +45,8 @@ class QuietStdout {
 };
 
 void startup_to_first_frame(benchmark::State& state, bool headless) {
+  // What the runs save stays out of the user's own "state.json".
+  testing::ScopedStateDir state_dir("tavio-bench-app");
   if (!headless && platform::testing::start_xvfb().empty()) {
     state.SkipWithError("no X server");
     return;
@@ -65,14 +67,14 @@ void startup_to_first_frame(benchmark::State& state, bool headless) {
       }
       LaunchOptions options;
       options.headless = headless;
-      App app(std::move(options), std::make_unique<RunOnlyState>());
+      App app(std::move(options), AppState{});
       testing::AppDriver driver(app, [&](App& app, platform::EventLoop& loop) {
-        if (app.windows().at(*app.main_window()).frames_drawn >= 1) {
+        if (app.windows.at(*app.main_window).frames_drawn >= 1) {
           first_frame = Clock::now();
           loop.exit();
         }
       });
-      if (!(*loop)->run(driver).ok() || app.fatal_error()) {
+      if (!(*loop)->run(driver).ok() || app.fatal_error) {
         state.SkipWithError("the application did not start");
         return;
       }
@@ -94,14 +96,14 @@ std::optional<double> first_frame_seconds(Clock::time_point start) {
   Clock::time_point first_frame{};
   auto loop = platform::EventLoop::create(false);
   if (!loop) return std::nullopt;
-  App app(LaunchOptions{}, std::make_unique<RunOnlyState>());
+  App app(LaunchOptions{}, AppState{});
   testing::AppDriver driver(app, [&](App& app, platform::EventLoop& loop) {
-    if (app.windows().at(*app.main_window()).frames_drawn >= 1) {
+    if (app.windows.at(*app.main_window).frames_drawn >= 1) {
       first_frame = Clock::now();
       loop.exit();
     }
   });
-  if (!(*loop)->run(driver).ok() || app.fatal_error()) return std::nullopt;
+  if (!(*loop)->run(driver).ok() || app.fatal_error) return std::nullopt;
   return std::chrono::duration<double>(first_frame - start).count();
 }
 
@@ -120,6 +122,7 @@ void BM_StartupWithSpooledCrashes(benchmark::State& state) {
     state.SkipWithError("no X server");
     return;
   }
+  testing::ScopedStateDir app_state("tavio-bench-app-spool");
   // The package manager is not asked: its helper programs would run beside the start-ups.
   setenv("ORVAN_TAVIO_UPDATE_SIM", "unpackaged", 1);
   const std::filesystem::path state_dir =
@@ -179,6 +182,7 @@ void BM_IdleWakeupsPerSecond(benchmark::State& state) {
     state.SkipWithError("no X server");
     return;
   }
+  testing::ScopedStateDir state_dir("tavio-bench-app-idle");
   constexpr auto kMeasured = std::chrono::seconds(4);
   double wakeups_per_second = 0;
   double frames_per_second = 0;
@@ -189,13 +193,13 @@ void BM_IdleWakeupsPerSecond(benchmark::State& state) {
       state.SkipWithError(loop.error().c_str());
       return;
     }
-    App app(LaunchOptions{}, std::make_unique<RunOnlyState>());
+    App app(LaunchOptions{}, AppState{});
     std::optional<Clock::time_point> settled;
     int turns = 0;
     std::uint64_t frames_at_settle = 0;
     std::uint64_t frames = 0;
     testing::AppDriver driver(app, [&](App& app, platform::EventLoop& loop) {
-      const DocumentWindow& main = app.windows().at(*app.main_window());
+      const DocumentWindow& main = app.windows.at(*app.main_window);
       if (!settled) {
         if (main.frames_drawn > 0 && !main.needs_repaint && !main.gui_repaint_at) {
           settled = Clock::now();

@@ -4,149 +4,153 @@
 
 #include "base/log.h"
 #include "tavio/app/export_parallel.h"
+#include "tavio/app/window_bookkeeping.h"
+#include "tavio/app/window_ui.h"
 #include "tavio/platform/fonts.h"
+#include "tavio/state/storage.h"
 
 namespace tavio {
 namespace {
 
-// Font sizes of the GUI: the default text and the welcome text.
-const std::vector<float> kGuiFontSizes = {14.0f, 16.0f};
+std::optional<WindowFrame> remembered_frame(const PersistedWindow& window) {
+  if (!window.frame) return std::nullopt;
+  const auto& f = *window.frame;
+  return WindowFrame{f[0], f[1], f[2], f[3]};
+}
 
 }  // namespace
 
-App::App(LaunchOptions options, std::unique_ptr<StatePort> state)
-    : open_path_(std::move(options.open_path)),
-      run_seconds_(options.run_seconds),
-      start_time_(options.start_time),
-      headless_(options.headless),
-      capture_name_(std::move(options.capture_name)),
-      capture_dir_(std::move(options.capture_dir)),
-      scrub_test_(options.scrub_test),
-      scrub_rebase_pending_(options.scrub_test.has_value()),
-      second_instance_(options.second_instance),
-      usage_mode_(options.usage_mode),
-      state_(std::move(state)) {
+App::App(LaunchOptions options) : App(std::move(options), load_app_state()) {}
+
+App::App(LaunchOptions options, AppState loaded_state)
+    : open_path(std::move(options.open_path)),
+      run_seconds(options.run_seconds),
+      start_time(options.start_time),
+      headless(options.headless),
+      capture_name(std::move(options.capture_name)),
+      capture_dir(std::move(options.capture_dir)),
+      scrub_test(options.scrub_test),
+      scrub_rebase_pending(options.scrub_test.has_value()),
+      usage_mode(options.usage_mode),
+      second_instance(options.second_instance),
+      state(std::move(loaded_state)) {
+  state.second_instance = second_instance;
+  // Nobody answers a box in a headless run: its text is logged and the run goes on.
+  dialogs = headless ? std::make_unique<platform::ScriptedDialogs>() : platform::make_system_dialogs();
   const ExportParallelism parallelism = export_parallelism_from_environment();
   if (!parallelism.log_line.empty()) base::log_line("tavio", parallelism.log_line);
-  max_parallel_exports_ = parallelism.max_jobs;
-  started_at_ = platform::Clock::now();
+  max_parallel_exports = parallelism.max_jobs;
+  started_at = platform::Clock::now();
 }
 
-// Windows go first, while the GPU objects they draw with still exist.
-App::~App() { windows_.clear(); }
-
-double App::seconds_since_start(Instant now) const {
-  return std::chrono::duration<double>(now - started_at_).count();
+// The document and its workers go first, then the windows while the GPU objects they draw
+// with still exist.
+App::~App() {
+  document.reset();
+  loader.reset();
+  windows.clear();
 }
+
+double App::seconds_since_start(Instant now) const { return std::chrono::duration<double>(now - started_at).count(); }
 
 std::vector<WindowId> App::windows_in_order() const {
   std::vector<WindowId> ids;
-  for (const auto& [id, window] : windows_) ids.push_back(id);
+  for (const auto& [id, window] : windows) ids.push_back(id);
   std::sort(ids.begin(), ids.end(),
-            [&](WindowId a, WindowId b) { return windows_.at(a).serial < windows_.at(b).serial; });
+            [&](WindowId a, WindowId b) { return windows.at(a).serial < windows.at(b).serial; });
   return ids;
 }
 
 void App::fail(platform::EventLoop& loop, std::string error) {
-  fatal_error_ = std::move(error);
+  fatal_error = std::move(error);
   loop.exit();
 }
 
 void App::resumed(platform::EventLoop& loop) {
-  if (gpu_) return;
-  const std::vector<RememberedWindow> remembered = state_->windows();
-  const RememberedWindow main_record = remembered.empty() ? RememberedWindow{} : remembered.front();
+  if (gpu) return;
+  const PersistedWindow main_record = state.windows.empty() ? PersistedWindow{} : state.windows.front();
 
-  const Placement placement =
-      restore_window_position(new_window_attributes(second_instance_), main_record.frame,
-                              monitor_rects(platform::list_monitors(loop)));
+  const Placement placement = restore_window_position(new_window_attributes(second_instance),
+                                                      remembered_frame(main_record),
+                                                      monitor_rects(platform::list_monitors(loop)));
   if (!placement.off_screen_line.empty()) base::log_line("tavio", placement.off_screen_line);
   auto window = platform::OsWindow::create(loop, placement.attributes);
   if (!window) return fail(loop, window.error());
 
-  GpuContext gpu;
+  GpuContext context;
   auto gl = platform::WindowGl::create(loop);
   if (!gl) return fail(loop, gl.error());
-  gpu.gl = std::move(*gl);
+  context.gl = std::move(*gl);
   auto font_files = platform::find_gui_fonts();
   if (!font_files) return fail(loop, "fonts: " + font_files.error());
   auto fonts = platform::GuiFonts::load(*font_files, kGuiFontSizes);
   if (!fonts) return fail(loop, "fonts: " + fonts.error());
-  gpu.fonts = std::move(*fonts);
+  context.fonts = std::move(*fonts);
 
-  start_platform_services(gpu);
+  start_platform_services(context);
 
-  const std::uint64_t serial = window_serial_++;
-  auto record = setup_window_compositor(*window, gpu, main_record.timeline, main_record.layout, serial, loop.now());
+  const std::uint64_t serial = window_serial++;
+  auto record = setup_window_compositor(*window, context, main_record.timeline, main_record.layout, serial, loop.now());
   if (!record) return fail(loop, record.error());
   const WindowId id = (*window)->id();
-  last_focused_window_ = id;
-  main_window_ = id;
-  windows_.insert_or_assign(id, std::move(*record));
-  gpu_ = std::move(gpu);
+  last_focused_window = id;
+  main_window = id;
+  windows.insert_or_assign(id, std::move(*record));
+  gpu = std::move(context);
 
   const std::vector<MonitorRect> monitors = monitor_rects(platform::list_monitors(loop));
+  const std::vector<PersistedWindow> remembered = state.windows;
   for (std::size_t i = 1; i < remembered.size(); ++i) create_document_window(loop, RestoreWindow{remembered[i]}, monitors);
 
-  if (auto path = std::exchange(open_path_, std::nullopt)) {
-    base::log("tavio", "{}: documents cannot be opened by this build yet", path->string());
+  if (auto path = std::exchange(open_path, std::nullopt)) {
+    if (confirm_unsaved_changes(*this, "Save changes before closing?")) open_document(*this, std::move(*path), false);
   }
 }
 
 void App::create_document_window(platform::EventLoop& loop, const WindowRequest& request,
                                  const std::vector<MonitorRect>& monitors) {
-  const std::uint64_t serial = window_serial_++;
-  if (!gpu_) return;
-  platform::WindowAttributes attributes = new_window_attributes(second_instance_);
+  const std::uint64_t serial = window_serial++;
+  if (!gpu) return;
+  platform::WindowAttributes attributes = new_window_attributes(second_instance);
   std::optional<present::PersistedLayout> remembered_layout;
   TimelineVisibility timeline = TimelineVisibility::Hidden;
   if (const auto* restore = std::get_if<RestoreWindow>(&request)) {
-    Placement placement = restore_window_position(std::move(attributes), restore->remembered.frame, monitors);
+    Placement placement = restore_window_position(std::move(attributes), remembered_frame(restore->remembered), monitors);
     if (!placement.off_screen_line.empty()) base::log_line("tavio", placement.off_screen_line);
     attributes = std::move(placement.attributes);
     remembered_layout = restore->remembered.layout;
     timeline = restore->remembered.timeline;
   } else {
     const DocumentWindow* reference = nullptr;
-    if (last_focused_window_ && windows_.contains(*last_focused_window_)) {
-      reference = &windows_.at(*last_focused_window_);
-    } else if (!windows_.empty()) {
-      reference = &windows_.begin()->second;
+    if (last_focused_window && windows.contains(*last_focused_window)) {
+      reference = &windows.at(*last_focused_window);
+    } else if (!windows.empty()) {
+      reference = &windows.begin()->second;
     }
     const std::optional<WindowFrame> frame = reference ? window_frame(*reference->window) : std::nullopt;
-    attributes = place_new_view(std::move(attributes), frame, windows_.size(), monitors);
+    attributes = place_new_view(std::move(attributes), frame, windows.size(), monitors);
   }
   auto window = platform::OsWindow::create(loop, attributes);
   if (!window) {
     base::log("tavio", "could not create window: {}", window.error());
     return;
   }
-  auto record = setup_window_compositor(*window, *gpu_, timeline, std::move(remembered_layout), serial, loop.now());
+  auto record = setup_window_compositor(*window, *gpu, timeline, std::move(remembered_layout), serial, loop.now());
   if (!record) {
     base::log("tavio", "could not create surface for new window: {}", record.error());
     return;
   }
   const WindowId id = (*window)->id();
-  windows_.insert_or_assign(id, std::move(*record));
-  last_focused_window_ = id;
-}
-
-void App::snapshot_open_windows() {
-  if (windows_.empty()) return;
-  std::vector<RememberedWindow> records;
-  for (WindowId id : windows_in_order()) {
-    const DocumentWindow& window = windows_.at(id);
-    records.push_back({window_frame(*window.window), window.remembered_layout, window.timeline_visibility});
-  }
-  state_->set_windows(std::move(records));
+  windows.insert_or_assign(id, std::move(*record));
+  last_focused_window = id;
 }
 
 base::Result<int> run_event_loop(std::unique_ptr<App> app) {
-  auto loop = platform::EventLoop::create(app->headless());
+  auto loop = platform::EventLoop::create(app->headless);
   if (!loop) return std::move(loop).take_error();
   const base::Status status = (*loop)->run(*app);
-  const std::optional<std::string> fatal = app->fatal_error();
-  const int code = app->exit_code();
+  const std::optional<std::string> fatal = app->fatal_error;
+  const int code = app->exit_code;
   app.reset();
   loop->reset();
   if (fatal) return base::make_error(*fatal);

@@ -1,5 +1,8 @@
 #pragma once
-// The application record and its four event-loop handlers. Only the UI thread touches it.
+// The application record and its four event-loop handlers. Only the UI thread touches it;
+// worker threads get copies or shared handles of what they need and answer through channels
+// whose receiving ends live here. The command families, the document install and the other
+// parts of the application core work on its fields directly.
 
 #include <cstdint>
 #include <filesystem>
@@ -11,12 +14,18 @@
 #include <vector>
 
 #include "base/result.h"
+#include "present/media/media_plans.h"
+#include "tavio/app/commands/action.h"
+#include "tavio/app/commands/document_open.h"
 #include "tavio/app/document_window.h"
 #include "tavio/app/launch_options.h"
-#include "tavio/app/state_port.h"
+#include "tavio/app/open_document.h"
+#include "tavio/app/worker_ports.h"
 #include "tavio/platform/dialogs.h"
 #include "tavio/platform/event_loop.h"
+#include "tavio/platform/sleep_inhibitor.h"
 #include "tavio/platform/update_check.h"
+#include "tavio/state/app_state.h"
 
 namespace tavio {
 
@@ -25,7 +34,7 @@ using platform::WindowId;
 // What opens a further document window: a window remembered from the last run, or a new
 // view of the open document (optionally of one media group).
 struct RestoreWindow {
-  RememberedWindow remembered;
+  PersistedWindow remembered;
 };
 struct NewView {
   std::optional<std::string> media_key;
@@ -34,8 +43,13 @@ using WindowRequest = std::variant<RestoreWindow, NewView>;
 
 class App final : public platform::LoopHandler {
  public:
-  App(LaunchOptions options, std::unique_ptr<StatePort> state);
+  // Loads "state.json" from the state folder.
+  explicit App(LaunchOptions options);
+  // Starts from the state given (tests and benchmarks).
+  App(LaunchOptions options, AppState loaded_state);
   ~App() override;
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
 
   void resumed(platform::EventLoop& loop) override;
   void window_event(platform::EventLoop& loop, WindowId id, const platform::WindowEvent& event) override;
@@ -45,68 +59,78 @@ class App final : public platform::LoopHandler {
   void create_document_window(platform::EventLoop& loop, const WindowRequest& request,
                               const std::vector<MonitorRect>& monitors);
   void redraw_window(platform::EventLoop& loop, WindowId id);
-  // Records the open windows, in creation order, into the state (nothing without windows).
-  void snapshot_open_windows();
 
   // The document windows in creation order.
   std::vector<WindowId> windows_in_order() const;
-  const std::map<WindowId, DocumentWindow>& windows() const { return windows_; }
-  std::optional<WindowId> main_window() const { return main_window_; }
-  std::optional<WindowId> last_focused_window() const { return last_focused_window_; }
-  std::uint64_t max_parallel_exports() const { return max_parallel_exports_; }
-  // The exit code the run ends with: 1 when a requested capture could not be written.
-  int exit_code() const { return exit_code_; }
-  // A start-up step that failed ("create window: ..."); the loop then ends at once.
-  const std::optional<std::string>& fatal_error() const { return fatal_error_; }
   // The text of the report printed when the program ends.
   std::string stats_report() const;
-  bool headless() const { return headless_; }
+  double seconds_since_start(Instant now) const;
 
-  // What Help shows about updates: the package information once read (see
-  // `poll_update_status`), its status text and the update item's label.
-  const platform::UpdateStatus& update_status() const { return update_status_; }
   // Help ▸ Check for Updates… and Help ▸ About.
   void check_for_updates(platform::Dialogs& dialogs);
   void show_about(platform::Dialogs& dialogs) const;
   // Once per turn with the application's dialogs: the outcome of a finished update check.
   void show_finished_update_check(platform::Dialogs& dialogs);
 
+  // --- Fields, dropped in this order ---
+  std::optional<std::filesystem::path> open_path;  // taken by the first resume
+  std::optional<double> run_seconds;
+  std::optional<double> start_time;  // absolute UTC epoch seconds; used once a document is open
+  bool headless = false;
+  std::optional<std::string> capture_name;
+  std::filesystem::path capture_dir;
+  std::optional<ScrubTest> scrub_test;
+  bool scrub_rebase_pending = false;
+  UsageMode usage_mode = UsageMode::Auto;
+  bool second_instance = false;
+  // What Help shows about updates: the package information once read (see
+  // `poll_update_status`), its status text and the update item's label.
+  platform::UpdateStatus update_status;
+  std::optional<platform::PendingUpdateStatus> pending_update_status;
+  std::optional<GpuContext> gpu;
+  std::map<WindowId, DocumentWindow> windows;
+  AppState state;
+  std::optional<OpenDocument> document;
+  std::optional<PendingLoad> loader;
+  // The running media import scan, when one runs.
+  std::unique_ptr<MediaScanPort> media_scan;
+  // The open document's media files that were not found; the missing-media bar and the
+  // stats report list them.
+  std::vector<present::UnresolvedAsset> unresolved_media;
+  std::vector<PendingAction> pending_actions;
+  // The export queue, once the export engine gives the application one.
+  std::unique_ptr<ExportQueuePort> exports;
+  // The system is kept from sleeping while exports exist (made at the first need).
+  std::unique_ptr<platform::SleepInhibitor> sleep_inhibitor;
+  bool keep_awake = false;
+  // The running photo export's reply, and how the last one ended.
+  std::optional<base::Receiver<PhotoExportReply>> photo_export_rx;
+  std::optional<PhotoExportReply> photo_export_status;
+  // Message boxes and file pickers; a headless run answers nothing and never blocks.
+  std::unique_ptr<platform::Dialogs> dialogs;
+  std::optional<WindowId> last_focused_window;
+  std::optional<WindowId> main_window;
+  Instant started_at;
+  std::optional<Instant> seek_settle_deadline;
+  std::uint64_t scrub_seeks = 0;
+  std::uint64_t window_serial = 0;
+  std::uint64_t load_generation = 0;
+  std::uint64_t closed_window_redraws = 0;
+  std::uint64_t max_parallel_exports = 1;
+  bool quit = false;
+  // The exit code the run ends with: 1 when a requested capture could not be written.
+  int exit_code = 0;
+  // A start-up step that failed ("create window: ..."); the loop then ends at once.
+  std::optional<std::string> fatal_error;
+
  private:
-  double seconds_since_start(Instant now) const;
   void close_document_window(WindowId id);
-  void poll_minimised(Instant now);
   // Ends the start-up with a fatal error naming the step.
   void fail(platform::EventLoop& loop, std::string error);
   // The first resume's crash-report context, usage session and package information.
-  void start_platform_services(const GpuContext& gpu);
+  void start_platform_services(const GpuContext& context);
   // Takes the package information once its read has finished.
   void poll_update_status();
-
-  std::optional<std::filesystem::path> open_path_;
-  std::optional<double> run_seconds_;
-  std::optional<double> start_time_;
-  bool headless_ = false;
-  std::optional<std::string> capture_name_;
-  std::filesystem::path capture_dir_;
-  std::optional<ScrubTest> scrub_test_;
-  bool scrub_rebase_pending_ = false;
-  bool second_instance_ = false;
-  UsageMode usage_mode_ = UsageMode::Auto;
-  platform::UpdateStatus update_status_;
-  std::optional<platform::PendingUpdateStatus> pending_update_status_;
-  std::optional<GpuContext> gpu_;
-  std::map<WindowId, DocumentWindow> windows_;
-  std::unique_ptr<StatePort> state_;
-  std::uint64_t max_parallel_exports_ = 1;
-  std::optional<WindowId> last_focused_window_;
-  std::optional<WindowId> main_window_;
-  Instant started_at_;
-  std::uint64_t scrub_seeks_ = 0;
-  std::uint64_t window_serial_ = 0;
-  std::uint64_t closed_window_redraws_ = 0;
-  bool quit_ = false;
-  int exit_code_ = 0;
-  std::optional<std::string> fatal_error_;
 };
 
 // Runs the event loop with the application until it ends; the application is dropped inside,

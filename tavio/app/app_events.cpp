@@ -4,29 +4,30 @@
 #include <type_traits>
 
 #include "tavio/app/app.h"
+#include "tavio/app/window_bookkeeping.h"
 
 namespace tavio {
 
 void App::window_event(platform::EventLoop& loop, WindowId id, const platform::WindowEvent& event) {
-  auto found = windows_.find(id);
-  DocumentWindow* window = found == windows_.end() ? nullptr : &found->second;
+  auto found = windows.find(id);
+  DocumentWindow* window = found == windows.end() ? nullptr : &found->second;
   if (window != nullptr && event.raw && window->gui->handle_event(*event.raw)) window->needs_repaint = true;
   std::visit(
       [&](const auto& kind) {
         using Kind = std::decay_t<decltype(kind)>;
         if constexpr (std::is_same_v<Kind, platform::Resized>) {
-          if (window != nullptr && gpu_) window->surface_config = surface_config_for({kind.width, kind.height});
+          if (window != nullptr && gpu) window->surface_config = surface_config_for({kind.width, kind.height});
         } else if constexpr (std::is_same_v<Kind, platform::CloseRequested>) {
           close_document_window(id);
         } else if constexpr (std::is_same_v<Kind, platform::Focused>) {
-          if (kind.focused && window != nullptr) last_focused_window_ = id;
+          if (kind.focused && window != nullptr) last_focused_window = id;
         } else if constexpr (std::is_same_v<Kind, platform::KeyboardInput>) {
           if (kind.pressed && window != nullptr) window->needs_repaint = true;
         } else if constexpr (std::is_same_v<Kind, platform::ModifiersChanged>) {
           if (window != nullptr) window->modifiers = kind.state;
         } else if constexpr (std::is_same_v<Kind, platform::Occluded>) {
           // A headless run's windows are never on a screen, so never covered.
-          if (window != nullptr && !headless_) {
+          if (window != nullptr && !headless) {
             window->occluded = kind.occluded;
             if (!kind.occluded) {
               window->needs_repaint = true;
@@ -42,17 +43,17 @@ void App::window_event(platform::EventLoop& loop, WindowId id, const platform::W
 
 void App::close_document_window(WindowId id) {
   // With a document open, closing the last window first asks to save its changes.
-  const bool last = windows_.size() == 1;
+  const bool last = windows.size() == 1;
   // Recorded while the window still exists, so that the next run reopens it.
-  if (last) snapshot_open_windows();
-  if (auto it = windows_.find(id); it != windows_.end()) {
-    closed_window_redraws_ += it->second.frames_drawn;
-    if (last_focused_window_ == id) last_focused_window_.reset();
-    windows_.erase(it);
-    if (!last) snapshot_open_windows();
+  if (last) snapshot_open_windows(*this);
+  if (auto it = windows.find(id); it != windows.end()) {
+    closed_window_redraws += it->second.frames_drawn;
+    if (last_focused_window == id) last_focused_window.reset();
+    windows.erase(it);
+    if (!last) snapshot_open_windows(*this);
   }
   // The program never runs on without a document window.
-  if (windows_.empty()) quit_ = true;
+  if (windows.empty()) quit = true;
 }
 
 }  // namespace tavio

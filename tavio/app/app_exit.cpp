@@ -1,35 +1,95 @@
 // The end of the run: the windows are remembered, the state saved, the statistics report
-// printed and the usage session ended.
+// printed, the usage session ended and this process's column-store folder removed.
 
-#include <cstdio>
+#include <algorithm>
 
+#include "datasource/colstore/instance.h"
 #include "tavio/app/app.h"
+#include "tavio/app/standard_output.h"
 #include "tavio/app/stats_report.h"
+#include "tavio/app/window_bookkeeping.h"
+#include "tavio/state/storage.h"
 #include "tavio/telemetry/telemetry.h"
 
 namespace tavio {
+namespace {
+
+SessionStats session_stats(const PlaybackSession& session) {
+  SessionStats stats;
+  stats.label = session.label;
+  stats.presented = session.presented;
+  stats.active = session.active;
+  stats.ended = session.ended;
+  return stats;
+}
+
+// The boats a window shows, by name when the document has a boat of that key.
+std::vector<std::string> selected_boat_names(const present::AnalysisModel& analysis,
+                                             const std::vector<std::string>& keys) {
+  std::vector<std::string> names;
+  for (const std::string& key : keys) {
+    const present::AnalysisBoat* boat = analysis.find_boat(key);
+    names.push_back(boat ? boat->name : key);
+  }
+  return names;
+}
+
+// The main window first, then by window id.
+std::vector<WindowId> report_window_order(const App& app) {
+  std::vector<WindowId> ids;
+  for (const auto& [id, window] : app.windows) ids.push_back(id);
+  std::stable_partition(ids.begin(), ids.end(), [&](WindowId id) { return app.main_window == id; });
+  return ids;
+}
+
+DocumentStats document_stats(const App& app, const OpenDocument& document) {
+  DocumentStats stats;
+  stats.title = document.model.title;
+  stats.path = document.path.string();
+  for (const PlaybackSession& session : document.sessions) stats.sessions.push_back(session_stats(session));
+  const present::AnalysisModel& analysis = document.model.analysis;
+  for (WindowId id : report_window_order(app)) {
+    const DocumentWindow& window = app.windows.at(id);
+    WindowStats entry;
+    entry.redraws = window.frames_drawn;
+    entry.leaves = window.layout.leaf_count();
+    entry.selected_boats = selected_boat_names(analysis, window.boat_selection.value_or(analysis.primary_boats));
+    entry.boats = analysis.boat_list().size();
+    stats.windows.push_back(std::move(entry));
+  }
+  for (const present::UnresolvedAsset& asset : app.unresolved_media) stats.unresolved_paths.push_back(asset.path.string());
+  return stats;
+}
+
+}  // namespace
 
 std::string App::stats_report() const {
   RunStats stats;
   stats.wall_seconds = seconds_since_start(platform::Clock::now());
-  stats.redraws = closed_window_redraws_;
-  for (const auto& [id, window] : windows_) stats.redraws += window.frames_drawn;
-  stats.windows = windows_.size();
-  stats.scrub_test = scrub_test_;
-  stats.scrub_seeks = scrub_seeks_;
+  stats.redraws = closed_window_redraws;
+  for (const auto& [id, window] : windows) stats.redraws += window.frames_drawn;
+  stats.windows = windows.size();
+  stats.scrub_test = scrub_test;
+  stats.scrub_seeks = scrub_seeks;
+  if (document) stats.document = document_stats(*this, *document);
   return format_stats_report(stats);
 }
 
 void App::exiting(platform::EventLoop&) {
   // A start-up that failed ends with its error alone.
-  if (!fatal_error_) {
-    snapshot_open_windows();
-    state_->save();
-    const std::string report = stats_report();
-    std::fwrite(report.data(), 1, report.size(), stdout);
-    std::fflush(stdout);
+  if (fatal_error) {
+    telemetry::end_usage_session();
+    return;
   }
+  if (exports) exports->shutdown();
+  snapshot_open_windows(*this);
+  save_app_state(state);
+  const StdoutWrite written = try_write_stdout(stats_report());
+  // A report that could not be written still lets both of these finish before the run ends
+  // by the standard-output rule.
   telemetry::end_usage_session();
+  datasource::release_colstore_instance();
+  exit_code = exit_code_after_output(written, exit_code);
 }
 
 }  // namespace tavio

@@ -5,40 +5,43 @@
 #include "tavio/app/app.h"
 #include "tavio/app/build_info.h"
 #include "tavio/platform/about_box.h"
+#include "tavio/state/storage.h"
 #include "tavio/telemetry/telemetry.h"
 
 namespace tavio {
 
-void App::start_platform_services(const GpuContext& gpu) {
-  const gpu::Device& device = *gpu.gl->device();
+void App::start_platform_services(const GpuContext& context) {
+  const gpu::Device& device = *context.gl->device();
   telemetry::GpuAdapterInfo adapter;
   adapter.name = device.renderer_name();
   adapter.driver = device.vendor_name();
   adapter.driver_info = device.version_text();
   telemetry::set_gpu_context(adapter, static_cast<std::uint32_t>(device.max_texture_size()),
                              telemetry::total_physical_memory());
-  if (headless_) {
+  if (headless) {
     base::log_line("tavio", "session: not started (offscreen run)");
     return;
   }
-  telemetry::start_usage_session(usage_mode_, state_->install_id());
+  const auto [install_id, created] = state.install_id_or_create();
+  if (created) save_app_state(state);
+  telemetry::start_usage_session(usage_mode, install_id);
   // Asking the package manager can take seconds: the answer is taken in a later turn.
-  pending_update_status_.emplace();
+  pending_update_status.emplace();
 }
 
 void App::poll_update_status() {
-  if (!pending_update_status_) return;
-  std::optional<platform::UpdateStatus> status = pending_update_status_->take();
+  if (!pending_update_status) return;
+  std::optional<platform::UpdateStatus> status = pending_update_status->take();
   if (!status) return;
-  pending_update_status_.reset();
+  pending_update_status.reset();
   platform::print_announcements(status->announcements);
-  update_status_ = std::move(*status);
+  update_status = std::move(*status);
 }
 
-void App::check_for_updates(platform::Dialogs& dialogs) { platform::request_update_check(update_status_, dialogs); }
+void App::check_for_updates(platform::Dialogs& dialogs) { platform::request_update_check(update_status, dialogs); }
 
 void App::show_finished_update_check(platform::Dialogs& dialogs) {
-  platform::show_finished_update_check(update_status_, dialogs);
+  platform::show_finished_update_check(update_status, dialogs);
 }
 
 void App::show_about(platform::Dialogs& dialogs) const {

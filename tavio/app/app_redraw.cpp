@@ -8,7 +8,10 @@
 #include "tavio/app/app.h"
 #include "tavio/app/capture.h"
 #include "tavio/app/compositor.h"
+#include "tavio/app/frame_inputs.h"
+#include "tavio/app/window_bookkeeping.h"
 #include "tavio/app/window_ui.h"
+#include "tavio/state/storage.h"
 
 namespace tavio {
 namespace {
@@ -20,16 +23,16 @@ constexpr std::chrono::milliseconds kHeadlessFramePause{8};
 }  // namespace
 
 void App::redraw_window(platform::EventLoop& loop, WindowId id) {
-  auto found = windows_.find(id);
-  if (found == windows_.end()) return;
+  auto found = windows.find(id);
+  if (found == windows.end()) return;
   DocumentWindow& window = found->second;
   const std::shared_ptr<platform::OsWindow> os_window = window.window;
-  if (!headless_ && window.minimised) return;
+  if (!headless && window.minimised) return;
 
-  if (!headless_) {
-    if (!gpu_) return;
+  if (!headless) {
+    if (!gpu) return;
     const platform::PhysicalSize size = os_window->inner_size();
-    if (size.width == 0 || size.height == 0 || !gpu_->gl->bind(*os_window)) {
+    if (size.width == 0 || size.height == 0 || !gpu->gl->bind(*os_window)) {
       if (window.frames_drawn == 0) {
         std::fputs("surface not presentable (display locked/occluded?) — use --offscreen for headless verification\n",
                    stderr);
@@ -50,24 +53,19 @@ void App::redraw_window(platform::EventLoop& loop, WindowId id) {
   }
 
   const Instant now = loop.now();
-  FrameInputs inputs;
-  inputs.timeline_visibility = window.timeline_visibility;
-  inputs.timeline_shown = window.timeline_visibility != TimelineVisibility::Hidden;
-  inputs.now = seconds_since_start(now);
-  inputs.display_refresh = window_refresh_hz(window, inputs.now);
-  inputs.presented_rate = window.frame_times.rate();
+  const FrameInputs inputs = build_frame_inputs(*this, window, now);
 
   if (auto status = window.gui->begin_frame(); !status) {
     base::log("tavio", "{}", status.error());
     return;
   }
-  document_window_ui(inputs, *gpu_->fonts);
+  document_window_ui(inputs, *gpu->fonts);
   const platform::GuiFrameOutput output = window.gui->end_frame();
 
-  if (std::exchange(window.layout_changed, false)) snapshot_open_windows();
-  if (std::exchange(window.layout_save, false)) state_->save();
+  if (std::exchange(window.layout_changed, false)) snapshot_open_windows(*this);
+  if (std::exchange(window.layout_save, false)) save_app_state(state);
 
-  if (!gpu_) return;
+  if (!gpu) return;
   if (!output.repaint_after) {
     window.gui_repaint_at.reset();
   } else if (*output.repaint_after <= 0) {
@@ -80,10 +78,10 @@ void App::redraw_window(platform::EventLoop& loop, WindowId id) {
   }
 
   gpu::Texture* target = nullptr;
-  if (headless_) {
+  if (headless) {
     if (!window.offscreen_target) {
-      auto texture = gpu::Texture::create(*gpu_->gl->device(), {"tavio-offscreen", window.surface_config.width,
-                                                                window.surface_config.height, gpu_->surface_format,
+      auto texture = gpu::Texture::create(*gpu->gl->device(), {"tavio-offscreen", window.surface_config.width,
+                                                                window.surface_config.height, gpu->surface_format,
                                                                 /*render_target=*/true});
       if (!texture) {
         base::log("tavio", "{}", texture.error());
@@ -94,19 +92,19 @@ void App::redraw_window(platform::EventLoop& loop, WindowId id) {
     target = window.offscreen_target.get();
   }
   if (auto status = window.gui->render(target, {0, 0, 0, 1}); !status) base::log("tavio", "{}", status.error());
-  if (!headless_) os_window->present();
+  if (!headless) os_window->present();
 
   if (std::exchange(window.capture_requested, false)) {
-    if (capture_name_ && window.offscreen_target) {
-      gpu_->gl->device()->make_current();
+    if (capture_name && window.offscreen_target) {
+      gpu->gl->device()->make_current();
       // A capture that was asked for but not written fails the run.
-      if (!write_capture_frame(*gpu_->gl->device(), *window.offscreen_target, capture_dir_, *capture_name_)) {
-        exit_code_ = 1;
+      if (!write_capture_frame(*gpu->gl->device(), *window.offscreen_target, capture_dir, *capture_name)) {
+        exit_code = 1;
       }
     }
-    quit_ = true;
+    quit = true;
   }
-  if (headless_) std::this_thread::sleep_for(kHeadlessFramePause);
+  if (headless) std::this_thread::sleep_for(kHeadlessFramePause);
 
   window.frame_times.push(seconds_since_start(loop.now()));
   ++window.frames_drawn;

@@ -1,16 +1,23 @@
-// The end of an event-loop turn: the minimised poll, the quit flag, the run length of a
+// One event-loop turn after the window events, in its fixed order: the inputs that are not
+// window events, the workers' replies, the queued actions, the quit flag, the run length of a
 // headless run with its capture, and the redraw schedule.
 
 #include <limits>
 
 #include "tavio/app/app.h"
+#include "tavio/app/commands/action_queue.h"
+#include "tavio/app/document_install.h"
+#include "tavio/app/turn_inputs.h"
+#include "tavio/app/worker_replies.h"
 
 namespace tavio {
+namespace {
 
-void App::poll_minimised(Instant now) {
+// Step 7: the minimised state of every window, asked at most every 250 ms per window.
+void poll_minimised(App& app, Instant now) {
   // A headless run's windows are never minimised.
-  if (headless_) return;
-  for (auto& [id, window] : windows_) {
+  if (app.headless) return;
+  for (auto& [id, window] : app.windows) {
     if (now - window.minimised_checked_at < kMinimisedPoll) continue;
     window.minimised_checked_at = now;
     const bool minimised = window.window->is_minimized();
@@ -19,53 +26,87 @@ void App::poll_minimised(Instant now) {
   }
 }
 
-void App::about_to_wait(platform::EventLoop& loop) {
-  Instant now = loop.now();
-  poll_update_status();
-  poll_minimised(now);
+// A run's report and capture are of the document it was given: the run length waits while a
+// load is still in flight, for at most kLoadGrace beyond it.
+constexpr double kLoadGrace = 30.0;
 
-  if (quit_) {
+bool run_length_reached(const App& app, Instant now) {
+  if (!app.run_seconds) return false;
+  const double elapsed = app.seconds_since_start(now);
+  return elapsed >= *app.run_seconds && (!app.loader || elapsed >= *app.run_seconds + kLoadGrace);
+}
+
+// Step 15: the run length has passed. Without a capture the loop ends; with one the main
+// window (else any window) is drawn once more and captured, and the capture ends the run.
+void end_run_length(App& app, platform::EventLoop& loop) {
+  if (!app.capture_name) {
     loop.exit();
     return;
   }
-
-  if (run_seconds_ && seconds_since_start(now) >= *run_seconds_) {
-    if (!capture_name_) {
-      loop.exit();
-      return;
-    }
-    WindowId target = 0;
-    if (main_window_ && windows_.contains(*main_window_)) {
-      target = *main_window_;
-    } else if (!windows_.empty()) {
-      target = windows_.begin()->first;
-    }
-    if (target != 0) {
-      windows_.at(target).capture_requested = true;
-      windows_.at(target).window->request_redraw();
-    }
-    run_seconds_ = std::numeric_limits<double>::max();
-    return;
+  WindowId target = 0;
+  if (app.main_window && app.windows.contains(*app.main_window)) {
+    target = *app.main_window;
+  } else if (!app.windows.empty()) {
+    target = app.windows.begin()->first;
   }
+  if (target != 0) {
+    app.windows.at(target).capture_requested = true;
+    app.windows.at(target).window->request_redraw();
+  }
+  app.run_seconds = std::numeric_limits<double>::max();
+}
 
-  now = loop.now();
-  const double now_seconds = seconds_since_start(now);
+// Step 17: the windows due for a redraw get one, and the loop sleeps until the next is due.
+void schedule_window_redraws(App& app, platform::EventLoop& loop) {
+  const Instant now = loop.now();
+  const double now_seconds = app.seconds_since_start(now);
   std::vector<PacedWindow> paced;
-  paced.reserve(windows_.size());
-  for (auto& [id, window] : windows_) {
+  paced.reserve(app.windows.size());
+  for (auto& [id, window] : app.windows) {
     paced.push_back({window.minimised, window.occluded, window.surface_skipped, window.needs_repaint,
                      window.gui_repaint_at, window_refresh_hz(window, now_seconds), window.minimised_checked_at,
                      window.retry_redraw_at, window.next_frame_at});
   }
-  const platform::ControlFlow flow = schedule_redraws(paced, {now, headless_, /*busy=*/false, std::nullopt});
+  const platform::ControlFlow flow = schedule_redraws(paced, {now, app.headless, /*busy=*/false, std::nullopt});
   std::size_t i = 0;
-  for (auto& [id, window] : windows_) {
+  for (auto& [id, window] : app.windows) {
     const PacedWindow& p = paced[i++];
     window.retry_redraw_at = p.retry_redraw_at;
     window.next_frame_at = p.next_frame_at;
     if (p.redraw) window.window->request_redraw();
   }
   loop.set_control_flow(flow);
+}
+
+}  // namespace
+
+void App::about_to_wait(platform::EventLoop& loop) {
+  poll_update_status();
+  // 1. Native menu clicks become actions here once the menu bar exists.
+  take_forwarded_documents(*this);                // 2
+  const bool loading = take_loader_reply(*this);  // 3
+  // 4. The document folder's watch is serviced here, while no load is in flight, once
+  //    documents are watched.
+  (void)loading;
+  take_media_scan_result(*this);        // 5
+  take_workers_done(*this);             // 6
+  poll_minimised(*this, loop.now());    // 7
+  poll_export_queue(*this);             // 8
+  keep_awake_for_exports(*this);        // 9
+  take_photo_export_reply(*this);       // 10
+  run_pending_actions(*this, loop);     // 11
+  // 12. Derived metrics are refreshed here once panes request them.
+  if (quit) {                           // 13
+    loop.exit();
+    return;
+  }
+  // 14. The scrub test seeks here once seeking exists.
+  if (run_length_reached(*this, loop.now())) {  // 15
+    end_run_length(*this, loop);
+    return;
+  }
+  // 16. The frame pump brings decoded frames to the GPU here once groups are decoded.
+  schedule_window_redraws(*this, loop);  // 17
 }
 
 }  // namespace tavio

@@ -6,13 +6,16 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "base/result.h"
 #include "gpu/texture.h"
 #include "present/layout/layout.h"
 #include "tavio/app/frame_stats.h"
 #include "tavio/app/redraw_pacing.h"
-#include "tavio/app/state_port.h"
+#include "tavio/app/window_placement.h"
+#include "tavio/state/timeline_visibility.h"
 #include "tavio/platform/gui_fonts.h"
 #include "tavio/platform/gui_window.h"
 #include "tavio/platform/os_window.h"
@@ -46,6 +49,8 @@ struct DocumentWindow {
   present::Layout layout;
   std::optional<present::PersistedLayout> remembered_layout;
 
+  // The boats the window shows; none: the document's default selection.
+  std::optional<std::vector<std::string>> boat_selection;
   std::optional<std::uint64_t> active_pane;
   std::optional<double> refresh_rate;
   double refresh_queried_at = std::numeric_limits<double>::lowest();

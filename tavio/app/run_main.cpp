@@ -90,7 +90,7 @@ int run_main(int argc, char** argv) {
     }
   }
 
-  auto app = std::make_unique<App>(std::move(line.options), std::make_unique<RunOnlyState>());
+  auto app = std::make_unique<App>(std::move(line.options));
   auto result = run_event_loop(std::move(app));
   datasource::release_colstore_instance();
   if (!result) {

@@ -1,6 +1,7 @@
 #include "tavio/app/stats_report.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 
@@ -10,6 +11,46 @@ namespace tavio {
 
 using base::fixed_number;
 using base::plain_number;
+
+namespace {
+
+std::string session_line(const SessionStats& session, double wall) {
+  std::string drawn;
+  if (session.active && session.drawn != session.projection) drawn = " drawn=" + session.drawn;
+  const std::string partner = session.partner ? " partner=" + *session.partner : "";
+  const char* state = !session.active ? " PARKED" : session.ended ? " EOF" : "";
+  return fmt::format("  {}: presented={} (~{} fps) projection={}{}{}{}{}\n", session.label, session.presented,
+                     fixed_number(static_cast<double>(session.presented) / wall, 1), session.projection, drawn,
+                     partner, session.levelling, state);
+}
+
+std::string document_lines(const DocumentStats& document, double wall) {
+  std::string out = fmt::format("document: {} ({})\n", document.title, document.path);
+  const auto decoding = std::count_if(document.sessions.begin(), document.sessions.end(),
+                                      [](const SessionStats& s) { return s.active; });
+  out += fmt::format("sources: {} ({} decoding, {} parked)\n", document.sessions.size(), decoding,
+                     document.sessions.size() - static_cast<std::size_t>(decoding));
+  for (const SessionStats& session : document.sessions) out += session_line(session, wall);
+  const std::size_t count = document.windows.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const WindowStats& window = document.windows[i];
+    out += fmt::format("window {} of {}: redraws={} ({} leaves)\n", i + 1, count, window.redraws, window.leaves);
+    for (const LeafViewStats& view : window.views) {
+      out += fmt::format("  leaf#{} 360 view: yaw={}° pitch={}° fov={}° horizon={}\n", view.pane,
+                         fixed_number(view.yaw, 1), fixed_number(view.pitch, 1), fixed_number(view.fov, 1),
+                         view.horizon);
+    }
+    out += fmt::format("  overlay drags: {}\n", window.overlay_drags);
+    out += fmt::format("  selected boats: {} of {} ({})\n", window.selected_boats.size(), window.boats,
+                       fmt::join(window.selected_boats, ", "));
+  }
+  if (!document.unresolved_paths.empty()) {
+    out += fmt::format("  unresolved media: {}\n", fmt::join(document.unresolved_paths, ", "));
+  }
+  return out;
+}
+
+}  // namespace
 
 std::string format_stats_report(const RunStats& stats) {
   const double wall = std::max(stats.wall_seconds, 1e-9);
@@ -22,12 +63,8 @@ std::string format_stats_report(const RunStats& stats) {
                        fixed_number(stats.scrub_test->hz, 0),
                        fixed_number(static_cast<double>(stats.scrub_seeks) / wall, 1));
   }
-  if (!stats.document_lines) {
-    out += "no document open\n";
-    return out;
-  }
-  out += *stats.document_lines;
-  return out;
+  if (!stats.document) return out + "no document open\n";
+  return out + document_lines(*stats.document, wall);
 }
 
 }  // namespace tavio

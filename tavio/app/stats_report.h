@@ -4,10 +4,49 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tavio/app/launch_options.h"
 
 namespace tavio {
+
+// One playback session as the report shows it.
+struct SessionStats {
+  std::string label;
+  std::uint64_t presented = 0;
+  std::string projection = "flat";    // the projection the file was probed as
+  std::string drawn = "flat";         // what the compositor draws of it
+  std::optional<std::string> partner;  // the partner file of a fisheye pair, when it plays
+  std::string levelling;               // the levelling piece, with its leading blank; empty when off
+  bool active = false;
+  bool ended = false;
+};
+
+// One 360-degree view of a leaf, with the text its horizon is described by.
+struct LeafViewStats {
+  std::uint64_t pane = 0;
+  double yaw = 0;
+  double pitch = 0;
+  double fov = 90;
+  std::string horizon;
+};
+
+struct WindowStats {
+  std::uint64_t redraws = 0;
+  std::uint64_t leaves = 0;
+  std::vector<LeafViewStats> views;
+  std::uint64_t overlay_drags = 0;
+  std::vector<std::string> selected_boats;  // as shown: names, else keys
+  std::uint64_t boats = 0;                  // of the document's analysis
+};
+
+struct DocumentStats {
+  std::string title;
+  std::string path;
+  std::vector<SessionStats> sessions;
+  std::vector<WindowStats> windows;  // the main window first, then by window id
+  std::vector<std::string> unresolved_paths;
+};
 
 struct RunStats {
   double wall_seconds = 0;
@@ -15,8 +54,8 @@ struct RunStats {
   std::uint64_t windows = 0;  // open document windows
   std::optional<ScrubTest> scrub_test;
   std::uint64_t scrub_seeks = 0;
-  // The document part of the report; none when no document is open.
-  std::optional<std::string> document_lines;
+  // None when no document is open.
+  std::optional<DocumentStats> document;
 };
 
 // Every line ends with a newline; rates divide by max(wall, 1e-9).

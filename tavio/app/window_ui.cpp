@@ -11,6 +11,9 @@ constexpr ImGuiWindowFlags kPanelFlags = ImGuiWindowFlags_NoDecoration | ImGuiWi
                                          ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
                                          ImGuiWindowFlags_NoScrollWithMouse;
 
+constexpr float kReadoutInset = 10.0f;
+constexpr float kReadoutGap = 24.0f;
+
 // A panel that covers `min`..`min + size` of the window.
 bool begin_panel(const char* id, ImVec2 min, ImVec2 size, ImU32 background) {
   ImGui::SetNextWindowPos(min);
@@ -32,12 +35,23 @@ void welcome_panel(const platform::GuiFonts& fonts) {
   ImGui::PopFont();
 }
 
+void top_bar_readout(const FrameInputs& inputs) {
+  ImGui::SetCursorPos(ImVec2(kReadoutInset, (kTopBarHeight - ImGui::GetTextLineHeight()) * 0.5f));
+  ImGui::TextUnformatted(inputs.document_title.c_str());
+  if (inputs.playhead_text) {
+    ImGui::SameLine(0.0f, kReadoutGap);
+    ImGui::TextUnformatted(inputs.playhead_text->c_str());
+  }
+}
+
 }  // namespace
 
 void document_window_ui(const FrameInputs& inputs, const platform::GuiFonts& fonts) {
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   if (begin_panel("##topbar", ImVec2(0, 0), ImVec2(display.x, kTopBarHeight), IM_COL32(38, 38, 42, 255))) {
-    // The transport and the window options take this bar.
+    // The transport and the window options take this bar; until then it reads the
+    // document's title and the playhead.
+    if (inputs.document_open) top_bar_readout(inputs);
   }
   ImGui::End();
   const float area_height = std::max(0.0f, display.y - kTopBarHeight);

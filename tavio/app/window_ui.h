@@ -5,9 +5,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "present/layout/layout.h"
-#include "tavio/app/state_port.h"
+#include "present/media/media_plans.h"
+#include "tavio/state/timeline_visibility.h"
 #include "tavio/platform/gui_fonts.h"
 
 namespace tavio {
@@ -19,6 +21,9 @@ inline constexpr const char* kWelcomeText =
     "Save one from Orvan Tavio v2 — v3 cannot create documents yet\n"
     "(File > Open…, Ctrl+O)";
 
+// Font sizes of the GUI: the default text and the welcome text.
+inline const std::vector<float> kGuiFontSizes = {14.0f, 16.0f};
+
 // Height of the top bar in GUI points.
 inline constexpr float kTopBarHeight = 34.0f;
 
@@ -29,6 +34,12 @@ struct FrameInputs {
   std::optional<present::Layout> loading_layout;
   TimelineVisibility timeline_visibility = TimelineVisibility::Full;
   bool timeline_shown = true;
+  double playback_rate = 1.0;
+  bool playing = false;
+  // The playhead as a date, time and offset in the document's time zone (else UTC).
+  std::optional<std::string> playhead_text;
+  std::string document_title;
+  std::vector<present::UnresolvedAsset> missing_media;
   std::optional<double> display_refresh;
   double now = 0;
   double presented_rate = 0;

@@ -7,13 +7,25 @@
 
 namespace tavio::platform {
 
-bool env_flag_truthy(std::optional<std::string_view> value) {
-  if (!value || value->empty()) return false;
-  std::string lower(*value);
-  for (char& c : lower) {
+namespace {
+
+constexpr std::string_view kBlanks = " \t\n\r\f\v";
+
+}  // namespace
+
+bool is_off_word(std::string_view text) {
+  const size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return false;
+  std::string word(text.substr(first, text.find_last_not_of(kBlanks) - first + 1));
+  for (char& c : word) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  return lower != "0" && lower != "no" && lower != "off" && lower != "false";
+  return word == "0" || word == "no" || word == "off" || word == "false";
+}
+
+bool env_flag_truthy(std::optional<std::string_view> value) {
+  if (!value || value->find_first_not_of(kBlanks) == std::string_view::npos) return false;
+  return !is_off_word(*value);
 }
 
 std::optional<std::string_view> env_text(const char* name) {

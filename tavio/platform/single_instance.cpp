@@ -135,6 +135,14 @@ std::vector<fs::path> decode_forward_payload(std::string_view payload) {
   return paths;
 }
 
+void add_forwarded_documents(const std::vector<fs::path>& paths) {
+  std::lock_guard lock(g_forwarded_mutex);
+  for (const fs::path& path : paths) {
+    base::log("tavio", "forwarded document: {}", escape_for_log(path.native()));
+    g_forwarded.push_back(path);
+  }
+}
+
 std::vector<fs::path> take_forwarded_documents() {
   std::lock_guard lock(g_forwarded_mutex);
   return std::exchange(g_forwarded, {});
@@ -238,12 +246,7 @@ void ForwardServer::serve_client(int client) {
       return;
     }
   }
-  const std::vector<fs::path> paths = decode_forward_payload(payload);
-  std::lock_guard lock(g_forwarded_mutex);
-  for (const fs::path& path : paths) {
-    base::log("tavio", "forwarded document: {}", escape_for_log(path.native()));
-    g_forwarded.push_back(path);
-  }
+  add_forwarded_documents(decode_forward_payload(payload));
 }
 
 SingleInstanceOutcome claim_single_instance_with(const SingleInstanceOptions& options,

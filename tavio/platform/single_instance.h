@@ -55,6 +55,8 @@ SingleInstanceOutcome claim_single_instance(const std::vector<std::filesystem::p
 SingleInstanceOutcome claim_single_instance_with(const SingleInstanceOptions& options,
                                                  const std::vector<std::filesystem::path>& documents);
 
+// Appends paths to the forwarded documents, each logged as it arrives.
+void add_forwarded_documents(const std::vector<std::filesystem::path>& paths);
 // Every path forwarded since the last call, oldest first; each payload's paths arrive
 // together.
 std::vector<std::filesystem::path> take_forwarded_documents();

@@ -1,6 +1,7 @@
 #pragma once
-// Crashes become reports sent at the next start. Fatal signals (handled on an alternate stack,
-// so a stack overflow is caught too) and std::terminate write one envelope into the spool
+// Crashes become reports sent at the next start. Fatal signals (handled on an alternate stack on
+// the thread that installs the handlers, so its stack overflowing is caught too) and
+// std::terminate write one envelope into the spool
 // folder with async-signal-safe calls only, then take the signal's default action. The
 // envelope is prepared ahead (scope, release, session) and only the crash's own fields are
 // filled in when it happens.

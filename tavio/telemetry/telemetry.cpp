@@ -33,17 +33,6 @@ double unix_now() {
   return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-std::string trimmed_lower(std::string_view text) {
-  const size_t start = text.find_first_not_of(" \t\n\r\f\v");
-  if (start == std::string_view::npos) return "";
-  const size_t end = text.find_last_not_of(" \t\n\r\f\v");
-  std::string out(text.substr(start, end - start + 1));
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 thread_local ThreadScope t_thread_scope;
 
 class Client {
@@ -171,10 +160,7 @@ TelemetryEnvironment TelemetryEnvironment::from_process() {
 std::variant<ClientSettings, std::string> decide_client(UsageMode mode, const TelemetryEnvironment& environment,
                                                         std::string_view built_in, std::string_view version,
                                                         std::string_view build_number) {
-  if (environment.sentry) {
-    const std::string word = trimmed_lower(*environment.sentry);
-    if (word == "0" || word == "no" || word == "off" || word == "false") return std::string("ORVAN_TAVIO_SENTRY");
-  }
+  if (environment.sentry && platform::is_off_word(*environment.sentry)) return std::string("ORVAN_TAVIO_SENTRY");
   // Usage reporting "off" means nothing about this copy leaves the machine, crashes included.
   if (mode == UsageMode::Off) return std::string("usage reporting is off");
   ClientSettings settings;

@@ -20,12 +20,12 @@ class AppEventsTest : public ::testing::Test {
     loop_ = std::move(*loop);
     LaunchOptions options;
     options.headless = true;
-    app_ = std::make_unique<App>(std::move(options), std::make_unique<testing::SharedState>(store_));
+    app_ = std::make_unique<App>(std::move(options), AppState{});
     ::testing::internal::CaptureStderr();
     app_->resumed(*loop_);
     ::testing::internal::GetCapturedStderr();
-    ASSERT_EQ(app_->windows().size(), 1u);
-    main_ = *app_->main_window();
+    ASSERT_EQ(app_->windows.size(), 1u);
+    main_ = *app_->main_window;
   }
   void TearDown() override {
     app_.reset();
@@ -33,9 +33,9 @@ class AppEventsTest : public ::testing::Test {
   }
 
   void send(WindowId id, WindowEvent event) { app_->window_event(*loop_, id, event); }
-  const DocumentWindow& window(WindowId id) const { return app_->windows().at(id); }
+  const DocumentWindow& window(WindowId id) const { return app_->windows.at(id); }
 
-  std::shared_ptr<testing::SharedState::Store> store_ = std::make_shared<testing::SharedState::Store>();
+  testing::ScopedStateDir state_dir_{"tavio-app-events"};
   std::unique_ptr<platform::EventLoop> loop_;
   std::unique_ptr<App> app_;
   WindowId main_ = 0;
@@ -57,12 +57,12 @@ TEST_F(AppEventsTest, HeadlessWindowsAreNeverCovered) {
 
 TEST_F(AppEventsTest, FocusModifiersAndUnknownWindows) {
   app_->create_document_window(*loop_, NewView{}, {});
-  const WindowId second = *app_->last_focused_window();
+  const WindowId second = *app_->last_focused_window;
   ASSERT_NE(second, main_);
   send(main_, {platform::Focused{true}, std::nullopt});
-  EXPECT_EQ(app_->last_focused_window(), main_);
+  EXPECT_EQ(app_->last_focused_window, main_);
   send(main_, {platform::Focused{false}, std::nullopt});
-  EXPECT_EQ(app_->last_focused_window(), main_);
+  EXPECT_EQ(app_->last_focused_window, main_);
   send(second, {platform::ModifiersChanged{KMOD_LCTRL}, std::nullopt});
   EXPECT_EQ(window(second).modifiers, KMOD_LCTRL);
   EXPECT_EQ(window(main_).modifiers, 0);
@@ -70,31 +70,31 @@ TEST_F(AppEventsTest, FocusModifiersAndUnknownWindows) {
   send(9999, {platform::Focused{true}, std::nullopt});
   send(9999, {platform::CloseRequested{}, std::nullopt});
   send(9999, {platform::RedrawRequested{}, std::nullopt});
-  EXPECT_EQ(app_->last_focused_window(), main_);
-  EXPECT_EQ(app_->windows().size(), 2u);
+  EXPECT_EQ(app_->last_focused_window, main_);
+  EXPECT_EQ(app_->windows.size(), 2u);
 }
 
 TEST_F(AppEventsTest, ClosingOneOfTwoRecordsTheOtherAndKeepsItsFrames) {
   app_->create_document_window(*loop_, NewView{}, {});
-  const WindowId second = *app_->last_focused_window();
+  const WindowId second = *app_->last_focused_window;
   send(second, {platform::RedrawRequested{}, std::nullopt});
   send(second, {platform::RedrawRequested{}, std::nullopt});
   send(main_, {platform::RedrawRequested{}, std::nullopt});
   EXPECT_EQ(window(second).frames_drawn, 2u);
   EXPECT_FALSE(window(second).needs_repaint);
   send(second, {platform::CloseRequested{}, std::nullopt});
-  EXPECT_EQ(app_->windows().size(), 1u);
-  EXPECT_FALSE(app_->last_focused_window());
-  ASSERT_EQ(store_->windows.size(), 1u);
-  EXPECT_EQ(store_->windows[0].frame->width, 1280);
-  EXPECT_EQ(store_->saves, 0);
+  EXPECT_EQ(app_->windows.size(), 1u);
+  EXPECT_FALSE(app_->last_focused_window);
+  ASSERT_EQ(app_->state.windows.size(), 1u);
+  EXPECT_EQ((*app_->state.windows[0].frame)[2], 1280);
+  EXPECT_FALSE(state_dir_.saved_file_exists());
   // The closed window's redraws still count in the report.
   EXPECT_NE(app_->stats_report().find("redraws=3 "), std::string::npos) << app_->stats_report();
   // The last window is recorded too before it closes, and the loop ends at the turn's end.
-  store_->windows.clear();
+  app_->state.windows.clear();
   send(main_, {platform::CloseRequested{}, std::nullopt});
-  EXPECT_TRUE(app_->windows().empty());
-  EXPECT_EQ(store_->windows.size(), 1u);
+  EXPECT_TRUE(app_->windows.empty());
+  EXPECT_EQ(app_->state.windows.size(), 1u);
   app_->about_to_wait(*loop_);
   EXPECT_TRUE(loop_->exit_requested());
 }
@@ -115,7 +115,7 @@ TEST_F(AppEventsTest, RedrawClearsRepaintAndSchedulesTheGuiRepaint) {
 }
 
 TEST_F(AppEventsTest, CompositorEntriesOfPanesThatLeftTheLayoutAreDropped) {
-  platform::ResourceStore& store = app_->windows().at(main_).gui->resources();
+  platform::ResourceStore& store = app_->windows.at(main_).gui->resources();
   auto* compositor = store.get<CompositorResources>();
   ASSERT_NE(compositor, nullptr);
   EXPECT_TRUE(compositor->sampler);

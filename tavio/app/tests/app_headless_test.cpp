@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,8 +14,6 @@
 
 namespace tavio {
 namespace {
-
-using testing::SharedState;
 
 struct RunResult {
   base::Result<int> code = 0;
@@ -36,7 +35,7 @@ class AppHeadlessTest : public ::testing::Test {
     RunResult result;
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    result.code = run_event_loop(std::make_unique<App>(std::move(options), std::make_unique<SharedState>(store_)));
+    result.code = run_event_loop(std::make_unique<App>(std::move(options), initial_));
     result.out = ::testing::internal::GetCapturedStdout();
     result.err = ::testing::internal::GetCapturedStderr();
     return result;
@@ -51,16 +50,17 @@ class AppHeadlessTest : public ::testing::Test {
     return options;
   }
 
-  std::shared_ptr<SharedState::Store> store_ = std::make_shared<SharedState::Store>();
+  testing::ScopedStateDir state_dir_{"tavio-app-headless-state"};
+  AppState initial_;
   std::filesystem::path dir_;
 };
 
-RememberedWindow remembered(double x, double y, double w, double h, TimelineVisibility timeline) {
-  return {WindowFrame{x, y, w, h}, std::nullopt, timeline};
+PersistedWindow remembered(double x, double y, double w, double h, TimelineVisibility timeline) {
+  return {std::array<double, 4>{x, y, w, h}, std::nullopt, timeline};
 }
 
 TEST_F(AppHeadlessTest, ThreeRememberedWindowsOpenInTheirStoredOrder) {
-  store_->windows = {remembered(10, 20, 640, 400, TimelineVisibility::Full),
+  initial_.windows = {remembered(10, 20, 640, 400, TimelineVisibility::Full),
                      remembered(30, 40, 520, 360, TimelineVisibility::Hidden),
                      remembered(50, 60, 700, 380, TimelineVisibility::Collapsed)};
   const RunResult result = run(capture_options(0.2));
@@ -68,17 +68,17 @@ TEST_F(AppHeadlessTest, ThreeRememberedWindowsOpenInTheirStoredOrder) {
   EXPECT_EQ(*result.code, 0);
   EXPECT_NE(result.out.find("windows=3\n"), std::string::npos) << result.out;
   // The exit recorded the three windows, in creation order, and saved once.
-  ASSERT_EQ(store_->windows.size(), 3u);
+  const AppState saved = state_dir_.saved();
+  ASSERT_EQ(saved.windows.size(), 3u);
   const double sizes[3][2] = {{640, 400}, {520, 360}, {700, 380}};
   const TimelineVisibility timelines[3] = {TimelineVisibility::Full, TimelineVisibility::Hidden,
                                            TimelineVisibility::Collapsed};
   for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(store_->windows[i].frame);
-    EXPECT_EQ(store_->windows[i].frame->width, sizes[i][0]);
-    EXPECT_EQ(store_->windows[i].frame->height, sizes[i][1]);
-    EXPECT_EQ(store_->windows[i].timeline, timelines[i]);
+    ASSERT_TRUE(saved.windows[i].frame);
+    EXPECT_EQ((*saved.windows[i].frame)[2], sizes[i][0]);
+    EXPECT_EQ((*saved.windows[i].frame)[3], sizes[i][1]);
+    EXPECT_EQ(saved.windows[i].timeline, timelines[i]);
   }
-  EXPECT_EQ(store_->saves, 1);
   // The capture is the main window's picture: the first remembered one.
   std::ifstream in(dir_ / "shot.ppm", std::ios::binary);
   std::string header(15, '\0');
@@ -90,10 +90,11 @@ TEST_F(AppHeadlessTest, WithoutRememberedWindowsTheMainWindowIsDefaultSized) {
   const RunResult result = run(capture_options(0.1));
   ASSERT_TRUE(result.code.ok());
   EXPECT_EQ(*result.code, 0);
-  ASSERT_EQ(store_->windows.size(), 1u);
-  EXPECT_EQ(store_->windows[0].frame->width, 1280);
-  EXPECT_EQ(store_->windows[0].frame->height, 760);
-  EXPECT_EQ(store_->windows[0].timeline, TimelineVisibility::Full);
+  const AppState saved = state_dir_.saved();
+  ASSERT_EQ(saved.windows.size(), 1u);
+  EXPECT_EQ((*saved.windows[0].frame)[2], 1280);
+  EXPECT_EQ((*saved.windows[0].frame)[3], 760);
+  EXPECT_EQ(saved.windows[0].timeline, TimelineVisibility::Full);
   EXPECT_NE(result.err.find("[tavio] session: not started (offscreen run)\n"), std::string::npos);
   EXPECT_NE(result.err.find("[capture] wrote " + (dir_ / "shot.ppm").string() + "\n"), std::string::npos);
   EXPECT_EQ(std::filesystem::file_size(dir_ / "shot.ppm"), std::string("P6\n1280 760\n255\n").size() + 1280u * 760u * 3u);
@@ -129,9 +130,9 @@ TEST_F(AppHeadlessTest, RunLengthWithoutCaptureEndsTheLoopAndReports) {
 TEST_F(AppHeadlessTest, ParallelExportsComeFromTheEnvironment) {
   setenv("ORVAN_TAVIO_EXPORT_PARALLEL", "+1", 1);
   ::testing::internal::CaptureStderr();
-  App app(LaunchOptions{}, std::make_unique<RunOnlyState>());
+  App app(LaunchOptions{}, AppState{});
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[tavio] export parallelism overridden to 1\n");
-  EXPECT_EQ(app.max_parallel_exports(), 1u);
+  EXPECT_EQ(app.max_parallel_exports, 1u);
   unsetenv("ORVAN_TAVIO_EXPORT_PARALLEL");
 }
 
@@ -141,19 +142,19 @@ TEST_F(AppHeadlessTest, SecondResumeCreatesNothing) {
   {
     LaunchOptions options;
     options.headless = true;
-    App app(std::move(options), std::make_unique<RunOnlyState>());
+    App app(std::move(options), AppState{});
     ::testing::internal::CaptureStderr();
     app.resumed(**loop);
     app.resumed(**loop);
     ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(app.windows().size(), 1u);
-    EXPECT_EQ(app.main_window(), app.last_focused_window());
+    EXPECT_EQ(app.windows.size(), 1u);
+    EXPECT_EQ(app.main_window, app.last_focused_window);
     // A new view cascades beside the main window and becomes the focused one.
     app.create_document_window(**loop, NewView{}, {});
-    EXPECT_EQ(app.windows().size(), 2u);
-    EXPECT_NE(app.last_focused_window(), app.main_window());
-    EXPECT_EQ(app.windows_in_order().front(), *app.main_window());
-    const DocumentWindow& view = app.windows().at(*app.last_focused_window());
+    EXPECT_EQ(app.windows.size(), 2u);
+    EXPECT_NE(app.last_focused_window, app.main_window);
+    EXPECT_EQ(app.windows_in_order().front(), *app.main_window);
+    const DocumentWindow& view = app.windows.at(*app.last_focused_window);
     EXPECT_EQ(view.timeline_visibility, TimelineVisibility::Hidden);
     EXPECT_EQ(view.surface_config.width, 700u);
     EXPECT_EQ(view.serial, 1u);

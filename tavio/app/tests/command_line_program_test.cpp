@@ -118,10 +118,10 @@ TEST_F(CommandLineProgramTest, ScrubTestNeedsFourNumbersAndAPositiveRate) {
   }
 }
 
-// The document named on the command line shows in the log of a headless run that cannot open
-// documents yet; none shows when no path was taken.
+// The document named on the command line (none of which exists) shows in the log of the failed
+// open; none shows when no path was taken.
 std::string named_document(const std::string& err) {
-  const std::regex line("\\[tavio\\] (.*): documents cannot be opened by this build yet\n");
+  const std::regex line("\\[tavio\\] open failed: read (.*): No such file or directory\n");
   std::smatch m;
   return std::regex_search(err, m, line) ? m[1].str() : "";
 }
@@ -139,6 +139,7 @@ TEST_F(CommandLineProgramTest, PathsStartTimesAndHeadlessRuns) {
       {{"--start", "2024-06-15T10:00:00Z", "--start", "1718445600", "--start", "yesterday", "-x"}, "-x"},
   };
   for (const auto& c : cases) {
+    // The run ends once the open failed.
     std::vector<std::string> args = {"--offscreen", "--secs", "0"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const ProgramRun r = run(args);

@@ -144,7 +144,8 @@ TEST(LaunchOptionsTest, UsageModeDecision) {
       {"maybe", "false", M::Off, M::Off},      // CI not truthy: the stored mode
       {std::nullopt, "true", M::Auto, M::Development},
       {std::nullopt, "", M::Off, M::Off},
-      {std::nullopt, " no", M::Off, M::Development},  // only the exact words are off
+      {std::nullopt, " no", M::Auto, M::Auto},  // blanks around an off word are trimmed
+      {std::nullopt, "nope", M::Off, M::Development},
       {std::nullopt, "OFF", M::Auto, M::Auto},
       {"", "1", M::Auto, M::Off},  // empty is understood: off
   };

@@ -198,7 +198,10 @@ TEST_F(PlatformServicesProgramTest, LaterLaunchesHandTheirDocumentToTheRunningIn
                             "second one\n"),
             std::string::npos)
       << second.err;
-  EXPECT_FALSE(fs::exists(dir_ / "state" / "state.json"));
+  // "state.json" is the first instance's: the second one refuses every save.
+  EXPECT_NE(second.err.find("[tavio] app state not saved — second instance, the first one owns state.json\n"),
+            std::string::npos)
+      << second.err;
 
   ::kill(first.pid, SIGTERM);
   const ProgramRun first_run = testing::finish_tavio(first);

@@ -2,10 +2,15 @@
 // Runs an App on an event loop of the test's own, with a hook after every turn: tests and
 // benchmarks use it to watch the application and to send it window events.
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <functional>
+#include <string>
 #include <memory>
 
 #include "tavio/app/app.h"
+#include "tavio/state/storage.h"
 
 namespace tavio::testing {
 
@@ -35,21 +40,26 @@ class AppDriver final : public platform::LoopHandler {
   int turns_ = 0;
 };
 
-// Keeps what the application records and saves where the test can still read it afterwards.
-class SharedState final : public StatePort {
+// A state folder of the test's own for the application's "state.json", removed afterwards.
+class ScopedStateDir {
  public:
-  struct Store {
-    std::vector<RememberedWindow> windows;
-    int saves = 0;
-  };
-  explicit SharedState(std::shared_ptr<Store> store) : store_(std::move(store)) {}
-  std::vector<RememberedWindow> windows() const override { return store_->windows; }
-  void set_windows(std::vector<RememberedWindow> windows) override { store_->windows = std::move(windows); }
-  void save() override { ++store_->saves; }
-  std::string install_id() override { return "5b0c1f2e-0000-4000-8000-00000000000a"; }
+  explicit ScopedStateDir(const std::string& name)
+      : dir_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    ::setenv("ORVAN_TAVIO_STATE_DIR", dir_.c_str(), 1);
+  }
+  ~ScopedStateDir() {
+    ::unsetenv("ORVAN_TAVIO_STATE_DIR");
+    std::filesystem::remove_all(dir_);
+  }
+  const std::filesystem::path& path() const { return dir_; }
+  // What the application saved, as the next run would load it.
+  AppState saved() const { return load_app_state_from(dir_); }
+  bool saved_file_exists() const { return std::filesystem::exists(dir_ / "state.json"); }
 
  private:
-  std::shared_ptr<Store> store_;
+  std::filesystem::path dir_;
 };
 
 // Asks the window system to close the window, as its close button does.

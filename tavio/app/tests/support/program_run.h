@@ -1,6 +1,6 @@
 #pragma once
 // Runs the built tavio program as a user would: an argument vector (no shell), no display, the
-// environment given, standard output and standard error captured in files of a scratch folder
+// environment given (its "state.json" in the scratch folder unless the environment names one), standard output and standard error captured in files of a scratch folder
 // (or standard output handed a descriptor of the test's choosing); waited for at once, or
 // started to run beside the test.
 
@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -45,8 +46,13 @@ struct StartedProgram {
 // Starts the program with `args` in `cwd` (empty: this process's folder). `env` adds or
 // replaces variables ("NAME=value"); "NAME" alone removes one.
 inline StartedProgram start_tavio(const std::vector<std::string>& args, const std::filesystem::path& scratch,
-                                  const std::vector<std::string>& env = {}, std::optional<int> stdout_fd = {},
+                                  std::vector<std::string> env = {}, std::optional<int> stdout_fd = {},
                                   const std::filesystem::path& cwd = {}) {
+  // "state.json" goes to the scratch folder unless the test names a folder of its own.
+  const bool own_state = std::any_of(env.begin(), env.end(), [](const std::string& e) {
+    return e.rfind("ORVAN_TAVIO_STATE_DIR", 0) == 0;
+  });
+  if (!own_state) env.push_back("ORVAN_TAVIO_STATE_DIR=" + (scratch / "state").string());
   StartedProgram started;
   started.out_file = stdout_fd ? std::filesystem::path() : scratch / "out";
   started.err_file = scratch / "err";
@@ -100,8 +106,9 @@ inline ProgramRun finish_tavio(const StartedProgram& started) {
 
 // `env` adds or replaces variables ("NAME=value"); "NAME" alone removes one.
 inline ProgramRun run_tavio(const std::vector<std::string>& args, const std::filesystem::path& scratch,
-                            const std::vector<std::string>& env = {}, std::optional<int> stdout_fd = {}) {
-  return finish_tavio(start_tavio(args, scratch, env, stdout_fd));
+                            const std::vector<std::string>& env = {}, std::optional<int> stdout_fd = {},
+                            const std::filesystem::path& cwd = {}) {
+  return finish_tavio(start_tavio(args, scratch, env, stdout_fd, cwd));
 }
 
 }  // namespace tavio::testing

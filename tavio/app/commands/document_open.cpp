@@ -1,0 +1,82 @@
+#include "tavio/app/commands/document_open.h"
+
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "base/log.h"
+#include "tavio/app/app.h"
+#include "tavio/app/import/relink_search.h"
+#include "tavio/app/window_bookkeeping.h"
+
+namespace tavio {
+namespace {
+
+base::Result<std::unique_ptr<present::PresentationModel>> build_model(const std::filesystem::path& path,
+                                                                      const datasource::RelinkMap& relinks) {
+  auto model = present::load_presentation_model(path, relinks);
+  if (!model) return std::move(model).take_error();
+  return std::make_unique<present::PresentationModel>(std::move(*model));
+}
+
+}  // namespace
+
+void document_loader_thread(LoadRequest request) {
+  // A failure anywhere drops the request, and with it the reply's sending end: the receiver
+  // then sees the load end without a reply.
+  try {
+    LoadReply reply;
+    reply.generation = request.generation;
+    reply.stamp = file_stamp_of(request.path);
+    reply.result = build_model(request.path, request.relinks);
+    if (reply.result.ok() && !(*reply.result)->unresolved.empty() && !request.relinks.search_roots.empty()) {
+      std::vector<std::filesystem::path> missing;
+      for (const auto& asset : (*reply.result)->unresolved) missing.push_back(asset.path);
+      if (search_missing_media(request.relinks, missing) > 0) {
+        reply.relinks = request.relinks;
+        // A second build that fails leaves the first model standing.
+        if (auto again = build_model(request.path, request.relinks); again.ok()) reply.result = std::move(again);
+      }
+    }
+    request.reply.send(std::move(reply));
+  } catch (const std::exception& e) {
+    base::log("tavio", "document loader failed: {}", e.what());
+  } catch (...) {
+    base::log("tavio", "document loader failed");
+  }
+}
+
+void open_document(App& app, std::filesystem::path path, bool reload) {
+  if (app.windows.empty()) return;
+  const std::uint64_t generation = ++app.load_generation;
+  if (!reload) {
+    app.document.reset();
+    app.unresolved_media.clear();
+    // The menu's Save items and the Undo and Redo labels follow the closed document here once
+    // the menu bar exists.
+  }
+  // The folder watch is re-armed on the path here once documents are watched.
+
+  auto channel = base::make_channel<LoadReply>(1);
+  LoadRequest request{std::move(channel.sender), app.state.relinks, path, generation};
+  try {
+    std::thread(document_loader_thread, std::move(request)).detach();
+  } catch (const std::system_error& e) {
+    // The request, and with it the reply's only sending end, is gone: the next turn reports
+    // this load as one that ended without a reply.
+    base::log("tavio", "could not start the document loader: {}", e.what());
+  }
+
+  set_window_titles(app, document_display_name(path.string(), ""));
+  app.loader = PendingLoad{std::move(channel.receiver), std::move(path), reload};
+  request_repaint_all(app);
+}
+
+bool confirm_unsaved_changes(App& app, std::string_view) {
+  // The question itself, with saving, comes with the save command; until documents can be
+  // edited there is nothing to lose.
+  return !app.document || !app.document->is_edited();
+}
+
+}  // namespace tavio

@@ -1,0 +1,16 @@
+#pragma once
+// The turn's inputs that are not window events: documents forwarded by later launches of the
+// program (menu clicks join them once the menu bar exists).
+
+namespace tavio {
+
+class App;
+
+// Each forwarded path becomes an open-path action for the document windows; their target
+// window is restored and brought to the front once.
+void take_forwarded_documents(App& app);
+
+// Step 6: the first sighting of the media workers' done flag repaints every window.
+void take_workers_done(App& app);
+
+}  // namespace tavio

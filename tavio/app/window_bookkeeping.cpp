@@ -1,0 +1,89 @@
+#include "tavio/app/window_bookkeeping.h"
+
+#include <array>
+
+#include "tavio/app/app.h"
+#include "tavio/app/compositor.h"
+#include "tavio/state/storage.h"
+
+namespace tavio {
+namespace {
+
+std::optional<std::array<double, 4>> frame_array(const std::optional<WindowFrame>& frame) {
+  if (!frame) return std::nullopt;
+  return std::array<double, 4>{frame->x, frame->y, frame->width, frame->height};
+}
+
+// Every pane of the window draws no picture until its media delivers one again.
+void forget_pane_pictures(DocumentWindow& window) {
+  prune_compositor_panes(window.gui->resources(), {});
+  window.active_pane.reset();
+}
+
+}  // namespace
+
+void request_repaint_all(App& app) {
+  for (auto& [id, window] : app.windows) window.needs_repaint = true;
+}
+
+void set_window_titles(App& app, std::string_view name) {
+  const std::string title = window_title(name, app.second_instance);
+  for (auto& [id, window] : app.windows) window.window->set_title(title);
+}
+
+void update_window_titles(App& app) {
+  if (!app.document) return;
+  std::string name = document_display_name(app.document->path.string(), app.document->model.title);
+  if (app.document->is_edited()) name += " (edited)";
+  set_window_titles(app, name);
+}
+
+std::optional<platform::WindowId> focused_window(const App& app) {
+  if (app.last_focused_window && app.windows.contains(*app.last_focused_window)) return app.last_focused_window;
+  if (!app.windows.empty()) return app.windows.begin()->first;
+  return std::nullopt;
+}
+
+const platform::OsWindow* dialog_parent_window(const App& app, std::optional<platform::WindowId> id) {
+  if (!id) id = focused_window(app);
+  if (!id) return nullptr;
+  const auto found = app.windows.find(*id);
+  return found == app.windows.end() ? nullptr : found->second.window.get();
+}
+
+void snapshot_open_windows(App& app) {
+  if (app.windows.empty()) return;
+  std::vector<present::MediaRef> labels;
+  if (app.document) {
+    for (const PlaybackSession& session : app.document->sessions) labels.push_back({session.key, session.label});
+  }
+  std::vector<PersistedWindow> records;
+  for (WindowId id : app.windows_in_order()) {
+    DocumentWindow& window = app.windows.at(id);
+    PersistedWindow record;
+    if (app.document) {
+      window.remembered_layout = window.layout.to_persisted(labels);
+    }
+    record.layout = window.remembered_layout;
+    record.frame = frame_array(window_frame(*window.window));
+    record.timeline = window.timeline_visibility;
+    records.push_back(std::move(record));
+  }
+  app.state.windows = std::move(records);
+}
+
+void close_current_document(App& app) {
+  app.unresolved_media.clear();
+  // The folder watch of the failed document stops here once documents are watched.
+  snapshot_open_windows(app);
+  save_app_state(app.state);
+  app.document.reset();
+  // The menu's Save items, the Undo and Redo labels and the audio sources follow the closed
+  // document here once the menu bar and the audio output exist.
+  for (auto& [id, window] : app.windows) {
+    forget_pane_pictures(window);
+    window.window->set_title(window_title("", app.second_instance));
+  }
+}
+
+}  // namespace tavio
