@@ -42,6 +42,8 @@ class OverlayRasterPainter final : public OverlayPainter {
   // Paints the shapes added since the last call, in order, into a layer of their bounds
   // clipped to an output of `width` × `height`, and forgets them.
   OverlayLayer rasterise(int width, int height);
+  // Forgets the shapes added since the last call without painting them (a layout measured).
+  void discard() { shapes_.clear(); }
 
  private:
   struct Glyph {
