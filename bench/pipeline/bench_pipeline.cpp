@@ -4,6 +4,7 @@
 // `ffmpeg -ss T -i FILE -frames:v 1 -f null -` for the same targets.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <latch>
@@ -34,6 +35,15 @@ std::string clip_4k() {
 }
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Processor time of the whole process so far (every thread, user and system), in seconds: on a
+// busy machine a steadier measure of the work than the wall clock.
+double process_cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 long bare_reader_frames(const std::string& path) {
   auto decoder = media::open_decoder(path);
@@ -104,34 +114,41 @@ class Group {
 };
 
 // Each iteration plays the whole file through the pipeline, then reads it with the bare track
-// reader; the best run of each is compared, so both face the same load on the machine.
+// reader; the best run of each is compared, so both face the same load on the machine. The
+// processor time per frame of each is reported beside.
 void BM_Throughput4k(benchmark::State& state) {
   const std::string path = clip_4k();
-  double ours = 0, bare = 0;
+  double ours = 0, bare = 0, ours_cpu = 1e9, bare_cpu = 1e9;
   const long frames = bare_reader_frames(path);  // also warms the file cache
   for (auto _ : state) {
+    const double cpu_start = process_cpu_seconds();
     const auto start = Clock::now();
     long delivered = 0;
     {
       Group group(path, true);
       FrameMessage message;
       while (delivered < frames &&
-             group.frames().recv_for(message, std::chrono::seconds(5)) == base::RecvStatus::Received) {
+             group.frames().recv_for(message, std::chrono::seconds(60)) == base::RecvStatus::Received) {
         benchmark::DoNotOptimize(message.storage.get());
         ++delivered;
       }
     }
     ours = std::max(ours, double(delivered) / seconds_since(start));
+    ours_cpu = std::min(ours_cpu, (process_cpu_seconds() - cpu_start) / double(delivered));
     state.PauseTiming();
+    const double bare_cpu_start = process_cpu_seconds();
     const auto bare_start = Clock::now();
     const long read = bare_reader_frames(path);
     bare = std::max(bare, double(read) / seconds_since(bare_start));
+    bare_cpu = std::min(bare_cpu, (process_cpu_seconds() - bare_cpu_start) / double(read));
     state.ResumeTiming();
   }
   state.counters["frames"] = double(frames);
   state.counters["pipeline_fps"] = ours;
   state.counters["reader_fps"] = bare;
   state.counters["ratio"] = bare > 0 ? ours / bare : 0;
+  state.counters["pipeline_cpu_ms_per_frame"] = ours_cpu * 1000;
+  state.counters["reader_cpu_ms_per_frame"] = bare_cpu * 1000;
 }
 
 // Wall time of `ffmpeg -ss T -i FILE -frames:v 1 -f null -`.

@@ -58,10 +58,6 @@ class BarrierPass {
   bool passed_ = false;
 };
 
-double seconds_of(const engine::MediaTime& time) {
-  return time.timescale == 0 ? 0.0 : double(time.value) / double(time.timescale);
-}
-
 class Pipeline {
  public:
   Pipeline(MediaGroupPlan job, DecodePipelineEnds ends, SpanAccess access)

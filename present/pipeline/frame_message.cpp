@@ -33,9 +33,7 @@ FrameMessage frame_message_for(const DescribedPlan& described, PairedFrame frame
 
   if (is_two_track(message.projection)) message.partner_name = described.partner_name;
   if (described.leveller && is_levelled_kind(message.projection)) {
-    const double media_time =
-        frame.frame.pts.timescale == 0 ? 0.0 : double(frame.frame.pts.value) / double(frame.frame.pts.timescale);
-    if (const auto gravity = described.leveller->gravity_at(media_time)) message.gravity = *gravity;
+    if (const auto gravity = described.leveller->gravity_at(seconds_of(frame.frame.pts))) message.gravity = *gravity;
     message.camera_levelling =
         datasource::CameraLevellingInfo{described.leveller->provenance(), described.leveller->camera_model()};
   }

@@ -17,10 +17,6 @@ using datasource::ProjectionKind;
 
 std::string text_of(const engine::MfError& error) { return error.display(); }
 
-double seconds_of(const engine::MediaTime& time) {
-  return time.timescale == 0 ? 0.0 : double(time.value) / double(time.timescale);
-}
-
 base::Result<std::unique_ptr<engine::FrameSource>> open_reader(media::VideoDecoder& decoder, std::uint32_t track) {
   auto reader = decoder.open_track_reader(track);
   if (!reader) return base::make_error(text_of(reader.error()));
@@ -168,6 +164,10 @@ base::Status SpanDecoder::seek(std::int64_t value, std::int32_t timescale) {
   }
   cached_second_.reset();
   return {};
+}
+
+double seconds_of(const engine::MediaTime& time) {
+  return time.timescale == 0 ? 0.0 : double(time.value) / double(time.timescale);
 }
 
 std::int64_t seek_ticks(double local_seconds) {

@@ -68,6 +68,9 @@ class SpanDecoder {
   double frame_rate_ = 0;
 };
 
+// A media-layer time in seconds; 0 for a time without timescale.
+double seconds_of(const engine::MediaTime& time);
+
 // Decoder positions are ticks of 1/90000 s.
 inline constexpr std::int32_t kSeekTimescale = 90000;
 

@@ -13,18 +13,11 @@ namespace {
 using namespace std::chrono_literals;
 
 using datasource::ProjectionKind;
+using test::group_of;
 using test::PipelineRun;
 
 constexpr double kBase = 1718000000.0;  // the group's timeline, in epoch seconds
 constexpr double kFrame = 0.04;
-
-MediaGroupPlan group_of(std::vector<MediaSpan> spans) {
-  MediaGroupPlan job;
-  job.label = "Boat";
-  job.group_index = 3;
-  job.spans = std::move(spans);
-  return job;
-}
 
 std::string file_name(const std::string& path) { return *span_file_name(path); }
 
@@ -164,10 +157,11 @@ TEST(DecodePipelineTest, SeeksIntoGapsBeforeTheFirstAndPastTheLastSpan) {
   EXPECT_EQ(frame.time, kBase + 10);
 
   run.send(SeekCommand{kBase + 30, 5});  // past the end: it waits, sending nothing
+  while (!run.quiet_for(300ms)) {
+  }
 
   // Its generation is now the seek's: an older command that reaches only the channel is no
   // longer outranked by the slot, which still holds generation 5.
-  std::this_thread::sleep_for(50ms);
   run.commands.try_send(SeekCommand{kBase + 11, 3});
   frame = run.next_of(3);
   EXPECT_EQ(frame.generation, 3u);

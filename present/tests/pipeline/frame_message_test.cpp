@@ -8,12 +8,7 @@ namespace {
 
 using datasource::LensRecordKind;
 using datasource::ProjectionKind;
-
-datasource::FisheyeLens lens_of(LensRecordKind kind) {
-  datasource::FisheyeLens lens;
-  lens.record_kind = kind;
-  return lens;
-}
+using test::lens_of;
 
 std::shared_ptr<const datasource::Leveller> steady_leveller() {
   datasource::OrientationStreams streams;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <latch>
+#include <stdexcept>
+
 #include "present/clamp.h"
 #include "present/pipeline/decode_pipeline.h"
 #include "present/tests/pipeline/pipeline_support.h"
@@ -9,16 +12,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+using test::group_of;
 using test::PipelineRun;
 
 constexpr double kBase = 1718000000.0;
-
-MediaGroupPlan group_of(std::vector<MediaSpan> spans) {
-  MediaGroupPlan job;
-  job.label = "Boat";
-  job.spans = std::move(spans);
-  return job;
-}
 
 MediaGroupPlan one_clip() { return group_of({test::span_of(test::h264_clip(2), kBase, 2, 0)}); }
 
@@ -127,6 +124,32 @@ TEST(PipelineCommandsTest, StopFlagAndClosedChannelsEndIt) {
     EXPECT_EQ(frame.generation, 1u);
     EXPECT_NEAR(frame.time, kBase + 1.48, 1e-6);  // the frame covering 1.5 s
   }
+}
+
+// Run on the calling thread: the barrier is passed on the way out even when nothing else passed
+// it, and something thrown inside becomes the pipeline's error text.
+TEST(PipelineCommandsTest, EndsPassTheBarrierAndThrownErrorsBecomeItsText) {
+  const auto run_alone = [](bool stopped, SpanAccess access) {
+    auto commands = base::make_channel<DecodeCommand>();
+    auto frames = base::make_channel<FrameMessage>(8);
+    auto barrier = std::make_shared<std::latch>(1);
+    DecodePipelineEnds ends{new_shared_offsets(1), new_seek_slot(), frames.sender, std::move(commands.receiver),
+                            barrier, new_stop_flag(), true, new_span_failures()};
+    ends.stop->store(stopped);
+    const base::Status status = start_decode_pipeline(one_clip(), std::move(ends), std::move(access));
+    EXPECT_TRUE(barrier->try_wait());
+    EXPECT_EQ(frames.receiver.size(), 0u);
+    return status;
+  };
+  EXPECT_TRUE(run_alone(true, {}));
+
+  SpanAccess throwing;
+  throwing.open = [](const MediaSpan&, double, const PartnerHint&) -> base::Result<SpanDecoder> {
+    throw std::runtime_error("out of decoders");
+  };
+  const base::Status failed = run_alone(false, throwing);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "out of decoders");
 }
 
 }  // namespace

@@ -13,17 +13,11 @@ namespace {
 using namespace std::chrono_literals;
 
 using datasource::ProjectionKind;
+using test::group_of;
 using test::PipelineRun;
 using test::ScriptedSource;
 
 constexpr double kBase = 1718000000.0;
-
-MediaGroupPlan group_of(std::vector<MediaSpan> spans) {
-  MediaGroupPlan job;
-  job.label = "Boat";
-  job.spans = std::move(spans);
-  return job;
-}
 
 std::string failure_line(const std::string& path, const std::string& error) {
   return "[Boat] " + path + ": " + error + "; this span shows the error and the rest of the chain plays";
@@ -182,10 +176,8 @@ TEST(PipelineSpansTest, TwoTrackProjectionsPairOrFallBack) {
       plan.kind = ProjectionKind::GoproEac;
     } else {
       plan.kind = ProjectionKind::FisheyePair;
-      datasource::FisheyeLens lens;
-      lens.record_kind = datasource::LensRecordKind::Mei19;
-      plan.lens = lens;
-      plan.lens2 = lens;
+      plan.lens = test::lens_of(datasource::LensRecordKind::Mei19);
+      plan.lens2 = plan.lens;
       plan.partner = datasource::PartnerFile{gone, 1, std::nullopt};
     }
     return plan;

@@ -71,6 +71,21 @@ inline MediaSpan span_of(const std::string& path, double start, double duration,
   return span;
 }
 
+// A group labelled "Boat" (its lines are tagged so) of the spans given.
+inline MediaGroupPlan group_of(std::vector<MediaSpan> spans) {
+  MediaGroupPlan job;
+  job.label = "Boat";
+  job.group_index = 3;
+  job.spans = std::move(spans);
+  return job;
+}
+
+inline datasource::FisheyeLens lens_of(datasource::LensRecordKind kind) {
+  datasource::FisheyeLens lens;
+  lens.record_kind = kind;
+  return lens;
+}
+
 // The luma planes of every frame of a video track, in order, with their times in seconds.
 struct ReferenceFrame {
   double time = 0;
