@@ -72,14 +72,14 @@ void Device::report_error(std::string_view message) {
   if (on_error_) on_error_(message);
 }
 
-void Device::finish() { glFinish(); }
-
 void Device::check_errors(std::string_view where) {
   if (debug_output_) return;
   for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError()) {
     report_error(fmt::format("{} in {}", error_name(error), where));
   }
 }
+
+void Device::finish() { glFinish(); }
 
 namespace {
 
