@@ -6,6 +6,7 @@
 
 #include "tavio/app/app.h"
 #include "tavio/app/commands/action_queue.h"
+#include "tavio/app/derived_metrics.h"
 #include "tavio/app/document_install.h"
 #include "tavio/app/turn_inputs.h"
 #include "tavio/app/worker_replies.h"
@@ -95,7 +96,7 @@ void App::about_to_wait(platform::EventLoop& loop) {
   keep_awake_for_exports(*this);        // 9
   take_photo_export_reply(*this);       // 10
   run_pending_actions(*this, loop);     // 11
-  // 12. Derived metrics are refreshed here once panes request them.
+  refresh_derived_metrics(*this);       // 12
   if (quit) {                           // 13
     loop.exit();
     return;

@@ -9,6 +9,7 @@
 #include "tavio/app/app.h"
 #include "tavio/app/commands/media_workers.h"
 #include "tavio/app/compositor.h"
+#include "tavio/app/derived_metrics.h"
 #include "tavio/app/window_bookkeeping.h"
 #include "tavio/platform/message_boxes.h"
 #include "tavio/state/storage.h"
@@ -188,8 +189,10 @@ void install_document(App& app, std::filesystem::path path, std::unique_ptr<pres
   if (!installed.unresolved.empty()) add_unresolved_breadcrumb(installed.unresolved);
   app.unresolved_media = installed.unresolved;
   for (auto& [id, window] : app.windows) prune_compositor_panes(window.gui->resources(), {});
-  // The settings push, the derived metrics, the sessions' playback and the audio sources
-  // follow the new document here once playback is wired up.
+  push_settings_to_windows(app);
+  refresh_derived_metrics(app);
+  // The sessions' playback and the audio sources follow the new document here once playback
+  // is wired up.
 
   update_window_titles(app);
   // The menu's rate mark, Save items, Undo and Redo labels and Open Recent list follow the new

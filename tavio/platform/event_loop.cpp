@@ -42,6 +42,7 @@ EventLoop::EventLoop(std::unique_ptr<EventSource> source) : source_(std::move(so
 
 base::Status EventLoop::run(LoopHandler& handler) {
   base::Status status;
+  exit_requested_ = false;  // a loop may run again after it ended (tests drive it in parts)
   handler.resumed(*this);
   bool first_turn = true;
   while (!exit_requested_) {
@@ -126,6 +127,7 @@ void EventLoop::dispatch(LoopHandler& handler, const SDL_Event& event) {
                event});
       return;
     }
+    case SDL_TEXTINPUT: deliver(handler, window, {TextInput{event.text.text}, event}); return;
     default: deliver(handler, window, {OtherInput{}, event}); return;
   }
 }
