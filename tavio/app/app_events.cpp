@@ -6,6 +6,7 @@
 #include "tavio/app/app.h"
 #include "tavio/app/commands/document_open.h"
 #include "tavio/app/key_routing.h"
+#include "tavio/app/playback.h"
 #include "tavio/app/window_bookkeeping.h"
 #include "tavio/telemetry/telemetry.h"
 
@@ -52,6 +53,10 @@ void App::window_event(platform::EventLoop& loop, WindowId id, const platform::W
       event.kind);
 }
 
+void App::audio_device_removed(platform::EventLoop&) {
+  if (audio) audio->report_stream_error("the output device was removed");
+}
+
 void App::close_document_window(WindowId id) {
   if (windows.size() == 1 && !confirm_unsaved_changes(*this, "Save changes before closing?")) return;
   const bool last = windows.size() == 1;
@@ -65,6 +70,8 @@ void App::close_document_window(WindowId id) {
     closed_window_redraws += it->second.frames_drawn;
     if (last_focused_window == id) last_focused_window.reset();
     windows.erase(it);
+    // Groups only this window showed stop decoding.
+    sync_playback_sessions(*this);
     if (!last) snapshot_open_windows(*this);
   }
   // The program never runs on without a document window. The settings and media windows close

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "base/log.h"
 #include "tavio/app/app.h"
 #include "tavio/app/commands/media_workers.h"
 #include "tavio/app/compositor.h"
 #include "tavio/app/derived_metrics.h"
+#include "tavio/app/playback.h"
 #include "tavio/app/window_bookkeeping.h"
 #include "tavio/platform/message_boxes.h"
 #include "tavio/state/storage.h"
@@ -191,8 +193,12 @@ void install_document(App& app, std::filesystem::path path, std::unique_ptr<pres
   for (auto& [id, window] : app.windows) prune_compositor_panes(window.gui->resources(), {});
   push_settings_to_windows(app);
   refresh_derived_metrics(app);
-  // The sessions' playback and the audio sources follow the new document here once playback
-  // is wired up.
+  sync_playback_sessions(app);
+  if (!installed.audio_sources.empty()) {
+    refresh_audio_output(app);
+  } else if (app.audio) {
+    app.audio->set_sources({});
+  }
 
   update_window_titles(app);
   // The menu's rate mark, Save items, Undo and Redo labels and Open Recent list follow the new
@@ -205,7 +211,8 @@ void install_document(App& app, std::filesystem::path path, std::unique_ptr<pres
     app.scrub_test->to += installed.timeline.data_span.lo;
     app.scrub_rebase_pending = false;
   }
-  // The --start time is taken here and sought once seeking exists.
+  // --start applies to the first installed document only.
+  if (const std::optional<double> start = std::exchange(app.start_time, std::nullopt)) seek_playback(app, *start);
 }
 
 }  // namespace tavio

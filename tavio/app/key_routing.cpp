@@ -24,23 +24,26 @@ std::optional<GroupProjection> session_projection(const OpenDocument& document, 
   const auto session = std::find_if(document.sessions.begin(), document.sessions.end(),
                                     [&](const PlaybackSession& s) { return s.key == key; });
   if (session == document.sessions.end()) return std::nullopt;
-  const auto plan = std::find_if(document.model.plans.begin(), document.model.plans.end(),
-                                 [&](const present::MediaGroupPlan& p) { return p.key == key; });
   GroupProjection projection;
-  if (plan == document.model.plans.end() || plan->spans.empty()) return projection;
-  const present::MediaSpan* span = &plan->spans.front();
-  if (session->shown_asset) {
-    for (const present::MediaSpan& candidate : plan->spans) {
-      if (candidate.asset_index == session->shown_asset->second) span = &candidate;
+  if (session->spans.empty()) return projection;
+  const present::MediaSpan* span = &session->spans.front();
+  const std::optional<present::FrameMessage>& frame = session->shown_frame;
+  if (frame) {
+    for (const present::MediaSpan& candidate : session->spans) {
+      if (candidate.asset_index == frame->asset_index) span = &candidate;
     }
   }
   const present::SpanPlan media = present::plan_span_media(*span);
   projection.source = media.kind;
+  // A two-track source shows its first track flat until the second track's picture arrives;
+  // a fisheye without its calibration is shown flat.
+  const bool second_track = frame && frame->storage2;
+  const bool lens = frame ? frame->lens.has_value() : media.lens.has_value();
+  const bool lens2 = frame ? frame->lens2.has_value() : media.lens2.has_value();
   ProjectionKind drawn = media.kind;
-  // Until the frame pump reports the second track's planes, a two-track source shows its first.
-  if (drawn == ProjectionKind::GoproEac) drawn = ProjectionKind::Flat;
-  if (drawn == ProjectionKind::FisheyePair) drawn = ProjectionKind::Fisheye;
-  if (drawn == ProjectionKind::Fisheye && !media.lens) drawn = ProjectionKind::Flat;
+  if (drawn == ProjectionKind::GoproEac && !second_track) drawn = ProjectionKind::Flat;
+  if (drawn == ProjectionKind::FisheyePair && (!second_track || !lens2)) drawn = ProjectionKind::Fisheye;
+  if ((drawn == ProjectionKind::Fisheye || drawn == ProjectionKind::FisheyePair) && !lens) drawn = ProjectionKind::Flat;
   projection.drawn = drawn;
   return projection;
 }

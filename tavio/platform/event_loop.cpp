@@ -84,8 +84,12 @@ void EventLoop::deliver(LoopHandler& handler, WindowId window, WindowEvent event
 }
 
 void EventLoop::dispatch(LoopHandler& handler, const SDL_Event& event) {
+  if (event.type == SDL_AUDIODEVICEREMOVED) {
+    if (event.adevice.iscapture == 0) handler.audio_device_removed(*this);
+    return;
+  }
   const WindowId window = window_of(event);
-  if (window == 0) return;  // device events, quit requests and the like are not handled
+  if (window == 0) return;  // other device events, quit requests and the like are not handled
   switch (event.type) {
     case SDL_WINDOWEVENT:
       switch (event.window.event) {

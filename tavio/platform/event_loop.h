@@ -98,6 +98,8 @@ class LoopHandler {
   virtual void window_event(EventLoop& loop, WindowId window, const WindowEvent& event) = 0;
   virtual void about_to_wait(EventLoop& loop) = 0;
   virtual void exiting(EventLoop& loop) = 0;
+  // The output device the program plays sound on went away.
+  virtual void audio_device_removed(EventLoop&) {}
 };
 
 // Redraw requests merged per window, kept in request order.
