@@ -29,42 +29,14 @@ Lead classify(std::uint8_t lead) {
   return {0, 0, 0};
 }
 
-// The length of the valid sequence at `i`, or 0 when none starts there.
-std::size_t valid_sequence_length(std::string_view bytes, std::size_t i) {
-  const Lead form = classify(static_cast<std::uint8_t>(bytes[i]));
-  if (form.length == 0 || i + static_cast<std::size_t>(form.length) > bytes.size()) return 0;
-  for (int k = 1; k < form.length; ++k) {
-    const auto b = static_cast<std::uint8_t>(bytes[i + static_cast<std::size_t>(k)]);
-    if (b < (k == 1 ? form.second_lo : 0x80) || b > (k == 1 ? form.second_hi : 0xBF)) return 0;
-  }
-  return static_cast<std::size_t>(form.length);
-}
-
-}  // namespace
-
-bool is_valid_utf8(std::string_view bytes) {
-  for (std::size_t i = 0; i < bytes.size();) {
-    const std::size_t n = valid_sequence_length(bytes, i);
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
-}
-
-std::string utf8_lossy(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
+// Calls `valid(i, length)` for each complete sequence at i and `invalid()` for each invalid one.
+template <class Valid, class Invalid>
+void walk_sequences(std::string_view bytes, Valid valid, Invalid invalid) {
   std::size_t i = 0;
   while (i < bytes.size()) {
-    const auto lead = static_cast<std::uint8_t>(bytes[i]);
-    const Lead form = classify(lead);
-    if (form.length == 1) {
-      out += static_cast<char>(lead);
-      ++i;
-      continue;
-    }
+    const Lead form = classify(static_cast<std::uint8_t>(bytes[i]));
     if (form.length == 0) {
-      out += kReplacement;
+      invalid();
       ++i;
       continue;
     }
@@ -78,12 +50,43 @@ std::string utf8_lossy(std::string_view bytes) {
       ++good;
     }
     if (good == static_cast<std::size_t>(form.length)) {
-      out.append(bytes.substr(i, good));
+      valid(i, good);
     } else {
-      out += kReplacement;
+      invalid();
     }
     i += good;
   }
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+  bool valid = true;
+  walk_sequences(bytes, [](std::size_t, std::size_t) {}, [&] { valid = false; });
+  return valid;
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  walk_sequences(
+      bytes, [&](std::size_t i, std::size_t length) { out.append(bytes.substr(i, length)); },
+      [&] { out += kReplacement; });
+  return out;
+}
+
+std::u32string utf8_code_points(std::string_view bytes) {
+  std::u32string out;
+  out.reserve(bytes.size());
+  walk_sequences(
+      bytes,
+      [&](std::size_t i, std::size_t length) {
+        const auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<std::uint8_t>(bytes[i + k])); };
+        char32_t c = length == 1 ? b(0) : b(0) & (0x7Fu >> length);
+        for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (b(k) & 0x3Fu);
+        out += c;
+      },
+      [&] { out += U'\uFFFD'; });
   return out;
 }
 

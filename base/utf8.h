@@ -13,4 +13,7 @@ std::string utf8_lossy(std::string_view bytes);
 // Whether the bytes are valid UTF-8 as they are (no sequence `utf8_lossy` would replace).
 bool is_valid_utf8(std::string_view bytes);
 
+// The code points of the bytes read the same way (invalid sequences as U+FFFD).
+std::u32string utf8_code_points(std::string_view bytes);
+
 }  // namespace base

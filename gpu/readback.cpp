@@ -12,6 +12,12 @@
 namespace gpu {
 
 base::Result<std::vector<uint8_t>> read_pixels(Device& device, const Texture& texture, size_t row_bytes) {
+  std::vector<uint8_t> pixels;
+  if (base::Status read = read_pixels_into(device, texture, row_bytes, pixels); !read) return std::move(read).take_error();
+  return pixels;
+}
+
+base::Status read_pixels_into(Device& device, const Texture& texture, size_t row_bytes, std::vector<uint8_t>& pixels) {
   const size_t bpp = bytes_per_pixel(texture.format());
   const size_t used = size_t{texture.width()} * bpp;
   if (row_bytes == 0) row_bytes = used;
@@ -20,7 +26,7 @@ base::Result<std::vector<uint8_t>> read_pixels(Device& device, const Texture& te
                                         texture.label(), row_bytes, texture.width(), bpp));
   }
   const uint32_t height = texture.height();
-  std::vector<uint8_t> pixels(row_bytes * height, 0);
+  pixels.resize(row_bytes * height, 0);
   const GlFormat f = gl_format(texture.format());
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(row_bytes / bpp));
@@ -47,7 +53,7 @@ base::Result<std::vector<uint8_t>> read_pixels(Device& device, const Texture& te
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   device.check_errors("read_pixels");
-  return pixels;
+  return {};
 }
 
 }  // namespace gpu

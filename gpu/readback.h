@@ -16,4 +16,8 @@ namespace gpu {
 // value (a whole number of pixels) leaves the padding after each row zero.
 base::Result<std::vector<uint8_t>> read_pixels(Device& device, const Texture& texture, size_t row_bytes = 0);
 
+// The same into `pixels`, resized to fit; a caller that reads many frames keeps one buffer.
+// The padding after each row is left as it was.
+base::Status read_pixels_into(Device& device, const Texture& texture, size_t row_bytes, std::vector<uint8_t>& pixels);
+
 }  // namespace gpu

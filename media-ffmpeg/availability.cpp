@@ -106,7 +106,7 @@ MfResult<std::vector<EncoderInfo>> enumerate_encoder_transforms(uint32_t output_
     if (!encoder_opens(*codec)) continue;
     EncoderInfo info;
     info.name = codec->name;
-    if (codec->capabilities & (AV_CODEC_CAP_HARDWARE | AV_CODEC_CAP_HYBRID)) info.hardware = true;
+    if (codec->capabilities & AV_CODEC_CAP_HARDWARE) info.hardware = true;
     found.push_back(std::move(info));
   }
   return found;

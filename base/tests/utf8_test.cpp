@@ -32,4 +32,10 @@ TEST(Utf8Lossy, ReplacesEachMaximalInvalidPart) {
   }
 }
 
+TEST(Utf8CodePoints, DecodesEachSequence) {
+  EXPECT_EQ(base::utf8_code_points("B\xC3\xB6t \xE2\x80\x94 \xF0\x9F\x8C\x8A"), U"B\u00F6t \u2014 \U0001F30A");
+  EXPECT_EQ(base::utf8_code_points("a\xFF\xE2\x9B"), U"a\uFFFD\uFFFD");
+  EXPECT_EQ(base::utf8_code_points(""), U"");
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/log.h"
+#include "tavio/app/export/export_queue_host.h"
 #include "tavio/app/export_parallel.h"
 #include "tavio/app/window_bookkeeping.h"
 #include "tavio/app/window_ui.h"
@@ -40,6 +41,7 @@ App::App(LaunchOptions options, AppState loaded_state)
   const ExportParallelism parallelism = export_parallelism_from_environment();
   if (!parallelism.log_line.empty()) base::log_line("tavio", parallelism.log_line);
   max_parallel_exports = parallelism.max_jobs;
+  exports = std::make_unique<ExportQueueHost>(max_parallel_exports);
   started_at = platform::Clock::now();
 }
 

@@ -6,9 +6,11 @@
 
 #include "base/thread_failure.h"
 #include "datasource/colstore/instance.h"
+#include "present/export/export_queue.h"
 #include "tavio/app/app.h"
 #include "tavio/app/build_info.h"
 #include "tavio/app/document_report.h"
+#include "tavio/app/export/crash_test_queue.h"
 #include "tavio/app/standard_output.h"
 #include "tavio/app/usage_setting.h"
 #include "tavio/platform/single_instance.h"
@@ -51,8 +53,8 @@ int run_main(int argc, char** argv) {
   const std::optional<telemetry::TelemetryGuard> telemetry =
       telemetry::init_telemetry(usage_mode, kVersion, build_number(), app_state_dir());
   base::set_thread_failure_reporter(telemetry::capture_thread_failure);
-  // The export-worker crash test needs the export queue, which this build does not have yet.
-  if (const std::optional<int> code = telemetry::arm_crash_test(nullptr)) return *code;
+  present::set_export_job_tagger(telemetry::tag_export_job);
+  if (const std::optional<int> code = telemetry::arm_crash_test(make_crash_test_queue)) return *code;
 
   CommandLine line = read_command_line(words);
   if (line.early_exit) return finish_early(*line.early_exit);

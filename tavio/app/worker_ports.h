@@ -13,6 +13,7 @@
 
 #include "base/channel.h"
 #include "base/json/value.h"
+#include "present/export/export_queue.h"
 #include "tavio/app/commands/action.h"
 #include "tavio/platform/event_loop.h"
 
@@ -105,6 +106,9 @@ class ExportQueuePort {
   virtual bool busy() const = 0;
   // Cancels the running jobs and drops the queued ones.
   virtual void shutdown() = 0;
+  // The engine's queue itself, for the export launcher and the exports popup (none in tests
+  // that stand in for it).
+  virtual present::ExportQueue* queue() { return nullptr; }
 };
 
 // --- Photo export ---

@@ -7,6 +7,7 @@
 #include "base/log.h"
 #include "datasource/edit/structure_builders.h"
 #include "datasource/loading/body_queries.h"
+#include "present/encoders/encoder_listing.h"
 #include "tavio/app/app.h"
 #include "tavio/app/commands/media_edits.h"
 #include "tavio/app/media_group_lookup.h"
@@ -78,16 +79,6 @@ std::optional<std::size_t> add_scanned_media(App& app, const MediaScanPort& scan
   return added;
 }
 
-std::string fourcc_text(std::uint32_t code) {
-  std::string text;
-  for (int shift = 24; shift >= 0; shift -= 8) {
-    const auto c = static_cast<char>((code >> shift) & 0xff);
-    if (c < 0x20 || c > 0x7e) return fmt::format("0x{:08x}", code);
-    text += c;
-  }
-  return text;
-}
-
 double wall_seconds(const ExportJobView& job) {
   if (job.run_duration) return job.run_duration->count();
   if (job.started) return std::chrono::duration<double>(platform::Clock::now() - *job.started).count();
@@ -99,7 +90,7 @@ std::string started_lines(const ExportJobView& job) {
   const ExportVideoParameters& v = *job.video;
   return fmt::format("[tavio] export start: job {} “{}” — {}s media, {}x{} @ {} fps, {} {} Mbit/s, {} frames -> {}\n",
                      job.id, job.label, fixed_number(v.media_seconds, 2), v.width, v.height,
-                     fixed_number(v.frame_rate, 3), fourcc_text(v.codec), fixed_number(v.bit_rate / 1e6, 1),
+                     fixed_number(v.frame_rate, 3), present::fourcc_text(v.codec), fixed_number(v.bit_rate / 1e6, 1),
                      job.total_frames, job.output.string());
 }
 

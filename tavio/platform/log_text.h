@@ -1,16 +1,11 @@
 #pragma once
-// Texts from outside (paths, environment values, error texts) made safe for a log line: no
-// control character reaches the terminal as itself.
+// Texts from outside made safe for a log line (see base/log_text.h).
 
-#include <string>
-#include <string_view>
+#include "base/log_text.h"
 
 namespace tavio::platform {
 
-// Control characters and backslashes escaped ("\n", "\t", "\x1b", "\\").
-std::string escape_for_log(std::string_view text);
-
-// The same between double quotes, with the quotes inside escaped too: "a \"b\"\n".
-std::string quoted_for_log(std::string_view text);
+using base::escape_for_log;
+using base::quoted_for_log;
 
 }  // namespace tavio::platform

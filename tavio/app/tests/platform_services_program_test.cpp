@@ -120,6 +120,21 @@ TEST_F(PlatformServicesProgramTest, UsageOffWritesAndSendsNothing) {
   EXPECT_TRUE(server_.requests().empty());
 }
 
+TEST_F(PlatformServicesProgramTest, TheWorkerCrashTestSurvivesAFailingExportJob) {
+  const ProgramRun worker = run({"--offscreen", "--secs", "0"}, {"ORVAN_TAVIO_CRASH_TEST=worker"});
+  EXPECT_EQ(worker.code, 0) << worker.err;
+  EXPECT_NE(worker.out.find("worker crash test: job 1 -> Failed(\"the export worker panicked\")\n"), std::string::npos)
+      << worker.out;
+  EXPECT_NE(worker.out.find("worker crash test: process still running"), std::string::npos) << worker.out;
+  // The job's failure is reported, tagged with the job.
+  ASSERT_TRUE(server_.wait_for_requests(1, 5s));
+  const auto events = received("event");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].find("level")->as_string(), "error");
+  EXPECT_EQ(events[0].find("tags")->find("export.job")->as_string(), "1");
+  EXPECT_EQ(events[0].find("extra")->find("export.output")->as_string(), "orvan-crash-test.mp4");
+}
+
 // Waits (up to `limit`) until the file exists, or holds `text` when one is given.
 bool wait_for_file(const fs::path& path, std::chrono::seconds limit, const std::string& text = "") {
   const auto deadline = std::chrono::steady_clock::now() + limit;

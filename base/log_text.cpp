@@ -1,8 +1,8 @@
-#include "tavio/platform/log_text.h"
+#include "base/log_text.h"
 
 #include <fmt/format.h>
 
-namespace tavio::platform {
+namespace base {
 namespace {
 
 void append_escaped(std::string& out, std::string_view text, bool quotes) {
@@ -39,4 +39,4 @@ std::string quoted_for_log(std::string_view text) {
   return out + "\"";
 }
 
-}  // namespace tavio::platform
+}  // namespace base

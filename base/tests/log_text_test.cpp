@@ -1,8 +1,8 @@
-#include "tavio/platform/log_text.h"
+#include "base/log_text.h"
 
 #include <gtest/gtest.h>
 
-namespace tavio::platform {
+namespace base {
 namespace {
 
 TEST(LogText, ControlCharactersAndBackslashesEscaped) {
@@ -13,4 +13,4 @@ TEST(LogText, ControlCharactersAndBackslashesEscaped) {
 }
 
 }  // namespace
-}  // namespace tavio::platform
+}  // namespace base

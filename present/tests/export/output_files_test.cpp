@@ -1,0 +1,117 @@
+// An export's temporary: made new beside the output, never through a link; it becomes the
+// output only when committed and is otherwise removed, and only while it is still itself.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <fstream>
+
+#include "media-ffmpeg/tests/fixtures.h"
+#include "present/export/output_files.h"
+
+namespace present {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path folder(const std::string& name) {
+  const fs::path dir = fs::path(media::test::scratch_dir()) / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::string content(const fs::path& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(PartFiles, NamedBesideTheOutput) {
+  EXPECT_EQ(part_file_path("/videos/race day.mp4", 7),
+            fs::path(fmt::format("/videos/race day.mp4.part-{}-7", ::getpid())));
+}
+
+TEST(PartFiles, CommittedOntoTheOutput) {
+  const fs::path dir = folder("commit");
+  const fs::path output = dir / "out.mp4";
+  std::ofstream(output) << "reserved";
+  auto registry = std::make_shared<PartFileRegistry>();
+  {
+    auto part = PartFile::create(output, {3, registry});
+    ASSERT_TRUE(part.ok()) << part.error();
+    EXPECT_EQ(registry->size(), 1u);
+    std::ofstream(part->path()) << "video";
+    ASSERT_TRUE(part->commit(output).ok());
+    EXPECT_EQ(registry->size(), 0u);
+  }
+  EXPECT_EQ(content(output), "video");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1);
+}
+
+TEST(PartFiles, RemovedWhenDropped) {
+  const fs::path dir = folder("drop");
+  { ASSERT_TRUE(PartFile::create(dir / "out.mp4", {1, nullptr}).ok()); }
+  EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST(PartFiles, NeverOverAnExistingFileOrThroughALink) {
+  const fs::path dir = folder("exclusive");
+  const fs::path output = dir / "out.mp4";
+  std::ofstream(part_file_path(output, 1)) << "someone's";
+  auto taken = PartFile::create(output, {1, nullptr});
+  ASSERT_FALSE(taken.ok());
+  EXPECT_EQ(content(part_file_path(output, 1)), "someone's");
+
+  const fs::path target = dir / "target";
+  std::ofstream(target) << "precious";
+  fs::create_symlink(target, part_file_path(output, 2));
+  EXPECT_FALSE(PartFile::create(output, {2, nullptr}).ok());
+  EXPECT_EQ(content(target), "precious");
+}
+
+TEST(PartFiles, AReplacedTemporaryIsLeftAlone) {
+  const fs::path dir = folder("replaced");
+  const fs::path output = dir / "out.mp4";
+  auto part = PartFile::create(output, {1, nullptr});
+  ASSERT_TRUE(part.ok());
+  const fs::path path = part->path();
+  fs::remove(path);
+  std::ofstream(path) << "another file";
+  EXPECT_FALSE(part->commit(output).ok());
+  EXPECT_FALSE(fs::exists(output));
+  EXPECT_EQ(content(path), "another file");
+}
+
+TEST(PartFiles, TheRegistryRemovesWhatJobsLeft) {
+  const fs::path dir = folder("registry");
+  auto registry = std::make_shared<PartFileRegistry>();
+  std::optional<PartFile> a(*PartFile::create(dir / "a.mp4", {1, registry}));
+  std::optional<PartFile> b(*PartFile::create(dir / "b.mp4", {2, registry}));
+  registry->remove(1);
+  EXPECT_FALSE(fs::exists(a->path()));
+  EXPECT_TRUE(fs::exists(b->path()));
+  registry->remove_all();
+  EXPECT_TRUE(fs::is_empty(dir));
+  a.reset();
+  b.reset();
+}
+
+TEST(PartFiles, RemovalComparesTheFileItself) {
+  const fs::path dir = folder("identity");
+  const fs::path file = dir / "clip.mp4";
+  std::ofstream(file).flush();
+  const FileIdentity id = *file_identity(file);
+  const fs::path link = dir / "link.mp4";
+  fs::create_symlink(file, link);
+  EXPECT_EQ(file_identity(link), id);
+  EXPECT_FALSE(remove_if_same_file(link, id, true));  // a link to the file is not the file
+  std::ofstream(file) << "x";
+  EXPECT_FALSE(remove_if_same_file(file, id, true));  // no longer empty
+  EXPECT_TRUE(remove_if_same_file(file, id, false));
+  EXPECT_FALSE(fs::exists(file));
+}
+
+}  // namespace
+}  // namespace present
