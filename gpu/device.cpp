@@ -81,6 +81,8 @@ void Device::check_errors(std::string_view where) {
   }
 }
 
+void Device::finish() { glFinish(); }
+
 namespace {
 
 std::string gl_string(GLenum name) {

@@ -43,6 +43,9 @@ class Device {
   // Waits, without a time limit, until the GPU has done everything asked of it so far.
   void finish();
 
+  // Waits until every command given so far has run.
+  void finish();
+
   // GL_RENDERER, GL_VENDOR and GL_VERSION of the context.
   std::string renderer_name() const;
   std::string vendor_name() const;
@@ -63,8 +66,18 @@ class Device {
   unsigned empty_vao_ = 0;
 };
 
-// A device on an EGL surfaceless context (Mesa's software rasteriser works without any GPU
-// or display). Used by headless runs, tests and every export job (each its own device).
+// The EGL display that surfaceless contexts are made on: the step that finds something to draw
+// with (Mesa's software rasteriser works without any GPU or display). Process-wide; opening it
+// again gives the same display.
+struct SurfacelessDisplay {
+  void* egl_display = nullptr;
+};
+base::Result<SurfacelessDisplay> open_surfaceless_display();
+
+// A device on a new OpenGL 3.3 core context of `display`, without any surface.
+base::Result<std::shared_ptr<Device>> create_surfaceless_device(const SurfacelessDisplay& display);
+
+// Both steps at once. Used by headless runs, tests and every export job (each its own device).
 base::Result<std::shared_ptr<Device>> create_surfaceless_device();
 
 }  // namespace gpu

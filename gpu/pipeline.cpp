@@ -93,6 +93,7 @@ base::Result<std::shared_ptr<Pipeline>> Pipeline::create(Device& device, const P
   base::Status status;
   for (const auto& slot : desc.textures) {
     const GLint location = glGetUniformLocation(program, slot.name.c_str());
+    if (location < 0 && slot.optional) continue;
     if (location < 0) {
       status = base::make_error(fmt::format("gpu: pipeline \"{}\": the shaders use no texture \"{}\"", desc.label,
                                             slot.name));

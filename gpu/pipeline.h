@@ -26,6 +26,9 @@ enum class Blend { Replace, PremultipliedAlpha };
 struct TextureSlot {
   uint32_t binding = 0;
   std::string name;
+  // Shaders that leave the texture unused are accepted (a program specialised from a larger
+  // text); otherwise an unused name is taken for a mistake.
+  bool optional = false;
 };
 
 struct UniformSlot {
@@ -33,6 +36,14 @@ struct UniformSlot {
   std::string block;
   // The block's size in bytes under std140; the shader must agree.
   size_t size = 0;
+};
+
+// What a pipeline binds, by binding number: its texture slots and uniform blocks (the pipeline's
+// one sampler serves every texture). The label names it in errors.
+struct BindGroupLayout {
+  std::string label;
+  std::vector<TextureSlot> textures;
+  std::vector<UniformSlot> uniforms;
 };
 
 struct PipelineDesc {

@@ -47,7 +47,7 @@ base::Error egl_error(std::string_view step) {
 
 }  // namespace
 
-base::Result<std::shared_ptr<Device>> create_surfaceless_device() {
+base::Result<SurfacelessDisplay> open_surfaceless_display() {
   const char* client_extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
   if (!has_extension(client_extensions, "EGL_MESA_platform_surfaceless")) {
     return base::make_error("gpu: EGL has no surfaceless platform (EGL_MESA_platform_surfaceless)");
@@ -64,6 +64,11 @@ base::Result<std::shared_ptr<Device>> create_surfaceless_device() {
       !has_extension(extensions, "EGL_KHR_no_config_context")) {
     return base::make_error("gpu: EGL cannot make a context without a surface");
   }
+  return SurfacelessDisplay{display};
+}
+
+base::Result<std::shared_ptr<Device>> create_surfaceless_device(const SurfacelessDisplay& surfaceless) {
+  auto* display = static_cast<EGLDisplay>(surfaceless.egl_display);
   if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) return egl_error("eglBindAPI");
   const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3,
                                EGL_CONTEXT_MINOR_VERSION, 3,
@@ -72,6 +77,12 @@ base::Result<std::shared_ptr<Device>> create_surfaceless_device() {
   EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
   if (context == EGL_NO_CONTEXT) return egl_error("eglCreateContext");
   return Device::create(std::make_unique<EglBinding>(display, context));
+}
+
+base::Result<std::shared_ptr<Device>> create_surfaceless_device() {
+  auto display = open_surfaceless_display();
+  if (!display) return std::move(display).take_error();
+  return create_surfaceless_device(*display);
 }
 
 }  // namespace gpu

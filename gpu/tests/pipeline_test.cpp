@@ -96,6 +96,8 @@ TEST(PipelineTest, BuildErrorsNameThePipeline) {
       {{"range", kQuadVertex, plain, {{kMaxBindings, "a"}}, {}},
        "gpu: pipeline \"range\": texture binding 16 is out of range or repeated"},
   };
+  // A texture marked optional may be left unused.
+  EXPECT_TRUE(Pipeline::create(*device, {"optional", kQuadVertex, plain, {{0, "y_tex", true}}, {}}).ok());
   for (const Case& c : cases) {
     auto pipeline = Pipeline::create(*device, c.desc);
     ASSERT_FALSE(pipeline.ok()) << c.prefix;

@@ -3,13 +3,22 @@
 #include <algorithm>
 
 #include "base/log.h"
+#include "present/interop/compositor_pipeline.h"
 
 namespace tavio {
 
-void install_compositor(gpu::Device& device, platform::ResourceStore& store) {
+base::Status install_compositor(gpu::Device& device, platform::ResourceStore& store) {
   CompositorResources resources;
-  resources.sampler = gpu::Sampler::create(device, gpu::Filter::Linear);
+  resources.bind_group_layout = present::compositor_bind_group_layout(device, "tavio-pane");
+  auto pipeline = present::CompositorPipeline::create(device, "tavio-compositor", resources.bind_group_layout);
+  if (!pipeline) return std::move(pipeline).take_error();
+  resources.pipeline = std::move(*pipeline);
+  resources.sampler = present::create_compositor_sampler(device);
+  auto dummy = present::create_dummy_planes(device);
+  if (!dummy) return std::move(dummy).take_error();
+  resources.dummy = std::move(*dummy);
   store.insert(std::move(resources));
+  return {};
 }
 
 void prune_compositor_panes(platform::ResourceStore& store, const std::vector<std::uint64_t>& live) {
@@ -24,15 +33,17 @@ void CompositorCallback::prepare(gpu::Device&, platform::ResourceStore& resource
   if (compositor == nullptr) return;
   auto it = compositor->panes.find(pane_);
   if (it == compositor->panes.end() || !it->second.uniform) return;
-  if (auto status = it->second.uniform->write(0, uniform_); !status) base::log("tavio", "{}", status.error());
+  if (auto status = it->second.uniform->write(0, uniform_.bytes()); !status) base::log("tavio", "{}", status.error());
 }
 
-void CompositorCallback::paint(gpu::RenderPass& pass, const platform::PaintInfo&, platform::ResourceStore& resources) {
+void CompositorCallback::paint(gpu::RenderPass& pass, const platform::PaintInfo& info,
+                               platform::ResourceStore& resources) {
   auto* compositor = resources.get<CompositorResources>();
-  if (compositor == nullptr || !compositor->pipeline) return;
+  if (compositor == nullptr || !compositor->pipeline || compositor->panes.empty()) return;
   auto it = compositor->panes.find(pane_);
   if (it == compositor->panes.end() || !it->second.bind_group) return;
-  pass.set_pipeline(*compositor->pipeline);
+  pass.set_viewport(info.viewport_x, info.viewport_y, info.viewport_width, info.viewport_height);
+  pass.set_pipeline(compositor->pipeline->program_for(uniform_));
   if (!pass.set_bind_group(*it->second.bind_group)) return;
   // The shader makes the quad from the vertex index and the uniform's rectangle.
   (void)pass.draw(4, 1);

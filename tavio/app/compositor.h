@@ -2,22 +2,23 @@
 // Each document window's compositor: the GPU objects with which video panes draw their
 // picture as one textured quad inside the window's GUI pass, through a paint callback.
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
+#include "base/result.h"
 #include "gpu/buffer.h"
 #include "gpu/pipeline.h"
 #include "gpu/render_pass.h"
 #include "gpu/sampler.h"
+#include "present/interop/compositor_pipeline.h"
+#include "present/interop/frame_planes.h"
+#include "present/interop/pane_uniform.h"
 #include "tavio/platform/gui_window.h"
 
 namespace tavio {
-
-inline constexpr std::size_t kPaneUniformBytes = 464;
-using PaneUniformBytes = std::array<std::uint8_t, kPaneUniformBytes>;
 
 // The GPU entry of one video pane: its uniform buffer and, once it has a frame, what it
 // draws with.
@@ -28,14 +29,16 @@ struct PaneGpu {
 
 // Kept in the window's GUI renderer store (one per window).
 struct CompositorResources {
-  // The compositor pipeline; none until the video compositor's shader is available.
-  std::shared_ptr<gpu::Pipeline> pipeline;
+  std::shared_ptr<present::CompositorPipeline> pipeline;  // "tavio-compositor"
+  gpu::BindGroupLayout bind_group_layout;   // "tavio-pane"
   std::shared_ptr<gpu::Sampler> sampler;
+  present::DummyPlanes dummy;               // the second track of single-track panes
   std::unordered_map<std::uint64_t, PaneGpu> panes;
 };
 
-// Builds the window's compositor objects into its renderer's store (replacing earlier ones).
-void install_compositor(gpu::Device& device, platform::ResourceStore& store);
+// Builds the window's compositor objects into its renderer's store (replacing earlier ones);
+// fails when the pipeline cannot be built.
+base::Status install_compositor(gpu::Device& device, platform::ResourceStore& store);
 
 // Removes the entries of panes that are not in `live` (sorted ascending).
 void prune_compositor_panes(platform::ResourceStore& store, const std::vector<std::uint64_t>& live);
@@ -43,7 +46,7 @@ void prune_compositor_panes(platform::ResourceStore& store, const std::vector<st
 // One pane's picture for one frame.
 class CompositorCallback final : public platform::PaintCallback {
  public:
-  CompositorCallback(PaneUniformBytes uniform, std::uint64_t pane) : uniform_(uniform), pane_(pane) {}
+  CompositorCallback(const present::PaneUniform& uniform, std::uint64_t pane) : uniform_(uniform), pane_(pane) {}
 
   // Writes the uniform into the pane's buffer, when the pane has an entry.
   void prepare(gpu::Device& device, platform::ResourceStore& resources) override;
@@ -51,7 +54,7 @@ class CompositorCallback final : public platform::PaintCallback {
   void paint(gpu::RenderPass& pass, const platform::PaintInfo& info, platform::ResourceStore& resources) override;
 
  private:
-  PaneUniformBytes uniform_;
+  present::PaneUniform uniform_;
   std::uint64_t pane_;
 };
 

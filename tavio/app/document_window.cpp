@@ -19,7 +19,9 @@ base::Result<DocumentWindow> setup_window_compositor(std::shared_ptr<platform::O
   auto gui = platform::GuiWindow::create(window, gpu.gl, gpu.fonts);
   if (!gui) return std::move(gui).take_error();
   record.gui = std::move(*gui);
-  install_compositor(*gpu.gl->device(), record.gui->resources());
+  if (auto status = install_compositor(*gpu.gl->device(), record.gui->resources()); !status) {
+    return std::move(status).take_error();
+  }
   record.window = std::move(window);
   record.layout = present::Layout::single_pane(present::PaneContent{});
   record.remembered_layout = std::move(remembered_layout);
