@@ -72,8 +72,6 @@ void Device::report_error(std::string_view message) {
   if (on_error_) on_error_(message);
 }
 
-void Device::finish() { glFinish(); }
-
 void Device::check_errors(std::string_view where) {
   if (debug_output_) return;
   for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError()) {

@@ -40,8 +40,6 @@ class Device {
   // contexts without debug output need this; otherwise it does nothing).
   void check_errors(std::string_view where);
   void report_error(std::string_view message);
-  // Waits, without a time limit, until the GPU has done everything asked of it so far.
-  void finish();
 
   // Waits until every command given so far has run.
   void finish();
