@@ -53,6 +53,7 @@ struct OverlayPlacement {
   float y = 0;
   float scale = 1;
   float max_width = 0;
+  bool operator==(const OverlayPlacement&) const = default;
 };
 OverlayPlacement place_export_overlay(std::uint32_t width, std::uint32_t height, float origin_x, float origin_y,
                                       const OverlayScale& setting, std::size_t metric_count);

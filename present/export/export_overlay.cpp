@@ -51,21 +51,37 @@ std::pair<float, float> ExportOverlay::measure(const OverlayPlacement& placement
 
 base::Status ExportOverlay::draw(gpu::Device& device, gpu::Texture& target, const OverlayPlacement& placement,
                                  const std::vector<OverlayRow>& rows) {
-  draw_metrics_overlay(*painter_, placement.x, placement.y, placement.max_width, placement.scale, rows);
-  const OverlayLayer layer = painter_->rasterise(static_cast<int>(width_), static_cast<int>(height_));
-  if (layer.empty()) return {};
-  const auto lw = static_cast<std::uint32_t>(layer.width);
-  const auto lh = static_cast<std::uint32_t>(layer.height);
-  if (!layer_texture_ || layer_texture_->width() != lw || layer_texture_->height() != lh) {
-    auto made = gpu::Texture::create(device, {"export-overlay-layer", lw, lh, gpu::TextureFormat::RGBA8, false});
-    if (!made) return std::move(made).take_error();
-    layer_texture_ = std::move(*made);
+  if (!layer_rows_ || *layer_rows_ != rows || layer_placement_ != placement) {
+    draw_metrics_overlay(*painter_, placement.x, placement.y, placement.max_width, placement.scale, rows);
+    const OverlayLayer layer = painter_->rasterise(static_cast<int>(width_), static_cast<int>(height_));
+    layer_rows_ = rows;
+    layer_placement_ = placement;
+    if (layer.empty()) {
+      layer_texture_.reset();
+      return {};
+    }
+    const auto lw = static_cast<std::uint32_t>(layer.width);
+    const auto lh = static_cast<std::uint32_t>(layer.height);
+    if (!layer_texture_ || layer_texture_->width() != lw || layer_texture_->height() != lh) {
+      auto made = gpu::Texture::create(device, {"export-overlay-layer", lw, lh, gpu::TextureFormat::RGBA8, false});
+      if (!made) {
+        layer_rows_.reset();
+        return std::move(made).take_error();
+      }
+      layer_texture_ = std::move(*made);
+    }
+    if (auto written = layer_texture_->write(layer.rgba, std::size_t{lw} * 4); !written) {
+      layer_rows_.reset();
+      return written;
+    }
+    layer_x_ = layer.x;
+    layer_y_ = layer.y;
   }
-  if (auto written = layer_texture_->write(layer.rgba, std::size_t{lw} * 4); !written) return written;
+  if (!layer_texture_) return {};
   auto pass = gpu::RenderPass::begin(device, target, std::nullopt);
   if (!pass) return std::move(pass).take_error();
-  pass->set_viewport(static_cast<float>(layer.x), static_cast<float>(layer.y), static_cast<float>(lw),
-                     static_cast<float>(lh));
+  pass->set_viewport(static_cast<float>(layer_x_), static_cast<float>(layer_y_),
+                     static_cast<float>(layer_texture_->width()), static_cast<float>(layer_texture_->height()));
   pass->set_pipeline(*pipeline_);
   if (auto bound = pass->set_bind_group({{{0, layer_texture_}}, {}, sampler_}); !bound) return bound;
   return pass->draw(4);

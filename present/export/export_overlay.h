@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,12 @@ class ExportOverlay {
   std::shared_ptr<gpu::Pipeline> pipeline_;
   std::shared_ptr<gpu::Sampler> sampler_;
   std::shared_ptr<gpu::Texture> layer_texture_;  // "export-overlay-layer", replaced when the layer's size changes
+  // What the layer holds: values change far less often than frames, so an unchanged overlay is
+  // neither painted nor uploaded again.
+  std::optional<std::vector<OverlayRow>> layer_rows_;
+  OverlayPlacement layer_placement_;
+  int layer_x_ = 0;
+  int layer_y_ = 0;
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;
 };
