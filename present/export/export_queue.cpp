@@ -13,6 +13,7 @@
 #include "base/log_text.h"
 #include "base/thread_failure.h"
 #include "base/thread_name.h"
+#include "present/export/export_run.h"
 
 namespace present {
 namespace {
@@ -134,6 +135,26 @@ std::uint64_t ExportQueue::push_queued(std::optional<std::uint64_t> batch, bool 
   job.reserved = reserved;
   jobs_.push_back(std::move(job));
   return jobs_.back().id;
+}
+
+std::uint64_t ExportQueue::enqueue_video(std::optional<std::uint64_t> batch, std::string label, ExportSettings settings,
+                                         MediaGroupPlan plan, AnalysisModel analysis,
+                                         std::optional<FileIdentity> reserved) {
+  const double length = settings.end - settings.start;
+  const ExportVideoInfo video{length > 0 ? length : 0.0, settings.fps,  settings.width,
+                              settings.height,           settings.codec, settings.video_bitrate};
+  const std::uint64_t total = export_total_frames(settings.start, settings.end, settings.fps);
+  const bool output_cleaned = settings.runner_cleans_output;
+  std::filesystem::path output = settings.output_path;
+  // The work is copied into its thread once; the analysis copy is shared rather than copied.
+  ExportWork work = [settings = std::move(settings), plan = std::move(plan),
+                     analysis = std::make_shared<AnalysisModel>(std::move(analysis))](const ExportJobContext& context) {
+    return run_export(settings, plan, *analysis, *context.progress, context.part_files);
+  };
+  const std::uint64_t id =
+      push_queued(batch, output_cleaned, std::move(label), std::move(output), total, std::move(work), reserved);
+  jobs_.back().video = video;
+  return id;
 }
 
 std::uint64_t ExportQueue::push_failed(std::optional<std::uint64_t> batch, std::string label,

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "base/result.h"
 #include "gpu/device.h"
 #include "gpu/texture.h"
+#include "present/export/export_report.h"
 
 namespace present {
 
@@ -28,6 +30,16 @@ class ExportTarget {
   virtual base::Status finish() = 0;
   // Whether frames are encoded in hardware; none when the target cannot tell.
   virtual std::optional<bool> hardware() const = 0;
+};
+
+// A target that also reports what it wrote: the video export's MP4 output (tests wrap it).
+class ReportingTarget : public ExportTarget {
+ public:
+  // Completes the output; gives the audio statistics and the time spent.
+  virtual base::Result<std::pair<AudioStats, ReadbackTimings>> finish_reporting() = 0;
+  // As they stand (a cancelled export reports these).
+  virtual AudioStats audio_stats() const = 0;
+  virtual ReadbackTimings timings() const = 0;
 };
 
 }  // namespace present

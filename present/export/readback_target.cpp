@@ -120,9 +120,13 @@ base::Status ReadbackTarget::push_audio_until(std::uint64_t limit) {
 }
 
 base::Status ReadbackTarget::finish() {
-  auto finished = finish_readback_target(std::move(*this));
+  auto finished = finish_reporting();
   if (!finished) return std::move(finished).take_error();
   return {};
+}
+
+base::Result<std::pair<AudioStats, ReadbackTimings>> ReadbackTarget::finish_reporting() {
+  return finish_readback_target(std::move(*this));
 }
 
 base::Result<std::pair<AudioStats, ReadbackTimings>> finish_readback_target(ReadbackTarget&& target) {

@@ -39,7 +39,7 @@ std::uint64_t frame_duration_100ns(FrameRate rate);
 // The audio frames at 48 kHz that belong before the end of video frame `index`.
 std::uint64_t audio_limit_after_frame(std::uint64_t index, FrameRate rate);
 
-class ReadbackTarget final : public ExportTarget {
+class ReadbackTarget final : public ReportingTarget {
  public:
   ReadbackTarget(ReadbackTarget&&) noexcept = default;
   ReadbackTarget& operator=(ReadbackTarget&&) noexcept = default;
@@ -47,14 +47,15 @@ class ReadbackTarget final : public ExportTarget {
   base::Result<TargetView> target_view(gpu::Device& device) override;
   base::Status write_frame(gpu::Device& device, TargetView view, std::uint64_t index) override;
   base::Status finish() override;
+  base::Result<std::pair<AudioStats, ReadbackTimings>> finish_reporting() override;
   std::optional<bool> hardware() const override { return std::nullopt; }
 
   // Hands planned audio to the writer until `limit` frames were written or the plan ends.
   base::Status push_audio_until(std::uint64_t limit);
 
   // The statistics as they stand (a cancelled export reports these).
-  AudioStats audio_stats() const { return audio_ ? audio_->stats() : AudioStats{}; }
-  const ReadbackTimings& timings() const { return timings_; }
+  AudioStats audio_stats() const override { return audio_ ? audio_->stats() : AudioStats{}; }
+  ReadbackTimings timings() const override { return timings_; }
   FrameRate frame_rate() const { return rate_; }
   std::uint32_t bytes_per_row() const { return bytes_per_row_; }
 

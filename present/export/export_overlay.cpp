@@ -1,0 +1,90 @@
+#include "present/export/export_overlay.h"
+
+#include "gpu/render_pass.h"
+#include "present/overlay/metrics_overlay.h"
+
+namespace present {
+namespace {
+
+// One quad over the viewport, the layer's top row at the top.
+constexpr const char* kLayerVertex = R"(#version 330 core
+out vec2 uv;
+void main() {
+  vec2 corner = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1));
+  gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+  uv = vec2(corner.x, 1.0 - corner.y);
+}
+)";
+
+// The layer is premultiplied RGBA; the target is BGRA, which the texture formats take care of.
+constexpr const char* kLayerFragment = R"(#version 330 core
+in vec2 uv;
+uniform sampler2D layer;
+out vec4 colour;
+void main() { colour = texture(layer, uv); }
+)";
+
+}  // namespace
+
+base::Result<ExportOverlay> ExportOverlay::create(gpu::Device& device, std::uint32_t width, std::uint32_t height) {
+  ExportOverlay overlay;
+  auto painter = OverlayRasterPainter::create();
+  if (!painter) return std::move(painter).take_error();
+  overlay.painter_ = std::move(*painter);
+  gpu::PipelineDesc desc{"export-overlay", kLayerVertex, kLayerFragment, {{0, "layer"}}, {}};
+  desc.blend = gpu::Blend::PremultipliedAlpha;
+  auto pipeline = gpu::Pipeline::create(device, desc);
+  if (!pipeline) return std::move(pipeline).take_error();
+  overlay.pipeline_ = std::move(*pipeline);
+  // Layer pixels land on output pixels one to one.
+  overlay.sampler_ = gpu::Sampler::create(device, gpu::Filter::Nearest);
+  overlay.width_ = width;
+  overlay.height_ = height;
+  return overlay;
+}
+
+std::pair<float, float> ExportOverlay::measure(const OverlayPlacement& placement, const std::vector<OverlayRow>& rows) {
+  const auto size = draw_metrics_overlay(*painter_, 0, 0, placement.max_width, placement.scale, rows);
+  painter_->discard();
+  return size;
+}
+
+base::Status ExportOverlay::draw(gpu::Device& device, gpu::Texture& target, const OverlayPlacement& placement,
+                                 const std::vector<OverlayRow>& rows) {
+  if (!layer_rows_ || *layer_rows_ != rows || layer_placement_ != placement) {
+    draw_metrics_overlay(*painter_, placement.x, placement.y, placement.max_width, placement.scale, rows);
+    const OverlayLayer layer = painter_->rasterise(static_cast<int>(width_), static_cast<int>(height_));
+    layer_rows_ = rows;
+    layer_placement_ = placement;
+    if (layer.empty()) {
+      layer_texture_.reset();
+      return {};
+    }
+    const auto lw = static_cast<std::uint32_t>(layer.width);
+    const auto lh = static_cast<std::uint32_t>(layer.height);
+    if (!layer_texture_ || layer_texture_->width() != lw || layer_texture_->height() != lh) {
+      auto made = gpu::Texture::create(device, {"export-overlay-layer", lw, lh, gpu::TextureFormat::RGBA8, false});
+      if (!made) {
+        layer_rows_.reset();
+        return std::move(made).take_error();
+      }
+      layer_texture_ = std::move(*made);
+    }
+    if (auto written = layer_texture_->write(layer.rgba, std::size_t{lw} * 4); !written) {
+      layer_rows_.reset();
+      return written;
+    }
+    layer_x_ = layer.x;
+    layer_y_ = layer.y;
+  }
+  if (!layer_texture_) return {};
+  auto pass = gpu::RenderPass::begin(device, target, std::nullopt);
+  if (!pass) return std::move(pass).take_error();
+  pass->set_viewport(static_cast<float>(layer_x_), static_cast<float>(layer_y_),
+                     static_cast<float>(layer_texture_->width()), static_cast<float>(layer_texture_->height()));
+  pass->set_pipeline(*pipeline_);
+  if (auto bound = pass->set_bind_group({{{0, layer_texture_}}, {}, sampler_}); !bound) return bound;
+  return pass->draw(4);
+}
+
+}  // namespace present
