@@ -7,8 +7,10 @@
 // Not-a-number prints as "NaN", the infinities as "inf" and "-inf".
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace base {
 
@@ -28,5 +30,9 @@ inline std::string fixed_number(double value, int decimals, std::size_t width = 
 // A text right-aligned with leading blanks in a field of at least `width` characters
 // (counted in code points, so a "…" counts once).
 std::string right_aligned(std::string text, std::size_t width);
+
+// An unsigned decimal number: an optional leading "+", then digits only, within 64 bits.
+// None for anything else (an empty text, a sign "-", blanks, an overflow).
+std::optional<std::uint64_t> read_unsigned_decimal(std::string_view text);
 
 }  // namespace base

@@ -54,5 +54,14 @@ TEST(NumberTextTest, RightAlignedCountsCharactersNotBytes) {
   EXPECT_EQ(right_aligned("longer", 3), "longer");
 }
 
+TEST(NumberTextTest, UnsignedDecimalTakesDigitsWithAnOptionalPlus) {
+  EXPECT_EQ(read_unsigned_decimal("12"), 12u);
+  EXPECT_EQ(read_unsigned_decimal("+3"), 3u);
+  EXPECT_EQ(read_unsigned_decimal("18446744073709551615"), UINT64_MAX);
+  for (const char* bad : {"", "+", "-1", " 1", "1 ", "x", "1.5", "18446744073709551616", "++1"}) {
+    EXPECT_EQ(read_unsigned_decimal(bad), std::nullopt) << bad;
+  }
+}
+
 }  // namespace
 }  // namespace base

@@ -5,9 +5,10 @@
 // Both sides time the same span: ffmpeg's -benchmark real time starts once its input is
 // opened and probed, so ours starts once open_decoder has probed the file and covers
 // opening the track reader (decoder and threads) and every frame, each copied into an
-// MfCpuFrame. The probe is reported on its own (open_ms). Rounds alternate which side runs
-// first; ratio compares the best round of each, and ratio_min / ratio_median / ratio_max
-// are those of the rounds taken one by one.
+// MfCpuFrame. The probe is reported on its own (open_ms), and ratio_with_open counts it on
+// our side only, as this benchmark once did. Rounds alternate which side runs first; ratio
+// compares the best round of each, and ratio_min / ratio_median / ratio_max are those of
+// the rounds taken one by one.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -140,17 +141,18 @@ Decoded decode_all(const std::string& path) {
 void BM_Decode(benchmark::State& state, const std::string& key) {
   const std::string path = sample_path(key);
   const long frames = decode_all(path).frames;  // also warms the file cache
-  double ours = 0, theirs = 0, open_seconds = 1e9;
+  double ours = 0, ours_with_open = 0, theirs = 0, open_seconds = 1e9;
   std::vector<double> ratios;
   for (auto _ : state) {
-    double our_fps = 0, their_fps = 0;
+    double their_fps = 0;
     const bool ffmpeg_first = ratios.size() % 2 == 1;
     if (ffmpeg_first) their_fps = ffmpeg_fps(path, frames);
     const Decoded d = decode_all(path);
     if (!ffmpeg_first) their_fps = ffmpeg_fps(path, frames);
     if (d.frames != frames) state.SkipWithError("the frame count changed between rounds");
-    our_fps = double(d.frames) / d.decode_seconds;
+    const double our_fps = double(d.frames) / d.decode_seconds;
     ours = std::max(ours, our_fps);
+    ours_with_open = std::max(ours_with_open, double(d.frames) / (d.open_seconds + d.decode_seconds));
     theirs = std::max(theirs, their_fps);
     open_seconds = std::min(open_seconds, d.open_seconds);
     ratios.push_back(their_fps > 0 ? our_fps / their_fps : 0);
@@ -161,6 +163,7 @@ void BM_Decode(benchmark::State& state, const std::string& key) {
   state.counters["fps"] = ours;
   state.counters["ffmpeg_fps"] = theirs;
   state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+  state.counters["ratio_with_open"] = theirs > 0 ? ours_with_open / theirs : 0;
   state.counters["ratio_min"] = ratios.front();
   state.counters["ratio_median"] = ratios[ratios.size() / 2];
   state.counters["ratio_max"] = ratios.back();

@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -26,7 +27,25 @@ struct PngRead {
   std::vector<png_bytep> rows;
   std::vector<std::uint8_t> icc;
   std::vector<std::uint8_t> exif;
+  // Where the first chunk starts that claims more bytes than the file holds, if any.
+  std::size_t overlong_chunk = SIZE_MAX;
 };
+
+// The start of the first chunk whose declared length runs past the end of the bytes, or
+// SIZE_MAX when every chunk up to IEND fits. Lengths above 31 bits are left to libpng,
+// which refuses them with its own message.
+std::size_t find_overlong_chunk(std::span<const std::uint8_t> bytes) {
+  std::size_t at = 8;  // after the signature
+  while (at + 8 <= bytes.size()) {
+    const std::uint8_t* p = bytes.data() + at;
+    const std::uint64_t length = std::uint64_t{p[0]} << 24 | std::uint64_t{p[1]} << 16 | std::uint64_t{p[2]} << 8 | p[3];
+    if (length > 0x7fffffff) break;
+    if (length + 12 > bytes.size() - at) return at;
+    if (std::memcmp(p + 4, "IEND", 4) == 0) break;
+    at += 12 + static_cast<std::size_t>(length);
+  }
+  return SIZE_MAX;
+}
 
 void on_error(png_structp png, png_const_charp message) {
   auto* r = static_cast<PngRead*>(png_get_error_ptr(png));
@@ -38,7 +57,10 @@ void on_warning(png_structp, png_const_charp) {}
 
 void on_read(png_structp png, png_bytep out, png_size_t length) {
   auto* r = static_cast<PngRead*>(png_get_io_ptr(png));
-  if (length > r->bytes.size() - r->offset) png_error(png, "the file ends early");
+  // Reading such a chunk fails at the end of the file all the same; failing at its header
+  // keeps libpng from first reserving its declared length (up to 2 GiB) for a file of a
+  // few hundred bytes.
+  if (length > r->bytes.size() - r->offset || r->offset == r->overlong_chunk) png_error(png, "the file ends early");
   std::memcpy(out, r->bytes.data() + r->offset, length);
   r->offset += length;
 }
@@ -93,6 +115,7 @@ bool read_png(png_structp png, png_infop info, PngRead& r) {
 PictureResult decode_png_picture(std::span<const std::uint8_t> bytes) {
   PngRead r;
   r.bytes = bytes;
+  r.overlong_chunk = find_overlong_chunk(bytes);
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r, on_error, on_warning);
   if (!png) return unexpected(decode_step_failed("the PNG decoder is unavailable", "out of memory"));
   png_infop info = png_create_info_struct(png);

@@ -300,6 +300,27 @@ TEST_F(StillDecode, ErrorsNameTheFormatAndTheCause) {
   EXPECT_EQ(not_there.error().display(), "still: cannot read " + missing.string() + ": No such file or directory");
 }
 
+TEST_F(StillDecode, APngChunkLongerThanTheFileEndsItEarly) {
+  // Found by fuzzing: an eXIf chunk after IHDR that declares almost 2 GiB in a file of a few
+  // hundred bytes. It reads as a file that ends early, as a cut-off picture does, and libpng
+  // reserves nothing for it.
+  const fs::path png = dir_ / "chunked.png";
+  ASSERT_TRUE(ffmpeg_convert(dir_ / "quadrants.ppm", png, {"-pix_fmt", "rgb24"}));
+  const std::vector<std::uint8_t> whole = read_bytes(png);
+  const std::size_t after_ihdr = 8 + 12 + 13;
+  std::vector<std::uint8_t> overlong(whole.begin(), whole.begin() + after_ihdr);
+  const std::vector<std::uint8_t> chunk_start{0x7a, 0x00, 0x00, 0x5a, 'e', 'X', 'I', 'f', 'M', 'M', 0, 42};
+  overlong.insert(overlong.end(), chunk_start.begin(), chunk_start.end());
+  overlong.insert(overlong.end(), whole.begin() + after_ihdr, whole.end());
+  const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2));
+  for (const auto& bytes : {overlong, cut}) {
+    auto decoded = engine::decode_still(bytes);
+    ASSERT_FALSE(decoded.ok());
+    EXPECT_EQ(decoded.error().display(), "still: could not read the decoded pixels: the file ends early");
+  }
+  ASSERT_TRUE(engine::decode_still(whole).ok());
+}
+
 // A little-endian TIFF with the given entries (tag, type SHORT or LONG, value) and no pixel data.
 std::vector<std::uint8_t> tiff_with(const std::vector<std::array<std::uint32_t, 3>>& entries) {
   std::vector<TiffEntry> full;

@@ -13,21 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "present/layout/pane_options.h"
 #include "present/map/analysis_boats.h"
 #include "present/map/colour.h"
 
 namespace present {
 
-// In table order; the map pane persists the names.
-enum class PerformanceMetric : std::uint8_t {
-  VmgPercOfTarget = 0,
-  BoatSpeedPercOfTarget = 1,
-  BoatSpeedPercOfPolar = 2,
-  BoatSpeed = 3,
-  Sog = 4,
-  Vmg = 5,
-  Vmc = 6,
-};
 inline constexpr size_t PERFORMANCE_METRIC_COUNT = 7;
 
 std::string_view performance_metric_name(PerformanceMetric kind);

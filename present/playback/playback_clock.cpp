@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "present/clamp.h"
+
 namespace present {
 
 double PlaybackClock::now(SteadyInstant at) const {
@@ -45,6 +47,11 @@ double snap_to_seek_grid(double seconds) {
     n = static_cast<std::int64_t>(ticks);
   }
   return static_cast<double>(n) / 90000.0;
+}
+
+std::optional<double> seek_destination(double t, double lo, double hi) {
+  if (std::isnan(t)) return std::nullopt;
+  return snap_to_seek_grid(clamp_between(t, lo, hi));
 }
 
 }  // namespace present

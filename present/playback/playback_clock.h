@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 namespace present {
 
@@ -38,5 +39,9 @@ struct PlaybackClock {
 // A media time put on the decoders' 1/90000-second grid: rounded to the nearest tick (halves
 // away from zero), saturating at the 64-bit limits; not a number gives 0.
 double snap_to_seek_grid(double seconds);
+
+// Where a seek to `t` lands: clamped to the data span [lo, hi], then put on the seek grid.
+// Not a number lands nowhere: such a seek changes nothing (the grid would make it 1970).
+std::optional<double> seek_destination(double t, double lo, double hi);
 
 }  // namespace present

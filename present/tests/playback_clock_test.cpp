@@ -52,4 +52,15 @@ TEST(PlaybackClock, SeekGridRoundsHalvesAwayAndSaturates) {
             9223372036854775807.0 / 90000.0);
 }
 
+TEST(PlaybackClock, SeekDestinationClampsToTheSpanThenSnaps) {
+  const double lo = 1000.0;
+  const double hi = 2000.0;
+  EXPECT_EQ(present::seek_destination(10.0, lo, hi), lo);
+  EXPECT_EQ(present::seek_destination(5000.0, lo, hi), hi);
+  EXPECT_EQ(present::seek_destination(1500.0 + 0.5 / 90000.0, lo, hi), 1500.0 + 1.0 / 90000.0);
+  EXPECT_EQ(present::seek_destination(-std::numeric_limits<double>::infinity(), lo, hi), lo);
+  // Not a number would pass the clamp and land on 0 (1970): it lands nowhere.
+  EXPECT_EQ(present::seek_destination(std::nan(""), lo, hi), std::nullopt);
+}
+
 }  // namespace

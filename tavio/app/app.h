@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "audio/output.h"
 #include "base/result.h"
 #include "present/media/media_plans.h"
 #include "tavio/app/commands/action.h"
@@ -55,6 +56,7 @@ class App final : public platform::LoopHandler {
   void window_event(platform::EventLoop& loop, WindowId id, const platform::WindowEvent& event) override;
   void about_to_wait(platform::EventLoop& loop) override;
   void exiting(platform::EventLoop& loop) override;
+  void audio_device_removed(platform::EventLoop& loop) override;
 
   void create_document_window(platform::EventLoop& loop, const WindowRequest& request,
                               const std::vector<MonitorRect>& monitors);
@@ -90,6 +92,8 @@ class App final : public platform::LoopHandler {
   std::optional<GpuContext> gpu;
   std::map<WindowId, DocumentWindow> windows;
   AppState state;
+  // The sound of playback, opened on the first need (never in a headless run).
+  std::unique_ptr<audio::AudioOutput> audio;
   std::optional<OpenDocument> document;
   std::optional<PendingLoad> loader;
   // The running media import scan, when one runs.

@@ -4,7 +4,11 @@
 #include <type_traits>
 
 #include "tavio/app/app.h"
+#include "tavio/app/commands/document_open.h"
+#include "tavio/app/key_routing.h"
+#include "tavio/app/playback.h"
 #include "tavio/app/window_bookkeeping.h"
+#include "tavio/telemetry/telemetry.h"
 
 namespace tavio {
 
@@ -22,7 +26,15 @@ void App::window_event(platform::EventLoop& loop, WindowId id, const platform::W
         } else if constexpr (std::is_same_v<Kind, platform::Focused>) {
           if (kind.focused && window != nullptr) last_focused_window = id;
         } else if constexpr (std::is_same_v<Kind, platform::KeyboardInput>) {
-          if (kind.pressed && window != nullptr) window->needs_repaint = true;
+          if (kind.pressed && window != nullptr) {
+            handle_window_key_down(*this, id, kind);
+            window->needs_repaint = true;
+          }
+        } else if constexpr (std::is_same_v<Kind, platform::TextInput>) {
+          if (window != nullptr) {
+            handle_window_text(*this, id, kind.text);
+            window->needs_repaint = true;
+          }
         } else if constexpr (std::is_same_v<Kind, platform::ModifiersChanged>) {
           if (window != nullptr) window->modifiers = kind.state;
         } else if constexpr (std::is_same_v<Kind, platform::Occluded>) {
@@ -41,19 +53,35 @@ void App::window_event(platform::EventLoop& loop, WindowId id, const platform::W
       event.kind);
 }
 
+void App::audio_device_removed(platform::EventLoop&) {
+  if (audio) audio->report_stream_error("the output device was removed");
+}
+
 void App::close_document_window(WindowId id) {
-  // With a document open, closing the last window first asks to save its changes.
+  if (windows.size() == 1 && !confirm_unsaved_changes(*this, "Save changes before closing?")) return;
   const bool last = windows.size() == 1;
+  telemetry::add_breadcrumb("window", "user", telemetry::BreadcrumbLevel::Info,
+                            last ? "close last window" : "close window",
+                            {{"windows_before", base::json::JsonValue(static_cast<std::uint64_t>(windows.size()))}});
   // Recorded while the window still exists, so that the next run reopens it.
   if (last) snapshot_open_windows(*this);
   if (auto it = windows.find(id); it != windows.end()) {
+    // The menu bar is detached from the window here once it exists.
     closed_window_redraws += it->second.frames_drawn;
     if (last_focused_window == id) last_focused_window.reset();
     windows.erase(it);
+    // Groups only this window showed stop decoding.
+    sync_playback_sessions(*this);
     if (!last) snapshot_open_windows(*this);
   }
-  // The program never runs on without a document window.
-  if (windows.empty()) quit = true;
+  // The program never runs on without a document window. The settings and media windows close
+  // with the last one here once they exist; a running media scan is told to stop (its thread
+  // is abandoned, and would otherwise scan on unseen).
+  if (windows.empty()) {
+    if (media_scan) media_scan->cancel();
+    media_scan.reset();
+    quit = true;
+  }
 }
 
 }  // namespace tavio

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "datasource/colstore/instance.h"
+#include "present/media/span_plan.h"
 #include "tavio/app/app.h"
 #include "tavio/app/standard_output.h"
 #include "tavio/app/stats_report.h"
@@ -14,12 +15,33 @@
 namespace tavio {
 namespace {
 
+// The span the session last showed a frame of, else its first one.
+const present::MediaSpan* reported_span(const PlaybackSession& session) {
+  if (session.spans.empty()) return nullptr;
+  if (session.shown_frame) {
+    for (const present::MediaSpan& span : session.spans) {
+      if (span.asset_index == session.shown_frame->asset_index) return &span;
+    }
+  }
+  return &session.spans.front();
+}
+
 SessionStats session_stats(const PlaybackSession& session) {
   SessionStats stats;
   stats.label = session.label;
   stats.presented = session.presented;
   stats.active = session.active;
   stats.ended = session.ended;
+  present::SpanPlan plan;
+  if (const present::MediaSpan* span = reported_span(session)) plan = present::plan_span_media(*span);
+  stats.projection = datasource::projection_word(plan.kind);
+  // What the compositor draws is what the last frame was drawn as.
+  const std::optional<present::FrameMessage>& frame = session.shown_frame;
+  stats.drawn = frame ? datasource::projection_word(frame->projection) : stats.projection;
+  if (plan.kind == datasource::ProjectionKind::FisheyePair && frame && frame->storage2 && frame->lens &&
+      frame->lens2 && frame->partner_name) {
+    stats.partner = *frame->partner_name;
+  }
   return stats;
 }
 

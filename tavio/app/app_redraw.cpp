@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <thread>
+#include <utility>
 
 #include "base/log.h"
 #include "tavio/app/app.h"
 #include "tavio/app/capture.h"
 #include "tavio/app/compositor.h"
 #include "tavio/app/frame_inputs.h"
+#include "tavio/app/playback.h"
 #include "tavio/app/window_bookkeeping.h"
 #include "tavio/app/window_ui.h"
 #include "tavio/state/storage.h"
@@ -40,7 +42,8 @@ void App::redraw_window(platform::EventLoop& loop, WindowId id) {
       window.surface_skipped = true;
       return;
     }
-    window.surface_skipped = false;
+    // The first frame after skipped ones catches the pictures up with the clock.
+    if (std::exchange(window.surface_skipped, false) && document) seek_playback(*this, document->clock.now());
   }
 
   // Panes that left the layout release their GPU entries and their place as the active pane.

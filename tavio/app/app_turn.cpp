@@ -6,7 +6,9 @@
 
 #include "tavio/app/app.h"
 #include "tavio/app/commands/action_queue.h"
+#include "tavio/app/derived_metrics.h"
 #include "tavio/app/document_install.h"
+#include "tavio/app/playback.h"
 #include "tavio/app/turn_inputs.h"
 #include "tavio/app/worker_replies.h"
 
@@ -67,7 +69,9 @@ void schedule_window_redraws(App& app, platform::EventLoop& loop) {
                      window.gui_repaint_at, window_refresh_hz(window, now_seconds), window.minimised_checked_at,
                      window.retry_redraw_at, window.next_frame_at});
   }
-  const platform::ControlFlow flow = schedule_redraws(paced, {now, app.headless, /*busy=*/false, std::nullopt});
+  const bool animating = app.document && !app.document->clock.paused;
+  const bool busy = playback_settling(app, now) || animating;
+  const platform::ControlFlow flow = schedule_redraws(paced, {now, app.headless, busy, std::nullopt});
   std::size_t i = 0;
   for (auto& [id, window] : app.windows) {
     const PacedWindow& p = paced[i++];
@@ -91,16 +95,17 @@ void App::about_to_wait(platform::EventLoop& loop) {
   take_media_scan_result(*this);        // 5
   take_workers_done(*this);             // 6
   poll_minimised(*this, loop.now());    // 7
+  sync_playback_sessions(*this);        // groups of windows minimised or restored
   poll_export_queue(*this);             // 8
   keep_awake_for_exports(*this);        // 9
   take_photo_export_reply(*this);       // 10
   run_pending_actions(*this, loop);     // 11
-  // 12. Derived metrics are refreshed here once panes request them.
+  refresh_derived_metrics(*this);       // 12
   if (quit) {                           // 13
     loop.exit();
     return;
   }
-  // 14. The scrub test seeks here once seeking exists.
+  queue_scrub_test_seek(*this, loop.now());  // 14
   if (run_length_reached(*this, loop.now())) {  // 15
     end_run_length(*this, loop);
     return;

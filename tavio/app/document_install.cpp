@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "base/log.h"
 #include "tavio/app/app.h"
+#include "tavio/app/commands/media_workers.h"
 #include "tavio/app/compositor.h"
+#include "tavio/app/derived_metrics.h"
+#include "tavio/app/playback.h"
 #include "tavio/app/window_bookkeeping.h"
 #include "tavio/platform/message_boxes.h"
 #include "tavio/state/storage.h"
@@ -87,19 +91,6 @@ void reset_window_for_document(DocumentWindow& window, present::Layout layout) {
   window.needs_repaint = true;
 }
 
-std::vector<PlaybackSession> sessions_for_plans(const std::vector<present::MediaGroupPlan>& plans,
-                                                const std::vector<std::string>& shown) {
-  std::vector<PlaybackSession> sessions;
-  for (const present::MediaGroupPlan& plan : plans) {
-    PlaybackSession session;
-    session.key = plan.key;
-    session.label = plan.label;
-    session.active = std::find(shown.begin(), shown.end(), plan.key) != shown.end();
-    sessions.push_back(std::move(session));
-  }
-  return sessions;
-}
-
 }  // namespace
 
 telemetry::DocumentTelemetry document_telemetry(const present::PresentationModel& model) {
@@ -172,6 +163,7 @@ void install_document(App& app, std::filesystem::path path, std::unique_ptr<pres
   app.document.reset();
   telemetry::set_document_context(document_telemetry(*model));
 
+  const MediaWorkerSync sync = start_media_worker_sync(model->plans.size());
   const std::vector<present::MediaRef> refs = present::playable_media_refs(model->plans);
   const std::vector<WindowId> order = app.windows_in_order();
   for (std::size_t i = 0; i < order.size(); ++i) {
@@ -179,13 +171,16 @@ void install_document(App& app, std::filesystem::path path, std::unique_ptr<pres
   }
   const std::vector<std::string> shown = shown_media_keys(app);
 
-  const platform::Instant now = platform::Clock::now();
+  const double playhead = model->timeline.initial_playhead();
   OpenDocument document;
+  document.sessions = start_media_worker(model->plans, model->group_asset_counts, shown, playhead, sync);
+  document.workers_done = sync.done;
+  document.workers_cancel = RaiseOnDrop(sync.stop);
   document.path = std::move(path);
-  document.sessions = sessions_for_plans(model->plans, shown);
   document.audible_groups = initial_audible_groups(app, *model);
+  const platform::Instant now = platform::Clock::now();
   document.clock.anchor = now;
-  document.clock.base = model->timeline.initial_playhead();
+  document.clock.base = playhead;
   document.clock.rate = 1.0;
   document.clock.paused = true;
   document.frame_stats_epoch = now;
@@ -196,8 +191,14 @@ void install_document(App& app, std::filesystem::path path, std::unique_ptr<pres
   if (!installed.unresolved.empty()) add_unresolved_breadcrumb(installed.unresolved);
   app.unresolved_media = installed.unresolved;
   for (auto& [id, window] : app.windows) prune_compositor_panes(window.gui->resources(), {});
-  // The settings push, the derived metrics, the sessions' playback and the audio sources
-  // follow the new document here once playback is wired up.
+  push_settings_to_windows(app);
+  refresh_derived_metrics(app);
+  sync_playback_sessions(app);
+  if (!installed.audio_sources.empty()) {
+    refresh_audio_output(app);
+  } else if (app.audio) {
+    app.audio->set_sources({});
+  }
 
   update_window_titles(app);
   // The menu's rate mark, Save items, Undo and Redo labels and Open Recent list follow the new
@@ -210,7 +211,8 @@ void install_document(App& app, std::filesystem::path path, std::unique_ptr<pres
     app.scrub_test->to += installed.timeline.data_span.lo;
     app.scrub_rebase_pending = false;
   }
-  // The --start time is taken here and sought once seeking exists.
+  // --start applies to the first installed document only.
+  if (const std::optional<double> start = std::exchange(app.start_time, std::nullopt)) seek_playback(app, *start);
 }
 
 }  // namespace tavio

@@ -39,6 +39,13 @@ struct SurfaceConfig {
 
 SurfaceConfig surface_config_for(platform::PhysicalSize size);
 
+// A key-down whose typed text is still to come: the text acts with the key's repeat flag and
+// the modifiers held when it went down.
+struct TypingKey {
+  bool repeat = false;
+  std::uint16_t modifiers = 0;
+};
+
 struct DocumentWindow {
   std::shared_ptr<platform::OsWindow> window;
   SurfaceConfig surface_config;
@@ -69,6 +76,7 @@ struct DocumentWindow {
   bool layout_changed = false;
   bool layout_save = false;
   std::uint16_t modifiers = 0;
+  std::optional<TypingKey> typing_key;
   TimelineVisibility timeline_visibility = TimelineVisibility::Full;
 };
 

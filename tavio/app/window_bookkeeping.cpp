@@ -78,8 +78,9 @@ void close_current_document(App& app) {
   snapshot_open_windows(app);
   save_app_state(app.state);
   app.document.reset();
-  // The menu's Save items, the Undo and Redo labels and the audio sources follow the closed
-  // document here once the menu bar and the audio output exist.
+  // The menu's Save items and the Undo and Redo labels follow the closed document here once
+  // the menu bar exists.
+  if (app.audio) app.audio->set_sources({});
   for (auto& [id, window] : app.windows) {
     forget_pane_pictures(window);
     window.window->set_title(window_title("", app.second_instance));

@@ -42,6 +42,7 @@ EventLoop::EventLoop(std::unique_ptr<EventSource> source) : source_(std::move(so
 
 base::Status EventLoop::run(LoopHandler& handler) {
   base::Status status;
+  exit_requested_ = false;  // a loop may run again after it ended (tests drive it in parts)
   handler.resumed(*this);
   bool first_turn = true;
   while (!exit_requested_) {
@@ -83,8 +84,12 @@ void EventLoop::deliver(LoopHandler& handler, WindowId window, WindowEvent event
 }
 
 void EventLoop::dispatch(LoopHandler& handler, const SDL_Event& event) {
+  if (event.type == SDL_AUDIODEVICEREMOVED) {
+    if (event.adevice.iscapture == 0) handler.audio_device_removed(*this);
+    return;
+  }
   const WindowId window = window_of(event);
-  if (window == 0) return;  // device events, quit requests and the like are not handled
+  if (window == 0) return;  // other device events, quit requests and the like are not handled
   switch (event.type) {
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
@@ -126,6 +131,7 @@ void EventLoop::dispatch(LoopHandler& handler, const SDL_Event& event) {
                event});
       return;
     }
+    case SDL_TEXTINPUT: deliver(handler, window, {TextInput{event.text.text}, event}); return;
     default: deliver(handler, window, {OtherInput{}, event}); return;
   }
 }

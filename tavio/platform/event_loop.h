@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -61,12 +62,16 @@ struct Occluded {
   bool occluded = false;
 };
 struct RedrawRequested {};
-// Pointer, wheel, text input and everything else that only feeds the window's GUI.
+// Text a key (or an input method) typed, UTF-8; it follows the key-down that typed it.
+struct TextInput {
+  std::string text;
+};
+// Pointer, wheel and everything else that only feeds the window's GUI.
 struct OtherInput {};
 
 struct WindowEvent {
   std::variant<Resized, CloseRequested, Focused, KeyboardInput, ModifiersChanged, Occluded, RedrawRequested,
-               OtherInput>
+               TextInput, OtherInput>
       kind;
   // The window system's own event, for the GUI's input; none for redraws.
   std::optional<SDL_Event> raw;
@@ -93,6 +98,8 @@ class LoopHandler {
   virtual void window_event(EventLoop& loop, WindowId window, const WindowEvent& event) = 0;
   virtual void about_to_wait(EventLoop& loop) = 0;
   virtual void exiting(EventLoop& loop) = 0;
+  // The output device the program plays sound on went away.
+  virtual void audio_device_removed(EventLoop&) {}
 };
 
 // Redraw requests merged per window, kept in request order.

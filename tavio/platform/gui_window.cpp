@@ -83,10 +83,22 @@ GuiWindow::~GuiWindow() {
 
 bool GuiWindow::handle_event(const SDL_Event& event) {
   ContextScope scope(context_);
-  ImGui_ImplSDL2_ProcessEvent(&event);
+  // The back-end only follows the window's focus; the input itself goes through the queue.
+  if (event.type == SDL_WINDOWEVENT) ImGui_ImplSDL2_ProcessEvent(&event);
+  input_.push_sdl(event);
   if (!is_input(event)) return false;
   settle_passes_ = 2;
   return true;
+}
+
+void GuiWindow::queue_input(GuiInputEvent event) {
+  input_.push(std::move(event));
+  settle_passes_ = 2;
+}
+
+bool GuiWindow::wants_text_input() const {
+  ContextScope scope(context_);
+  return ImGui::GetIO().WantTextInput;
 }
 
 base::Status GuiWindow::begin_frame() {
@@ -97,6 +109,7 @@ base::Status GuiWindow::begin_frame() {
   if (!texture) return std::move(texture).take_error();
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  input_.apply(ImGui::GetIO());
   ImGui::NewFrame();
   return {};
 }
@@ -110,7 +123,7 @@ GuiFrameOutput GuiWindow::end_frame() {
     --settle_passes_;
     output.repaint_after = 0.0;
   }
-  if (ImGui::IsAnyMouseDown()) {
+  if (ImGui::IsAnyMouseDown() || !input_.empty()) {
     output.repaint_after = 0.0;
   } else if (io.WantTextInput) {
     // A focused text field only needs its caret to blink.

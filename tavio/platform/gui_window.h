@@ -16,6 +16,7 @@
 #include "gpu/render_pass.h"
 #include "gpu/texture.h"
 #include "tavio/platform/gui_fonts.h"
+#include "tavio/platform/gui_input.h"
 #include "tavio/platform/os_window.h"
 #include "tavio/platform/resource_store.h"
 #include "tavio/platform/window_gl.h"
@@ -61,6 +62,10 @@ class GuiWindow {
 
   // Turns one of this window's events into GUI input; true when the GUI should be redrawn.
   bool handle_event(const SDL_Event& event);
+  // Queues input that no window event brought (key chords for a text field, tests).
+  void queue_input(GuiInputEvent event);
+  // Whether a text field had the keyboard focus in the last pass.
+  bool wants_text_input() const;
 
   // Starts a GUI pass; the toolkit's calls go to this window until end_frame.
   base::Status begin_frame();
@@ -97,6 +102,7 @@ class GuiWindow {
   bool gl_backend_ = false;
   ResourceStore resources_;
   std::deque<PaintEntry> callbacks_;
+  GuiInputQueue input_;
   // Passes still to run after input, so the toolkit's layout settles (it needs a second pass
   // for popups, sizes and hover states that changed).
   int settle_passes_ = 2;

@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "tavio/app/commands/document_actions.h"
+#include "tavio/app/commands/playback_actions.h"
 
 namespace tavio {
 namespace {

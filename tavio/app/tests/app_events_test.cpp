@@ -99,6 +99,32 @@ TEST_F(AppEventsTest, ClosingOneOfTwoRecordsTheOtherAndKeepsItsFrames) {
   EXPECT_TRUE(loop_->exit_requested());
 }
 
+// A scan that only records whether it was told to stop.
+class StubScan final : public MediaScanPort {
+ public:
+  explicit StubScan(bool& cancelled) : cancelled_(cancelled) {}
+  platform::WindowId media_window() const override { return 0; }
+  bool media_window_open() const override { return false; }
+  std::uint64_t load_generation() const override { return 0; }
+  const GroupReference& target() const override { return target_; }
+  void cancel() override { cancelled_ = true; }
+  std::optional<ScanOutcome> poll() override { return std::nullopt; }
+  std::optional<std::string> result_message(std::size_t) const override { return std::nullopt; }
+
+ private:
+  bool& cancelled_;
+  GroupReference target_;
+};
+
+TEST_F(AppEventsTest, ClosingTheLastWindowStopsARunningScan) {
+  bool cancelled = false;
+  app_->media_scan = std::make_unique<StubScan>(cancelled);
+  send(main_, {platform::CloseRequested{}, std::nullopt});
+  EXPECT_TRUE(cancelled);
+  EXPECT_FALSE(app_->media_scan);
+  EXPECT_TRUE(app_->quit);
+}
+
 TEST_F(AppEventsTest, RedrawClearsRepaintAndSchedulesTheGuiRepaint) {
   EXPECT_TRUE(window(main_).needs_repaint);
   send(main_, {platform::RedrawRequested{}, std::nullopt});

@@ -326,7 +326,7 @@ TEST_F(DocumentOpenTest, ReportListsTheDocumentItsSourcesWindowsAndMissingMedia)
       ")\n"
       "sources: 2 (2 decoding, 0 parked)\n"
       "  Onboard camera: presented=0 (~0.0 fps) projection=flat\n"
-      "  360 camera: presented=0 (~0.0 fps) projection=flat\n"
+      "  360 camera: presented=0 (~0.0 fps) projection=equirectangular\n"
       "window 1 of 1: redraws=0 (2 leaves)\n"
       "  overlay drags: 0\n"
       "  selected boats: 1 of 3 (Fjord Runner)\n"

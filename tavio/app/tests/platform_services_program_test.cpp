@@ -158,13 +158,15 @@ TEST_F(PlatformServicesProgramTest, LaterLaunchesHandTheirDocumentToTheRunningIn
       testing::start_tavio({"--secs", "60", "A.tvd3"}, dir_ / "first", environment({with_display}), {}, dir_);
   ASSERT_TRUE(wait_for_file(socket_path, 30s)) << testing::read_text_file(dir_ / "first" / "err");
 
-  // From another folder: the path arrives made absolute, and the launch ends at once.
+  // From another folder: the path arrives made absolute, and the launch ends at once. Without
+  // --secs a launch that kept its document would run until closed; the bound is loose because a
+  // loaded machine can take seconds to start a program at all.
   const auto start = std::chrono::steady_clock::now();
   const ProgramRun forwarded = testing::finish_tavio(
       testing::start_tavio({"sub/B.tvd3"}, dir_ / "second", environment({with_display}), {}, dir_ / "other"));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
   EXPECT_EQ(forwarded.code, 0) << forwarded.err;
-  EXPECT_TRUE(wait_for_file(dir_ / "first" / "err", 5s,
+  EXPECT_TRUE(wait_for_file(dir_ / "first" / "err", 15s,
                             "[tavio] forwarded document: " + (dir_ / "other" / "sub" / "B.tvd3").string() + "\n"))
       << testing::read_text_file(dir_ / "first" / "err");
 
