@@ -48,6 +48,7 @@ App::App(LaunchOptions options, AppState loaded_state)
 App::~App() {
   document.reset();
   loader.reset();
+  document_watch.reset();
   windows.clear();
 }
 

@@ -18,6 +18,7 @@
 #include "present/media/media_plans.h"
 #include "tavio/app/commands/action.h"
 #include "tavio/app/commands/document_open.h"
+#include "tavio/app/commands/document_watch.h"
 #include "tavio/app/document_window.h"
 #include "tavio/app/launch_options.h"
 #include "tavio/app/open_document.h"
@@ -96,6 +97,8 @@ class App final : public platform::LoopHandler {
   std::unique_ptr<audio::AudioOutput> audio;
   std::optional<OpenDocument> document;
   std::optional<PendingLoad> loader;
+  // The watch of the open document's folder, while there is one.
+  std::optional<DocumentWatch> document_watch;
   // The running media import scan, when one runs.
   std::unique_ptr<MediaScanPort> media_scan;
   // The open document's media files that were not found; the missing-media bar and the

@@ -7,6 +7,7 @@
 #include "tavio/app/app.h"
 #include "tavio/app/commands/action_queue.h"
 #include "tavio/app/derived_metrics.h"
+#include "tavio/app/disk_change_prompt.h"
 #include "tavio/app/document_install.h"
 #include "tavio/app/playback.h"
 #include "tavio/app/turn_inputs.h"
@@ -89,9 +90,7 @@ void App::about_to_wait(platform::EventLoop& loop) {
   // 1. Native menu clicks become actions here once the menu bar exists.
   take_forwarded_documents(*this);                // 2
   const bool loading = take_loader_reply(*this);  // 3
-  // 4. The document folder's watch is serviced here, while no load is in flight, once
-  //    documents are watched.
-  (void)loading;
+  if (!loading) service_document_watch(*this, [&loop] { return loop.now(); });  // 4
   take_media_scan_result(*this);        // 5
   take_workers_done(*this);             // 6
   poll_minimised(*this, loop.now());    // 7

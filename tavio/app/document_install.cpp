@@ -154,8 +154,10 @@ bool take_loader_reply(App& app) {
     report_failed_load(app, load, reply.result.error());
     return false;
   }
-  if (!app.windows.empty()) install_document(app, load.path, std::move(*reply.result));
-  // The loader's stamp becomes the folder watch's recorded one here when the watch waits for it.
+  if (!app.windows.empty()) {
+    install_document(app, load.path, std::move(*reply.result));
+    if (app.document_watch) adopt_loader_stamp(*app.document_watch, reply.stamp);
+  }
   return false;
 }
 

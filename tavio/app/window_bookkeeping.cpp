@@ -74,7 +74,7 @@ void snapshot_open_windows(App& app) {
 
 void close_current_document(App& app) {
   app.unresolved_media.clear();
-  // The folder watch of the failed document stops here once documents are watched.
+  app.document_watch.reset();
   snapshot_open_windows(app);
   save_app_state(app.state);
   app.document.reset();

@@ -20,6 +20,19 @@ base::Result<std::unique_ptr<present::PresentationModel>> build_model(const std:
   return std::make_unique<present::PresentationModel>(std::move(*model));
 }
 
+// The watch follows the document being loaded. A reload whose file cannot be stamped right now
+// keeps comparing with the versions known so far until its loader's stamp arrives; a reload
+// whose folder cannot be watched keeps the watch it had.
+void rearm_document_watch(App& app, const std::filesystem::path& path, bool reload) {
+  std::optional<DocumentWatch> fresh = start_document_watch(path);
+  if (!fresh) {
+    if (!reload) app.document_watch.reset();
+    return;
+  }
+  if (reload && !fresh->recorded_stamp && app.document_watch) carry_stamps_over_reload(*fresh, *app.document_watch);
+  app.document_watch = std::move(fresh);
+}
+
 }  // namespace
 
 void document_loader_thread(LoadRequest request) {
@@ -56,7 +69,7 @@ void open_document(App& app, std::filesystem::path path, bool reload) {
     // The menu's Save items and the Undo and Redo labels follow the closed document here once
     // the menu bar exists.
   }
-  // The folder watch is re-armed on the path here once documents are watched.
+  rearm_document_watch(app, path, reload);
 
   auto channel = base::make_channel<LoadReply>(1);
   LoadRequest request{std::move(channel.sender), app.state.relinks, path, generation};

@@ -19,4 +19,14 @@ std::optional<FileStamp> file_stamp_of(const std::filesystem::path& path) {
                    static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
 }
 
+bool FileStamp::changed(const std::optional<FileStamp>& recorded, const std::optional<FileStamp>& other,
+                        const FileStamp& candidate) {
+  return recorded != candidate && other != candidate;
+}
+
+bool FileStamp::differs(const std::optional<FileStamp>& first, const std::optional<FileStamp>& second,
+                        const std::optional<FileStamp>& candidate) {
+  return candidate && changed(first, second, *candidate);
+}
+
 }  // namespace tavio

@@ -17,6 +17,14 @@ struct FileStamp {
   std::int64_t modified_nanoseconds = 0;
 
   bool operator==(const FileStamp&) const = default;
+
+  // Whether `candidate` is a version other than the `recorded` one and the `other` one (an
+  // absent stamp is equal to no stamp).
+  static bool changed(const std::optional<FileStamp>& recorded, const std::optional<FileStamp>& other,
+                      const FileStamp& candidate);
+  // The same for a candidate that may be absent: an absent candidate differs from nothing.
+  static bool differs(const std::optional<FileStamp>& first, const std::optional<FileStamp>& second,
+                      const std::optional<FileStamp>& candidate);
 };
 
 // The stamp of the file now; none when it cannot be opened for reading.
