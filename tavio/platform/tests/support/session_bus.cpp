@@ -60,7 +60,9 @@ PrivateSessionBus::PrivateSessionBus() {
 
 PrivateSessionBus::~PrivateSessionBus() {
   if (pid_ > 0) ::kill(pid_, SIGTERM);  // start_process collects it
-  if (!folder_.empty()) fs::remove_all(folder_);
+  // The bus may still be removing its socket from the folder; a destructor must not throw.
+  std::error_code ignored;
+  if (!folder_.empty()) fs::remove_all(folder_, ignored);
 }
 
 FakeFileManager::FakeFileManager(const std::string& bus_address) {
