@@ -84,6 +84,8 @@ class App final : public platform::LoopHandler {
   std::filesystem::path capture_dir;
   std::optional<ScrubTest> scrub_test;
   bool scrub_rebase_pending = false;
+  // The data start the scrub sweep was made absolute against; the report gives the sweep as asked.
+  double scrub_sweep_base = 0;
   UsageMode usage_mode = UsageMode::Auto;
   bool second_instance = false;
   // What Help shows about updates: the package information once read (see

@@ -92,6 +92,10 @@ std::string App::stats_report() const {
   for (const auto& [id, window] : windows) stats.redraws += window.frames_drawn;
   stats.windows = windows.size();
   stats.scrub_test = scrub_test;
+  if (stats.scrub_test) {
+    stats.scrub_test->from -= scrub_sweep_base;
+    stats.scrub_test->to -= scrub_sweep_base;
+  }
   stats.scrub_seeks = scrub_seeks;
   if (document) stats.document = document_stats(*this, *document);
   return format_stats_report(stats);

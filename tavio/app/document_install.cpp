@@ -212,6 +212,7 @@ void install_document(App& app, std::filesystem::path path, std::unique_ptr<pres
     app.scrub_test->from += installed.timeline.data_span.lo;
     app.scrub_test->to += installed.timeline.data_span.lo;
     app.scrub_rebase_pending = false;
+    app.scrub_sweep_base = installed.timeline.data_span.lo;
   }
   // --start applies to the first installed document only.
   if (const std::optional<double> start = std::exchange(app.start_time, std::nullopt)) seek_playback(app, *start);

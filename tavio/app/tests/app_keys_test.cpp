@@ -7,7 +7,7 @@
 
 #include "tavio/app/app.h"
 #include "tavio/app/key_routing.h"
-#include "tavio/app/tests/support/app_driver.h"
+#include "tavio/app/tests/support/headless_app.h"
 
 namespace tavio {
 namespace {
@@ -15,21 +15,12 @@ namespace {
 class AppKeysTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    unsetenv("DISPLAY");
-    auto loop = platform::EventLoop::create(true);
-    ASSERT_TRUE(loop.ok()) << loop.error();
-    loop_ = std::move(*loop);
-    LaunchOptions options;
-    options.headless = true;
-    app_ = std::make_unique<App>(std::move(options), AppState{});
     ::testing::internal::CaptureStderr();
-    app_->resumed(*loop_);
+    run_.resume();
     ::testing::internal::GetCapturedStderr();
+    app_ = &run_.app();
+    loop_ = &run_.loop();
     main_ = *app_->main_window;
-  }
-  void TearDown() override {
-    app_.reset();
-    loop_.reset();
   }
 
   // SDL events into the loop's own queue, delivered by one turn of the real loop.
@@ -83,9 +74,9 @@ class AppKeysTest : public ::testing::Test {
     return found;
   }
 
-  testing::ScopedStateDir state_dir_{"tavio-app-keys"};
-  std::unique_ptr<platform::EventLoop> loop_;
-  std::unique_ptr<App> app_;
+  testing::HeadlessApp run_{"tavio-app-keys"};
+  App* app_ = nullptr;
+  platform::EventLoop* loop_ = nullptr;
   WindowId main_ = 0;
   std::vector<PendingAction> pending_;
 };

@@ -289,6 +289,8 @@ TEST_F(DocumentOpenTest, ScrubSweepIsMadeAbsoluteOnceAtTheFirstInstall) {
   EXPECT_FALSE(run.app().scrub_rebase_pending);
   EXPECT_EQ(run.app().scrub_test->from, start);
   EXPECT_EQ(run.app().scrub_test->to, start + 10);
+  // The report gives the sweep as it was asked for.
+  EXPECT_NE(run.app().stats_report().find("(0..10 s sweep @ 4 Hz"), std::string::npos) << run.app().stats_report();
 }
 
 TEST_F(DocumentOpenTest, RunLengthWaitsForTheDocumentStillLoading) {
