@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "base/log.h"
+#include "base/thread_failure.h"
 #include "base/thread_name.h"
 
 namespace audio {
@@ -69,8 +70,10 @@ void run_decode_thread(const AudioSource& source, std::shared_ptr<SharedTrackBuf
     loop.run(cancel, timing);
   } catch (const std::exception& e) {
     base::log("audio", "{} stopped: {}; that group stays silent", name, e.what());
+    base::report_thread_failure(name, e.what());
   } catch (...) {
     base::log("audio", "{} stopped; that group stays silent", name);
+    base::report_thread_failure(name, "unknown failure");
   }
 }
 

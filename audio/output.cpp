@@ -79,8 +79,7 @@ struct AudioOutput::DeviceCallback {
       write(scratch, stream);
     } catch (...) {
       // Nothing may leave the device thread: this buffer plays silence instead.
-      scratch.assign(samples, 0.0f);
-      write(scratch, stream);
+      write_silence(stream, samples);
     }
     frames_taken.fetch_add(samples / std::max<std::size_t>(mixer->output_channels, 1));
   }
@@ -96,6 +95,15 @@ struct AudioOutput::DeviceCallback {
       throw;
     }
     for (std::size_t i = 0; i < locked; ++i) tracks[i]->mutex.unlock();
+  }
+
+  void write_silence(std::uint8_t* stream, std::size_t samples) const {
+    if (format != DeviceFormat::U16) {
+      std::memset(stream, 0, samples * sample_bytes(format));
+      return;
+    }
+    const std::uint16_t zero = sample_to_u16(0.0f);
+    for (std::size_t i = 0; i < samples; ++i) std::memcpy(stream + 2 * i, &zero, 2);
   }
 
   void write(std::span<const float> mixed, std::uint8_t* stream) const {

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "audio/tests/fake_reader.h"
 #include "audio/tests/window_support.h"
+#include "base/thread_failure.h"
 
 namespace audio::test {
 namespace {
@@ -286,6 +288,31 @@ TEST(DecodingWindow, UnusableOutputFormatsAreRefused) {
     ASSERT_FALSE(reader) << c.text;
     EXPECT_EQ(reader.error(), c.text);
   }
+}
+
+// Something thrown inside a decode thread ends it with a line and reaches the thread-failure hook.
+TEST(DecodeThread, AFailureEndsTheThreadWithAWordAndAReport) {
+  std::string reported;
+  base::set_thread_failure_reporter(
+      [&](std::string_view thread, std::string_view what) { reported = std::string(thread) + " / " + std::string(what); });
+  const OpenReader throwing = [](const std::filesystem::path&, double, std::uint16_t,
+                                 double) -> base::Result<std::unique_ptr<AudioChunkSource>> {
+    throw std::runtime_error("out of memory");
+  };
+  auto mixer = std::make_shared<MixerState>(kRate, 2, kOrigin);
+  PlaybackClock standing = playing_from(kT, kOrigin, 1);
+  standing.paused = true;
+  mixer->set_clock(standing);
+  const std::atomic<bool> cancel{false};
+  const std::string log = captured_log([&] {
+    std::thread([&] {
+      run_decode_thread(AudioSource("Mast", {file("a.wav", 0, kT - 1, 5.0)}, nullptr),
+                        std::make_shared<SharedTrackBuffer>(kRate, 2), mixer, cancel, throwing, DecodeTiming{});
+    }).join();
+  });
+  base::set_thread_failure_reporter(nullptr);
+  EXPECT_EQ(log, "[audio] audio-decode:Mast stopped: out of memory; that group stays silent\n");
+  EXPECT_EQ(reported, "audio-decode:Mast / out of memory");
 }
 
 }  // namespace
