@@ -7,6 +7,10 @@
 
 namespace present::test {
 
+// How long a frame that should come may take. Only a failing test waits this long, so it is
+// generous: under ThreadSanitizer on a busy machine a first frame can take several seconds.
+constexpr auto kFrameWait = std::chrono::seconds(30);
+
 std::vector<ReferenceFrame> reference_frames(const std::string& path, std::uint32_t track) {
   std::vector<ReferenceFrame> frames;
   auto decoder = media::open_decoder(path);
@@ -99,7 +103,7 @@ void PipelineRun::send(const DecodeCommand& command) {
 
 FrameMessage PipelineRun::next() {
   FrameMessage message;
-  const auto status = frames.recv_for(message, 5s);
+  const auto status = frames.recv_for(message, kFrameWait);
   EXPECT_EQ(status, base::RecvStatus::Received) << "no frame message came";
   return message;
 }
@@ -107,7 +111,7 @@ FrameMessage PipelineRun::next() {
 FrameMessage PipelineRun::next_of(std::uint64_t generation) {
   while (true) {
     FrameMessage message;
-    if (frames.recv_for(message, 5s) != base::RecvStatus::Received) {
+    if (frames.recv_for(message, kFrameWait) != base::RecvStatus::Received) {
       ADD_FAILURE() << "no frame message of generation " << generation << " came";
       return message;
     }
@@ -119,7 +123,7 @@ std::vector<FrameMessage> PipelineRun::take(std::size_t count) {
   std::vector<FrameMessage> taken;
   FrameMessage message;
   while (taken.size() < count) {
-    if (frames.recv_for(message, 5s) != base::RecvStatus::Received) {
+    if (frames.recv_for(message, kFrameWait) != base::RecvStatus::Received) {
       ADD_FAILURE() << "only " << taken.size() << " of " << count << " frame messages came";
       break;
     }
