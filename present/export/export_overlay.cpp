@@ -1,20 +1,11 @@
 #include "present/export/export_overlay.h"
 
 #include "gpu/render_pass.h"
+#include "gpu/viewport_quad.h"
 #include "present/overlay/metrics_overlay.h"
 
 namespace present {
 namespace {
-
-// One quad over the viewport, the layer's top row at the top.
-constexpr const char* kLayerVertex = R"(#version 330 core
-out vec2 uv;
-void main() {
-  vec2 corner = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1));
-  gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
-  uv = vec2(corner.x, 1.0 - corner.y);
-}
-)";
 
 // The layer is premultiplied RGBA; the target is BGRA, which the texture formats take care of.
 constexpr const char* kLayerFragment = R"(#version 330 core
@@ -31,7 +22,7 @@ base::Result<ExportOverlay> ExportOverlay::create(gpu::Device& device, std::uint
   auto painter = OverlayRasterPainter::create();
   if (!painter) return std::move(painter).take_error();
   overlay.painter_ = std::move(*painter);
-  gpu::PipelineDesc desc{"export-overlay", kLayerVertex, kLayerFragment, {{0, "layer"}}, {}};
+  gpu::PipelineDesc desc{"export-overlay", gpu::kViewportQuadVertex, kLayerFragment, {{0, "layer"}}, {}};
   desc.blend = gpu::Blend::PremultipliedAlpha;
   auto pipeline = gpu::Pipeline::create(device, desc);
   if (!pipeline) return std::move(pipeline).take_error();

@@ -37,6 +37,22 @@ class DocumentOpenTest : public ::testing::Test {
     return copy;
   }
 
+  // Awaits load `awaited` and queues the failed reply of load `replied`, which carries the
+  // relinks the user answered; the sender stays open while the test holds it.
+  base::Sender<LoadReply> await_failed_load_with_relinks(HeadlessApp& run, std::uint64_t awaited,
+                                                         std::uint64_t replied) {
+    auto channel = base::make_channel<LoadReply>(1);
+    run.app().load_generation = awaited;
+    run.app().loader = PendingLoad{channel.receiver, "x.tvd3", false};
+    LoadReply reply;
+    reply.generation = replied;
+    reply.result = base::make_error("x.tvd3: broken");
+    reply.relinks = datasource::RelinkMap{};
+    reply.relinks->search_roots = {"/somewhere"};
+    EXPECT_TRUE(channel.sender.send(std::move(reply)));
+    return channel.sender;
+  }
+
   std::vector<std::string> box_texts(HeadlessApp& run) {
     std::vector<std::string> texts;
     for (const auto& record : run.dialogs().records()) texts.push_back(record.title + ": " + record.text);
@@ -136,15 +152,7 @@ TEST_F(DocumentOpenTest, OnlyTheLatestOfTwoOpensIsInstalled) {
 TEST_F(DocumentOpenTest, ReplyOfAnOlderGenerationIsDropped) {
   HeadlessApp run("tavio-open-stale");
   run.resume();
-  auto channel = base::make_channel<LoadReply>(1);
-  run.app().load_generation = 5;
-  run.app().loader = PendingLoad{channel.receiver, "x.tvd3", false};
-  LoadReply reply;
-  reply.generation = 4;
-  reply.result = base::make_error("x.tvd3: broken");
-  reply.relinks = datasource::RelinkMap{};
-  reply.relinks->search_roots = {"/somewhere"};
-  ASSERT_TRUE(channel.sender.send(std::move(reply)));
+  const base::Sender<LoadReply> sender = await_failed_load_with_relinks(run, 5, 4);
   run.turn();
   // Dropped whole: no box, no relinks remembered, the load still awaited.
   EXPECT_TRUE(run.dialogs().records().empty());
@@ -203,15 +211,7 @@ TEST_F(DocumentOpenTest, FailedReloadKeepsTheOpenDocument) {
 TEST_F(DocumentOpenTest, RelinksOfACurrentReplyAreStoredEvenWhenTheLoadFailed) {
   HeadlessApp run("tavio-open-relinks");
   run.resume();
-  auto channel = base::make_channel<LoadReply>(1);
-  run.app().load_generation = 1;
-  run.app().loader = PendingLoad{channel.receiver, "x.tvd3", false};
-  LoadReply reply;
-  reply.generation = 1;
-  reply.result = base::make_error("x.tvd3: broken");
-  reply.relinks = datasource::RelinkMap{};
-  reply.relinks->search_roots = {"/somewhere"};
-  ASSERT_TRUE(channel.sender.send(std::move(reply)));
+  const base::Sender<LoadReply> sender = await_failed_load_with_relinks(run, 1, 1);
   ::testing::internal::CaptureStderr();
   run.turn();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),

@@ -47,14 +47,6 @@ class MediaImportTest : public ::testing::Test {
  protected:
   void SetUp() override { ::setenv("TZ", "Europe/Berlin", 1); }
 
-  void open_sample(HeadlessApp& run) {
-    run.resume();
-    open_document(run.app(), sample_document(), false);
-    ::testing::internal::CaptureStderr();
-    ASSERT_TRUE(run.settle_load());
-    ::testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(run.app().document);
-  }
 
   void add(HeadlessApp& run, action::AddMediaSource source, GroupReference group = {"MediaGroup_onboard", {}},
            bool media_window = true) {
@@ -81,7 +73,7 @@ class MediaImportTest : public ::testing::Test {
 
 TEST_F(MediaImportTest, FolderScanEndsAsOneAddMediaStep) {
   HeadlessApp run("tavio-import-folder");
-  open_sample(run);
+  run.open_sample();
   const std::size_t before = onboard_assets(run);
   folder_.write("card/GX010001.mp4");
   folder_.write("card/GX010002.mp4");
@@ -110,7 +102,7 @@ TEST_F(MediaImportTest, FolderScanEndsAsOneAddMediaStep) {
 
 TEST_F(MediaImportTest, OneChosenFileThatCannotBeAdded) {
   HeadlessApp run("tavio-import-one");
-  open_sample(run);
+  run.open_sample();
   const auto thumb = folder_.write("clip.THM");
   add(run, action::GivenFiles{{thumb}});
   EXPECT_TRUE(run.turn_until([](App& app) { return !app.media_scan; }));
@@ -120,7 +112,7 @@ TEST_F(MediaImportTest, OneChosenFileThatCannotBeAdded) {
 
 TEST_F(MediaImportTest, RequestsThatStartNothing) {
   HeadlessApp run("tavio-import-refused");
-  open_sample(run);
+  run.open_sample();
   const auto clip = folder_.write("a.mp4");
   // A group that is not in the document: the box, and nothing starts.
   add(run, action::GivenFiles{{clip}}, {"no-such-group", {}});
@@ -147,7 +139,7 @@ TEST_F(MediaImportTest, RequestsThatStartNothing) {
 
 TEST_F(MediaImportTest, LocatedFileIsRememberedAndTheDocumentReloads) {
   HeadlessApp run("tavio-import-relink");
-  open_sample(run);
+  run.open_sample();
   const auto found = folder_.write("moved/GX010001.MP4");
   folder_.write("roots/x.txt");
   run.dialogs().push(std::vector<std::filesystem::path>{folder_.path() / "roots", found});

@@ -89,15 +89,6 @@ base::json::JsonValue asset_record(const std::string& key) {
 
 class WorkerRepliesTest : public ::testing::Test {
  protected:
-  // The sample race open in a headless application.
-  void open_sample(HeadlessApp& run) {
-    run.resume();
-    open_document(run.app(), sample_document(), false);
-    ::testing::internal::CaptureStderr();
-    ASSERT_TRUE(run.settle_load());
-    ::testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(run.app().document);
-  }
 
   std::shared_ptr<ScanLog> start_scan(HeadlessApp& run, GroupReference group, ScanOutcome outcome) {
     auto scan = std::make_unique<FakeScan>();
@@ -125,7 +116,7 @@ TEST_F(WorkerRepliesTest, ScanNobodyWaitsForIsCancelledAndDropped) {
   };
   for (const Case& c : {Case{"window closed", false, false}, Case{"document reloaded since", true, true}}) {
     HeadlessApp run("tavio-replies-drop");
-    open_sample(run);
+    run.open_sample();
     auto log = start_scan(run, {"MediaGroup_onboard", {}}, ScanFinished{{asset_record("a1")}});
     static_cast<FakeScan&>(*run.app().media_scan).window_open = c.window_open;
     if (c.newer_load) ++run.app().load_generation;
@@ -141,7 +132,7 @@ TEST_F(WorkerRepliesTest, ScanNobodyWaitsForIsCancelledAndDropped) {
 
 TEST_F(WorkerRepliesTest, ScanStillRunningIsKept) {
   HeadlessApp run("tavio-replies-running");
-  open_sample(run);
+  run.open_sample();
   start_scan(run, {"MediaGroup_onboard", {}}, ScanCancelled{});
   static_cast<FakeScan&>(*run.app().media_scan).outcome.reset();
   take_media_scan_result(run.app());
@@ -178,7 +169,7 @@ TEST_F(WorkerRepliesTest, ScanOutcomesBecomeOneEditOrAMessage) {
   };
   for (const Case& c : cases) {
     HeadlessApp run("tavio-replies-scan");
-    open_sample(run);
+    run.open_sample();
     start_scan(run, c.group, c.outcome);
     ::testing::internal::CaptureStderr();
     take_media_scan_result(run.app());
@@ -192,7 +183,7 @@ TEST_F(WorkerRepliesTest, ScanOutcomesBecomeOneEditOrAMessage) {
 
 TEST_F(WorkerRepliesTest, AddedFilesGoToTheGroupsEndAsOneUndoStep) {
   HeadlessApp run("tavio-replies-added");
-  open_sample(run);
+  run.open_sample();
   start_scan(run, {"MediaGroup_onboard", {}}, ScanFinished{{asset_record("a1"), asset_record("a2"), asset_record("a3")}});
   ::testing::internal::CaptureStderr();
   take_media_scan_result(run.app());

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tavio/app/app.h"
+#include "tavio/app/commands/document_open.h"
 #include "tavio/app/tests/support/app_driver.h"
 #include "tavio/platform/dialogs.h"
 
@@ -60,6 +61,16 @@ class HeadlessApp {
   // Runs turns until no document load is in flight.
   bool settle_load() {
     return turn_until([](App& app) { return !app.loader.has_value(); });
+  }
+  // Resumes, opens the sample race and waits for it to be installed; the load's log lines are
+  // swallowed.
+  void open_sample() {
+    resume();
+    open_document(*app_, sample_document(), false);
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(settle_load());
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(app_->document);
   }
 
  private:
