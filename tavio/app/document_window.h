@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,9 @@ struct DocumentWindow {
   std::shared_ptr<gpu::Texture> offscreen_target;
   present::Layout layout;
   std::optional<present::PersistedLayout> remembered_layout;
+  // Media panes emptied because their group left the document, by pane id with the group's
+  // key: they show the group again when it comes back while they are still empty.
+  std::map<std::uint64_t, std::string> emptied_media_panes;
 
   // The boats the window shows; none: the document's default selection.
   std::optional<std::vector<std::string>> boat_selection;
