@@ -14,6 +14,7 @@
 #include "gpu/texture.h"
 #include "present/interop/frame_importer.h"
 #include "present/layout/layout.h"
+#include "present/media_pane/overlay_placement.h"
 #include "tavio/app/frame_stats.h"
 #include "tavio/app/redraw_pacing.h"
 #include "tavio/app/window_placement.h"
@@ -63,6 +64,9 @@ struct DocumentWindow {
   // key: they show the group again when it comes back while they are still empty.
   std::map<std::uint64_t, std::string> emptied_media_panes;
 
+  // Where the user moved each media pane's metrics overlay (by pane id); kept for the window's
+  // life, never saved.
+  std::map<std::uint64_t, present::OverlayPlace> overlay_positions;
   // The boats the window shows; none: the document's default selection.
   std::optional<std::vector<std::string>> boat_selection;
   std::optional<std::uint64_t> active_pane;
