@@ -22,7 +22,7 @@
 #include "tavio/app/commands/document_save.h"
 #include "tavio/app/commands/media_changes.h"
 #include "tavio/app/tests/support/app_driver.h"
-#include "tools/sample_race/large_document.h"
+#include "bench/support/large_document.h"
 
 namespace fs = std::filesystem;
 using bench_support::seconds_since;
@@ -61,14 +61,7 @@ double median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
   const fs::path path = argc > 1 ? fs::path(argv[1]) : fs::path("large.tvd3");
-  if (!fs::exists(path)) {
-    const auto t = std::chrono::steady_clock::now();
-    if (auto s = tools::write_large_tvd3({}, path); !s.ok()) {
-      std::fprintf(stderr, "%s\n", s.error().c_str());
-      return 1;
-    }
-    std::printf("generated %s in %.1f s\n", path.c_str(), seconds_since(t));
-  }
+  if (!bench_support::ensure_large_document(path)) return 1;
   tavio::testing::ScopedStateDir state_dir("tavio-bench-save");
   auto instance = datasource::open_colstore_instance();
   if (!instance) return 1;
