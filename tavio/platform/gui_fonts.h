@@ -19,8 +19,12 @@ enum class FontStyle { Proportional, Monospace };
 
 class GuiFonts {
  public:
-  // `sizes` in pixels; the first proportional size is the GUI's default font.
+  // `sizes` in pixels, the same for both styles; the first size is the GUI's default font.
   static base::Result<std::shared_ptr<GuiFonts>> load(const FontFiles& files, std::vector<float> sizes);
+  // The proportional and the monospace sizes apart; the first proportional size is the GUI's
+  // default font.
+  static base::Result<std::shared_ptr<GuiFonts>> load(const FontFiles& files, const std::vector<float>& proportional,
+                                                      const std::vector<float>& monospace);
   ~GuiFonts();
   GuiFonts(const GuiFonts&) = delete;
   GuiFonts& operator=(const GuiFonts&) = delete;
