@@ -54,8 +54,8 @@ WindowPassInputs build_window_pass_inputs(App& app, platform::WindowId id, platf
   inputs.window = id;
   inputs.document_open = app.document.has_value();
   inputs.palette = app.state.settings.boat_colors;
-  inputs.timeline_visibility = window.timeline_visibility;
-  inputs.timeline_shown = window.timeline_visibility != TimelineVisibility::Hidden;
+  inputs.timeline_visibility = window.timeline.visibility;
+  inputs.timeline_shown = window.timeline.visibility != TimelineVisibility::Hidden;
   if (app.loader) inputs.pending_load = app.loader->path;
 
   FrameStatistics& statistics = inputs.statistics;
