@@ -51,6 +51,7 @@ App::~App() {
   document.reset();
   loader.reset();
   document_watch.reset();
+  settings_window.reset();
   windows.clear();
 }
 

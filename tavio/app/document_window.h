@@ -14,6 +14,7 @@
 #include "present/interop/frame_importer.h"
 #include "present/layout/layout.h"
 #include "tavio/app/frame_stats.h"
+#include "tavio/app/pane_view_state.h"
 #include "tavio/app/redraw_pacing.h"
 #include "tavio/app/window_placement.h"
 #include "tavio/state/timeline_visibility.h"
@@ -81,6 +82,9 @@ struct DocumentWindow {
   std::uint16_t modifiers = 0;
   std::optional<TypingKey> typing_key;
   TimelineVisibility timeline_visibility = TimelineVisibility::Full;
+  // By pane id: map panes that were zoomed or panned, media panes whose overlay was moved.
+  MapPaneViews map_views;
+  OverlayPositions overlay_positions;
 };
 
 // Builds the record of a new OS window: its drawing size, GUI and compositor; its layout is
