@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "gpu/texture.h"
 #include "present/interop/frame_importer.h"
 #include "present/layout/layout.h"
+#include "present/media_pane/overlay_placement.h"
 #include "tavio/app/frame_stats.h"
 #include "tavio/app/pane_view_state.h"
 #include "tavio/app/redraw_pacing.h"
@@ -60,6 +62,9 @@ struct DocumentWindow {
   present::Layout layout;
   std::optional<present::PersistedLayout> remembered_layout;
 
+  // Where the user moved each media pane's metrics overlay (by pane id); kept for the window's
+  // life, never saved.
+  std::map<std::uint64_t, present::OverlayPlace> overlay_positions;
   // The boats the window shows; none: the document's default selection.
   std::optional<std::vector<std::string>> boat_selection;
   std::optional<std::uint64_t> active_pane;
@@ -82,9 +87,8 @@ struct DocumentWindow {
   std::uint16_t modifiers = 0;
   std::optional<TypingKey> typing_key;
   TimelineVisibility timeline_visibility = TimelineVisibility::Full;
-  // By pane id: map panes that were zoomed or panned, media panes whose overlay was moved.
+  // Map panes that were zoomed or panned, by pane id; kept for the window's life, never saved.
   MapPaneViews map_views;
-  OverlayPositions overlay_positions;
 };
 
 // Builds the record of a new OS window: its drawing size, GUI and compositor; its layout is

@@ -1,7 +1,6 @@
 #pragma once
-// What a document window keeps of how its panes are viewed, beside the layout and never
-// stored: each map pane's zoom and free view, and where each media pane's metrics overlay
-// was moved to.
+// What a document window keeps of how its map panes are viewed, beside the layout and never
+// stored: each map pane's zoom and free view.
 
 #include <cstdint>
 #include <map>
@@ -30,15 +29,6 @@ struct MapPaneView {
   bool operator==(const MapPaneView&) const = default;
 };
 
-// The top-left corner of a media pane's metrics overlay, in points from the top-left corner
-// of the pane's body. A pane without an entry puts its overlay at its default place.
-struct OverlayPosition {
-  float x = 0;
-  float y = 0;
-  bool operator==(const OverlayPosition&) const = default;
-};
-
 using MapPaneViews = std::map<std::uint64_t, MapPaneView>;
-using OverlayPositions = std::map<std::uint64_t, OverlayPosition>;
 
 }  // namespace tavio

@@ -119,11 +119,11 @@ TEST(SettingsWindowTest, NothingOpensBeforeTheGpuContextExists) {
 TEST_F(SettingsActionsTest, OverlayPositionsResetForTheInvokingWindowOnly) {
   app().create_document_window(run_->loop(), NewView{}, {});
   const WindowId second = *app().last_focused_window;
-  app().windows.at(main_id()).overlay_positions[1] = {40, 50};
-  app().windows.at(second).overlay_positions[1] = {60, 70};
+  app().windows.at(main_id()).overlay_positions[1] = {40, 50, 100, 30};
+  app().windows.at(second).overlay_positions[1] = {60, 70, 100, 30};
   EXPECT_FALSE(run_writes({action::ResetOverlayPositions{}}, main_id()));
   EXPECT_TRUE(app().windows.at(main_id()).overlay_positions.empty());
-  EXPECT_EQ(app().windows.at(second).overlay_positions.at(1), (OverlayPosition{60, 70}));
+  EXPECT_EQ(app().windows.at(second).overlay_positions.at(1), (present::OverlayPlace{60, 70, 100, 30}));
   // Without a window of its own it does nothing.
   run_writes({action::ResetOverlayPositions{}});
   EXPECT_EQ(app().windows.at(second).overlay_positions.size(), 1u);
