@@ -35,7 +35,7 @@ std::optional<WindowId> present_window(const ActionContext& context) {
 void execute(ActionContext& context, action::OpenDocument&) {
   App& app = context.app;
   std::optional<std::filesystem::path> path =
-      pick_document_to_open(*app.dialogs, dialog_parent_window(app, context.window_id));
+      pick_document_to_open(*app.dialogs, dialog_parent_window(app, present_window(context)));
   if (!path) return;
   if (!confirm_unsaved_changes(app, kCloseQuestion)) return;
   open_document(app, std::move(*path), false);
