@@ -15,6 +15,7 @@
 #include "present/interop/frame_importer.h"
 #include "present/layout/layout.h"
 #include "present/media_pane/overlay_placement.h"
+#include "present/timeline/timeline_state.h"
 #include "tavio/app/frame_stats.h"
 #include "tavio/app/pane_view_state.h"
 #include "tavio/app/redraw_pacing.h"
@@ -89,7 +90,8 @@ struct DocumentWindow {
   bool layout_save = false;
   std::uint16_t modifiers = 0;
   std::optional<TypingKey> typing_key;
-  TimelineVisibility timeline_visibility = TimelineVisibility::Full;
+  // The timeline strip: its view, visibility, selection and gestures.
+  present::TimelineState timeline;
   // Map panes that were zoomed or panned, by pane id; kept for the window's life, never saved.
   MapPaneViews map_views;
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "present/timeline/timeline_gestures.h"
 #include "tavio/app/app.h"
 #include "tavio/app/derived_metrics.h"
 #include "tavio/app/window_bookkeeping.h"
@@ -125,10 +126,10 @@ void execute(ActionContext& context, action::SetShowOverlay& set) {
 
 void execute(ActionContext& context, action::SetTimelineVisibility& set) {
   DocumentWindow& window = *context.window;
-  window.timeline_visibility = set.visibility;
+  window.timeline.visibility = set.visibility;
   window.needs_repaint = true;
-  // Hiding the timeline also drops its selection and ends a selection drag, as Escape does on
-  // it; the window's timeline state does that here once the timeline strip lands.
+  // A hidden timeline keeps no selection, as Escape on it leaves none.
+  if (set.visibility == TimelineVisibility::Hidden) present::clear_selection(window.timeline);
 }
 
 }  // namespace tavio

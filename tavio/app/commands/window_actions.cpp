@@ -1,7 +1,7 @@
 #include "tavio/app/commands/window_actions.h"
 
 #include "base/log.h"
-#include "present/timeline/timeline_view.h"
+#include "present/timeline/timeline_state.h"
 #include "tavio/app/app.h"
 
 namespace tavio {
@@ -11,14 +11,6 @@ namespace {
 // windows exist), else the invoking document window. The settings window is never one.
 platform::OsWindow* command_window(ActionContext& context) {
   return context.window != nullptr ? context.window->window.get() : nullptr;
-}
-
-// Shows `view` on the window's timeline and keeps it there rather than following the playhead.
-void show_locked_timeline_view(DocumentWindow& window, present::TimelineView view) {
-  // Seam: the window's TimelineState takes the view and its lock here once the timeline strip
-  // lands.
-  (void)window;
-  (void)view;
 }
 
 }  // namespace
@@ -37,13 +29,13 @@ void execute(ActionContext& context, action::MinimizeWindow&) {
 
 void execute(ActionContext& context, action::ZoomTimelineToAll&) {
   const present::TimeSpan span = context.app.document->model.timeline.default_view;
-  show_locked_timeline_view(*context.window, {span.lo, span.hi});
+  present::set_locked_view(context.window->timeline, {span.lo, span.hi});
 }
 
 void execute(ActionContext& context, action::ZoomTimelineToRace& zoom) {
   const std::optional<present::TimelineView> range =
       context.app.document->model.timeline.race_zoom_range(static_cast<std::size_t>(zoom.race));
-  if (range) show_locked_timeline_view(*context.window, *range);
+  if (range) present::set_locked_view(context.window->timeline, *range);
 }
 
 }  // namespace tavio

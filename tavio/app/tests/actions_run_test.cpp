@@ -101,7 +101,7 @@ TEST(ActionsRunTest, SettingsAndWindowsChosenByActionsOutliveTheRun) {
       const std::optional<PaneId> pane = first_media_pane(app.windows.at(main));
       ASSERT_TRUE(pane);
       EXPECT_EQ(app.windows.at(main).layout.fit_of(*pane), present::PaneFit::Fill);
-      EXPECT_EQ(app.windows.at(main).timeline_visibility, TimelineVisibility::Hidden);
+      EXPECT_EQ(app.windows.at(main).timeline.visibility, TimelineVisibility::Hidden);
       std::filesystem::remove(state_dir.path() / "state.json");
       for (Action& action : chosen_settings(*pane)) push_action(app, main, std::move(action));
     } else if (step == 1) {

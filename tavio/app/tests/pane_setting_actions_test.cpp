@@ -176,11 +176,19 @@ TEST_F(PaneSettingActionsTest, MapTrackingAndFreeView) {
 }
 
 TEST_F(PaneSettingActionsTest, TimelineVisibilityIsTheWindowsOwnAndNotSaved) {
+  window().timeline.selection = present::TimeSelection{10, 20};
+  window().timeline.selection_drag.mode = present::SelectionDragMode::MoveRange;
   EXPECT_FALSE(run_writes({action::SetTimelineVisibility{TimelineVisibility::Collapsed}}));
-  EXPECT_EQ(window().timeline_visibility, TimelineVisibility::Collapsed);
+  EXPECT_EQ(window().timeline.visibility, TimelineVisibility::Collapsed);
+  EXPECT_TRUE(window().timeline.selection);
+  // Hidden: the selection and its gesture end, as Escape ends them.
+  EXPECT_FALSE(run_writes({action::SetTimelineVisibility{TimelineVisibility::Hidden}}));
+  EXPECT_FALSE(window().timeline.selection);
+  EXPECT_EQ(window().timeline.selection_drag.mode, present::SelectionDragMode::None);
+  run_writes({action::SetTimelineVisibility{TimelineVisibility::Collapsed}});
   // A window closed in the same turn: nothing.
   EXPECT_FALSE(run_writes({action::SetTimelineVisibility{TimelineVisibility::Hidden}}, 9999));
-  EXPECT_EQ(window().timeline_visibility, TimelineVisibility::Collapsed);
+  EXPECT_EQ(window().timeline.visibility, TimelineVisibility::Collapsed);
 }
 
 TEST_F(PaneSettingActionsTest, SettingsNeedTheirWindowAndADocument) {

@@ -62,5 +62,39 @@ TEST_F(WindowActionsTest, TheSettingsWindowIsNoTargetOfWindowCommands) {
   // checked with a real window system by the program's test.
 }
 
+TEST(TimelineZoomActionsTest, ZoomsLockTheViewOnTheDocumentOrAnExistingRace) {
+  HeadlessApp run("tavio-timeline-zoom");
+  run.open_sample();
+  App& app = run.app();
+  const WindowId main = *app.main_window;
+  DocumentWindow& window = app.windows.at(main);
+  const present::TimelineModel& timeline = app.document->model.timeline;
+  const auto zoom = [&](Action action) {
+    push_action(app, main, std::move(action));
+    run_pending_actions(app, run.loop());
+  };
+  const present::TimelineView start{timeline.data_span.lo, timeline.data_span.lo + 1};
+  window.timeline.view = start;
+  window.timeline.view_locked = false;
+  // No such race: nothing.
+  for (std::uint64_t race : {std::uint64_t{0}, std::uint64_t{timeline.races.size() + 1}}) {
+    zoom(action::ZoomTimelineToRace{race});
+    EXPECT_EQ(window.timeline.view, start) << race;
+    EXPECT_FALSE(window.timeline.view_locked) << race;
+  }
+  ASSERT_FALSE(timeline.races.empty());
+  zoom(action::ZoomTimelineToRace{1});
+  EXPECT_EQ(window.timeline.view, *timeline.race_zoom_range(1));
+  EXPECT_TRUE(window.timeline.view_locked);
+  zoom(action::ZoomTimelineToAll{});
+  EXPECT_EQ(window.timeline.view, (present::TimelineView{timeline.default_view.lo, timeline.default_view.hi}));
+  // Without a document neither zoom does anything.
+  app.document.reset();
+  window.timeline.view = start;
+  zoom(action::ZoomTimelineToAll{});
+  zoom(action::ZoomTimelineToRace{1});
+  EXPECT_EQ(window.timeline.view, start);
+}
+
 }  // namespace
 }  // namespace tavio
