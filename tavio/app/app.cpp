@@ -160,12 +160,10 @@ void App::create_document_window(platform::EventLoop& loop, const WindowRequest&
     base::log("tavio", "could not create surface for new window: {}", record.error());
     return;
   }
-<<<<<<< HEAD
-  const auto* view = std::get_if<NewView>(&request);
-  if (view && document) record->layout = new_view_layout(*document, view->media_key);
-=======
-  if (document) present::reset_timeline_for_model(record->timeline, document->model.timeline);
->>>>>>> main
+  if (document) {
+    present::reset_timeline_for_model(record->timeline, document->model.timeline);
+    if (const auto* view = std::get_if<NewView>(&request)) record->layout = new_view_layout(*document, view->media_key);
+  }
   const WindowId id = (*window)->id();
   windows.insert_or_assign(id, std::move(*record));
   last_focused_window = id;
