@@ -1,30 +1,17 @@
 #include "tavio/app/settings_window.h"
 
-#include <imgui.h>
-
+#include <algorithm>
 #include <type_traits>
 #include <utility>
 
 #include "base/log.h"
 #include "tavio/app/app.h"
-#include "tavio/app/commands/action_queue.h"
+#include "tavio/app/chrome/gui_text.h"
+#include "tavio/app/chrome/settings_window_ui.h"
 #include "tavio/app/key_routing.h"
 
 namespace tavio {
 namespace {
-
-// The pass's content. The window chrome's settings pass (with its sections and Escape) takes
-// this place; until then the window shows its dark, empty panel.
-void settings_window_content(const App&, std::vector<Action>&, bool& close) {
-  const ImGuiViewport* viewport = ImGui::GetMainViewport();
-  ImGui::SetNextWindowPos(viewport->WorkPos);
-  ImGui::SetNextWindowSize(viewport->WorkSize);
-  constexpr ImGuiWindowFlags kPanel = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
-  ImGui::Begin("settings", nullptr, kPanel);
-  ImGui::End();
-  close = false;
-}
 
 void redraw_settings_window(App& app, platform::EventLoop&) {
   SettingsWindow& settings = *app.settings_window;
@@ -34,12 +21,9 @@ void redraw_settings_window(App& app, platform::EventLoop&) {
     base::log("tavio", "{}", status.error());
     return;
   }
-  std::vector<Action> actions;
   bool close = false;
-  settings_window_content(app, actions, close);
+  settings_window_ui(app, GuiText(*app.gpu->fonts), close);
   const platform::GuiFrameOutput output = settings.gui->end_frame();
-  const platform::WindowId id = settings.window->id();
-  for (Action& action : actions) push_action(app, id, std::move(action));
   if (close) {
     close_settings_window(app);
     return;
