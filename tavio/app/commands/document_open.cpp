@@ -1,5 +1,7 @@
 #include "tavio/app/commands/document_open.h"
 
+#include <fmt/format.h>
+
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -7,8 +9,11 @@
 
 #include "base/log.h"
 #include "tavio/app/app.h"
+#include "tavio/app/commands/document_save.h"
 #include "tavio/app/import/relink_search.h"
 #include "tavio/app/window_bookkeeping.h"
+#include "tavio/app/window_placement.h"
+#include "tavio/platform/message_boxes.h"
 
 namespace tavio {
 namespace {
@@ -84,10 +89,21 @@ void open_document(App& app, std::filesystem::path path, bool reload) {
   request_repaint_all(app);
 }
 
-bool confirm_unsaved_changes(App& app, std::string_view) {
-  // The question itself, with saving, comes with the save command; until documents can be
-  // edited there is nothing to lose.
-  return !app.document || !app.document->is_edited();
+bool confirm_unsaved_changes(App& app, std::string_view question) {
+  if (!app.document || !app.document->is_edited()) return true;
+  const std::string text = fmt::format(
+      "\u201c{}\u201d has changes that have not been saved. Your changes will be lost if you do not save them.",
+      document_display_name(app.document->path.string(), app.document->model.title));
+  switch (platform::ask_yes_no_cancel(*app.dialogs, dialog_parent_window(app), std::string(question), text)) {
+    case platform::YesNoCancel::Yes:
+      // A cancelled save dialog or a failed save stops the caller: nothing is lost.
+      return save_document(app, false);
+    case platform::YesNoCancel::No:
+      return true;
+    case platform::YesNoCancel::Cancel:
+      break;
+  }
+  return false;
 }
 
 }  // namespace tavio

@@ -1,0 +1,162 @@
+#include "tavio/app/commands/document_save.h"
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <utility>
+#include <variant>
+
+#include "base/log.h"
+#include "base/utf8.h"
+#include "datasource/save/save_document.h"
+#include "tavio/app/app.h"
+#include "tavio/app/commands/file_pickers.h"
+#include "tavio/app/window_bookkeeping.h"
+#include "tavio/platform/message_boxes.h"
+#include "tavio/state/storage.h"
+#include "tavio/telemetry/telemetry.h"
+
+namespace tavio {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr const char* kSaveFailed = "Could not save document";
+
+std::string file_name_text(const fs::path& path) { return base::utf8_lossy(path.filename().string()); }
+
+// Where to write: the document's own file, or a .tvd3 path the user chose; none when the
+// dialog was cancelled. A chosen name with another extension brings the dialog back with the
+// extension replaced, so nothing is ever written under a name the document cannot be read by.
+std::optional<fs::path> choose_target(App& app, bool save_as) {
+  const OpenDocument& document = *app.document;
+  if (!save_as && save_permissions(app).in_place) return document.path;
+  const std::string stem = base::utf8_lossy(document.path.stem().string());
+  std::string suggestion = (stem.empty() ? std::string("Untitled") : stem) + ".tvd3";
+  for (;;) {
+    std::optional<fs::path> chosen =
+        pick_save_path(*app.dialogs, dialog_parent_window(app), suggestion, SaveKind::Document);
+    if (!chosen) return std::nullopt;
+    if (datasource::is_tvd3_path(*chosen)) return chosen;
+    chosen->replace_extension("tvd3");
+    suggestion = chosen->has_filename() ? file_name_text(*chosen) : std::string("Untitled.tvd3");
+  }
+}
+
+double save_time_now() {
+  std::timespec now{};
+  if (std::timespec_get(&now, TIME_UTC) != TIME_UTC) return 0;
+  return save_time_of(now);
+}
+
+bool stamps_agree(const std::optional<FileStamp>& a, const FileStamp& b) { return a && *a == b; }
+
+}  // namespace
+
+SavePermissions save_permissions(const datasource::LoadedDocument& document) {
+  SavePermissions permissions;
+  permissions.save_as = !std::holds_alternative<datasource::Refused>(document.save_materials);
+  permissions.in_place = permissions.save_as && document.from_tvd3;
+  return permissions;
+}
+
+SavePermissions save_permissions(const App& app) {
+  if (!app.document || !app.document->model.analysis.document) return {};
+  return save_permissions(*app.document->model.analysis.document);
+}
+
+double save_time_of(const std::timespec& now) {
+  if (now.tv_sec < 0) return 0;
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+std::optional<std::string> saving_computer_name() {
+  const char* name = std::getenv("COMPUTERNAME");
+  if (name == nullptr || !base::is_valid_utf8(name)) return std::nullopt;
+  return std::string(name);
+}
+
+void follow_saved_document(App& app, const fs::path& target, const std::optional<FileStamp>& written,
+                           std::optional<DocumentWatch> fresh) {
+  if (fresh) {
+    if (written) {
+      fresh->recorded_stamp = written;
+      // The file changed again after it replaced the target: look at it once the folder is quiet.
+      if (!stamps_agree(file_stamp_of(target), *written)) {
+        const platform::Instant now = platform::Clock::now();
+        fresh->first_event = now;
+        fresh->last_event = now;
+      }
+    }
+    app.document_watch = std::move(fresh);
+    return;
+  }
+  const fs::path old_folder = app.document_watch ? app.document_watch->path.parent_path() : fs::path();
+  if (old_folder == target.parent_path()) {
+    if (!app.document_watch) return;
+    // The folder is the same, so the running watch sees the new file as well.
+    DocumentWatch& watch = *app.document_watch;
+    watch.path = target;
+    watch.recorded_stamp = written ? written : file_stamp_of(target);
+    watch.seen_stamp.reset();
+    watch.adopt_stamp = false;
+    watch.first_event.reset();
+    watch.last_event.reset();
+    return;
+  }
+  if (!app.document_watch) return;
+  app.document_watch.reset();
+  // The file's name only: a report must not carry the user's folders.
+  telemetry::add_breadcrumb("document", "default", telemetry::BreadcrumbLevel::Info,
+                            fmt::format("saved to {}, which is outside the watched folder, and a watch for it could "
+                                        "not be started \u2014 the document is no longer watched",
+                                        file_name_text(target)));
+}
+
+bool save_document(App& app, bool save_as) {
+  if (!app.document) return false;
+  if (app.loader && app.loader->reload) {
+    // The reload would install the version read before this save, hiding what was written.
+    platform::show_error_box(*app.dialogs, dialog_parent_window(app), kSaveFailed,
+                             "The document is being reloaded and could not be written.");
+    return false;
+  }
+  const std::optional<fs::path> target = choose_target(app, save_as);
+  if (!target) return false;
+
+  std::optional<FileStamp> written;
+  datasource::SaveContext context;
+  context.relinks = app.state.relinks;
+  context.host_name = saving_computer_name();
+  context.now = save_time_now();
+  context.on_written = [&written](const fs::path& temporary) { written = file_stamp_of(temporary); };
+
+  datasource::LoadedDocument* loaded = app.document->model.analysis.document_mut();
+  if (loaded == nullptr) {
+    platform::show_error_box(*app.dialogs, dialog_parent_window(app), kSaveFailed,
+                             "The document is in use and could not be written.");
+    return false;
+  }
+  if (base::Status saved = datasource::save_document_tvd3(*loaded, *target, context); !saved) {
+    base::log("tavio", "save failed: {}", saved.error());
+    platform::show_error_box(*app.dialogs, dialog_parent_window(app), kSaveFailed,
+                             fmt::format("{}\n\n{}", target->string(), saved.error()));
+    return false;
+  }
+
+  telemetry::add_breadcrumb("document", "default", telemetry::BreadcrumbLevel::Info,
+                            fmt::format("saved {}", file_name_text(*target)));
+  follow_saved_document(app, *target, written, start_document_watch(*target));
+  OpenDocument& document = *app.document;
+  document.path = *target;
+  document.model.is_tvd3 = true;
+  document.history.saved_mark = document.history.cursor;
+  document.history.last_nudge.reset();
+  app.state.push_recent_document(target->string());
+  save_app_state(app.state);
+  // The menu's Open Recent list and its Save items follow here once the menu bar exists.
+  update_window_titles(app);
+  request_repaint_all(app);
+  return true;
+}
+
+}  // namespace tavio

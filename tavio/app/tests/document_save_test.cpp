@@ -1,0 +1,396 @@
+// Saving the open document and the question before edits would be lost, in process on a
+// headless loop: copies of the sample race in scratch folders, real writes, a real folder watch
+// and the answers given by the test's scripted dialogs.
+
+#include "tavio/app/commands/document_save.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "datasource/colstore/instance.h"
+#include "datasource/edit/structure_builders.h"
+#include "datasource/loading/body_queries.h"
+#include "tavio/app/app.h"
+#include "tavio/app/commands/document_open.h"
+#include "tavio/app/commands/media_edits.h"
+#include "tavio/app/disk_change_prompt.h"
+#include "tavio/app/tests/support/headless_app.h"
+#include "tavio/app/tests/support/program_run.h"
+#include "tavio/app/tests/support/watched_folder.h"
+#include "tavio/platform/tests/support/process_threads.h"
+
+namespace tavio {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::MessageAnswer;
+using platform::ScriptedDialogs;
+using testing::HeadlessApp;
+using testing::WatchedFolder;
+
+constexpr const char* kProduct = "Orvan Tavio 3.0.0-alpha.4";
+
+// Runs a program with an argument vector; its exit code and standard output.
+std::pair<int, std::string> run_command(const std::vector<std::string>& argv) {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return {-1, ""};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(pipe_ends[1], STDOUT_FILENO);
+    ::close(pipe_ends[0]);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  ::close(pipe_ends[1]);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
+  ::close(pipe_ends[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+class DocumentSaveTest : public ::testing::Test {
+ protected:
+  DocumentSaveTest() : dir_("tavio-save-doc"), run_("tavio-save-state") {}
+
+  // The column store the program opens at its start, which an old-format document's channels
+  // are extracted into (and saved from).
+  void SetUp() override {
+    auto instance = datasource::open_colstore_instance_at(dir_.file("colstore"));
+    ASSERT_TRUE(instance.has_value());
+    datasource::set_colstore_instance_dir(instance->folder());
+    datasource::park_colstore_instance(std::move(instance));
+  }
+  void TearDown() override {
+    datasource::set_colstore_instance_dir(std::nullopt);
+    datasource::release_colstore_instance();
+  }
+
+  // Opens a copy of the sample named `sample` as `name` in the scratch folder.
+  void open_copy(const char* sample = "race.tvd3", const char* name = "race.tvd3") {
+    fs::copy_file(testing::sample_document(sample), dir_.file(name), fs::copy_options::overwrite_existing);
+    if (app().windows.empty()) run_.resume();
+    open_document(app(), dir_.file(name), false);
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(run_.settle_load());
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(app().document);
+  }
+
+  App& app() { return run_.app(); }
+  ScriptedDialogs& dialogs() { return run_.dialogs(); }
+  std::string title() { return app().windows.at(*app().main_window).window->title(); }
+
+  // Adds a comment to the first boat as one undoable edit.
+  void add_comment(const std::string& text) {
+    datasource::LoadedDocument& loaded = *app().document->model.analysis.document;
+    const double t = app().document->model.timeline.data_span.lo + 60;
+    auto entry = datasource::edit_add_comment(0, datasource::current_annotations(loaded, 0), "c-" + text, t, text);
+    ASSERT_TRUE(entry);
+    ASSERT_TRUE(apply_media_edit(app(), std::move(*entry)));
+    ASSERT_TRUE(app().document->is_edited());
+  }
+
+  std::vector<ScriptedDialogs::Record> records_titled(const std::string& title) {
+    std::vector<ScriptedDialogs::Record> found;
+    for (auto& record : dialogs().records()) {
+      if (record.title == title) found.push_back(record);
+    }
+    return found;
+  }
+
+  std::vector<ScriptedDialogs::Record> save_dialogs() {
+    std::vector<ScriptedDialogs::Record> found;
+    for (auto& record : dialogs().records()) {
+      if (record.kind == ScriptedDialogs::Record::Kind::Save) found.push_back(record);
+    }
+    return found;
+  }
+
+  // A burst of folder changes (the write's own, and one forced now) serviced until it has
+  // settled: whether the watch asked about the file.
+  bool asks_after_a_burst() {
+    const std::size_t before = records_titled("The document changed on disk").size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const platform::Instant start = platform::Clock::now();
+    service_document_watch(app(), [&] { return start; });
+    app().document_watch->first_event = start;
+    app().document_watch->last_event = start;
+    for (int second = 1; second <= 10 && app().document_watch && app().document_watch->first_event; ++second) {
+      service_document_watch(app(), [&] { return start + std::chrono::seconds(second); });
+    }
+    return records_titled("The document changed on disk").size() > before;
+  }
+
+  WatchedFolder dir_;
+  HeadlessApp run_;
+};
+
+TEST_F(DocumentSaveTest, TheQuestionIsAskedOnlyForEditsAndItsAnswerDecides) {
+  open_copy();
+  // Unedited: nothing to lose, nothing asked.
+  EXPECT_TRUE(confirm_unsaved_changes(app(), "Save changes before closing?"));
+  EXPECT_TRUE(dialogs().records().empty());
+
+  struct Case {
+    MessageAnswer answer;
+    bool go_on;
+    bool edited_after;
+  };
+  const Case cases[] = {
+      {MessageAnswer::No, true, true},       // the edits are given up
+      {MessageAnswer::Cancel, false, true},  // the caller stops
+      {MessageAnswer::Yes, true, false},     // saved in place first
+  };
+  for (const Case& c : cases) {
+    if (!app().document->is_edited()) add_comment("note");
+    dialogs().push(c.answer);
+    EXPECT_EQ(confirm_unsaved_changes(app(), "Save changes before relinking media?"), c.go_on);
+    EXPECT_EQ(app().document->is_edited(), c.edited_after);
+  }
+  const auto boxes = records_titled("Save changes before relinking media?");
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0].text,
+            "\u201crace.tvd3\u201d has changes that have not been saved. Your changes will be lost if you do not "
+            "save them.");
+  const auto& box = std::get<platform::MessageBoxRequest>(boxes[0].request);
+  EXPECT_EQ(box.buttons, platform::MessageButtons::YesNoCancel);
+  EXPECT_EQ(box.icon, platform::MessageIcon::Warning);
+  EXPECT_NE(box.owner, nullptr);
+  // An in-place save needs no dialog.
+  EXPECT_TRUE(save_dialogs().empty());
+}
+
+TEST_F(DocumentSaveTest, YesFollowedByACancelledSaveDialogStopsTheCaller) {
+  open_copy("race.tvd2", "race.tvd2");
+  add_comment("note");
+  dialogs().push(MessageAnswer::Yes);  // the save dialog then finds no answer: cancelled
+  EXPECT_FALSE(confirm_unsaved_changes(app(), "Save changes before closing?"));
+  EXPECT_TRUE(app().document->is_edited());
+  ASSERT_EQ(save_dialogs().size(), 1u);
+  EXPECT_FALSE(fs::exists(dir_.file("race.tvd3")));
+}
+
+TEST_F(DocumentSaveTest, InPlaceSaveWritesTheEditAndAsksNothingAfterwards) {
+  open_copy();
+  add_comment("Tack too early");
+  EXPECT_EQ(title(), "race.tvd3 (edited) \u2014 " + std::string(kProduct));
+  const fs::path path = dir_.file("race.tvd3");
+
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(save_document(app(), false));
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(app().document->is_edited());
+  EXPECT_FALSE(app().document->history.last_nudge);
+  EXPECT_EQ(title(), "race.tvd3 \u2014 " + std::string(kProduct));
+  EXPECT_TRUE(dialogs().records().empty());
+  EXPECT_EQ(run_.state_dir().saved().recent.at(0), fs::absolute(path).string());
+
+  // The watch knows the written version: its own save is no change by another program, even
+  // once the folder's events of the write have settled.
+  ASSERT_TRUE(app().document_watch);
+  EXPECT_EQ(app().document_watch->recorded_stamp, file_stamp_of(path));
+  EXPECT_FALSE(asks_after_a_burst());
+
+  // A well-formed archive that begins with its version member.
+  const auto [test_code, test_out] = run_command({"unzip", "-t", path.string()});
+  EXPECT_EQ(test_code, 0) << test_out;
+  const auto [list_code, names] = run_command({"zipinfo", "-1", path.string()});
+  ASSERT_EQ(list_code, 0);
+  EXPECT_EQ(names.rfind(".orvantavio_version\n", 0), 0u) << names;
+
+  // The program's own report and a fresh open both see the comment.
+  const testing::ProgramRun dump = testing::run_tavio({"--dump", path.string()}, dir_.folder());
+  EXPECT_EQ(dump.code, 0) << dump.err;
+  EXPECT_NE(dump.out.find("Tack too early"), std::string::npos) << dump.out;
+  open_document(app(), path, false);
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(run_.settle_load());
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(app().document);
+  bool found = false;
+  for (const auto& comment : app().document->model.timeline.comments) found = found || comment.text == "Tack too early";
+  EXPECT_TRUE(found);
+
+  // Saving again without edits writes again, and still asks nothing.
+  ASSERT_TRUE(save_document(app(), false));
+  EXPECT_FALSE(asks_after_a_burst());
+}
+
+TEST_F(DocumentSaveTest, AnOldFormatDocumentIsSavedThroughTheDialogUnderANewName) {
+  open_copy("race.tvd2", "race.tvd2");
+  EXPECT_FALSE(save_permissions(app()).in_place);
+  EXPECT_TRUE(save_permissions(app()).save_as);
+  add_comment("note");
+  // A name with another extension brings the dialog back with the extension replaced.
+  dialogs().push(std::vector<fs::path>{dir_.file("x.mp4")});
+  dialogs().push(std::vector<fs::path>{dir_.file("x.tvd3")});
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(save_document(app(), false));
+  ::testing::internal::GetCapturedStderr();
+
+  const auto asked = save_dialogs();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].text, "race.tvd3");
+  EXPECT_EQ(asked[1].text, "x.tvd3");
+  const auto& request = std::get<platform::SaveRequest>(asked[0].request);
+  EXPECT_EQ(request.filter.name, "Orvan Tavio document (*.tvd3)");
+  EXPECT_EQ(request.filter.patterns, std::vector<std::string>{"*.tvd3"});
+  EXPECT_EQ(request.default_extension, "tvd3");
+  EXPECT_NE(request.owner, nullptr);
+
+  EXPECT_FALSE(fs::exists(dir_.file("x.mp4")));
+  EXPECT_TRUE(fs::exists(dir_.file("x.tvd3")));
+  EXPECT_EQ(app().document->path, dir_.file("x.tvd3"));
+  EXPECT_FALSE(app().document->is_edited());
+  // Now a .tvd3 document: Save writes in place without a dialog.
+  EXPECT_TRUE(save_permissions(app()).in_place);
+  ASSERT_TRUE(save_document(app(), false));
+  EXPECT_EQ(save_dialogs().size(), 2u);
+  EXPECT_EQ(title(), "x.tvd3 \u2014 " + std::string(kProduct));
+}
+
+TEST_F(DocumentSaveTest, SaveAsIntoAnotherFolderMovesTheWatchThere) {
+  open_copy();
+  WatchedFolder other("tavio-save-other");
+  dialogs().push(std::vector<fs::path>{other.file("copy.tvd3")});
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(save_document(app(), true));
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(save_dialogs().at(0).text, "race.tvd3");
+  ASSERT_TRUE(app().document_watch);
+  EXPECT_EQ(app().document_watch->path, other.file("copy.tvd3"));
+  EXPECT_EQ(testing::threads_named("orvan-docwatch"), 1u);
+  // Changes in the new folder reach the watch.
+  other.write("notes.txt", "x");
+  EXPECT_TRUE(WatchedFolder::await_events(*app().document_watch));
+  EXPECT_FALSE(asks_after_a_burst());
+}
+
+TEST_F(DocumentSaveTest, RefusalsAndFailuresWriteNothingAndKeepTheEdits) {
+  open_copy();
+  add_comment("note");
+  const fs::path path = dir_.file("race.tvd3");
+  const auto before = file_stamp_of(path);
+  const std::string in_use = "The document is in use and could not be written.";
+  const std::string reloading = "The document is being reloaded and could not be written.";
+
+  {
+    // Another holder, such as a running export, shares the document.
+    const auto share = app().document->model.analysis.document;
+    EXPECT_FALSE(save_document(app(), false));
+  }
+  // A reload in flight would install the version read before this save.
+  open_document(app(), path, true);
+  EXPECT_FALSE(save_document(app(), false));
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(run_.settle_load());
+  ::testing::internal::GetCapturedStderr();
+  add_comment("again");
+  // The writer fails: a folder that does not exist.
+  const fs::path nowhere = dir_.file("gone/race.tvd3");
+  dialogs().push(std::vector<fs::path>{nowhere});
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(save_document(app(), true));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+
+  const auto failures = records_titled("Could not save document");
+  ASSERT_EQ(failures.size(), 3u);
+  EXPECT_EQ(failures[0].text, in_use);
+  EXPECT_EQ(failures[1].text, reloading);
+  EXPECT_EQ(failures[2].text.rfind(nowhere.string() + "\n\n", 0), 0u) << failures[2].text;
+  EXPECT_NE(err.find("[tavio] save failed: "), std::string::npos) << err;
+  EXPECT_EQ(std::get<platform::MessageBoxRequest>(failures[0].request).icon, platform::MessageIcon::Error);
+  EXPECT_EQ(file_stamp_of(path), before);
+  EXPECT_TRUE(app().document->is_edited());
+  EXPECT_EQ(app().document->path, path);
+  EXPECT_EQ(app().document_watch->path, path);
+}
+
+TEST_F(DocumentSaveTest, TheWatchFollowsASaveWhoseFolderCannotBeWatched) {
+  open_copy();
+  const fs::path path = dir_.file("race.tvd3");
+  const auto stamp = file_stamp_of(path);
+  const platform::FolderWatch* running = app().document_watch->folder.get();
+  app().document_watch->seen_stamp = FileStamp{};
+  app().document_watch->first_event = platform::Clock::now();
+
+  // The same folder: the running watch is pointed at the new file.
+  follow_saved_document(app(), dir_.file("renamed.tvd3"), stamp, std::nullopt);
+  ASSERT_TRUE(app().document_watch);
+  EXPECT_EQ(app().document_watch->folder.get(), running);
+  EXPECT_EQ(app().document_watch->path, dir_.file("renamed.tvd3"));
+  EXPECT_EQ(app().document_watch->recorded_stamp, stamp);
+  EXPECT_FALSE(app().document_watch->seen_stamp);
+  EXPECT_FALSE(app().document_watch->first_event);
+
+  // Another folder: the document is no longer watched, and the watch thread has ended.
+  follow_saved_document(app(), "/elsewhere/race.tvd3", stamp, std::nullopt);
+  EXPECT_FALSE(app().document_watch);
+  EXPECT_EQ(testing::threads_named("orvan-docwatch"), 0u);
+}
+
+TEST_F(DocumentSaveTest, AFileChangedAgainRightAfterItsSaveIsLookedAtSoon) {
+  open_copy();
+  const fs::path path = dir_.file("race.tvd3");
+  const auto written = file_stamp_of(path);
+  dir_.write("race.tvd3", "another program's bytes");
+  follow_saved_document(app(), path, written, start_document_watch(path));
+  ASSERT_TRUE(app().document_watch);
+  EXPECT_EQ(app().document_watch->recorded_stamp, written);
+  EXPECT_TRUE(app().document_watch->first_event);
+  EXPECT_TRUE(app().document_watch->last_event);
+}
+
+TEST_F(DocumentSaveTest, AFailedOpenAfterADocumentLeavesNothingBehind) {
+  open_copy();
+  ASSERT_EQ(testing::threads_named("orvan-docwatch"), 1u);
+  dir_.write("broken.tvd3", "not a document");
+  open_document(app(), dir_.file("broken.tvd3"), false);
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(run_.settle_load());
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(app().document);
+  EXPECT_FALSE(app().document_watch);
+  EXPECT_EQ(testing::threads_named("orvan-docwatch"), 0u);
+  EXPECT_EQ(title(), kProduct);
+  EXPECT_EQ(records_titled("Could not open document").size(), 1u);
+}
+
+TEST(SaveDetails, TheSaveTimeCountsFrom1970WithNanoseconds) {
+  struct Case {
+    std::timespec now;
+    double seconds;
+  };
+  for (const Case& c : {Case{{1718448000, 500000000}, 1718448000.5}, Case{{0, 0}, 0}, Case{{-1, 999999999}, 0},
+                        Case{{-86400, 0}, 0}}) {
+    EXPECT_DOUBLE_EQ(save_time_of(c.now), c.seconds) << c.now.tv_sec;
+  }
+}
+
+TEST(SaveDetails, TheComputerNameIsTakenOnlyWhenSetAndValidText) {
+  const char* kept = std::getenv("COMPUTERNAME");
+  const std::string saved = kept ? kept : "";
+  ::setenv("COMPUTERNAME", "CHART-TABLE", 1);
+  EXPECT_EQ(saving_computer_name(), "CHART-TABLE");
+  ::setenv("COMPUTERNAME", "BO\xff", 1);
+  EXPECT_FALSE(saving_computer_name());
+  ::unsetenv("COMPUTERNAME");
+  EXPECT_FALSE(saving_computer_name());
+  if (kept) ::setenv("COMPUTERNAME", saved.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace tavio
