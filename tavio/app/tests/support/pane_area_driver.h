@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -32,10 +34,15 @@ inline std::ostream& operator<<(std::ostream& out, const Rgb8& c) {
 class PaneAreaDriver {
  public:
   // Opens the sample race headless; the main window then shows `layout`.
-  explicit PaneAreaDriver(const std::string& name, present::Layout layout) : run_(name) {
+  PaneAreaDriver(const std::string& name, present::Layout layout) : run_(name) {
     run_.open_sample();
     id_ = *app().main_window;
     window().layout = std::move(layout);
+  }
+  // Only the main window, without a document: for passes that draw controls of their own.
+  explicit PaneAreaDriver(const std::string& name) : run_(name) {
+    run_.resume();
+    id_ = *app().main_window;
   }
 
   App& app() { return run_.app(); }
@@ -50,6 +57,10 @@ class PaneAreaDriver {
   // While set, the next passes draw the panes of a loading document from this layout.
   std::optional<present::Layout> loading_layout;
 
+  // What a pass draws instead of the pane area: its own controls, appending to the list.
+  using Draw = std::function<void(std::vector<Action>& actions)>;
+  std::optional<Draw> draw;
+
   // One GUI pass with these events queued first; gives the pass's actions.
   std::vector<Action> pass(std::vector<platform::GuiInputEvent> input = {}) {
     for (auto& event : input) window().gui->queue_input(std::move(event));
@@ -57,12 +68,24 @@ class PaneAreaDriver {
     EXPECT_TRUE(window().gui->begin_frame().ok());
     ImGui::GetIO().UserData = &trace_;
     std::vector<Action> actions;
-    PaneAreaInputs inputs = build_pane_area_inputs(app(), loading_layout);
-    if (loading_layout) inputs.has_document = false;
-    draw_window_panes(app(), area_, id_, inputs, actions);
+    if (draw) {
+      ImGui::SetNextWindowPos(ImVec2(area_.x, area_.y));
+      ImGui::SetNextWindowSize(ImVec2(area_.width, area_.height));
+      ImGui::Begin("##controls", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+      (*draw)(actions);
+      ImGui::End();
+    } else {
+      PaneAreaInputs inputs = build_pane_area_inputs(app(), loading_layout);
+      if (loading_layout) inputs.has_document = false;
+      draw_window_panes(app(), area_, id_, inputs, actions);
+    }
     ImGui::GetIO().UserData = nullptr;
     window().gui->end_frame();
     return actions;
+  }
+  // Whether the last pass noted a hover text.
+  bool hover_shown(const std::string& text) const {
+    return std::find(trace_.hover_texts.begin(), trace_.hover_texts.end(), text) != trace_.hover_texts.end();
   }
 
   std::vector<Action> move(float x, float y) { return pass({platform::PointerMoved{x, y}}); }
@@ -70,10 +93,11 @@ class PaneAreaDriver {
     return pass({platform::PointerMoved{x, y}, platform::PointerButton{0, true}});
   }
   std::vector<Action> release() { return pass({platform::PointerButton{0, false}}); }
-  // A click at the point and a quiet pass after it; gives every action of the three passes.
+  // The pointer comes to the point, presses and releases, then a quiet pass; gives every
+  // action of the four passes.
   std::vector<Action> click(float x, float y) {
-    std::vector<Action> all = press(x, y);
-    for (std::vector<Action> more : {release(), pass()}) all.insert(all.end(), more.begin(), more.end());
+    std::vector<Action> all = move(x, y);
+    for (std::vector<Action> more : {press(x, y), release(), pass()}) all.insert(all.end(), more.begin(), more.end());
     return all;
   }
 
