@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "datasource/geometry/levelling_decision.h"
 #include "present/layout/layout.h"
 #include "present/sampling/value_sampling.h"
 
@@ -51,17 +50,6 @@ struct MapColouringChoices {
   std::optional<std::string> span_label;
 
   const std::optional<std::string>& reason(MapMode m) const { return reasons[static_cast<std::size_t>(m)]; }
-};
-
-// A 360-degree media pane's horizon and view, for the header's two 360-degree buttons.
-struct HeaderView360 {
-  std::optional<double> tilt_deg;            // off vertical now, from the camera's gravity data
-  std::optional<std::string> partner_name;   // the second lens of a dual-file rig
-  datasource::LevellingDecision levelling;
-  bool view_is_default = true;  // no view yet, or yaw 0, pitch 0, field of view 90
-
-  bool camera_horizon() const { return levelling.horizon == datasource::kHorizonCamera; }
-  bool can_level() const { return levelling.fallback == datasource::kFallbackNone; }
 };
 
 // The chart line options of a chart pane.

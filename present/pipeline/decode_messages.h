@@ -93,6 +93,9 @@ struct FrameMessage {
   FrameSize size2;        // of `storage2`; zero without one
   std::uint32_t rotation = 0;
   datasource::ProjectionKind projection = datasource::ProjectionKind::Flat;
+  // The file's own kind before the fallbacks: whether the document's turn of the file applies
+  // is judged on it.
+  datasource::ProjectionKind source_projection = datasource::ProjectionKind::Flat;
 };
 
 }  // namespace present

@@ -21,6 +21,19 @@ base::Status install_compositor(gpu::Device& device, platform::ResourceStore& st
   return {};
 }
 
+PaneGpu* leaf_uniform_buffer(CompositorResources& resources, std::uint64_t pane, gpu::Device& device) {
+  auto found = resources.panes.find(pane);
+  if (found != resources.panes.end()) return &found->second;
+  auto buffer = gpu::Buffer::create_uniform(device, "tavio-leaf-uniform", present::kPaneUniformSize);
+  if (!buffer) {
+    base::log("tavio", "{}", buffer.error());
+    return nullptr;
+  }
+  PaneGpu& entry = resources.panes[pane];
+  entry.uniform = std::move(*buffer);
+  return &entry;
+}
+
 void prune_compositor_panes(platform::ResourceStore& store, const std::vector<std::uint64_t>& live) {
   auto* resources = store.get<CompositorResources>();
   if (resources == nullptr) return;

@@ -36,6 +36,11 @@ struct CompositorResources {
   std::unordered_map<std::uint64_t, PaneGpu> panes;
 };
 
+// The pane's entry: the existing one, else a new one whose uniform buffer
+// ("tavio-leaf-uniform", one PaneUniform) is made now and which has no bind group yet. Null
+// when the buffer cannot be made (logged).
+PaneGpu* leaf_uniform_buffer(CompositorResources& resources, std::uint64_t pane, gpu::Device& device);
+
 // Builds the window's compositor objects into its renderer's store (replacing earlier ones);
 // fails when the pipeline cannot be built.
 base::Status install_compositor(gpu::Device& device, platform::ResourceStore& store);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "present/interop/frame_importer.h"
 #include "present/layout/geometry.h"
 #include "present/layout/layout.h"
+#include "present/media_pane/overlay_placement.h"
 #include "present/panes/paint_history.h"
 #include "tavio/app/frame_stats.h"
 #include "tavio/app/redraw_pacing.h"
@@ -68,6 +70,9 @@ struct DocumentWindow {
   present::Layout layout;
   std::optional<present::PersistedLayout> remembered_layout;
 
+  // Where the user moved each media pane's metrics overlay (by pane id); kept for the window's
+  // life, never saved.
+  std::map<std::uint64_t, present::OverlayPlace> overlay_positions;
   // The boats the window shows; none: the document's default selection.
   std::optional<std::vector<std::string>> boat_selection;
   std::optional<std::uint64_t> active_pane;

@@ -21,6 +21,8 @@ constexpr ImWchar kMonospaceRanges[] = {0x0020, 0x017F, 0x2000, 0x206F, 0x2190, 
 // Where Symbola fills in what DejaVu lacks (a merged font never replaces a glyph already there).
 constexpr ImWchar kSymbolRanges[] = {0x2190, 0x21FF, 0x25A0, 0x25FF, TAVIO_UI_SYMBOLS, 0};
 #undef TAVIO_UI_SYMBOLS
+// The overlay's texts: Latin-1, dashes, the ellipsis and the minus sign.
+constexpr ImWchar kOverlayRanges[] = {0x0020, 0x00FF, 0x2013, 0x2014, 0x2026, 0x2026, 0x2212, 0x2212, 0};
 
 // The file's bytes in memory the atlas owns (it frees them with its own allocator).
 base::Result<std::pair<void*, int>> read_font(const std::string& path) {
@@ -61,7 +63,8 @@ base::Result<ImFont*> add_font(ImFontAtlas& atlas, const std::string& path, floa
 
 }  // namespace
 
-base::Result<std::shared_ptr<GuiFonts>> GuiFonts::load(const FontFiles& files, std::vector<float> sizes) {
+base::Result<std::shared_ptr<GuiFonts>> GuiFonts::load(const FontFiles& files, std::vector<float> sizes,
+                                                       std::optional<MemoryFont> overlay) {
   if (sizes.empty()) return base::make_error("fonts: no font size asked for");
   std::shared_ptr<GuiFonts> fonts(new GuiFonts());
   fonts->atlas_ = std::make_unique<ImFontAtlas>();
@@ -77,6 +80,18 @@ base::Result<std::shared_ptr<GuiFonts>> GuiFonts::load(const FontFiles& files, s
       if (!symbols) return std::move(symbols).take_error();
       fonts->fonts_.push_back({style, size, *base_font});
     }
+  }
+  if (overlay && !overlay->bytes.empty() && overlay->size >= 4 && overlay->size <= 200) {
+    ImFontConfig config;
+    config.FontDataOwnedByAtlas = false;
+    // One large size serves every overlay size; horizontal oversampling would only swell the atlas.
+    config.OversampleH = 1;
+    config.OversampleV = 1;
+    std::snprintf(config.Name, sizeof(config.Name), "overlay %.0fpx", static_cast<double>(overlay->size));
+    // The toolkit takes the bytes as mutable but only reads them when the atlas does not own them.
+    fonts->overlay_ = atlas.AddFontFromMemoryTTF(const_cast<std::uint8_t*>(overlay->bytes.data()),
+                                                 static_cast<int>(overlay->bytes.size()), overlay->size, &config,
+                                                 kOverlayRanges);
   }
   unsigned char* pixels = nullptr;
   int width = 0;

@@ -5,7 +5,10 @@
 
 #include <imgui.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "base/result.h"
@@ -17,10 +20,19 @@ namespace tavio::platform {
 
 enum class FontStyle { Proportional, Monospace };
 
+// A font file held in memory that outlives the atlas (the atlas never frees it), rasterised at
+// `size` pixels; smaller sizes are drawn scaled down from it.
+struct MemoryFont {
+  std::span<const std::uint8_t> bytes;
+  float size = 0;
+};
+
 class GuiFonts {
  public:
   // `sizes` in pixels; the first proportional size is the GUI's default font.
-  static base::Result<std::shared_ptr<GuiFonts>> load(const FontFiles& files, std::vector<float> sizes);
+  // `overlay`, when given, is the metrics overlay's own font (Latin text and digits).
+  static base::Result<std::shared_ptr<GuiFonts>> load(const FontFiles& files, std::vector<float> sizes,
+                                                       std::optional<MemoryFont> overlay = std::nullopt);
   ~GuiFonts();
   GuiFonts(const GuiFonts&) = delete;
   GuiFonts& operator=(const GuiFonts&) = delete;
@@ -28,6 +40,8 @@ class GuiFonts {
   ImFontAtlas* atlas() const { return atlas_.get(); }
   // The loaded font of that style whose size is nearest to `size`.
   ImFont* font(FontStyle style, float size) const;
+  // The overlay's font; null when none was given or it could not be read.
+  ImFont* overlay_font() const { return overlay_; }
   // The atlas picture on the GPU, uploaded on first use and shared by every window.
   base::Result<ImTextureID> texture(gpu::Device& device);
 
@@ -41,6 +55,7 @@ class GuiFonts {
   };
   std::unique_ptr<ImFontAtlas> atlas_;
   std::vector<Entry> fonts_;
+  ImFont* overlay_ = nullptr;
   std::shared_ptr<gpu::Texture> texture_;
 };
 

@@ -69,6 +69,7 @@ TEST(FrameMessageTest, WhatCanBeDrawn) {
     const FrameMessage message =
         frame_message_for(plan, frame_at(10, c.second), test::span_of("/m/a.mp4", 100, 60, 2), 110, 4, 25);
     EXPECT_EQ(message.projection, c.drawn) << c.name;
+    EXPECT_EQ(message.source_projection, c.planned) << c.name;
     EXPECT_EQ(message.lens.has_value(), c.has_lens) << c.name;
     EXPECT_EQ(message.lens2.has_value(), c.has_lens2) << c.name;
     EXPECT_EQ(message.partner_name != nullptr, c.partner) << c.name;

@@ -9,7 +9,9 @@
 #include "present/map/track_queries.h"
 #include "present/panes/pane_frame.h"
 #include "tavio/app/app.h"
-#include "tavio/app/panes/media_pane_status.h"
+#include "tavio/app/panes/media/media_pane.h"
+#include "tavio/app/panes/media/media_pane_source.h"
+#include "tavio/app/panes/media/media_status_panel.h"
 #include "tavio/app/panes/pane_header_bar.h"
 #include "tavio/app/panes/pane_widgets.h"
 
@@ -38,10 +40,17 @@ bool begin_area(present::Rect area) {
   return open;
 }
 
-void append_status_request(const std::optional<StatusRequest>& request, std::vector<Action>& actions) {
+// The status panel of a loading or empty pane; its request becomes an action of the pass.
+void draw_area_status(const platform::GuiFonts* fonts, present::Rect body, const present::MediaPaneStatus& status,
+                      std::vector<Action>& actions) {
+  if (fonts == nullptr) return;
+  const std::optional<present::StatusRequest> request = draw_media_pane_status(*fonts, body, status);
   if (!request) return;
-  const auto& open = std::get<status_request::OpenMediaGroups>(*request);
-  actions.push_back(action::OpenMediaWindow{open.group});
+  if (const auto* open = std::get_if<present::status_request::OpenMediaGroups>(&*request)) {
+    actions.push_back(action::OpenMediaWindow{open->key});
+  } else if (const auto* relink = std::get_if<present::status_request::Relink>(&*request)) {
+    actions.push_back(action::RelinkMedia{relink->path.string(), relink->audio});
+  }
 }
 
 // Every remembered pane under a greyed header, its body reading "Loading…".
@@ -59,7 +68,7 @@ void draw_loading_panes(const present::Layout& layout, present::Rect area, const
     header.media_refs = &inputs.media_labels;
     header.fonts = fonts;
     draw_pane_header_bar(frame.header, std::move(header), actions);
-    append_status_request(draw_media_pane_status(frame.body, pane_status::Loading{}, fonts), actions);
+    draw_area_status(fonts, frame.body, present::media_status::Loading{}, actions);
     ImGui::PopID();
   }
 }
@@ -109,11 +118,31 @@ PaneHeaderInput header_input(const App& app, const PaneAreaInputs& inputs, std::
   return header;
 }
 
-// The body by the pane's kind. Media, map, chart, number and comments bodies are drawn by
-// their own pane code; until each exists its body stays blank.
-void draw_body(const App& app, present::Rect body, const present::PaneContent& content, std::vector<Action>& actions) {
+// The media pane's own header inputs: its 360-degree state, export state, the rotation of the
+// file at the playhead and its offset and files buttons.
+void add_media_header_inputs(const OpenDocument& document, const DocumentWindow& window, std::uint64_t pane,
+                             const std::string& key, double playhead, const PaneSetup& setup,
+                             PaneHeaderInput& header) {
+  header.offset_toggle = OffsetToggleState{setup.adjuster_here, setup.has_files};
+  header.export_state = header_export_state(document, key, playhead);
+  const PlaybackSession* session = session_for_group(document, key);
+  if (session == nullptr) return;
+  header.view360 = header_view360(*session, window.layout.view360(pane));
+  if (const auto& loaded = document.model.analysis.document) {
+    const present::MediaRotationState rotation = media_rotation_state(loaded->document, *session, playhead);
+    if (rotation.present) header.view_menu.rotation = rotation.rotation;
+  }
+}
+
+// The body by the pane's kind. Map, chart, number and comments bodies are drawn by their own
+// pane code; until each exists its body stays blank.
+void draw_body(App& app, platform::WindowId id, std::uint64_t pane, const present::PaneContent& content,
+               present::Rect body, std::vector<Action>& actions) {
   if (content.kind() == PaneKind::Empty) {
-    append_status_request(draw_media_pane_status(body, pane_status::Empty{true}, fonts_of(app)), actions);
+    draw_area_status(fonts_of(app), body, present::media_status::Empty{true}, actions);
+  } else if (content.is_media()) {
+    const present::PaneState* leaf = app.windows.at(id).layout.leaf(pane);
+    draw_media_pane(app, id, pane, content.media(), body, leaf ? leaf->metrics : present::MetricSet::default_pane());
   }
 }
 
@@ -150,8 +179,8 @@ void draw_dividers(DocumentWindow& window, present::Rect area) {
   }
 }
 
-void draw_document_panes(App& app, DocumentWindow& window, present::Rect area, const PaneAreaInputs& inputs,
-                         std::vector<Action>& actions) {
+void draw_document_panes(App& app, platform::WindowId id, DocumentWindow& window, present::Rect area,
+                         const PaneAreaInputs& inputs, std::vector<Action>& actions) {
   const std::vector<present::PaneRect> leaves = present::pane_rects(window.layout, area);
   std::vector<std::uint64_t> live;
   for (const present::PaneRect& leaf : leaves) live.push_back(leaf.pane);
@@ -173,10 +202,14 @@ void draw_document_panes(App& app, DocumentWindow& window, present::Rect area, c
 
     const PaneSetup setup = pane_setup(&window.layout, leaf.pane, *content, inputs.lists, false, adjuster_pane);
     if (setup.adjuster_here) window.offset_adjuster.anchor = frame.body;
-    draw_pane_header_bar(frame.header, header_input(app, inputs, leaf.pane, *content, setup, after_gun), actions);
+    PaneHeaderInput header = header_input(app, inputs, leaf.pane, *content, setup, after_gun);
+    if (content->is_media() && app.document) {
+      add_media_header_inputs(*app.document, window, leaf.pane, content->media(), playhead, setup, header);
+    }
+    draw_pane_header_bar(frame.header, std::move(header), actions);
 
     const auto body_started = std::chrono::steady_clock::now();
-    draw_body(app, frame.body, *content, actions);
+    draw_body(app, id, leaf.pane, *content, frame.body, actions);
     const double duration = std::chrono::duration<double>(std::chrono::steady_clock::now() - body_started).count();
     present::record_paint_time(window.paint_history, leaf.pane, app.seconds_since_start(platform::Clock::now()),
                                duration);
@@ -198,7 +231,7 @@ void draw_window_panes(App& app, present::Rect area, platform::WindowId id, cons
     if (!inputs.has_document) {
       draw_loading_panes(*inputs.loading_layout, area, inputs, fonts_of(app), actions);
     } else if (auto found = app.windows.find(id); found != app.windows.end()) {
-      draw_document_panes(app, found->second, area, inputs, actions);
+      draw_document_panes(app, id, found->second, area, inputs, actions);
     }
   }
   ImGui::End();

@@ -6,6 +6,7 @@
 
 #include "present/panes/pane_header_layout.h"
 #include "tavio/app/panes/header_badges.h"
+#include "tavio/app/panes/media/media_header_controls.h"
 #include "tavio/app/panes/pane_menus.h"
 #include "tavio/app/panes/pane_widgets.h"
 #include "tavio/platform/vector_icons.h"
@@ -124,8 +125,8 @@ void view360_buttons(const PaneHeaderInput& input, const present::HeaderView360&
 
   const std::string gravity =
       view.tilt_deg ? fmt::format("\nGravity is {:.0f}° off vertical right now", *view.tilt_deg) : std::string();
-  const bool camera = view.camera_horizon();
-  const bool can_level = view.can_level();
+  const bool camera = view.levelling.horizon == datasource::kHorizonCamera;
+  const bool can_level = view.levelling.fallback == datasource::kFallbackNone;
   ImGui::SameLine();
   ImGui::BeginDisabled(!can_level);
   if (traced_button(camera ? "⌖ camera" : "⌖ level")) {
@@ -197,7 +198,18 @@ void pane_header_controls(const PaneHeaderInput& input, float right_edge, std::v
       ImGui::EndPopup();
     }
   }
-  // The media pane's offset, files and export buttons follow here once it supplies them.
+  if (input.fonts != nullptr && input.offset_toggle) {
+    ImGui::SameLine();
+    time_offset_toggle(*input.fonts, input.pane, input.offset_toggle->open, input.offset_toggle->enabled, actions);
+  }
+  if (input.content.is_media()) {
+    ImGui::SameLine();
+    media_files_button(input.pane, input.content.media(), actions);
+    if (input.fonts != nullptr && input.export_state) {
+      ImGui::SameLine();
+      media_export_control(*input.fonts, *input.export_state, input.content.media(), actions);
+    }
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "present/layout/geometry.h"
 #include "present/layout/pane_state.h"
+#include "present/media_pane/header_state.h"
 #include "present/panes/header_inputs.h"
 #include "tavio/app/commands/action.h"
 #include "tavio/app/panes/pane_view_menu.h"
@@ -20,6 +21,13 @@ namespace tavio {
 struct AudibleState {
   std::string key;
   bool audible = false;
+};
+
+// The time-offset toggle of a media pane: whether the window's adjuster is open for it, and
+// whether its group has files to line up.
+struct OffsetToggleState {
+  bool open = false;
+  bool enabled = false;
 };
 
 struct PaneHeaderInput {
@@ -37,6 +45,8 @@ struct PaneHeaderInput {
   std::optional<present::MapColouringChoices> colouring;
   std::optional<AudibleState> audible;
   PaneViewMenuInput view_menu;
+  std::optional<OffsetToggleState> offset_toggle;     // media panes
+  std::optional<present::HeaderExportState> export_state;  // media panes
   const platform::GuiFonts* fonts = nullptr;
 };
 

@@ -12,15 +12,7 @@ ImVec2 rect_min(const present::Rect& rect) { return ImVec2(rect.x, rect.y); }
 ImVec2 rect_max(const present::Rect& rect) { return ImVec2(rect.x + rect.width, rect.y + rect.height); }
 
 FontScope::FontScope(const platform::GuiFonts* fonts, float size) {
-  if (fonts == nullptr) return;
-  if (ImFont* font = fonts->font(platform::FontStyle::Proportional, size)) {
-    ImGui::PushFont(font);
-    pushed_ = true;
-  }
-}
-
-FontScope::~FontScope() {
-  if (pushed_) ImGui::PopFont();
+  if (fonts != nullptr) font_.emplace(*fonts, size);
 }
 
 namespace {

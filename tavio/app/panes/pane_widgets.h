@@ -6,10 +6,12 @@
 #include <imgui.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "present/layout/geometry.h"
+#include "tavio/app/panes/media/gui_text.h"
 #include "tavio/platform/gui_fonts.h"
 
 namespace tavio {
@@ -20,16 +22,13 @@ ImGuiID pane_scoped_id(const char* word, std::uint64_t id);
 ImVec2 rect_min(const present::Rect& rect);
 ImVec2 rect_max(const present::Rect& rect);
 
-// Pushes the proportional font nearest to `size` for the scope; does nothing without fonts.
+// Draws text at `size` points for the scope; does nothing without fonts.
 class FontScope {
  public:
   FontScope(const platform::GuiFonts* fonts, float size);
-  ~FontScope();
-  FontScope(const FontScope&) = delete;
-  FontScope& operator=(const FontScope&) = delete;
 
  private:
-  bool pushed_ = false;
+  std::optional<ScopedFontSize> font_;
 };
 
 // The hover text of the last item: `enabled` while it can be used, `disabled` while it is

@@ -1,0 +1,113 @@
+#include "tavio/app/panes/media/media_header_controls.h"
+
+#include <imgui.h>
+
+#include <cstdint>
+
+#include "tavio/app/panes/media/gui_text.h"
+
+namespace tavio {
+namespace {
+
+constexpr float kHeaderIconSize = 12.0f;
+constexpr const char* kExportMenuId = "media-export-menu";
+
+Action export_action(present::ExportEntryKind kind, const std::string& key) {
+  switch (kind) {
+    case present::ExportEntryKind::ManeuverClips: return action::ExportManeuverClips{key};
+    case present::ExportEntryKind::Photo: return action::ExportPhoto{key};
+    case present::ExportEntryKind::AllPhotos: return action::ExportAllPhotos{key};
+    case present::ExportEntryKind::Video: break;
+  }
+  return action::ExportVideo{key};
+}
+
+// The icon's stroke follows its interaction state, as text on a button would.
+ImU32 icon_stroke(bool hovered, bool held) {
+  if (held) return opaque_rgb(255, 255, 255);
+  if (hovered) return opaque_rgb(240, 240, 240);
+  return opaque_rgb(180, 180, 180);
+}
+
+}  // namespace
+
+void time_offset_toggle(const platform::GuiFonts& fonts, PaneId pane, bool open, bool enabled,
+                        std::vector<Action>& actions) {
+  ImGui::PushID("offset-toggle");
+  if (open) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
+  ImGui::BeginDisabled(!enabled);
+  bool clicked = false;
+  {
+    ScopedFontSize font(fonts, kHeaderIconSize);
+    clicked = ImGui::Button("\u2194");
+  }
+  ImGui::EndDisabled();
+  if (open) ImGui::PopStyleColor();
+  if (!enabled) {
+    hover_text("This media group has no files to line up");
+  } else if (open) {
+    hover_text("Close the time offset adjuster");
+  } else {
+    hover_text("Adjust this media group's time offset \u2014 nudge the footage along the timeline to line it up with "
+               "the data");
+  }
+  if (enabled && clicked) actions.push_back(action::ToggleOffsetAdjuster{pane});
+  ImGui::PopID();
+}
+
+void media_files_button(PaneId pane, const std::string& key, std::vector<Action>& actions) {
+  ImGui::PushID(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(pane)));
+  const bool clicked = ImGui::InvisibleButton("pane_media_window_icon", ImVec2(13, 11));
+  const bool hovered = ImGui::IsItemHovered();
+  const ImVec2 min = ImGui::GetItemRectMin();
+  const ImVec2 max = ImGui::GetItemRectMax();
+  if (ImGui::IsItemVisible()) {
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const ImU32 stroke = icon_stroke(hovered, ImGui::IsItemActive());
+    list->AddRect(min, max, stroke, 2.0f, 0, 1.0f);
+    for (float dy : {3.0f, 5.6f, 8.2f}) {
+      list->AddLine(ImVec2(min.x + 2.5f, min.y + dy), ImVec2(max.x - 2.5f, min.y + dy), stroke, 1.0f);
+    }
+  }
+  hover_text("Show this media group's files \u2014 names, times and offsets");
+  if (clicked) actions.push_back(action::OpenMediaWindow{key});
+  ImGui::PopID();
+}
+
+void media_pane_export_menu(const present::HeaderExportState& state, const std::string& key,
+                            std::vector<Action>& actions) {
+  for (const present::ExportMenuEntry& entry : present::media_export_menu_entries(state)) {
+    if (entry.separator_before) ImGui::Separator();
+    // A menu item closes its popup when clicked; a disabled one cannot be.
+    if (ImGui::MenuItem(entry.label.c_str(), nullptr, false, entry.enabled)) {
+      actions.push_back(export_action(entry.kind, key));
+    }
+    if (!entry.enabled) hover_text(entry.disabled_hover.c_str());
+  }
+}
+
+void media_export_control(const platform::GuiFonts& fonts, const present::HeaderExportState& state,
+                          const std::string& key, std::vector<Action>& actions) {
+  const bool enabled = present::export_control_enabled(state);
+  const bool menu = present::export_uses_menu(state);
+  ImGui::BeginDisabled(!enabled);
+  bool clicked = false;
+  {
+    ScopedFontSize font(fonts, kHeaderIconSize);
+    clicked = ImGui::Button("\u2B07");
+  }
+  ImGui::EndDisabled();
+  if (menu) {
+    hover_text("Export video, clips or photos with the metrics overlay\u2026");
+    if (clicked && enabled) ImGui::OpenPopup(kExportMenuId);
+    if (ImGui::BeginPopup(kExportMenuId)) {
+      media_pane_export_menu(state, key, actions);
+      ImGui::EndPopup();
+    }
+    return;
+  }
+  hover_text(enabled ? "Export this video with the metrics overlay\u2026" : "Nothing to export from this media group");
+  if (clicked && enabled) actions.push_back(action::ExportVideo{key});
+}
+
+}  // namespace tavio

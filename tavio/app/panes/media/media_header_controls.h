@@ -1,0 +1,34 @@
+#pragma once
+// The media pane's own controls in its header strip: the time-offset toggle "↔", the files
+// button and the "⬇" export control with its menu. Each appends at most one action to the
+// header's list per click.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "present/media_pane/header_state.h"
+#include "tavio/app/commands/action.h"
+#include "tavio/platform/gui_fonts.h"
+
+namespace tavio {
+
+// Shown selected while the window's offset adjuster is open for this group; disabled (and
+// silent) for a group without files.
+void time_offset_toggle(const platform::GuiFonts& fonts, PaneId pane, bool open, bool enabled,
+                        std::vector<Action>& actions);
+
+// A 13 × 11 point icon that opens the media window on the group; its id is combined with the
+// pane's, so several media panes never share it.
+void media_files_button(PaneId pane, const std::string& key, std::vector<Action>& actions);
+
+// "⬇": a menu of the group's exports when it has photos or the document records maneuvers,
+// else a plain button exporting the video.
+void media_export_control(const platform::GuiFonts& fonts, const present::HeaderExportState& state,
+                          const std::string& key, std::vector<Action>& actions);
+
+// The menu's body inside an open popup: one item per entry, each appending its action.
+void media_pane_export_menu(const present::HeaderExportState& state, const std::string& key,
+                            std::vector<Action>& actions);
+
+}  // namespace tavio
