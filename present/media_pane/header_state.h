@@ -18,6 +18,11 @@ struct HeaderView360 {
   datasource::LevellingDecision levelling;
   bool view_is_default = true;               // no view yet, or yaw 0, pitch 0, fov 90
 
+  // The view is not levelled: the camera's horizon is in force.
+  bool camera_horizon() const { return levelling.horizon == datasource::kHorizonCamera; }
+  // Levelling could be switched on (availability code 254).
+  bool can_level() const { return levelling.fallback == datasource::kFallbackNone; }
+
   bool operator==(const HeaderView360&) const = default;
 };
 

@@ -1,0 +1,190 @@
+// The media pane drawn in a headless application with the sample race open: the onboard
+// camera's frame at the playhead through the window compositor, the photo, the missing file's
+// status, the metrics overlay and its drag.
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <cmath>
+#include <optional>
+
+#include "gpu/readback.h"
+#include "tavio/app/app.h"
+#include "tavio/app/commands/action_queue.h"
+#include "tavio/app/compositor.h"
+#include "tavio/app/panes/media/media_pane.h"
+#include "tavio/app/panes/media/media_pane_source.h"
+#include "tavio/app/playback.h"
+#include "tavio/app/tests/panes/media/gui_stage.h"
+#include "tavio/app/tests/support/headless_app.h"
+#include "tools/sample_race/clock_digits.h"
+
+namespace tavio {
+namespace {
+
+using testing::Bgr;
+using testing::count_colour;
+using testing::pixel_at;
+
+constexpr const char* kOnboard = "MediaGroup_onboard";
+constexpr double kVideoTime = 1718447900.0;    // inside GX010042.MP4
+constexpr double kMissingTime = 1718448300.0;  // inside the missing GX020042.MP4, no other file
+constexpr double kPhotoTime = 1718448800.0;    // IMG_0815.JPG, over the missing file's stretch
+constexpr float kBodyWidth = 640, kBodyHeight = 360;
+
+class MediaPaneAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("ORVAN_TAVIO_COLSTORE", "off", 1);
+    run_ = std::make_unique<testing::HeadlessApp>("tavio-media-pane");
+    run_->open_sample();
+    ASSERT_TRUE(run_->turn_until([](App& app) { return app.document->workers_done->load(); }));
+    DocumentWindow& window = main_window();
+    pane_ = window.layout.leaves().at(0).pane;
+    ASSERT_EQ(window.layout.content_of(pane_)->media(), kOnboard);
+    auto target = gpu::Texture::create(*app().gpu->gl->device(), {"media-pane-test", window.surface_config.width,
+                                                                   window.surface_config.height,
+                                                                   gpu::TextureFormat::BGRA8, true});
+    ASSERT_TRUE(target.ok());
+    target_ = *target;
+  }
+
+  App& app() { return run_->app(); }
+  DocumentWindow& main_window() { return app().windows.at(*app().main_window); }
+  PlaybackSession& onboard() { return *session_for_group(*app().document, kOnboard); }
+
+  // Seeks and runs turns until the onboard group shows a frame of this seek.
+  void show_time(double t) {
+    seek_playback(app(), t);
+    const std::uint64_t generation = app().document->clock.seek_generation;
+    ASSERT_TRUE(run_->turn_until([&](App&) {
+      const PlaybackSession& s = onboard();
+      return s.shown_frame && s.shown_generation == generation;
+    })) << t;
+  }
+
+  // One GUI pass of the main window drawing only the pane over (0, 0, 640, 360), rendered
+  // over black; `passes` of them, giving the last one's pixels.
+  std::vector<std::uint8_t> draw_pane(const present::MetricSet& metrics, int passes = 2) {
+    DocumentWindow& window = main_window();
+    for (int i = 0; i < passes; ++i) {
+      EXPECT_TRUE(window.gui->begin_frame().ok());
+      ImGui::SetNextWindowPos(ImVec2(0, 0));
+      ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+      ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 0));
+      ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+      ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+      ImGui::Begin("##pane", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                          ImGuiWindowFlags_NoScrollWithMouse);
+      draw_media_pane(app(), *app().main_window, pane_, kOnboard, {0, 0, kBodyWidth, kBodyHeight}, metrics);
+      ImGui::End();
+      ImGui::PopStyleVar(2);
+      ImGui::PopStyleColor();
+      window.gui->end_frame();
+      EXPECT_TRUE(window.gui->render(target_.get(), {0, 0, 0, 1}).ok());
+    }
+    app().gpu->gl->device()->make_current();
+    auto pixels = gpu::read_pixels(*app().gpu->gl->device(), *target_);
+    EXPECT_TRUE(pixels.ok());
+    return pixels.ok() ? std::move(*pixels) : std::vector<std::uint8_t>{};
+  }
+
+  std::uint32_t width() const { return target_->width(); }
+
+  std::unique_ptr<testing::HeadlessApp> run_;
+  std::uint64_t pane_ = 0;
+  std::shared_ptr<gpu::Texture> target_;
+};
+
+present::MetricSet no_metrics() {
+  present::MetricSet set;
+  set.before_gun.clear();
+  set.after_gun.clear();
+  return set;
+}
+
+TEST_F(MediaPaneAppTest, TheFrameAtThePlayheadCarriesThePlayheadsClock) {
+  show_time(kVideoTime);
+  const auto pixels = draw_pane(no_metrics());
+  ASSERT_FALSE(pixels.empty());
+  namespace cd = tools::clock_digits;
+  // The picture fills the 16:9 body; its clock is read from the green channel.
+  const cd::BrightnessView view{pixels.data() + 1, int(kBodyWidth), int(kBodyHeight), std::ptrdiff_t(width()) * 4, 4};
+  const std::optional<double> shown = cd::read_clock(view, cd::kOnboardClock);
+  ASSERT_TRUE(shown);
+  EXPECT_NEAR(cd::time_near(*shown, kVideoTime), app().document->clock.now(), 0.1);
+  // The compositor's entry for the pane was made and bound.
+  auto* compositor = main_window().gui->resources().get<CompositorResources>();
+  ASSERT_NE(compositor, nullptr);
+  ASSERT_TRUE(compositor->panes.count(pane_));
+  EXPECT_TRUE(compositor->panes.at(pane_).bind_group);
+}
+
+TEST_F(MediaPaneAppTest, AMissingFileReadsCannotFindOverLocate) {
+  show_time(kVideoTime);
+  seek_playback(app(), kMissingTime);
+  run_->turn();
+  app().pending_actions.clear();
+  const auto pixels = draw_pane(no_metrics());
+  // The orange message and nothing of the picture.
+  EXPECT_GT(count_colour(pixels, width(), {230, 170, 60}, 0, 0, std::uint32_t(kBodyWidth), 180, 40), 30);
+  // The 1-point outline lies inside the body.
+  for (auto [x, y] : {std::pair{320u, 0u}, std::pair{0u, 180u}}) {
+    const Bgr p = pixel_at(pixels, width(), x, y);
+    EXPECT_LE(std::abs(p.r - 60) + std::abs(p.g - 60) + std::abs(p.b - 60), 9) << x << "," << y << ": " << p.r << " " << p.g << " " << p.b;
+  }
+  // The button below the text: pressing it asks to relink the expected path.
+  main_window().gui->queue_input(platform::PointerMoved{320, 200});
+  main_window().gui->queue_input(platform::PointerButton{0, true});
+  main_window().gui->queue_input(platform::PointerButton{0, false});
+  draw_pane(no_metrics(), 4);
+  ASSERT_EQ(app().pending_actions.size(), 1u);
+  const auto* relink = std::get_if<action::RelinkMedia>(&app().pending_actions[0].action);
+  ASSERT_NE(relink, nullptr);
+  EXPECT_EQ(relink->path, "/media/sailing/2024-06-15/GX020042.MP4");
+  EXPECT_FALSE(relink->audio);
+}
+
+TEST_F(MediaPaneAppTest, ThePhotoShowsAtItsTime) {
+  show_time(kPhotoTime);
+  const auto pixels = draw_pane(no_metrics());
+  // Sky over sea: light blue at the top, a darker blue lower down.
+  const Bgr sky = pixel_at(pixels, width(), 320, 40);
+  const Bgr sea = pixel_at(pixels, width(), 320, 320);
+  EXPECT_GT(sky.b, sky.r) << sky.r << "," << sky.g << "," << sky.b;
+  EXPECT_GT(sea.b, sea.r) << sea.r << "," << sea.g << "," << sea.b;
+  EXPECT_GT(sky.r + sky.g + sky.b, sea.r + sea.g + sea.b);
+  EXPECT_EQ(count_colour(pixels, width(), {230, 170, 60}, 0, 0, std::uint32_t(kBodyWidth), std::uint32_t(kBodyHeight)),
+            0);
+}
+
+TEST_F(MediaPaneAppTest, TheOverlayStartsAtTenTenAndADragStaysInTheBody) {
+  show_time(kVideoTime);
+  const present::MetricSet metrics = present::MetricSet::default_pane();
+  draw_pane(metrics);
+  EXPECT_TRUE(main_window().overlay_positions.empty());
+  // Drag the overlay far to the right and down: it stops at the body's edges.
+  DocumentWindow& window = main_window();
+  window.gui->queue_input(platform::PointerMoved{30, 30});
+  window.gui->queue_input(platform::PointerButton{0, true});
+  draw_pane(metrics, 2);
+  window.gui->queue_input(platform::PointerMoved{2000, 2000});
+  draw_pane(metrics, 2);
+  window.gui->queue_input(platform::PointerButton{0, false});
+  draw_pane(metrics, 2);
+  ASSERT_TRUE(window.overlay_positions.count(pane_));
+  const present::OverlayPlace place = window.overlay_positions.at(pane_);
+  EXPECT_GT(place.width, 0);
+  EXPECT_NEAR(place.x, kBodyWidth - place.width, 0.01);
+  EXPECT_NEAR(place.y, std::max(kBodyHeight - place.height, 0.0f), 0.01);
+  // The overlay moving changes nothing else of the window.
+  EXPECT_FALSE(window.layout_save);
+
+  // A pane that shrank brings the remembered overlay back inside.
+  window.overlay_positions[pane_] = {900, 500, place.width, place.height};
+  draw_pane(metrics, 1);
+  EXPECT_EQ(window.overlay_positions.at(pane_).x, kBodyWidth - place.width);
+}
+
+}  // namespace
+}  // namespace tavio
