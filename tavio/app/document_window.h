@@ -17,6 +17,7 @@
 #include "present/layout/layout.h"
 #include "present/media_pane/overlay_placement.h"
 #include "present/panes/paint_history.h"
+#include "present/timeline/timeline_state.h"
 #include "tavio/app/frame_stats.h"
 #include "tavio/app/redraw_pacing.h"
 #include "tavio/app/window_placement.h"
@@ -100,7 +101,8 @@ struct DocumentWindow {
   bool layout_save = false;
   std::uint16_t modifiers = 0;
   std::optional<TypingKey> typing_key;
-  TimelineVisibility timeline_visibility = TimelineVisibility::Full;
+  // The timeline strip: its view, visibility, selection and gestures.
+  present::TimelineState timeline;
 };
 
 // Builds the record of a new OS window: its drawing size, GUI and compositor; its layout is
