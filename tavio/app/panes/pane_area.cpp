@@ -54,7 +54,7 @@ void draw_area_status(const platform::GuiFonts* fonts, present::Rect body, const
 }
 
 // Every remembered pane under a greyed header, its body reading "Loading…".
-void draw_loading_panes(const present::Layout& layout, present::Rect area, const PaneAreaInputs& inputs,
+void draw_loading_panes(const present::Layout& layout, present::Rect area, const PaneAreaData& inputs,
                         const platform::GuiFonts* fonts, std::vector<Action>& actions) {
   for (const present::PaneRect& leaf : present::pane_rects(layout, area)) {
     const present::PaneContent content = layout.content_of(leaf.pane).value_or(present::PaneContent{});
@@ -96,7 +96,7 @@ bool after_gun_at(const OpenDocument& document, double playhead) {
   return race == nullptr || playhead >= race->gun();
 }
 
-PaneHeaderInput header_input(const App& app, const PaneAreaInputs& inputs, std::uint64_t pane,
+PaneHeaderInput header_input(const App& app, const PaneAreaData& inputs, std::uint64_t pane,
                              const present::PaneContent& content, const PaneSetup& setup, bool after_gun) {
   PaneHeaderInput header;
   header.active = true;
@@ -180,7 +180,7 @@ void draw_dividers(DocumentWindow& window, present::Rect area) {
 }
 
 void draw_document_panes(App& app, platform::WindowId id, DocumentWindow& window, present::Rect area,
-                         const PaneAreaInputs& inputs, std::vector<Action>& actions) {
+                         const PaneAreaData& inputs, std::vector<Action>& actions) {
   const std::vector<present::PaneRect> leaves = present::pane_rects(window.layout, area);
   std::vector<std::uint64_t> live;
   for (const present::PaneRect& leaf : leaves) live.push_back(leaf.pane);
@@ -223,7 +223,7 @@ void draw_document_panes(App& app, platform::WindowId id, DocumentWindow& window
 
 }  // namespace
 
-void draw_window_panes(App& app, present::Rect area, platform::WindowId id, const PaneAreaInputs& inputs,
+void draw_pane_area(App& app, present::Rect area, platform::WindowId id, const PaneAreaData& inputs,
                        std::vector<Action>& actions) {
   if (!inputs.has_document && !inputs.loading_layout) return;
   const bool open = begin_area(area);
@@ -237,8 +237,8 @@ void draw_window_panes(App& app, present::Rect area, platform::WindowId id, cons
   ImGui::End();
 }
 
-PaneAreaInputs build_pane_area_inputs(const App& app, std::optional<present::Layout> loading_layout) {
-  PaneAreaInputs inputs;
+PaneAreaData build_pane_area_data(const App& app, std::optional<present::Layout> loading_layout) {
+  PaneAreaData inputs;
   inputs.loading_layout = std::move(loading_layout);
   inputs.lists.sampling = app.state.settings.value_sampling;
   if (!app.document) return inputs;

@@ -20,7 +20,7 @@ namespace tavio {
 class App;
 
 // What the pane area is drawn from, built by the redraw for every frame.
-struct PaneAreaInputs {
+struct PaneAreaData {
   bool has_document = false;
   // While a document loads: the window's remembered layout (else one empty pane).
   std::optional<present::Layout> loading_layout;
@@ -30,10 +30,10 @@ struct PaneAreaInputs {
 };
 
 // `loading_layout` is handed on while a document loads.
-PaneAreaInputs build_pane_area_inputs(const App& app, std::optional<present::Layout> loading_layout);
+PaneAreaData build_pane_area_data(const App& app, std::optional<present::Layout> loading_layout);
 
 // Draws the pane area over `area` (GUI points) of the current GUI pass for the window.
-void draw_window_panes(App& app, present::Rect area, platform::WindowId window, const PaneAreaInputs& inputs,
+void draw_pane_area(App& app, present::Rect area, platform::WindowId window, const PaneAreaData& inputs,
                        std::vector<Action>& actions);
 
 }  // namespace tavio

@@ -75,9 +75,9 @@ class PaneAreaDriver {
       (*draw)(actions);
       ImGui::End();
     } else {
-      PaneAreaInputs inputs = build_pane_area_inputs(app(), loading_layout);
+      PaneAreaData inputs = build_pane_area_data(app(), loading_layout);
       if (loading_layout) inputs.has_document = false;
-      draw_window_panes(app(), area_, id_, inputs, actions);
+      draw_pane_area(app(), area_, id_, inputs, actions);
     }
     ImGui::GetIO().UserData = nullptr;
     window().gui->end_frame();
