@@ -13,8 +13,10 @@
 #include "base/result.h"
 #include "gpu/texture.h"
 #include "present/interop/frame_importer.h"
+#include "present/layout/geometry.h"
 #include "present/layout/layout.h"
 #include "present/media_pane/overlay_placement.h"
+#include "present/panes/paint_history.h"
 #include "present/timeline/timeline_state.h"
 #include "tavio/app/frame_stats.h"
 #include "tavio/app/pane_view_state.h"
@@ -53,6 +55,13 @@ struct TypingKey {
   std::uint16_t modifiers = 0;
 };
 
+// Where the media offset adjuster of a window sits: the media pane it is attached to and that
+// pane's body rectangle, which the pane area writes every pass.
+struct OffsetAdjusterPlace {
+  std::optional<std::uint64_t> pane;
+  std::optional<present::Rect> anchor;
+};
+
 struct DocumentWindow {
   std::shared_ptr<platform::OsWindow> window;
   SurfaceConfig surface_config;
@@ -81,6 +90,9 @@ struct DocumentWindow {
   std::uint64_t serial = 0;
   std::uint64_t frames_drawn = 0;
   FrameTimes frame_times;
+  // How long each pane's body took to draw over the last second.
+  present::PaintHistory paint_history;
+  OffsetAdjusterPlace offset_adjuster;
   bool occluded = false;
   bool surface_skipped = false;
   bool minimised = false;
