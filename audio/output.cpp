@@ -38,14 +38,14 @@ std::string format_name(SDL_AudioFormat format) {
 // What the driver reports for the default device, else 48000 Hz stereo float (the dummy, disk
 // and ALSA drivers report nothing).
 SDL_AudioSpec default_configuration() {
-  SDL_AudioSpec spec{};
-  if (SDL_GetDefaultAudioInfo(nullptr, &spec, 0) != 0 || spec.freq <= 0 || spec.channels == 0) {
-    spec = SDL_AudioSpec{};
-    spec.freq = 48000;
-    spec.channels = 2;
-    spec.format = AUDIO_F32SYS;
+  SDL_AudioSpec device{};
+  if (SDL_GetDefaultAudioInfo(nullptr, &device, 0) != 0 || device.freq <= 0 || device.channels == 0) {
+    device = SDL_AudioSpec{};
+    device.freq = 48000;
+    device.channels = 2;
+    device.format = AUDIO_F32SYS;
   }
-  return spec;
+  return device;
 }
 
 std::size_t sample_bytes(DeviceFormat format) { return format == DeviceFormat::F32 ? 4 : 2; }

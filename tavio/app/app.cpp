@@ -7,6 +7,7 @@
 #include "tavio/app/export/export_queue_host.h"
 #include "tavio/app/export_parallel.h"
 #include "tavio/app/panes/media/imgui_overlay_painter.h"
+#include "tavio/app/playback.h"
 #include "tavio/app/window_bookkeeping.h"
 #include "tavio/platform/fonts.h"
 #include "tavio/state/storage.h"
@@ -18,6 +19,18 @@ std::optional<WindowFrame> remembered_frame(const PersistedWindow& window) {
   if (!window.frame) return std::nullopt;
   const auto& f = *window.frame;
   return WindowFrame{f[0], f[1], f[2], f[3]};
+}
+
+// A new view of the open document: one pane of the media source with that key, else of the
+// first source, else one empty pane.
+present::Layout new_view_layout(const OpenDocument& document, const std::optional<std::string>& media_key) {
+  const std::vector<PlaybackSession>& sessions = document.sessions;
+  if (sessions.empty()) return present::Layout{};
+  std::string key = sessions.front().key;
+  if (media_key && std::any_of(sessions.begin(), sessions.end(), [&](const PlaybackSession& s) { return s.key == *media_key; })) {
+    key = *media_key;
+  }
+  return present::Layout::single_pane(present::PaneContent::media(std::move(key)));
 }
 
 }  // namespace
@@ -52,6 +65,7 @@ App::~App() {
   document.reset();
   loader.reset();
   document_watch.reset();
+  settings_window.reset();
   windows.clear();
 }
 
@@ -146,10 +160,18 @@ void App::create_document_window(platform::EventLoop& loop, const WindowRequest&
     base::log("tavio", "could not create surface for new window: {}", record.error());
     return;
   }
-  if (document) present::reset_timeline_for_model(record->timeline, document->model.timeline);
+  if (document) {
+    present::reset_timeline_for_model(record->timeline, document->model.timeline);
+    if (const auto* view = std::get_if<NewView>(&request)) record->layout = new_view_layout(*document, view->media_key);
+  }
   const WindowId id = (*window)->id();
   windows.insert_or_assign(id, std::move(*record));
   last_focused_window = id;
+  if (document) {
+    // The new view's group plays, and the window carries the document's name.
+    sync_playback_sessions(*this);
+    update_window_titles(*this);
+  }
 }
 
 base::Result<int> run_event_loop(std::unique_ptr<App> app) {

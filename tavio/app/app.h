@@ -22,6 +22,7 @@
 #include "tavio/app/document_window.h"
 #include "tavio/app/launch_options.h"
 #include "tavio/app/open_document.h"
+#include "tavio/app/settings_window.h"
 #include "tavio/app/worker_ports.h"
 #include "tavio/platform/dialogs.h"
 #include "tavio/platform/event_loop.h"
@@ -94,6 +95,8 @@ class App final : public platform::LoopHandler {
   std::optional<platform::PendingUpdateStatus> pending_update_status;
   std::optional<GpuContext> gpu;
   std::map<WindowId, DocumentWindow> windows;
+  // Made by the first Settings request, dropped when closed.
+  std::optional<SettingsWindow> settings_window;
   AppState state;
   // The sound of playback, opened on the first need (never in a headless run).
   std::unique_ptr<audio::AudioOutput> audio;

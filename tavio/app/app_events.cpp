@@ -14,6 +14,7 @@
 namespace tavio {
 
 void App::window_event(platform::EventLoop& loop, WindowId id, const platform::WindowEvent& event) {
+  if (settings_window_event(*this, loop, id, event)) return;
   auto found = windows.find(id);
   DocumentWindow* window = found == windows.end() ? nullptr : &found->second;
   if (window != nullptr && event.raw && window->gui->handle_event(*event.raw)) window->needs_repaint = true;
@@ -76,10 +77,11 @@ void App::close_document_window(WindowId id) {
     sync_playback_sessions(*this);
     if (!last) snapshot_open_windows(*this);
   }
-  // The program never runs on without a document window. The settings and media windows close
-  // with the last one here once they exist; a running media scan is told to stop (its thread
+  // The program never runs on without a document window. The settings window (and the media
+  // windows once they exist) close with the last one; a running media scan is told to stop (its thread
   // is abandoned, and would otherwise scan on unseen).
   if (windows.empty()) {
+    close_settings_window(*this);
     if (media_scan) media_scan->cancel();
     media_scan.reset();
     quit = true;

@@ -112,6 +112,7 @@ void App::about_to_wait(platform::EventLoop& loop) {
   }
   pump_frames(*this);                    // 16
   schedule_window_redraws(*this, loop);  // 17
+  request_settings_redraw(*this);
 }
 
 }  // namespace tavio

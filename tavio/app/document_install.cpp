@@ -89,6 +89,7 @@ void reset_window_for_document(DocumentWindow& window, present::Layout layout, c
   present::reset_timeline_for_model(window.timeline, timeline);
   window.boat_selection.reset();
   window.active_pane.reset();
+  window.overlay_positions.clear();
   window.emptied_media_panes.clear();
   window.needs_repaint = true;
 }

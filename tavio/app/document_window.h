@@ -13,10 +13,13 @@
 #include "base/result.h"
 #include "gpu/texture.h"
 #include "present/interop/frame_importer.h"
+#include "present/layout/geometry.h"
 #include "present/layout/layout.h"
 #include "present/media_pane/overlay_placement.h"
+#include "present/panes/paint_history.h"
 #include "present/timeline/timeline_state.h"
 #include "tavio/app/frame_stats.h"
+#include "tavio/app/pane_view_state.h"
 #include "tavio/app/redraw_pacing.h"
 #include "tavio/app/window_placement.h"
 #include "tavio/state/timeline_visibility.h"
@@ -52,6 +55,13 @@ struct TypingKey {
   std::uint16_t modifiers = 0;
 };
 
+// Where the media offset adjuster of a window sits: the media pane it is attached to and that
+// pane's body rectangle, which the pane area writes every pass.
+struct OffsetAdjusterPlace {
+  std::optional<std::uint64_t> pane;
+  std::optional<present::Rect> anchor;
+};
+
 struct DocumentWindow {
   std::shared_ptr<platform::OsWindow> window;
   SurfaceConfig surface_config;
@@ -80,6 +90,9 @@ struct DocumentWindow {
   std::uint64_t serial = 0;
   std::uint64_t frames_drawn = 0;
   FrameTimes frame_times;
+  // How long each pane's body took to draw over the last second.
+  present::PaintHistory paint_history;
+  OffsetAdjusterPlace offset_adjuster;
   bool occluded = false;
   bool surface_skipped = false;
   bool minimised = false;
@@ -91,6 +104,8 @@ struct DocumentWindow {
   std::optional<TypingKey> typing_key;
   // The timeline strip: its view, visibility, selection and gestures.
   present::TimelineState timeline;
+  // Map panes that were zoomed or panned, by pane id; kept for the window's life, never saved.
+  MapPaneViews map_views;
 };
 
 // Builds the record of a new OS window: its drawing size, GUI and compositor; its layout is

@@ -6,6 +6,7 @@
 #include "tavio/app/app.h"
 #include "tavio/app/commands/action_queue.h"
 #include "tavio/app/menu/shortcuts.h"
+#include "tavio/app/settings_window.h"
 #include "tavio/app/window_bookkeeping.h"
 
 namespace tavio {
@@ -84,9 +85,10 @@ void offer_shortcut(App& app, platform::WindowId id, Action action) {
 
 }  // namespace
 
-int window_kind_of(const App&, platform::WindowId) {
-  // Media windows and the settings window join here as they are built.
-  return 0;
+int window_kind_of(const App& app, platform::WindowId id) {
+  // Media windows join here as they are built.
+  if (is_settings_window(app, id)) return kWindowKindSettings;
+  return kWindowKindDocument;
 }
 
 KeyContext key_context(const App& app, const DocumentWindow& window) {
@@ -182,6 +184,12 @@ void handle_typed_shortcut(App& app, platform::WindowId id, int kind, char32_t t
   queue_command_for_focused_window(app, std::move(*action));
 }
 
+void handle_typed_chord(App& app, platform::WindowId id, int kind, SDL_Keycode key, std::uint16_t modifiers) {
+  const std::uint16_t held = modifier_set(modifiers);
+  if ((held & KMOD_CTRL) == 0) return;
+  if (const auto typed = chord_character(key)) handle_typed_shortcut(app, id, kind, *typed, held);
+}
+
 bool route_edit_keys_to_text_field(const App& app, platform::WindowId id, const Action& action) {
   if (!edit_command_key_events(action)) return false;
   const auto found = app.windows.find(id);
@@ -207,7 +215,10 @@ void queue_command_for_focused_window(App& app, Action action) {
                           std::holds_alternative<action::ToggleFullscreen>(action) ||
                           std::holds_alternative<action::MinimizeWindow>(action);
   if (to_focused) {
-    if (const auto target = focused_window(app)) {
+    // Media windows come first here once they exist.
+    if (app.settings_window && app.settings_window->window->has_focus()) {
+      push_action(app, app.settings_window->window->id(), std::move(action));
+    } else if (const auto target = focused_window(app)) {
       push_action(app, *target, std::move(action));
     } else {
       app.pending_actions.push_back({AppTarget{}, std::move(action)});

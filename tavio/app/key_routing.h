@@ -20,6 +20,9 @@ struct DocumentWindow;
 
 // The kinds of window: 0 a document window (or an id no window has), 1 a media window, 2 the
 // settings window.
+inline constexpr int kWindowKindDocument = 0;
+inline constexpr int kWindowKindMedia = 1;
+inline constexpr int kWindowKindSettings = 2;
 int window_kind_of(const App& app, platform::WindowId id);
 
 // A key going down in a document window. Named keys, Alt+C and Ctrl chords act now; a
@@ -36,6 +39,9 @@ void handle_window_keys(App& app, platform::WindowId id, const KeyPress& press);
 // Ctrl shortcuts typed in a media window (kind 1) or the settings window (kind 2): a few are
 // refused there; Undo and Redo go to a focused text field; the rest goes to the focused window.
 void handle_typed_shortcut(App& app, platform::WindowId id, int kind, char32_t typed, std::uint16_t modifiers);
+// A key going down in a media window or the settings window: with Ctrl held, the chord's
+// character goes to handle_typed_shortcut.
+void handle_typed_chord(App& app, platform::WindowId id, int kind, SDL_Keycode key, std::uint16_t modifiers);
 // What a typed shortcut gives in a window of that kind, before it is routed.
 std::optional<Action> typed_shortcut_action(int kind, char32_t typed, std::uint16_t modifiers,
                                             const std::vector<std::string>& recent);

@@ -47,7 +47,8 @@ base::Result<std::shared_ptr<OsWindow>> OsWindow::create(EventLoop& loop, const 
   const int x = attributes.position ? to_units(attributes.position->x) : SDL_WINDOWPOS_UNDEFINED;
   const int y = attributes.position ? to_units(attributes.position->y) : SDL_WINDOWPOS_UNDEFINED;
   // Headless windows are drawn offscreen with a device of their own, never with SDL's GL.
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
+  if (attributes.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (!loop.headless()) flags |= SDL_WINDOW_OPENGL;
   flags |= attributes.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
   SDL_Window* window = SDL_CreateWindow(attributes.title.c_str(), x, y, std::max(1, to_units(attributes.inner_size.width)),
@@ -56,6 +57,10 @@ base::Result<std::shared_ptr<OsWindow>> OsWindow::create(EventLoop& loop, const 
   if (attributes.min_inner_size) {
     SDL_SetWindowMinimumSize(window, std::max(1, to_units(attributes.min_inner_size->width)),
                              std::max(1, to_units(attributes.min_inner_size->height)));
+  }
+  if (attributes.max_inner_size) {
+    SDL_SetWindowMaximumSize(window, std::max(1, to_units(attributes.max_inner_size->width)),
+                             std::max(1, to_units(attributes.max_inner_size->height)));
   }
   return std::shared_ptr<OsWindow>(new OsWindow(window, loop.redraw_queue()));
 }

@@ -42,6 +42,8 @@ struct WindowAttributes {
   // None: the window system places the window.
   std::optional<LogicalPosition> position;
   bool visible = true;
+  std::optional<LogicalSize> max_inner_size;
+  bool resizable = true;
 };
 
 // A monitor's rectangle in the virtual screen (screen units), its DPI when the system

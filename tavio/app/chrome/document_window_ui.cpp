@@ -33,14 +33,15 @@ WindowRegions lay_out(const WindowPassInputs& inputs) {
 
 }  // namespace
 
-WindowRegions document_window_ui(WindowPassInputs& inputs, const GuiText& text) {
+WindowPassLayout document_window_ui(WindowPassInputs& inputs, const GuiText& text) {
   App& app = inputs.app;
   const platform::WindowId id = inputs.window;
   const bool popup = window_has_floating_panel(app, id) || popup_open();
-  const WindowRegions regions = lay_out(inputs);
+  WindowPassLayout layout{lay_out(inputs), {}};
+  const WindowRegions& regions = layout.regions;
 
   begin_edge_panel("transport", regions.transport, true);
-  transport_panel(inputs, text);
+  layout.transport = transport_panel(inputs, text);
   ImGui::End();
 
   if (regions.timeline.height() > 0.0f) {
@@ -75,7 +76,7 @@ WindowRegions document_window_ui(WindowPassInputs& inputs, const GuiText& text) 
     }
     if (photo_export_summary_panel(app, text)) clear_photo_export_summary(app);
   }
-  return regions;
+  return layout;
 }
 
 }  // namespace tavio

@@ -5,12 +5,19 @@
 // pass's action list, which the redraw queues for the window afterwards.
 
 #include "tavio/app/chrome/gui_text.h"
+#include "tavio/app/chrome/transport_controls.h"
 #include "tavio/app/chrome/window_layout.h"
 #include "tavio/app/chrome/window_pass_inputs.h"
 
 namespace tavio {
 
-// Runs the pass in the current GUI context; gives the regions it laid out.
-WindowRegions document_window_ui(WindowPassInputs& inputs, const GuiText& text);
+// Where the pass put the window's panels and the transport's controls.
+struct WindowPassLayout {
+  WindowRegions regions;
+  TransportControls transport;
+};
+
+// Runs the pass in the current GUI context.
+WindowPassLayout document_window_ui(WindowPassInputs& inputs, const GuiText& text);
 
 }  // namespace tavio

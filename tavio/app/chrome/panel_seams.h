@@ -2,15 +2,22 @@
 // The floating panels and bars of a document window that other parts of the program draw, as
 // the window pass calls them. Until a part lands its panel here is closed and draws nothing.
 
+#include <functional>
 #include <vector>
 
 #include "tavio/app/chrome/gui_text.h"
+#include "tavio/app/chrome/window_pass_inputs.h"
 #include "tavio/app/commands/action.h"
 #include "tavio/platform/event_loop.h"
 
 namespace tavio {
 
 class App;
+
+// The window options at the right end of the transport row; then `transport_bar` runs over the
+// width left of them.
+void window_options_bar(WindowPassInputs& inputs, const GuiText& text,
+                        const std::function<void(float available)>& transport_bar);
 
 // Open states.
 bool metrics_editor_open(const App& app, platform::WindowId window);
@@ -31,5 +38,8 @@ bool photo_export_summary_panel(App& app, const GuiText& text);
 void clear_photo_export_summary(App& app);
 // After the pass: starts what the export dialog asked for, if anything.
 void start_export_request(App& app);
+
+// The sections of the settings window, inside its scroll area.
+void settings_sections(App& app, const GuiText& text);
 
 }  // namespace tavio

@@ -45,6 +45,7 @@ PanelRect gui_work_area() {
 void begin_fixed_panel(const char* id, const PanelRect& rect, ImVec2 padding) {
   ImGui::SetNextWindowPos(rect.min);
   ImGui::SetNextWindowSize(ImVec2(rect.width(), rect.height()));
+  // The style's panel fill, opaque.
   ImVec4 fill = ImGui::GetStyleColorVec4(ImGuiCol_WindowBg);
   fill.w = 1.0f;
   ImGui::PushStyleColor(ImGuiCol_WindowBg, fill);

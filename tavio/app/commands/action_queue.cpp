@@ -44,6 +44,25 @@ ActionNeeds action_needs(const Action& action) {
   }
 }
 
+std::optional<std::string_view> document_change_word(const Action& action) {
+  switch (action.index()) {
+    case 48: return "rotate";
+    case 49: return "offset";
+    case 52: return "remove media";
+    case 53: return "move media";
+    case 54: return "remove media group";
+    case 55: return "add media group";
+    case 56: return "add media";
+    case 57: return "media time";
+    case 58: return "rename media group";
+    case 59: return "add comment";
+    case 60: return "delete comment";
+    case 62: return "undo";
+    case 63: return "redo";
+    default: return std::nullopt;
+  }
+}
+
 void run_pending_actions(App& app, platform::EventLoop& loop) {
   std::vector<PendingAction> taken = std::exchange(app.pending_actions, {});
   if (taken.empty()) return;
@@ -63,6 +82,14 @@ void run_pending_actions(App& app, platform::EventLoop& loop) {
     }
     if (needs.document && !app.document) continue;
     if (needs.window_target && !context.window_id) continue;
+    // Once the user agreed to quit, an edit would end the run unsaved and unasked: the
+    // changes of the document wait no more. Saving still runs.
+    if (app.quit) {
+      if (const auto word = document_change_word(pending.action)) {
+        base::log("tavio", "{}: skipped, the program is quitting", *word);
+        continue;
+      }
+    }
     execute_action(context, pending.action);
   }
 }

@@ -3,6 +3,7 @@
 // from, and the turn's drain executes the whole queue in order once.
 
 #include <optional>
+#include <string_view>
 
 #include "tavio/app/commands/action.h"
 #include "tavio/platform/event_loop.h"
@@ -27,6 +28,10 @@ struct ActionNeeds {
   bool window_target = false;
 };
 ActionNeeds action_needs(const Action& action);
+
+// The word naming an action that changes the document ("rotate", "add comment", "undo" …) in
+// its log lines; none for the others.
+std::optional<std::string_view> document_change_word(const Action& action);
 
 // What an executing action knows of where it came from.
 struct ActionContext {

@@ -1,14 +1,27 @@
 #pragma once
-// Executors of the document and application commands.
+// Executors of the document and application commands: open (through the picker or by path),
+// save, save as, quit, a new document window, and the exports of a media source.
 
 #include "tavio/app/commands/action.h"
 #include "tavio/app/commands/action_queue.h"
 
 namespace tavio {
 
+// The picker first, then the question about unsaved changes, then the load.
+void execute(ActionContext& context, action::OpenDocument& open);
 // Asks about unsaved changes, then loads the document in place of the open one.
 void execute(ActionContext& context, action::OpenPath& open);
+void execute(ActionContext& context, action::Save& save);
+void execute(ActionContext& context, action::SaveAs& save);
 // Asks about unsaved changes, records the open windows and ends the run after this turn.
 void execute(ActionContext& context, action::Quit& quit);
+// One more document window, showing the given media source (else the first) of the document.
+void execute(ActionContext& context, action::NewWindow& open);
+// The exports check what they can before they hand over; a source the document no longer has
+// is logged.
+void execute(ActionContext& context, action::ExportVideo& request);
+void execute(ActionContext& context, action::ExportPhoto& request);
+void execute(ActionContext& context, action::ExportAllPhotos& request);
+void execute(ActionContext& context, action::ExportManeuverClips& request);
 
 }  // namespace tavio

@@ -57,6 +57,18 @@ void repair_window_panes(DocumentWindow& window, const std::vector<std::string>&
   });
 }
 
+// The selection stays inside the data (nothing left of it: no selection); a selection drag in
+// progress ends, since the range it started from may be gone.
+void clip_timeline_selection(present::TimelineState& timeline, const present::TimeSpan& span) {
+  if (timeline.selection) {
+    present::TimeSelection& selection = *timeline.selection;
+    selection.start = std::max(selection.start, span.lo);
+    selection.end = std::min(selection.end, span.hi);
+    if (!(selection.start < selection.end)) timeline.selection.reset();
+  }
+  timeline.selection_drag.mode = present::SelectionDragMode::None;
+}
+
 std::string positions_text(const std::vector<std::size_t>& positions) {
   return fmt::format("[{}]", fmt::join(positions, ", "));
 }
@@ -121,8 +133,8 @@ void apply_media_changes(App& app) {
   for (const PlaybackSession& session : document.sessions) keys.push_back(session.key);
   for (auto& [id, window] : app.windows) {
     repair_window_panes(window, keys);
-    // The timeline selection is clipped to the data span and a selection drag ended here,
-    // and the media offset adjuster closed, once windows carry them.
+    clip_timeline_selection(window.timeline, model.timeline.data_span);
+    // The media offset adjuster closes here once windows carry it.
     prune_compositor_panes(window.gui->resources(), {});
     window.needs_repaint = true;
   }

@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <utility>
+#include <variant>
+
 #include "tavio/app/app.h"
 #include "tavio/app/commands/action_queue.h"
+#include "tavio/app/commands/document_open.h"
 #include "tavio/app/tests/support/headless_app.h"
 
 namespace tavio {
@@ -11,45 +19,46 @@ namespace {
 
 using testing::HeadlessApp;
 
+// Every variant made with its default payload, by number.
+template <std::size_t... I>
+Action default_action(std::size_t index, std::index_sequence<I...>) {
+  Action made;
+  ((index == I ? (made = std::variant_alternative_t<I, Action>{}, 0) : 0), ...);
+  return made;
+}
+Action default_action(std::size_t index) {
+  return default_action(index, std::make_index_sequence<std::variant_size_v<Action>>{});
+}
+
 TEST(ActionQueueTest, WhatEachActionNeedsBeforeItRuns) {
-  struct Case {
-    Action action;
-    bool window;
-    bool document;
-    bool window_target;
-  };
-  const Case cases[] = {
-      {action::OpenDocument{}, false, false, false},
-      {action::Quit{}, false, false, false},
-      {action::ExportVideo{"g"}, false, true, false},
-      {action::ExportManeuverClips{"g"}, true, true, false},
-      {action::SeekTo{1}, false, true, false},
-      {action::SetPlaybackRate{2}, false, false, false},
-      {action::ResetOverlayPositions{}, true, false, false},
-      {action::SetPaneFit{1, present::PaneFit::Fill}, true, true, false},
-      {action::ZoomMap{1, 2}, true, false, false},
-      {action::SetMapFollow{1, 0}, true, true, false},
-      {action::SetMapFollow{1, 2}, true, false, false},
-      {action::SetTimelineVisibility{TimelineVisibility::Hidden}, true, false, false},
-      {action::ToggleFullscreen{}, false, false, true},
-      {action::MinimizeWindow{}, false, false, true},
-      {action::ZoomTimelineToRace{2}, true, true, false},
-      {action::ToggleGroupAudible{"g"}, false, true, false},
-      {action::RelinkMedia{"/x.mp4", false}, false, false, false},
-      {action::RotateMedia{1, 90}, true, true, false},
-      {action::ToggleOffsetAdjuster{1}, true, false, false},
-      {action::RemoveMedia{}, false, false, false},  // reports a missing document itself
-      {action::AddComment{"t", "b", 0}, false, false, false},
-      {action::BeginComment{}, false, true, false},
-      {action::Undo{}, false, false, false},
-      {action::CheckForUpdates{}, false, false, false},
-  };
-  for (const Case& c : cases) {
-    const ActionNeeds needs = action_needs(c.action);
-    EXPECT_EQ(needs.window, c.window) << "variant " << c.action.index();
-    EXPECT_EQ(needs.document, c.document) << "variant " << c.action.index();
-    EXPECT_EQ(needs.window_target, c.window_target) << "variant " << c.action.index();
+  // By number: what the drain checks before the action runs. The media and comment edits
+  // (52 to 60) report a missing document themselves.
+  const std::set<std::size_t> document_only{6, 10, 11, 12, 40, 41, 42, 44, 61};
+  const std::set<std::size_t> window_only{18, 22, 31, 50};
+  const std::set<std::size_t> window_and_document{9,  19, 20, 21, 23, 24, 25, 26, 27, 28, 29, 30, 34,
+                                                  35, 36, 37, 38, 39, 43, 45, 46, 48, 49};
+  const std::set<std::size_t> window_target{32, 33};
+  for (std::size_t i = 0; i < std::variant_size_v<Action>; ++i) {
+    const ActionNeeds needs = action_needs(default_action(i));
+    ASSERT_EQ(default_action(i).index(), i);
+    EXPECT_EQ(needs.window, window_only.contains(i) || window_and_document.contains(i)) << "variant " << i;
+    EXPECT_EQ(needs.document, document_only.contains(i) || window_and_document.contains(i)) << "variant " << i;
+    EXPECT_EQ(needs.window_target, window_target.contains(i)) << "variant " << i;
   }
+  // The free view of a map is the window's own; tracking changes the document's layout.
+  EXPECT_FALSE(action_needs(action::SetMapFollow{1, 2}).document);
+  EXPECT_TRUE(action_needs(action::SetMapFollow{1, 2}).window);
+  EXPECT_TRUE(action_needs(action::SetMapFollow{1, 1}).document);
+}
+
+TEST(ActionQueueTest, TheActionsThatChangeTheDocumentHaveTheirWord) {
+  std::set<std::size_t> with_word;
+  for (std::size_t i = 0; i < std::variant_size_v<Action>; ++i) {
+    if (document_change_word(default_action(i))) with_word.insert(i);
+  }
+  EXPECT_EQ(with_word, (std::set<std::size_t>{48, 49, 52, 53, 54, 55, 56, 57, 58, 59, 60, 62, 63}));
+  EXPECT_EQ(document_change_word(action::AddComment{}), "add comment");
+  EXPECT_EQ(document_change_word(action::NudgeMediaOffset{}), "offset");
 }
 
 TEST(ActionQueueTest, CommandsGoToTheLastFocusedDocumentWindowElseAnyElseTheApplication) {
@@ -98,6 +107,103 @@ TEST(ActionQueueTest, QuitQueuedForTheApplicationEndsTheLoopInTheSameTurn) {
   EXPECT_TRUE(run.loop().exit_requested());
   // Nothing was drawn or asked for after the quit.
   EXPECT_TRUE(run.loop().redraw_queue()->empty());
+}
+
+// Dialogs that queue an action while one is shown, as a window event during a modal box does.
+class QueueingDialogs final : public platform::Dialogs {
+ public:
+  QueueingDialogs(App& app, WindowId window, Action action) : app_(app), window_(window), action_(std::move(action)) {}
+  platform::MessageAnswer show_message(const platform::MessageBoxRequest&) override {
+    return platform::MessageAnswer::Cancel;
+  }
+  std::vector<std::filesystem::path> pick_open(const platform::OpenRequest&) override {
+    push_action(app_, window_, action_);
+    return {};
+  }
+  std::optional<std::filesystem::path> pick_save(const platform::SaveRequest&) override { return std::nullopt; }
+
+ private:
+  App& app_;
+  WindowId window_;
+  Action action_;
+};
+
+TEST(ActionQueueTest, ActionsRunInOrderAndThoseQueuedMeanwhileWaitForTheNextDrain) {
+  HeadlessApp run("tavio-queue-order");
+  run.resume();
+  const WindowId main = *run.app().main_window;
+  DocumentWindow& window = run.app().windows.at(main);
+  // The second sees what the first did.
+  push_action(run.app(), main, action::ZoomMap{1, 2});
+  push_action(run.app(), main, action::SetMapFollow{1, 2});
+  push_action(run.app(), main, action::ZoomMap{1, 3});
+  run_pending_actions(run.app(), run.loop());
+  EXPECT_EQ(window.map_views.at(1).pending_zoom, 6.0);
+  EXPECT_TRUE(window.map_views.at(1).freeze_requested);
+
+  // The relink picker queues a zoom while it is shown: it waits for the next drain.
+  run.app().dialogs = std::make_unique<QueueingDialogs>(run.app(), main, action::ZoomMap{2, 5});
+  push_action(run.app(), main, action::RelinkMedia{"/gone/clip.mp4", false});
+  run_pending_actions(run.app(), run.loop());
+  EXPECT_FALSE(window.map_views.contains(2));
+  ASSERT_EQ(run.app().pending_actions.size(), 1u);
+  window.needs_repaint = false;
+  run_pending_actions(run.app(), run.loop());
+  EXPECT_EQ(window.map_views.at(2).pending_zoom, 5.0);
+  EXPECT_TRUE(window.needs_repaint);
+}
+
+TEST(ActionQueueTest, ApplicationActionsRunWithoutAWindow) {
+  HeadlessApp run("tavio-queue-app-target");
+  run.resume();
+  const PaneId pane = run.app().windows.at(*run.app().main_window).layout.leaves().front().pane;
+  run.app().pending_actions.push_back({AppTarget{}, action::OpenSettings{}});
+  run.app().pending_actions.push_back({AppTarget{}, action::SetBoatColour{0, present::pack_rgb(1, 2, 3)}});
+  run.app().pending_actions.push_back({AppTarget{}, action::SetPaneFit{pane, present::PaneFit::Fill}});
+  run.app().pending_actions.push_back({AppTarget{}, action::Quit{}});
+  run_pending_actions(run.app(), run.loop());
+  EXPECT_TRUE(run.app().settings_window);
+  EXPECT_EQ(run.app().state.settings.boat_colors.slots[0], "#010203");
+  EXPECT_EQ(run.app().windows.at(*run.app().main_window).layout.fit_of(pane), present::PaneFit::Fit);
+  EXPECT_TRUE(run.app().quit);
+}
+
+std::string file_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(ActionQueueTest, EditsAfterAnAgreedQuitAreSkippedSoNothingEndsUnsaved) {
+  HeadlessApp run("tavio-queue-quit-edit");
+  const std::filesystem::path copy = run.state_dir().path() / "race.tvd3";
+  std::filesystem::copy_file(testing::sample_document(), copy);
+  const std::string before = file_bytes(copy);
+  run.resume();
+  open_document(run.app(), copy, false);
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(run.settle_load());
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(run.app().document);
+
+  const WindowId main = *run.app().main_window;
+  const PaneId pane = run.app().windows.at(main).layout.leaves().front().pane;
+  push_action(run.app(), main, action::Quit{});
+  push_action(run.app(), main, action::AddComment{"mark rounding", "", 0});
+  push_action(run.app(), main, action::Undo{});
+  push_action(run.app(), main, action::SetPaneFit{pane, present::PaneFit::Fill});
+  ::testing::internal::CaptureStderr();
+  run.turn();
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log,
+            "[tavio] add comment: skipped, the program is quitting\n"
+            "[tavio] undo: skipped, the program is quitting\n");
+  EXPECT_TRUE(run.dialogs().records().empty());
+  EXPECT_TRUE(run.loop().exit_requested());
+  EXPECT_EQ(run.app().exit_code, 0);
+  EXPECT_FALSE(run.app().document->is_edited());
+  // The settings of the view still change; the document does not.
+  EXPECT_EQ(run.app().windows.at(main).layout.fit_of(pane), present::PaneFit::Fill);
+  EXPECT_EQ(file_bytes(copy), before);
 }
 
 }  // namespace

@@ -38,30 +38,6 @@ using testing::WatchedFolder;
 
 constexpr const char* kProduct = "Orvan Tavio 3.0.0-alpha.4";
 
-// Runs a program with an argument vector; its exit code and standard output.
-std::pair<int, std::string> run_command(const std::vector<std::string>& argv) {
-  int pipe_ends[2];
-  if (::pipe(pipe_ends) != 0) return {-1, ""};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(pipe_ends[1], STDOUT_FILENO);
-    ::close(pipe_ends[0]);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  ::close(pipe_ends[1]);
-  std::string out;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
-  ::close(pipe_ends[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
 class DocumentSaveTest : public ::testing::Test {
  protected:
   DocumentSaveTest() : dir_("tavio-save-doc"), run_("tavio-save-state") {}
@@ -206,9 +182,9 @@ TEST_F(DocumentSaveTest, InPlaceSaveWritesTheEditAndAsksNothingAfterwards) {
   EXPECT_FALSE(asks_after_a_burst());
 
   // A well-formed archive that begins with its version member.
-  const auto [test_code, test_out] = run_command({"unzip", "-t", path.string()});
+  const auto [test_code, test_out] = testing::run_command({"unzip", "-t", path.string()});
   EXPECT_EQ(test_code, 0) << test_out;
-  const auto [list_code, names] = run_command({"zipinfo", "-1", path.string()});
+  const auto [list_code, names] = testing::run_command({"zipinfo", "-1", path.string()});
   ASSERT_EQ(list_code, 0);
   EXPECT_EQ(names.rfind(".orvantavio_version\n", 0), 0u) << names;
 

@@ -158,6 +158,27 @@ TEST_F(MediaChangesTest, ThePlayheadKeepsItsMediaTimeWhenTheSpanShrinksBelowIt) 
   EXPECT_EQ(document().clock.seek_generation, 1u);
 }
 
+TEST_F(MediaChangesTest, TheTimelineSelectionIsKeptInsideTheDataAndADragEnds) {
+  const present::TimeSpan span = document().model.timeline.data_span;
+  struct Case {
+    present::TimeSelection before;
+    std::optional<present::TimeSelection> after;
+  };
+  const Case cases[] = {
+      {{span.lo - 100, span.lo + 50}, present::TimeSelection{span.lo, span.lo + 50}},
+      {{span.lo + 10, span.hi + 10}, present::TimeSelection{span.lo + 10, span.hi}},
+      {{span.lo + 10, span.lo + 20}, present::TimeSelection{span.lo + 10, span.lo + 20}},
+      {{span.hi + 10, span.hi + 20}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    window().timeline.selection = c.before;
+    window().timeline.selection_drag.mode = present::SelectionDragMode::MoveRange;
+    apply_media_changes(app());
+    EXPECT_EQ(window().timeline.selection, c.after) << c.before.start - span.lo;
+    EXPECT_EQ(window().timeline.selection_drag.mode, present::SelectionDragMode::None);
+  }
+}
+
 TEST_F(MediaChangesTest, AfterTwoQuickChangesOnlyTheSecondStartsWorkersRemain) {
   // The threads of one start of the workers, once they have settled.
   const auto settle = [this] {

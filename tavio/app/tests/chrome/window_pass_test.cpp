@@ -30,7 +30,7 @@ PassResult run_pass(App& app, WindowId id, int passes = 3) {
   for (int i = 0; i < passes; ++i) {
     EXPECT_TRUE(window.gui->begin_frame().ok());
     WindowPassInputs inputs = build_window_pass_inputs(app, id, platform::Clock::now());
-    result.regions = document_window_ui(inputs, GuiText(*app.gpu->fonts));
+    result.regions = document_window_ui(inputs, GuiText(*app.gpu->fonts)).regions;
     window.gui->end_frame();
     result.actions = std::move(inputs.actions);
   }

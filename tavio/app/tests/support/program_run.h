@@ -16,6 +16,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -109,6 +110,31 @@ inline ProgramRun run_tavio(const std::vector<std::string>& args, const std::fil
                             const std::vector<std::string>& env = {}, std::optional<int> stdout_fd = {},
                             const std::filesystem::path& cwd = {}) {
   return finish_tavio(start_tavio(args, scratch, env, stdout_fd, cwd));
+}
+
+// Runs another program with an argument vector (looked up in PATH); its exit code and standard
+// output.
+inline std::pair<int, std::string> run_command(const std::vector<std::string>& argv) {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return {-1, ""};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(pipe_ends[1], STDOUT_FILENO);
+    ::close(pipe_ends[0]);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  ::close(pipe_ends[1]);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
+  ::close(pipe_ends[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
 }  // namespace tavio::testing

@@ -1,0 +1,126 @@
+// The real program on a private X server, driven by typed shortcuts: Ctrl+, opens one window
+// "Settings", which a second Ctrl+, brings back from the minimised state instead of opening
+// another; Ctrl+S on an unedited copy of the sample rewrites the file without asking to
+// reload it; Ctrl+Q ends the run.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "tavio/app/tests/support/headless_app.h"
+#include "tavio/app/tests/support/program_run.h"
+#include "tavio/platform/tests/support/xvfb.h"
+
+namespace tavio {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::run_command;
+
+// The X windows whose name matches the pattern, as xdotool prints their ids.
+std::vector<std::string> windows_named(const std::string& pattern) {
+  const auto [code, out] = run_command({"xdotool", "search", "--name", pattern});
+  std::vector<std::string> ids;
+  std::istringstream lines(out);
+  for (std::string id; std::getline(lines, id);) {
+    if (!id.empty()) ids.push_back(id);
+  }
+  return ids;
+}
+
+template <class Condition>
+bool wait_until(Condition condition, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return condition();
+}
+
+// Gives the window the keyboard focus and types the chord into it.
+void type_into(const std::string& window, const std::string& chord) {
+  run_command({"xdotool", "windowfocus", "--sync", window});
+  run_command({"xdotool", "key", "--clearmodifiers", chord});
+}
+
+bool viewable(const std::string& window) {
+  return run_command({"xwininfo", "-id", window}).second.find("IsViewable") != std::string::npos;
+}
+
+class ActionsProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("tavio-actions-program-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "run");
+    fs::copy_file(testing::sample_document(), dir_ / "race.tvd3");
+    fs::copy(testing::sample_document().parent_path() / "media", dir_ / "media", fs::copy_options::recursive);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path dir_;
+};
+
+TEST_F(ActionsProgramTest, SettingsWindowAndSaveFromTypedShortcuts) {
+  const std::string display = platform::testing::start_xvfb();
+  ASSERT_FALSE(display.empty());
+  const fs::path document = dir_ / "race.tvd3";
+  const testing::ProgramRun dump_before = testing::run_tavio({"--dump", document.string()}, dir_ / "run");
+  ASSERT_EQ(dump_before.code, 0) << dump_before.err;
+  const fs::file_time_type written_before = fs::last_write_time(document);
+
+  const testing::StartedProgram program = testing::start_tavio(
+      {"--secs", "90", document.string()}, dir_ / "run",
+      {"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + (dir_ / "run").string(), "ORVAN_TAVIO_USAGE=off"});
+  std::vector<std::string> main;
+  ASSERT_TRUE(wait_until([&] { return !(main = windows_named("race")).empty(); }, 60s))
+      << testing::read_text_file(program.err_file);
+
+  type_into(main.front(), "ctrl+comma");
+  std::vector<std::string> settings;
+  ASSERT_TRUE(wait_until([&] { return !(settings = windows_named("^Settings$")).empty(); }, 20s));
+  EXPECT_EQ(settings.size(), 1u);
+  EXPECT_TRUE(wait_until([&] { return viewable(settings.front()); }, 10s));
+
+  // Minimised (there is no window manager here: the window is taken off the screen and marked
+  // hidden as one would), then asked for again: the same window comes back.
+  run_command({"xdotool", "windowunmap", "--sync", settings.front()});
+  run_command({"xprop", "-id", settings.front(), "-f", "_NET_WM_STATE", "32a", "-set", "_NET_WM_STATE",
+               "_NET_WM_STATE_HIDDEN"});
+  EXPECT_FALSE(viewable(settings.front()));
+  std::this_thread::sleep_for(500ms);
+  type_into(main.front(), "ctrl+comma");
+  EXPECT_TRUE(wait_until([&] { return viewable(settings.front()); }, 10s));
+  EXPECT_EQ(windows_named("^Settings$"), settings);
+
+  // Save: the document may still be loading at first, when Ctrl+S has nothing to save.
+  EXPECT_TRUE(wait_until(
+      [&] {
+        type_into(main.front(), "ctrl+s");
+        std::this_thread::sleep_for(300ms);
+        return fs::last_write_time(document) != written_before;
+      },
+      60s))
+      << testing::read_text_file(program.err_file);
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(testing::read_text_file(program.err_file).find("changed on disk"), std::string::npos)
+      << testing::read_text_file(program.err_file);
+
+  type_into(main.front(), "ctrl+q");
+  const testing::ProgramRun run = testing::finish_tavio(program);
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.err.find("changed on disk"), std::string::npos) << run.err;
+
+  EXPECT_EQ(run_command({"unzip", "-t", document.string()}).first, 0);
+  const testing::ProgramRun dump_after = testing::run_tavio({"--dump", document.string()}, dir_ / "run");
+  EXPECT_EQ(dump_after.code, 0) << dump_after.err;
+  EXPECT_EQ(dump_after.out, dump_before.out);
+}
+
+}  // namespace
+}  // namespace tavio

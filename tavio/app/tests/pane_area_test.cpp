@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include "present/panes/pane_frame.h"
+#include "present/tests/layout_test_support.h"
+#include "tavio/app/tests/support/pane_area_driver.h"
+
+namespace tavio {
+namespace {
+
+using namespace present::testing_support;
+using present::PaneKind;
+using testing::actions_of;
+using testing::PaneAreaDriver;
+using testing::Rgb8;
+
+constexpr Rgb8 kHighlight{120, 160, 255};
+
+bool near(Rgb8 a, Rgb8 b, int tolerance = 6) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+// Two number panes side by side in a 1000 × 600 area: pane 0 left, pane 2 right.
+present::Layout two_panes(float ratio = 0.5f) {
+  return layout_of(split(1, present::SplitDir::H, ratio, pane(0, PaneKind::Number), pane(2, PaneKind::Number)), 3);
+}
+
+class PaneAreaTest : public ::testing::Test {
+ protected:
+  void open(present::Layout layout, present::Rect area = {0, 0, 1000, 600}) {
+    driver_.reset();
+    driver_ = std::make_unique<PaneAreaDriver>("pane-area", std::move(layout));
+    driver_->set_area(area);
+  }
+  PaneAreaDriver& d() { return *driver_; }
+
+  // Drags pane 0's header from a free spot of its strip to (x, y) and drops it there; gives every
+  // action appended, with the pixels captured while hovering before the drop.
+  std::vector<Action> drag_header_to(float x, float y) {
+    std::vector<Action> all = d().press(300, 12);
+    auto keep = [&](std::vector<Action> more) { all.insert(all.end(), more.begin(), more.end()); };
+    keep(d().move(310, 40));
+    keep(d().move(x, y));
+    keep(d().move(x, y));
+    d().capture();
+    keep(d().release());
+    keep(d().pass());
+    return all;
+  }
+
+  std::unique_ptr<PaneAreaDriver> driver_;
+};
+
+TEST_F(PaneAreaTest, HeaderStripsAndBodiesLieWherePaneRectsPutThem) {
+  open(two_panes());
+  d().pass();
+  d().capture();
+  // Pane 2 spans x 500..1000: header strip from y 1 to 23, its bottom line on row 22.
+  EXPECT_EQ(d().pixel(300, 5), (Rgb8{24, 24, 24}));
+  EXPECT_EQ(d().pixel(800, 5), (Rgb8{24, 24, 24}));
+  EXPECT_EQ(d().pixel(800, 22), (Rgb8{48, 48, 48}));
+  EXPECT_EQ(d().pixel(800, 0), (Rgb8{0, 0, 0}));
+  EXPECT_NE(d().pixel(800, 23), (Rgb8{48, 48, 48}));
+}
+
+TEST_F(PaneAreaTest, HeaderDroppedOnAnotherBodySwapsOnceAndOutlinesOnlyThatBody) {
+  open(two_panes());
+  const std::vector<Action> actions = drag_header_to(750, 300);
+  const auto swaps = actions_of<action::SwapPanes>(actions);
+  ASSERT_EQ(swaps.size(), 1u);
+  EXPECT_EQ(swaps[0].a, 0u);
+  EXPECT_EQ(swaps[0].b, 2u);
+  EXPECT_EQ(actions.size(), 1u);
+  // The hovered other body has the 2-point outline inside its edge; the dragged pane has none.
+  EXPECT_TRUE(near(d().pixel(502, 300), kHighlight)) << d().pixel(502, 300);
+  EXPECT_TRUE(near(d().pixel(998, 300), kHighlight)) << d().pixel(998, 300);
+  EXPECT_FALSE(near(d().pixel(2, 300), kHighlight)) << d().pixel(2, 300);
+}
+
+TEST_F(PaneAreaTest, DropsOnItsOwnBodyAHeaderOrOutsideAppendNothing) {
+  const struct {
+    float x, y;
+    const char* where;
+  } drops[] = {{200, 300, "own body"}, {750, 12, "other header"}, {500, 300, "divider"}, {1100, 300, "outside"}};
+  for (const auto& drop : drops) {
+    SCOPED_TRACE(drop.where);
+    open(two_panes());
+    EXPECT_TRUE(drag_header_to(drop.x, drop.y).empty());
+    EXPECT_FALSE(near(d().pixel(2, 300), kHighlight));
+    EXPECT_FALSE(near(d().pixel(502, 300), kHighlight));
+  }
+}
+
+TEST_F(PaneAreaTest, PressedPaneBecomesActiveAndIsOutlinedOnlyWithTwoPanes) {
+  open(two_panes());
+  EXPECT_TRUE(d().click(750, 300).empty());
+  EXPECT_EQ(d().window().active_pane, 2u);
+  d().capture();
+  // A 1-point outline on the inner rectangle's edge (x 501).
+  EXPECT_EQ(d().pixel(501, 300), kHighlight);
+  EXPECT_EQ(d().pixel(998, 300), kHighlight);
+  EXPECT_NE(d().pixel(1, 300), kHighlight);
+  // Less than 1 point inside a pane's edge (x 500.5 lies on pane 2's outer point row) changes nothing.
+  d().click(500.5f, 300);
+  EXPECT_EQ(d().window().active_pane, 2u);
+
+  open(layout_of(pane(0, PaneKind::Number), 1));
+  d().click(400, 300);
+  EXPECT_EQ(d().window().active_pane, 0u);
+  d().capture();
+  EXPECT_NE(d().pixel(1, 300), kHighlight);
+}
+
+TEST_F(PaneAreaTest, DividerDragKeepsItsLimitsAndSavesOnceAtRelease) {
+  // A split 100 points wide: the ratio stays within [0.45, 0.55]; each pass moves it by the
+  // pointer's movement over the extent.
+  open(layout_of(split(1, present::SplitDir::H, 0.5f, pane(0, PaneKind::Number), pane(2, PaneKind::Number)), 3),
+       present::Rect{0, 0, 100, 400});
+  DocumentWindow& window = d().window();
+  auto flags = [&] {
+    const std::pair<bool, bool> read{window.layout_changed, window.layout_save};
+    window.layout_changed = window.layout_save = false;
+    return read;
+  };
+  d().move(50, 200);
+  flags();
+  const struct {
+    float x;
+    float ratio;
+  } steps[] = {{80, 0.55f}, {90, 0.55f}, {20, 0.45f}, {22, 0.47f}};
+  d().press(50, 200);
+  flags();
+  for (const auto& step : steps) {
+    d().move(step.x, 200);
+    EXPECT_NEAR(*window.layout.split_ratio(1), step.ratio, 1e-5) << step.x;
+    EXPECT_EQ(flags(), std::make_pair(true, false)) << step.x;
+  }
+  d().release();
+  EXPECT_EQ(flags(), std::make_pair(true, true));
+  d().pass();
+  EXPECT_EQ(flags(), std::make_pair(false, false));
+}
+
+TEST_F(PaneAreaTest, PaintHistoryKeepsOneEntryPerLivePane) {
+  open(two_panes());
+  d().pass();
+  EXPECT_EQ(d().window().paint_history.size(), 2u);
+  EXPECT_FALSE(d().window().paint_history.at(0).samples.empty());
+  ASSERT_TRUE(d().window().layout.close_pane(2).changed);
+  d().pass();
+  EXPECT_EQ(d().window().paint_history.size(), 1u);
+  EXPECT_TRUE(d().window().paint_history.contains(0));
+}
+
+}  // namespace
+}  // namespace tavio
