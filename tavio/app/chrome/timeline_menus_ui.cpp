@@ -29,7 +29,8 @@ std::vector<present::SecondaryButtonEvent> secondary_events(const TimelinePainte
   std::vector<present::SecondaryButtonEvent> events;
   if (io.MouseClicked[ImGuiMouseButton_Right]) {
     const ImVec2 at = io.MouseClickedPos[ImGuiMouseButton_Right];
-    const bool on_track = ImGui::IsWindowHovered() &&
+    // The press has just made the track's own widget active: that must not hide the window.
+    const bool on_track = ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) &&
                           ImGui::IsMouseHoveringRect(ImVec2(p.g.track_left, p.g.top), ImVec2(p.g.right, p.g.bottom)) &&
                           !(clear_button && clear_button->Contains(at));
     events.push_back({true, at.x, at.y, on_track});
@@ -68,7 +69,10 @@ bool timeline_zoom_menu(const TimelinePainter& p, present::TimelineState& state,
   ImGui::PopStyleVar();
   if (open) {
     for (const present::ZoomMenuRow& row : present::zoom_menu_rows(model, preset)) {
-      if (menu_check_item({row.label.c_str(), row.ticked}).clicked) choice = row.preset;
+      MenuCheckRow item;
+      item.label = row.label.c_str();
+      item.ticked = row.ticked;
+      if (menu_check_item(item).clicked) choice = row.preset;
     }
     ImGui::EndCombo();
   }

@@ -48,8 +48,9 @@ class TimelineUiTest : public ::testing::Test {
   present::TimelineState& state() { return app_->windows.at(id_).timeline; }
   const present::TimelineModel& model() { return app_->document->model.timeline; }
   present::PlaybackClock& clock() { return app_->document->clock; }
+  // The geometry of the last pass, from the rect the strip took in its panel.
   present::TimelineGeometry geometry() {
-    return present::timeline_geometry(0, kTop, width_, model().bands.size(),
+    return present::timeline_geometry(strip_.Min.x, strip_.Min.y, strip_.GetWidth(), model().bands.size(),
                                       state().visibility == TimelineVisibility::Collapsed);
   }
   float x_of(double t) { return present::x_of_time(geometry(), state().view, t); }
@@ -66,6 +67,7 @@ class TimelineUiTest : public ::testing::Test {
                      ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBringToFrontOnFocus);
     ImGui::PopStyleVar();
     timeline_ui(*app_, id_, popup_open, actions);
+    strip_ = ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
     ImGui::End();
     gui().end_frame();
     return actions;
@@ -105,14 +107,19 @@ class TimelineUiTest : public ::testing::Test {
     return all;
   }
   float track_y() { return geometry().tracks_top + 2; }
+  // The comment menu is a popup of the panel the strip is drawn in (the toolkit names popup
+  // windows by their id, so the id is what is compared).
   bool comment_menu_open() {
     ImGuiContext& g = *gui().context();
-    for (const ImGuiPopupData& popup : g.OpenPopupStack) {
-      if (popup.Window && std::string(popup.Window->Name).find("timeline-comment-menu") != std::string::npos) {
-        return true;
-      }
-    }
-    return false;
+    const ImGuiWindow* panel = ImGui::FindWindowByName("timeline-panel");
+    if (!panel) return false;
+    const ImGuiID id = ImHashStr("timeline-comment-menu", 0, panel->ID);
+    return std::any_of(g.OpenPopupStack.begin(), g.OpenPopupStack.end(),
+                       [&](const ImGuiPopupData& popup) { return popup.PopupId == id && popup.Window; });
+  }
+  // The time under the pointer where the last pass saw it (the toolkit keeps whole points).
+  double pointer_time() {
+    return present::time_at_x(geometry(), state().view, gui().context()->IO.MousePos.x);
   }
   ImGuiWindow* open_popup_window() {
     ImGuiContext& g = *gui().context();
@@ -123,6 +130,7 @@ class TimelineUiTest : public ::testing::Test {
   App* app_ = nullptr;
   WindowId id_ = 0;
   float width_ = kWidth;
+  ImRect strip_;
 };
 
 TEST_F(TimelineUiTest, InstalledWithTheDefaultViewUnlockedAndNothingSelected) {
@@ -140,7 +148,7 @@ TEST_F(TimelineUiTest, AClickNearARaceStartSeeksExactlyToIt) {
   // Further away the click seeks where it was made.
   const auto off = of_kind<action::SeekTo>(click(x_of(start) + 40, track_y()));
   ASSERT_EQ(off.size(), 1u);
-  EXPECT_NEAR(off[0].time, present::time_at_x(geometry(), state().view, x_of(start) + 40), 1e-3);
+  EXPECT_NEAR(off[0].time, pointer_time(), 1e-3);
 }
 
 TEST_F(TimelineUiTest, ShiftClickSeeksAndShiftDragSelectsSnappingToTheRaceStart) {
@@ -152,7 +160,7 @@ TEST_F(TimelineUiTest, ShiftClickSeeksAndShiftDragSelectsSnappingToTheRaceStart)
   EXPECT_TRUE(of_kind<action::SeekTo>(actions).empty());
   ASSERT_TRUE(state().selection);
   EXPECT_EQ(state().selection->start, race2);
-  EXPECT_NEAR(state().selection->end, present::time_at_x(geometry(), state().view, x_of(race2) + 120), 1e-3);
+  EXPECT_NEAR(state().selection->end, pointer_time(), 1e-3);
   modifiers(0);
   settle();
   // Escape clears it, but not while a popup or panel has the keyboard.
@@ -197,7 +205,7 @@ TEST_F(TimelineUiTest, ScrubWhilePlayingPausesAndResumesOnRelease) {
   const auto release = of_kind<action::SeekTo>(settle());
   EXPECT_FALSE(clock().paused);
   ASSERT_FALSE(release.empty());
-  EXPECT_NEAR(release.back().time, present::time_at_x(geometry(), state().view, x + 60), 1e-3);
+  EXPECT_NEAR(release.back().time, pointer_time(), 1e-3);
 }
 
 TEST_F(TimelineUiTest, PausedScrubSeeksFromTheFirstDragFrame) {
@@ -280,6 +288,7 @@ TEST_F(TimelineUiTest, TheCommentMenuAddsEverywhereAndDeletesTheNearbyComment) {
   // Away from every comment: only the add item.
   const double away = comment.time + 400;
   click(x_of(away), track_y(), 1);
+  const double clicked_at = pointer_time();
   ASSERT_TRUE(comment_menu_open());
   EXPECT_FALSE(state().comment_target);
   ImGuiWindow* menu = open_popup_window();
@@ -287,7 +296,7 @@ TEST_F(TimelineUiTest, TheCommentMenuAddsEverywhereAndDeletesTheNearbyComment) {
   auto actions = click(menu->DC.CursorStartPos.x + 10, menu->DC.CursorStartPos.y + 3);
   const auto begun = of_kind<action::BeginComment>(actions);
   ASSERT_EQ(begun.size(), 1u);
-  EXPECT_NEAR(*begun[0].time, present::time_at_x(geometry(), state().view, x_of(away)), 1e-3);
+  EXPECT_NEAR(*begun[0].time, clicked_at, 1e-3);
   EXPECT_FALSE(comment_menu_open());
 
   // Within 8 pt of a comment: the delete item too.
@@ -383,6 +392,16 @@ class TimelinePixelsTest : public TimelineUiTest {
 
 TEST_F(TimelinePixelsTest, PlayheadLegsMissingVideoAndPhotoTick) {
   clock().base = 1718448300;  // 2024-06-15T10:45:00Z
+  // The onboard group: its video is missing for a while and it holds a photo.
+  std::size_t onboard = 0;
+  while (onboard < model().bands.size() && model().bands[onboard].unresolved.empty()) ++onboard;
+  ASSERT_LT(onboard, model().bands.size());
+  ASSERT_FALSE(model().bands[onboard].stills.empty());
+  const double photo = model().bands[onboard].stills[0];
+  // The sample's photo carries a comment made at the same second, whose line is drawn over
+  // the tick and tints every column of it: that comment is left out here.
+  std::erase_if(app_->document->model.timeline.comments,
+                [&](const present::TimelineEvent& comment) { return comment.time == photo; });
   const testing::PpmImage image = draw_offscreen();
   ASSERT_GT(image.width, 0u);
   const present::TimelineGeometry g = geometry();
@@ -404,18 +423,14 @@ TEST_F(TimelinePixelsTest, PlayheadLegsMissingVideoAndPhotoTick) {
   EXPECT_GT(count(image, data0, data1, {82, 82, 136}), 50);
   EXPECT_GT(count(image, data0, data1, {136, 98, 59}), 50);
   // The missing onboard video, where it would play; the photo tick.
-  std::size_t onboard = 0;
-  while (onboard < model().bands.size() && model().bands[onboard].unresolved.empty()) ++onboard;
-  ASSERT_LT(onboard, model().bands.size());
   const present::TimeRange missing = model().bands[onboard].unresolved.at(0);
   const int t0 = static_cast<int>(g.track_top(onboard)), t1 = static_cast<int>(g.track_top(onboard + 1));
   EXPECT_GT(count(image, t0, t1, {147, 53, 53}, static_cast<int>(x_of(missing.start)) + 2,
                   static_cast<int>(x_of(missing.end)) - 2),
             20);
   EXPECT_EQ(count(image, t0, t1, {147, 53, 53}, 0, static_cast<int>(x_of(missing.start)) - 2), 0);
-  ASSERT_FALSE(model().bands[onboard].stills.empty());
-  const int still = static_cast<int>(x_of(model().bands[onboard].stills[0]));
-  EXPECT_GT(count(image, t0 + 2, t1 - 2, {20, 208, 57}, still - 3, still + 4), 3);
+  const int still = static_cast<int>(x_of(photo));
+  EXPECT_GT(count(image, t0 + 2, t1 - 2, {20, 208, 57}, still - 3, still + 4), 10);
 }
 
 }  // namespace
