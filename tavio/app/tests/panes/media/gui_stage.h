@@ -21,6 +21,48 @@
 
 namespace tavio::testing {
 
+// A borderless panel over the whole window without padding, transparent, for one pass.
+inline void begin_stage_panel() {
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 0));
+  ImGui::Begin("##stage", nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                   ImGuiWindowFlags_NoScrollWithMouse);
+}
+inline void end_stage_panel() {
+  ImGui::End();
+  ImGui::PopStyleColor();
+  ImGui::PopStyleVar(2);
+}
+
+// `passes` GUI passes of `gui` drawing `draw` in the stage panel, each rendered over black
+// into `target`; the last one's BGRA pixels.
+inline std::vector<std::uint8_t> stage_passes(platform::GuiWindow& gui, gpu::Device& device, gpu::Texture& target,
+                                              const std::function<void()>& draw, int passes) {
+  for (int pass = 0; pass < passes; ++pass) {
+    EXPECT_TRUE(gui.begin_frame().ok());
+    begin_stage_panel();
+    draw();
+    end_stage_panel();
+    gui.end_frame();
+    EXPECT_TRUE(gui.render(&target, {0, 0, 0, 1}).ok());
+  }
+  device.make_current();
+  auto pixels = gpu::read_pixels(device, target);
+  EXPECT_TRUE(pixels.ok());
+  return pixels.ok() ? std::move(*pixels) : std::vector<std::uint8_t>{};
+}
+
+// A render target of the window's size.
+inline std::shared_ptr<gpu::Texture> stage_target(gpu::Device& device, std::uint32_t width, std::uint32_t height) {
+  auto target = gpu::Texture::create(device, {"stage", width, height, gpu::TextureFormat::BGRA8, /*render_target=*/true});
+  EXPECT_TRUE(target.ok());
+  return target.ok() ? *target : nullptr;
+}
+
 struct GuiStage {
   std::unique_ptr<platform::EventLoop> loop;
   std::shared_ptr<platform::WindowGl> gl;
@@ -32,27 +74,7 @@ struct GuiStage {
   // Runs `passes` GUI passes drawing `draw` in a borderless full-window panel, each rendered
   // over black; gives the last one's BGRA pixels.
   std::vector<std::uint8_t> frames(const std::function<void()>& draw, int passes = 2) {
-    for (int pass = 0; pass < passes; ++pass) {
-      EXPECT_TRUE(gui->begin_frame().ok());
-      ImGui::SetNextWindowPos(ImVec2(0, 0));
-      ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-      ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-      ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-      ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 0));
-      ImGui::Begin("##stage", nullptr,
-                   ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                       ImGuiWindowFlags_NoScrollWithMouse);
-      draw();
-      ImGui::End();
-      ImGui::PopStyleColor();
-      ImGui::PopStyleVar(2);
-      gui->end_frame();
-      EXPECT_TRUE(gui->render(target.get(), {0, 0, 0, 1}).ok());
-    }
-    gl->device()->make_current();
-    auto pixels = gpu::read_pixels(*gl->device(), *target);
-    EXPECT_TRUE(pixels.ok());
-    return pixels.ok() ? std::move(*pixels) : std::vector<std::uint8_t>{};
+    return stage_passes(*gui, *gl->device(), *target, draw, passes);
   }
 
   // A primary click at (x, y): move, press, release.
@@ -83,10 +105,8 @@ inline std::optional<GuiStage> open_gui_stage(std::uint32_t width, std::uint32_t
   auto gui = platform::GuiWindow::create(stage.window, stage.gl, stage.fonts);
   if (!gui.ok()) return ADD_FAILURE() << gui.error(), std::nullopt;
   stage.gui = std::move(*gui);
-  auto target = gpu::Texture::create(*stage.gl->device(),
-                                     {"stage", width, height, gpu::TextureFormat::BGRA8, /*render_target=*/true});
-  if (!target.ok()) return ADD_FAILURE() << target.error(), std::nullopt;
-  stage.target = *target;
+  stage.target = stage_target(*stage.gl->device(), width, height);
+  if (!stage.target) return std::nullopt;
   return stage;
 }
 

@@ -42,11 +42,9 @@ class MediaPaneAppTest : public ::testing::Test {
     DocumentWindow& window = main_window();
     pane_ = window.layout.leaves().at(0).pane;
     ASSERT_EQ(window.layout.content_of(pane_)->media(), kOnboard);
-    auto target = gpu::Texture::create(*app().gpu->gl->device(), {"media-pane-test", window.surface_config.width,
-                                                                   window.surface_config.height,
-                                                                   gpu::TextureFormat::BGRA8, true});
-    ASSERT_TRUE(target.ok());
-    target_ = *target;
+    target_ = testing::stage_target(*app().gpu->gl->device(), window.surface_config.width,
+                                    window.surface_config.height);
+    ASSERT_TRUE(target_);
   }
 
   App& app() { return run_->app(); }
@@ -63,30 +61,12 @@ class MediaPaneAppTest : public ::testing::Test {
     })) << t;
   }
 
-  // One GUI pass of the main window drawing only the pane over (0, 0, 640, 360), rendered
-  // over black; `passes` of them, giving the last one's pixels.
+  // GUI passes of the main window drawing only the pane over (0, 0, 640, 360); the last one's
+  // pixels.
   std::vector<std::uint8_t> draw_pane(const present::MetricSet& metrics, int passes = 2) {
-    DocumentWindow& window = main_window();
-    for (int i = 0; i < passes; ++i) {
-      EXPECT_TRUE(window.gui->begin_frame().ok());
-      ImGui::SetNextWindowPos(ImVec2(0, 0));
-      ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-      ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 0));
-      ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-      ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-      ImGui::Begin("##pane", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                          ImGuiWindowFlags_NoScrollWithMouse);
+    return testing::stage_passes(*main_window().gui, *app().gpu->gl->device(), *target_, [&] {
       draw_media_pane(app(), *app().main_window, pane_, kOnboard, {0, 0, kBodyWidth, kBodyHeight}, metrics);
-      ImGui::End();
-      ImGui::PopStyleVar(2);
-      ImGui::PopStyleColor();
-      window.gui->end_frame();
-      EXPECT_TRUE(window.gui->render(target_.get(), {0, 0, 0, 1}).ok());
-    }
-    app().gpu->gl->device()->make_current();
-    auto pixels = gpu::read_pixels(*app().gpu->gl->device(), *target_);
-    EXPECT_TRUE(pixels.ok());
-    return pixels.ok() ? std::move(*pixels) : std::vector<std::uint8_t>{};
+    }, passes);
   }
 
   std::uint32_t width() const { return target_->width(); }

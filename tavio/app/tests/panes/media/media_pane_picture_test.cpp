@@ -35,6 +35,13 @@ constexpr float kBodyWidth = 640, kBodyHeight = 480;
 
 const std::array<Bgr, 4> kBars = {Bgr{200, 50, 50}, Bgr{50, 200, 50}, Bgr{50, 50, 200}, Bgr{220, 220, 60}};
 
+present::MetricSet no_metrics() {
+  present::MetricSet set;
+  set.before_gun.clear();
+  set.after_gun.clear();
+  return set;
+}
+
 std::string colour_arg(const Bgr& c) {
   char text[32];
   std::snprintf(text, sizeof text, "0x%02X%02X%02X", c.r, c.g, c.b);
@@ -89,11 +96,9 @@ class MediaPanePictureTest : public ::testing::Test {
     ASSERT_TRUE(app().document);
     ASSERT_TRUE(run_->turn_until([](App& a) { return a.document->workers_done->load(); }));
     DocumentWindow& window = main_window();
-    auto target = gpu::Texture::create(*app().gpu->gl->device(), {"media-pane-picture", window.surface_config.width,
-                                                                   window.surface_config.height,
-                                                                   gpu::TextureFormat::BGRA8, true});
-    ASSERT_TRUE(target.ok());
-    target_ = *target;
+    target_ = testing::stage_target(*app().gpu->gl->device(), window.surface_config.width,
+                                    window.surface_config.height);
+    ASSERT_TRUE(target_);
   }
 
   App& app() { return run_->app(); }
@@ -117,29 +122,9 @@ class MediaPanePictureTest : public ::testing::Test {
   }
 
   std::vector<std::uint8_t> draw(std::uint64_t pane, const std::string& key) {
-    present::MetricSet none;
-    none.before_gun.clear();
-    none.after_gun.clear();
-    DocumentWindow& window = main_window();
-    for (int i = 0; i < 2; ++i) {
-      EXPECT_TRUE(window.gui->begin_frame().ok());
-      ImGui::SetNextWindowPos(ImVec2(0, 0));
-      ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-      ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 0));
-      ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-      ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-      ImGui::Begin("##pane", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
-      draw_media_pane(app(), *app().main_window, pane, key, {0, 0, kBodyWidth, kBodyHeight}, none);
-      ImGui::End();
-      ImGui::PopStyleVar(2);
-      ImGui::PopStyleColor();
-      window.gui->end_frame();
-      EXPECT_TRUE(window.gui->render(target_.get(), {0, 0, 0, 1}).ok());
-    }
-    app().gpu->gl->device()->make_current();
-    auto pixels = gpu::read_pixels(*app().gpu->gl->device(), *target_);
-    EXPECT_TRUE(pixels.ok());
-    return pixels.ok() ? std::move(*pixels) : std::vector<std::uint8_t>{};
+    return testing::stage_passes(*main_window().gui, *app().gpu->gl->device(), *target_, [&] {
+      draw_media_pane(app(), *app().main_window, pane, key, {0, 0, kBodyWidth, kBodyHeight}, no_metrics());
+    }, 2);
   }
 
   static fs::path* dir_;
@@ -256,33 +241,16 @@ TEST(MediaPaneHevcTest, WithoutAnHevcDecoderThePaneShowsTheRedErrorAndTheButton)
 
   DocumentWindow& window = app.windows.at(*app.main_window);
   std::uint64_t pane = window.layout.leaves().at(0).pane;
-  auto target = gpu::Texture::create(*app.gpu->gl->device(), {"media-pane-hevc", window.surface_config.width,
-                                                               window.surface_config.height,
-                                                               gpu::TextureFormat::BGRA8, true});
-  ASSERT_TRUE(target.ok());
-  present::MetricSet none;
-  none.before_gun.clear();
-  none.after_gun.clear();
+  const auto target = testing::stage_target(*app.gpu->gl->device(), window.surface_config.width,
+                                            window.surface_config.height);
+  ASSERT_TRUE(target);
   present::Rect button;
-  for (int i = 0; i < 2; ++i) {
-    ASSERT_TRUE(window.gui->begin_frame().ok());
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    ImGui::Begin("##pane", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
-    ImGui::PopStyleVar(2);
-    draw_media_pane(app, *app.main_window, pane, "MediaGroup_onboard", {0, 0, kBodyWidth, kBodyHeight}, none);
+  const auto pixels = testing::stage_passes(*window.gui, *app.gpu->gl->device(), *target, [&] {
+    draw_media_pane(app, *app.main_window, pane, "MediaGroup_onboard", {0, 0, kBodyWidth, kBodyHeight}, no_metrics());
     const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
     button = {min.x, min.y, max.x - min.x, max.y - min.y};
-    ImGui::End();
-    window.gui->end_frame();
-    ASSERT_TRUE(window.gui->render(target->get(), {0, 0, 0, 1}).ok());
-  }
-  app.gpu->gl->device()->make_current();
-  auto pixels = gpu::read_pixels(*app.gpu->gl->device(), **target);
-  ASSERT_TRUE(pixels.ok());
-  EXPECT_GT(testing::count_colour(*pixels, (*target)->width(), {255, 90, 80}, 0, 0, std::uint32_t(kBodyWidth),
+  }, 2);
+  EXPECT_GT(testing::count_colour(pixels, target->width(), {255, 90, 80}, 0, 0, std::uint32_t(kBodyWidth),
                                   std::uint32_t(button.y), 40),
             50);
   EXPECT_EQ(button.width, 230);
