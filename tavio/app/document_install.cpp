@@ -88,6 +88,7 @@ void reset_window_for_document(DocumentWindow& window, present::Layout layout) {
   window.layout = std::move(layout);
   window.boat_selection.reset();
   window.active_pane.reset();
+  window.emptied_media_panes.clear();
   window.needs_repaint = true;
 }
 

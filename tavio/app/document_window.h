@@ -60,6 +60,9 @@ struct DocumentWindow {
   std::shared_ptr<gpu::Texture> offscreen_target;
   present::Layout layout;
   std::optional<present::PersistedLayout> remembered_layout;
+  // Media panes emptied because their group left the document, by pane id with the group's
+  // key: they show the group again when it comes back while they are still empty.
+  std::map<std::uint64_t, std::string> emptied_media_panes;
 
   // Where the user moved each media pane's metrics overlay (by pane id); kept for the window's
   // life, never saved.

@@ -49,6 +49,8 @@ struct OpenDocument {
   // One per media-group plan, in plan order.
   std::vector<PlaybackSession> sessions;
   std::vector<std::string> audible_groups;
+  // Groups that were audible when they left the document: heard again when they come back.
+  std::vector<std::string> parked_audible_groups;
   UndoHistory history;
   present::PlaybackClock clock;  // with the seek generation
   platform::Instant frame_stats_epoch{};

@@ -3,6 +3,7 @@
 #include "base/log.h"
 #include "datasource/edit/apply_edit.h"
 #include "tavio/app/app.h"
+#include "tavio/app/commands/media_changes.h"
 #include "tavio/app/window_bookkeeping.h"
 
 namespace tavio {
@@ -21,14 +22,11 @@ bool apply_media_edit(App& app, datasource::HistoryEntry entry) {
     base::log("tavio", "media: {} failed: {}", datasource::edit_label(entry.redo), applied.error());
     return false;
   }
-  // The media plans, workers, audio and windows follow the edited document here once media
-  // changes are applied.
+  apply_media_changes(app);
   UndoHistory& history = app.document->history;
-  if (history.saved_mark && *history.saved_mark > history.cursor) history.saved_mark.reset();
-  history.entries.erase(history.entries.begin() + static_cast<std::ptrdiff_t>(history.cursor), history.entries.end());
-  history.entries.push_back(std::move(entry));
-  history.cursor = history.entries.size();
-  history.last_nudge.reset();
+  history.prune_unresolvable(*loaded);
+  history.push(std::move(entry));
+  // The titles, with the Undo and Redo item texts once the menu bar exists.
   update_window_titles(app);
   return true;
 }

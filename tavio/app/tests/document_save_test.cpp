@@ -21,6 +21,7 @@
 #include "tavio/app/commands/document_open.h"
 #include "tavio/app/commands/media_edits.h"
 #include "tavio/app/disk_change_prompt.h"
+#include "tavio/app/tests/support/breadcrumbs.h"
 #include "tavio/app/tests/support/headless_app.h"
 #include "tavio/app/tests/support/program_run.h"
 #include "tavio/app/tests/support/watched_folder.h"
@@ -265,11 +266,13 @@ TEST_F(DocumentSaveTest, AnOldFormatDocumentIsSavedThroughTheDialogUnderANewName
 TEST_F(DocumentSaveTest, SaveAsIntoAnotherFolderMovesTheWatchThere) {
   open_copy();
   WatchedFolder other("tavio-save-other");
+  testing::BreadcrumbRecorder breadcrumbs;
   dialogs().push(std::vector<fs::path>{other.file("copy.tvd3")});
   ::testing::internal::CaptureStderr();
   ASSERT_TRUE(save_document(app(), true));
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(save_dialogs().at(0).text, "race.tvd3");
+  EXPECT_EQ(breadcrumbs.messages().front(), "saved copy.tvd3");
   ASSERT_TRUE(app().document_watch);
   EXPECT_EQ(app().document_watch->path, other.file("copy.tvd3"));
   EXPECT_EQ(testing::threads_named("orvan-docwatch"), 1u);
@@ -336,10 +339,17 @@ TEST_F(DocumentSaveTest, TheWatchFollowsASaveWhoseFolderCannotBeWatched) {
   EXPECT_FALSE(app().document_watch->seen_stamp);
   EXPECT_FALSE(app().document_watch->first_event);
 
-  // Another folder: the document is no longer watched, and the watch thread has ended.
-  follow_saved_document(app(), "/elsewhere/race.tvd3", stamp, std::nullopt);
+  // Another folder: the document is no longer watched, and the watch thread has ended. The
+  // report names the file, never the user's folders.
+  testing::BreadcrumbRecorder breadcrumbs;
+  follow_saved_document(app(), "/home/ann/regatta/race.tvd3", stamp, std::nullopt);
   EXPECT_FALSE(app().document_watch);
   EXPECT_EQ(testing::threads_named("orvan-docwatch"), 0u);
+  const std::vector<std::string> messages = breadcrumbs.messages();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.front(),
+            "saved to race.tvd3, which is outside the watched folder, and a watch for it could not be started "
+            "\u2014 the document is no longer watched");
 }
 
 TEST_F(DocumentSaveTest, AFileChangedAgainRightAfterItsSaveIsLookedAtSoon) {
