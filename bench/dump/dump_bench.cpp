@@ -14,7 +14,7 @@
 #include <regex>
 #include <string>
 
-#include "tools/sample_race/large_document.h"
+#include "bench/support/large_document.h"
 
 namespace fs = std::filesystem;
 
@@ -40,15 +40,7 @@ std::string time_field(const std::string& report, const std::string& name) {
 
 int main(int argc, char** argv) {
   const fs::path path = argc > 1 ? fs::path(argv[1]) : fs::path("large.tvd3");
-  if (!fs::exists(path)) {
-    const auto t = std::chrono::steady_clock::now();
-    if (auto s = tools::write_large_tvd3({}, path); !s.ok()) {
-      std::fprintf(stderr, "%s\n", s.error().c_str());
-      return 1;
-    }
-    std::printf("generated %s in %.1f s\n", path.c_str(), seconds_since(t));
-    std::fflush(stdout);
-  }
+  if (!bench_support::ensure_large_document(path)) return 1;
   std::printf("document %.1f MiB\n", static_cast<double>(fs::file_size(path)) / 1048576.0);
   std::fflush(stdout);  // before the program's own log lines
   const fs::path timing = fs::temp_directory_path() / ("bench-dump-" + std::to_string(::getpid()) + ".txt");

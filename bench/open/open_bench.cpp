@@ -14,7 +14,7 @@
 #include "datasource/colstore/instance.h"
 #include "datasource/loading/loaded_document.h"
 #include "datasource/zip/zip_reader.h"
-#include "tools/sample_race/large_document.h"
+#include "bench/support/large_document.h"
 
 namespace fs = std::filesystem;
 using namespace bench_support;
@@ -35,14 +35,7 @@ double store_mib(const datasource::LoadedDocument& doc) {
 
 int main(int argc, char** argv) {
   const fs::path path = argc > 1 ? fs::path(argv[1]) : fs::path("large.tvd3");
-  if (!fs::exists(path)) {
-    const auto t = std::chrono::steady_clock::now();
-    if (auto s = tools::write_large_tvd3({}, path); !s.ok()) {
-      std::fprintf(stderr, "%s\n", s.error().c_str());
-      return 1;
-    }
-    std::printf("generated %s in %.1f s\n", path.c_str(), seconds_since(t));
-  }
+  if (!bench_support::ensure_large_document(path)) return 1;
   auto entries = datasource::scan_zip_file(path);
   if (!entries.ok()) {
     std::fprintf(stderr, "%s\n", entries.error().c_str());

@@ -17,7 +17,7 @@
 #include "datasource/loading/loaded_document.h"
 #include "datasource/save/save_document.h"
 #include "datasource/zip/zip_reader.h"
-#include "tools/sample_race/large_document.h"
+#include "bench/support/large_document.h"
 
 namespace fs = std::filesystem;
 using namespace bench_support;
@@ -63,14 +63,7 @@ std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
 int main(int argc, char** argv) {
   const fs::path path = argc > 1 ? fs::path(argv[1]) : fs::path("large.tvd3");
-  if (!fs::exists(path)) {
-    const auto t = std::chrono::steady_clock::now();
-    if (auto s = tools::write_large_tvd3({}, path); !s.ok()) {
-      std::fprintf(stderr, "%s\n", s.error().c_str());
-      return 1;
-    }
-    std::printf("generated %s in %.1f s\n", path.c_str(), seconds_since(t));
-  }
+  if (!bench_support::ensure_large_document(path)) return 1;
   std::printf("source %.1f MiB\n", static_cast<double>(fs::file_size(path)) / 1048576.0);
   const fs::path target = fs::path(path).replace_filename("large-saved.tvd3");
   // The members of a re-emitted save, unpacked once, for zip -6 to pack in the same order.

@@ -141,6 +141,20 @@ std::vector<CoverageBand> coverage_bands_of(const std::vector<MediaGroupPlan>& p
   return out;
 }
 
+CoverageBand selection_coverage_band(const MediaGroupPlan& plan, const SelectedFiles& selected) {
+  CoverageBand empty{plan.label, plan.key, {}, {}, {}, {}};
+  if (!plan.group_index || selected.empty()) return empty;
+  const std::uint64_t group = *plan.group_index;
+  auto is_selected = [&](std::size_t asset) {
+    return std::binary_search(selected.begin(), selected.end(), std::make_pair(group, std::uint64_t{asset}));
+  };
+  MediaGroupPlan kept = plan;
+  std::erase_if(kept.spans, [&](const MediaSpan& s) { return !is_selected(s.asset_index); });
+  std::erase_if(kept.unresolved, [&](const UnresolvedAsset& u) { return !is_selected(u.asset_index); });
+  std::erase_if(kept.audio, [&](const PlannedAudio& a) { return !is_selected(a.asset_index); });
+  return coverage_band_of(kept).value_or(std::move(empty));
+}
+
 std::vector<MediaRef> playable_media_refs(const std::vector<MediaGroupPlan>& plans) {
   std::vector<MediaRef> out;
   for (const MediaGroupPlan& plan : plans) {

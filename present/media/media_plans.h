@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "datasource/document/document.h"
@@ -103,6 +104,12 @@ std::string group_label(const datasource::MediaGroup& group, std::size_t positio
 
 std::optional<CoverageBand> coverage_band_of(const MediaGroupPlan& plan);
 std::vector<CoverageBand> coverage_bands_of(const std::vector<MediaGroupPlan>& plans);
+
+// Media files by (group index, asset index), sorted ascending without duplicates.
+using SelectedFiles = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+// The plan's band with only the selected files' entries; empty lists when the plan has no
+// group index or nothing is selected.
+CoverageBand selection_coverage_band(const MediaGroupPlan& plan, const SelectedFiles& selected);
 std::vector<MediaRef> playable_media_refs(const std::vector<MediaGroupPlan>& plans);
 
 }  // namespace present

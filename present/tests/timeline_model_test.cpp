@@ -69,6 +69,26 @@ TEST(TimelineRaces, SortedNamedAndSnapTargetsMerged) {
   EXPECT_FALSE(TimelineModel{}.is_near_snap_target(0, 1e9));
 }
 
+TEST(TimelineSnap, NearestRaceStartWithinTheTolerance) {
+  TimelineModel m;
+  m.snap_targets = {T0, T0 + 10.3, T0 + 10.8, T0 + 100};
+  struct Case {
+    double t, tolerance;
+    std::optional<double> target;
+  };
+  const Case cases[] = {
+      {T0 + 10.5, 0.25, T0 + 10.3},  // equally near: the earlier
+      {T0 + 10.6, 0.25, T0 + 10.8},
+      {T0 + 95, 5, T0 + 100},        // the tolerance itself counts
+      {T0 + 94.9, 5, std::nullopt},
+      {T0 - 3, 2, std::nullopt},
+      {std::nan(""), 1e9, std::nullopt},
+      {T0, std::nan(""), std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(m.nearest_snap_target(c.t, c.tolerance), c.target) << c.t - T0;
+  EXPECT_EQ(TimelineModel{}.nearest_snap_target(T0, 1e9), std::nullopt);
+}
+
 TEST(TimelineLegsAndManeuvers, OnlyKnownTypesOfTheMainBoat) {
   Document d = boats_doc();
   RaceInfo info;

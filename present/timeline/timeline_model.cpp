@@ -321,11 +321,22 @@ std::optional<double> TimelineModel::next_band_edge_after(double t) const { retu
 
 std::optional<double> TimelineModel::previous_band_edge_before(double t) const { return last_before(band_edges, t); }
 
-bool TimelineModel::is_near_snap_target(double t, double tolerance) const {
-  if (snap_targets.empty()) return false;
+std::optional<double> TimelineModel::nearest_snap_target(double t, double tolerance) const {
+  std::optional<double> nearest;
   double best = std::numeric_limits<double>::infinity();
-  for (double s : snap_targets) best = std::min(best, std::fabs(s - t));
-  return best <= tolerance;
+  for (double s : snap_targets) {
+    const double distance = std::fabs(s - t);
+    if (distance < best) {
+      best = distance;
+      nearest = s;
+    }
+  }
+  if (!nearest || !(best <= tolerance)) return std::nullopt;
+  return nearest;
+}
+
+bool TimelineModel::is_near_snap_target(double t, double tolerance) const {
+  return nearest_snap_target(t, tolerance).has_value();
 }
 
 }  // namespace present

@@ -106,6 +106,8 @@ struct TimelineModel {
   std::optional<double> previous_comment_before(double t) const;
   std::optional<double> next_band_edge_after(double t) const;
   std::optional<double> previous_band_edge_before(double t) const;
+  // The race start nearest to `t` when it lies within `tolerance` seconds of it.
+  std::optional<double> nearest_snap_target(double t, double tolerance) const;
   bool is_near_snap_target(double t, double tolerance) const;
 
   // Presets of the view.

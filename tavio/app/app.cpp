@@ -146,6 +146,7 @@ void App::create_document_window(platform::EventLoop& loop, const WindowRequest&
     base::log("tavio", "could not create surface for new window: {}", record.error());
     return;
   }
+  if (document) present::reset_timeline_for_model(record->timeline, document->model.timeline);
   const WindowId id = (*window)->id();
   windows.insert_or_assign(id, std::move(*record));
   last_focused_window = id;

@@ -84,8 +84,9 @@ std::vector<std::string> initial_audible_groups(const App& app, const present::P
 }
 
 // A window's view of the previous document is forgotten; it starts on the new layout.
-void reset_window_for_document(DocumentWindow& window, present::Layout layout) {
+void reset_window_for_document(DocumentWindow& window, present::Layout layout, const present::TimelineModel& timeline) {
   window.layout = std::move(layout);
+  present::reset_timeline_for_model(window.timeline, timeline);
   window.boat_selection.reset();
   window.active_pane.reset();
   window.emptied_media_panes.clear();
@@ -170,7 +171,7 @@ void install_document(App& app, std::filesystem::path path, std::unique_ptr<pres
   const std::vector<present::MediaRef> refs = present::playable_media_refs(model->plans);
   const std::vector<WindowId> order = app.windows_in_order();
   for (std::size_t i = 0; i < order.size(); ++i) {
-    reset_window_for_document(app.windows.at(order[i]), layout_for_window(app, i, refs));
+    reset_window_for_document(app.windows.at(order[i]), layout_for_window(app, i, refs), model->timeline);
   }
   const std::vector<std::string> shown = shown_media_keys(app);
 

@@ -25,7 +25,7 @@ base::Result<DocumentWindow> setup_window_compositor(std::shared_ptr<platform::O
   record.window = std::move(window);
   record.layout = present::Layout::single_pane(present::PaneContent{});
   record.remembered_layout = std::move(remembered_layout);
-  record.timeline_visibility = timeline;
+  record.timeline.visibility = timeline;
   record.serial = serial;
   record.minimised_checked_at = now;
   record.retry_redraw_at = now;

@@ -15,6 +15,7 @@
 #include "present/interop/frame_importer.h"
 #include "present/layout/layout.h"
 #include "present/media_pane/overlay_placement.h"
+#include "present/timeline/timeline_state.h"
 #include "tavio/app/frame_stats.h"
 #include "tavio/app/redraw_pacing.h"
 #include "tavio/app/window_placement.h"
@@ -88,7 +89,8 @@ struct DocumentWindow {
   bool layout_save = false;
   std::uint16_t modifiers = 0;
   std::optional<TypingKey> typing_key;
-  TimelineVisibility timeline_visibility = TimelineVisibility::Full;
+  // The timeline strip: its view, visibility, selection and gestures.
+  present::TimelineState timeline;
 };
 
 // Builds the record of a new OS window: its drawing size, GUI and compositor; its layout is

@@ -35,8 +35,8 @@ FrameInputs build_frame_inputs(App& app, DocumentWindow& window, platform::Insta
   FrameInputs inputs;
   inputs.document_open = app.document.has_value();
   if (app.loader) inputs.loading_layout = loading_layout(app, window);
-  inputs.timeline_visibility = window.timeline_visibility;
-  inputs.timeline_shown = window.timeline_visibility != TimelineVisibility::Hidden;
+  inputs.timeline_visibility = window.timeline.visibility;
+  inputs.timeline_shown = window.timeline.visibility != TimelineVisibility::Hidden;
   if (app.document) {
     const OpenDocument& document = *app.document;
     inputs.playback_rate = document.clock.rate;

@@ -92,7 +92,7 @@ int window_kind_of(const App&, platform::WindowId) {
 KeyContext key_context(const App& app, const DocumentWindow& window) {
   KeyContext context;
   context.text_field_focused = window.gui && window.gui->wants_text_input();
-  context.timeline_visibility = window.timeline_visibility;
+  context.timeline_visibility = window.timeline.visibility;
   if (!app.document) return context;
   const OpenDocument& document = *app.document;
   context.timeline = &document.model.timeline;

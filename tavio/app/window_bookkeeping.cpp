@@ -66,7 +66,7 @@ void snapshot_open_windows(App& app) {
     }
     record.layout = window.remembered_layout;
     record.frame = frame_array(window_frame(*window.window));
-    record.timeline = window.timeline_visibility;
+    record.timeline = window.timeline.visibility;
     records.push_back(std::move(record));
   }
   app.state.windows = std::move(records);

@@ -4,33 +4,14 @@
 
 #include "base/utf8.h"
 #include "datasource/document/stored_path.h"
+#include "tavio/app/commands/file_pickers.h"
 
 namespace tavio {
-namespace {
-
-const platform::FileFilter kVideoFiles{"Video files",
-                                       {"*.mp4", "*.mov", "*.m4v", "*.avi", "*.mkv", "*.mts", "*.m2ts", "*.mpg",
-                                        "*.mpeg", "*.3gp", "*.webm"}};
-const platform::FileFilter kAudioFiles{"Audio files",
-                                       {"*.wav", "*.m4a", "*.mp3", "*.aac", "*.aif", "*.aiff", "*.caf", "*.flac"}};
-const platform::FileFilter kPhotoFiles{"Photos", {"*.jpg", "*.jpeg", "*.png", "*.tif", "*.tiff"}};
-const platform::FileFilter kAllFiles{"All files", {"*.*"}};
-
-// Everything the import can place: videos, sound and photos.
-platform::FileFilter media_files_filter() {
-  platform::FileFilter media{"Media files", {}};
-  for (const platform::FileFilter* part : {&kVideoFiles, &kAudioFiles, &kPhotoFiles}) {
-    media.patterns.insert(media.patterns.end(), part->patterns.begin(), part->patterns.end());
-  }
-  return media;
-}
-
-}  // namespace
 
 std::vector<std::filesystem::path> pick_media_files(platform::Dialogs& dialogs, const platform::OsWindow* owner) {
   platform::OpenRequest request;
   request.ok_label = "Add";
-  request.filters = {media_files_filter(), kAllFiles};
+  request.filters = {media_files_filter(), all_files_filter()};
   request.multiple = true;
   request.owner = owner;
   return dialogs.pick_open(request);
@@ -54,7 +35,7 @@ std::vector<std::filesystem::path> pick_replacement_file(platform::Dialogs& dial
   request.title = fmt::format("Locate the missing {} file \u201c{}\u201d", audio ? "audio" : "video",
                               base::utf8_lossy(name));
   request.ok_label = "Locate";
-  request.filters = {audio ? kAudioFiles : kVideoFiles};
+  request.filters = {audio ? audio_files_filter() : video_files_filter()};
   request.multiple = true;
   request.owner = owner;
   return dialogs.pick_open(request);

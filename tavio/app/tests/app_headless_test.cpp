@@ -162,7 +162,7 @@ TEST_F(AppHeadlessTest, SecondResumeCreatesNothing) {
     EXPECT_NE(app.last_focused_window, app.main_window);
     EXPECT_EQ(app.windows_in_order().front(), *app.main_window);
     const DocumentWindow& view = app.windows.at(*app.last_focused_window);
-    EXPECT_EQ(view.timeline_visibility, TimelineVisibility::Hidden);
+    EXPECT_EQ(view.timeline.visibility, TimelineVisibility::Hidden);
     EXPECT_EQ(view.surface_config.width, 700u);
     EXPECT_EQ(view.serial, 1u);
   }
