@@ -61,11 +61,11 @@ std::string positions_text(const std::vector<std::size_t>& positions) {
   return fmt::format("[{}]", fmt::join(positions, ", "));
 }
 
-}  // namespace
-
 std::string groups_left_message(const std::vector<std::string>& keys) {
   return fmt::format("{} media group(s) left the document: {}", keys.size(), fmt::join(keys, ", "));
 }
+
+}  // namespace
 
 void apply_media_changes(App& app) {
   const std::vector<std::string> shown = shown_media_keys(app);

@@ -32,7 +32,4 @@ struct TimeEditTargets {
 std::optional<TimeEditTargets> collect_time_edit_targets(const std::optional<OpenDocument>& document, std::size_t g,
                                                          const std::vector<std::size_t>& positions);
 
-// "{n} media group(s) left the document: {keys}".
-std::string groups_left_message(const std::vector<std::string>& keys);
-
 }  // namespace tavio
