@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "base/log.h"
+#include "tavio/app/chrome/gui_text.h"
 #include "tavio/app/export/export_queue_host.h"
 #include "tavio/app/export_parallel.h"
 #include "tavio/app/panes/media/imgui_overlay_painter.h"
 #include "tavio/app/window_bookkeeping.h"
-#include "tavio/app/window_ui.h"
 #include "tavio/platform/fonts.h"
 #include "tavio/state/storage.h"
 
@@ -89,7 +89,7 @@ void App::resumed(platform::EventLoop& loop) {
   context.importer = present::make_frame_importer(context.gl->device());
   auto font_files = platform::find_gui_fonts();
   if (!font_files) return fail(loop, "fonts: " + font_files.error());
-  auto fonts = platform::GuiFonts::load(*font_files, kGuiFontSizes, overlay_gui_font());
+  auto fonts = platform::GuiFonts::load(*font_files, kProportionalFontSizes, kMonospaceFontSizes, overlay_gui_font());
   if (!fonts) return fail(loop, "fonts: " + fonts.error());
   context.fonts = std::move(*fonts);
 

@@ -9,10 +9,10 @@
 #include "tavio/app/app.h"
 #include "tavio/app/capture.h"
 #include "tavio/app/compositor.h"
-#include "tavio/app/frame_inputs.h"
+#include "tavio/app/chrome/document_window_ui.h"
+#include "tavio/app/chrome/panel_seams.h"
 #include "tavio/app/playback.h"
 #include "tavio/app/window_bookkeeping.h"
-#include "tavio/app/window_ui.h"
 #include "tavio/state/storage.h"
 
 namespace tavio {
@@ -56,14 +56,16 @@ void App::redraw_window(platform::EventLoop& loop, WindowId id) {
   }
 
   const Instant now = loop.now();
-  const FrameInputs inputs = build_frame_inputs(*this, window, now);
+  WindowPassInputs inputs = build_window_pass_inputs(*this, id, now);
 
   if (auto status = window.gui->begin_frame(); !status) {
     base::log("tavio", "{}", status.error());
     return;
   }
-  document_window_ui(inputs, *gpu->fonts);
+  document_window_ui(inputs, GuiText(*gpu->fonts));
   const platform::GuiFrameOutput output = window.gui->end_frame();
+  for (Action& action : inputs.actions) pending_actions.push_back({WindowTarget{id}, std::move(action)});
+  start_export_request(*this);
 
   if (std::exchange(window.layout_changed, false)) snapshot_open_windows(*this);
   if (std::exchange(window.layout_save, false)) save_app_state(state);

@@ -65,12 +65,18 @@ base::Result<ImFont*> add_font(ImFontAtlas& atlas, const std::string& path, floa
 
 base::Result<std::shared_ptr<GuiFonts>> GuiFonts::load(const FontFiles& files, std::vector<float> sizes,
                                                        std::optional<MemoryFont> overlay) {
-  if (sizes.empty()) return base::make_error("fonts: no font size asked for");
+  return load(files, sizes, sizes, overlay);
+}
+
+base::Result<std::shared_ptr<GuiFonts>> GuiFonts::load(const FontFiles& files, const std::vector<float>& proportional,
+                                                       const std::vector<float>& monospace,
+                                                       std::optional<MemoryFont> overlay) {
+  if (proportional.empty()) return base::make_error("fonts: no font size asked for");
   std::shared_ptr<GuiFonts> fonts(new GuiFonts());
   fonts->atlas_ = std::make_unique<ImFontAtlas>();
   ImFontAtlas& atlas = *fonts->atlas_;
   for (FontStyle style : {FontStyle::Proportional, FontStyle::Monospace}) {
-    for (float size : sizes) {
+    for (float size : style == FontStyle::Proportional ? proportional : monospace) {
       if (!(size >= 4 && size <= 200)) return base::make_error(fmt::format("fonts: size {} is out of range", size));
       const bool mono = style == FontStyle::Monospace;
       auto base_font = add_font(atlas, mono ? files.monospace : files.proportional, size,

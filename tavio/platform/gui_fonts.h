@@ -29,9 +29,14 @@ struct MemoryFont {
 
 class GuiFonts {
  public:
-  // `sizes` in pixels; the first proportional size is the GUI's default font.
+  // `sizes` in pixels, the same for both styles; the first size is the GUI's default font.
   // `overlay`, when given, is the metrics overlay's own font (Latin text and digits).
   static base::Result<std::shared_ptr<GuiFonts>> load(const FontFiles& files, std::vector<float> sizes,
+                                                       std::optional<MemoryFont> overlay = std::nullopt);
+  // The proportional and the monospace sizes apart; the first proportional size is the GUI's
+  // default font.
+  static base::Result<std::shared_ptr<GuiFonts>> load(const FontFiles& files, const std::vector<float>& proportional,
+                                                       const std::vector<float>& monospace,
                                                        std::optional<MemoryFont> overlay = std::nullopt);
   ~GuiFonts();
   GuiFonts(const GuiFonts&) = delete;

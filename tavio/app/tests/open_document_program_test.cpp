@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "tavio/app/frame_inputs.h"
+#include "tavio/app/chrome/window_pass_inputs.h"
 #include "tavio/app/tests/support/program_run.h"
-#include "tavio/app/tests/support/window_ui_render.h"
+#include "tavio/app/tests/support/gui_render.h"
+#include "present/layout/layout.h"
 #include "present/presentation_model.h"
 #include "tavio/state/storage.h"
 
@@ -53,23 +54,6 @@ class OpenDocumentProgramTest : public ::testing::Test {
   fs::path dir_;
 };
 
-// The share of `reference`'s pixels in rows [top, bottom) that the capture has exactly alike.
-double share_alike(const testing::PpmImage& capture, const testing::PpmImage& reference, std::uint32_t top,
-                   std::uint32_t bottom, bool lit_only) {
-  std::size_t counted = 0;
-  std::size_t alike = 0;
-  for (std::uint32_t y = top; y < bottom; ++y) {
-    for (std::uint32_t x = 0; x < reference.width; ++x) {
-      const std::uint8_t* r = reference.at(x, y);
-      if (lit_only && r[0] < 128 && r[1] < 128 && r[2] < 128) continue;
-      ++counted;
-      const std::uint8_t* c = capture.at(x, y);
-      alike += (c[0] == r[0] && c[1] == r[1] && c[2] == r[2]) ? 1 : 0;
-    }
-  }
-  return counted == 0 ? 0.0 : static_cast<double>(alike) / static_cast<double>(counted);
-}
-
 TEST_F(OpenDocumentProgramTest, SampleOpensIntoTheWindowAndItsStateIsRestoredNextRun) {
   const ProgramRun first = run({"--offscreen", "--secs", "2", "--capture", "shot", "--capture-dir", dir_.string(),
                                 "samples/race.tvd3"});
@@ -82,27 +66,21 @@ TEST_F(OpenDocumentProgramTest, SampleOpensIntoTheWindowAndItsStateIsRestoredNex
   EXPECT_NE(first.out.find("\n  unresolved media: /media/sailing/2024-06-15/GX020042.MP4\n"), std::string::npos)
       << first.out;
 
-  // The top bar reads the title and the initial playhead in the event's zone, exactly as the
-  // window's own drawing of those texts looks; the welcome text is nowhere.
+  // The transport bar fills the bottom rows; the missing sample file is announced at the top
+  // in its warning colour; the bar the window once had across its top is gone.
   const testing::PpmImage capture = testing::read_ppm(dir_ / "shot.ppm");
   ASSERT_EQ(capture.width, 1280u);
+  ASSERT_EQ(capture.height, 760u);
+  EXPECT_GT(capture.count_near(230, 170, 60, 40, 0, 30), 20u);
+  EXPECT_EQ(capture.count_near(230, 170, 60, 40, 30, 760), 0u);
+  EXPECT_EQ(capture.count(38, 38, 42, 0, 34), 0u);
+  EXPECT_GT(capture.lit(730, 760), 50u);
   auto model = present::load_presentation_model(kSource / "samples" / "race.tvd3", {});
   ASSERT_TRUE(model.ok()) << model.error();
-  FrameInputs opened;
-  opened.document_open = true;
-  opened.document_title = "Fjord Runner";
-  opened.playhead_text = playhead_text(model->timeline.initial_playhead(), model->timeline.zone);
+  const std::string readout = playhead_text(model->timeline.initial_playhead(), model->timeline.zone);
   // The sample's race is sailed off Kiel in June: Berlin's summer time.
-  EXPECT_EQ(opened.playhead_text->substr(0, 11), "2024-06-15 ");
-  EXPECT_EQ(opened.playhead_text->substr(21), " +02:00") << *opened.playhead_text;
-  ASSERT_TRUE(testing::render_window_ui(opened, 1280, 760, dir_, "opened"));
-  const testing::PpmImage reference = testing::read_ppm(dir_ / "opened.ppm");
-  const auto bar = static_cast<std::uint32_t>(kTopBarHeight);
-  EXPECT_EQ(share_alike(capture, reference, 0, bar, false), 1.0);
-  ASSERT_TRUE(testing::render_window_ui(FrameInputs{}, 1280, 760, dir_, "welcome"));
-  const testing::PpmImage welcome = testing::read_ppm(dir_ / "welcome.ppm");
-  EXPECT_LT(share_alike(capture, welcome, bar, 760, true), 0.2);
-  EXPECT_GT(share_alike(welcome, welcome, bar, 760, true), 0.99);
+  EXPECT_EQ(readout.substr(0, 11), "2024-06-15 ");
+  EXPECT_EQ(readout.substr(21), " +02:00") << readout;
 
   // The state names the document by its absolute path and remembers the media pane.
   const AppState saved = load_app_state_from(dir_);

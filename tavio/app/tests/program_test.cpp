@@ -52,24 +52,25 @@ TEST_F(ProgramTest, OffscreenCaptureWritesTheWindowAsPpm) {
     return std::array<int, 3>{static_cast<unsigned char>(file[at]), static_cast<unsigned char>(file[at + 1]),
                               static_cast<unsigned char>(file[at + 2])};
   };
-  // The top bar runs along the top rows (not the bottom: rows are written top first).
+  // The window is drawn in its panels' fill, with no bar across the top rows (rows are
+  // written top first); the welcome text stands in the pane area and the hint of how to open a
+  // document in the transport bar along the bottom rows.
   for (int x : {0, 640, 1279}) {
-    EXPECT_EQ(pixel(x, 0), (std::array<int, 3>{38, 38, 42}));
-    EXPECT_EQ(pixel(x, 20), (std::array<int, 3>{38, 38, 42}));
+    EXPECT_EQ(pixel(x, 0), (std::array<int, 3>{15, 15, 15}));
+    EXPECT_EQ(pixel(x, 20), (std::array<int, 3>{15, 15, 15}));
   }
-  EXPECT_EQ(pixel(640, 759), (std::array<int, 3>{0, 0, 0}));
-  EXPECT_EQ(pixel(640, 40), (std::array<int, 3>{0, 0, 0}));
-  // The welcome text is drawn in the pane area, below the top bar and above the bottom.
+  int lit_top = 0;
   int lit_text = 0;
   int lit_bottom = 0;
-  for (int y = 34; y < 760; ++y) {
+  for (int y = 0; y < 760; ++y) {
     for (int x = 0; x < 1280; ++x) {
       const auto p = pixel(x, y);
-      if (p[0] > 128 && p[1] > 128 && p[2] > 128) ++(y < 500 ? lit_text : lit_bottom);
+      if (p[0] > 128 && p[1] > 128 && p[2] > 128) ++(y < 34 ? lit_top : y < 500 ? lit_text : lit_bottom);
     }
   }
+  EXPECT_EQ(lit_top, 0);
   EXPECT_GT(lit_text, 500);
-  EXPECT_EQ(lit_bottom, 0);
+  EXPECT_GT(lit_bottom, 50);
 }
 
 TEST_F(ProgramTest, CaptureIntoAMissingFolderEndsWithCodeOne) {

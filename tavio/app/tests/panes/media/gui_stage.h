@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "gpu/readback.h"
+#include "tavio/app/chrome/gui_text.h"
 #include "tavio/app/panes/media/imgui_overlay_painter.h"
-#include "tavio/app/window_ui.h"
 #include "tavio/platform/fonts.h"
 #include "tavio/platform/gui_window.h"
 #include "tavio/platform/os_window.h"
@@ -98,7 +98,7 @@ inline std::optional<GuiStage> open_gui_stage(std::uint32_t width, std::uint32_t
   if (!window.ok() || !gl.ok() || !files.ok()) return ADD_FAILURE() << "no offscreen window", std::nullopt;
   stage.window = *window;
   stage.gl = *gl;
-  auto fonts = platform::GuiFonts::load(*files, kGuiFontSizes,
+  auto fonts = platform::GuiFonts::load(*files, kProportionalFontSizes, kMonospaceFontSizes,
                                         overlay_font ? std::optional(overlay_gui_font()) : std::nullopt);
   if (!fonts.ok()) return ADD_FAILURE() << fonts.error(), std::nullopt;
   stage.fonts = *fonts;

@@ -1,0 +1,81 @@
+#include "tavio/app/chrome/document_window_ui.h"
+
+#include <algorithm>
+
+#include "tavio/app/app.h"
+#include "tavio/app/chrome/floating_panels.h"
+#include "tavio/app/chrome/missing_media_bar.h"
+#include "tavio/app/chrome/panel_seams.h"
+#include "tavio/app/chrome/timeline_ui.h"
+#include "tavio/app/chrome/transport_panel.h"
+#include "tavio/app/panes/window_panes.h"
+
+namespace tavio {
+namespace {
+
+// The toolkit's least height of a bottom panel.
+constexpr float kTransportMinHeight = 20.0f;
+
+// The panels' heights are known before anything is drawn, so every pass lays the window out
+// for what it draws in that pass.
+WindowRegions lay_out(const WindowPassInputs& inputs) {
+  const float bars = ImGui::GetFrameHeight() + 2.0f * kPanelPaddingY;
+  const float transport = std::max(kTransportMinHeight, bars);
+  float timeline = 0.0f;
+  if (inputs.timeline_shown && inputs.document_open) {
+    timeline = timeline_height(inputs.app, inputs.window) + 2.0f * kPanelPaddingY;
+  } else if (inputs.timeline_shown && inputs.pending_load) {
+    timeline = kTimelineLoadingHeight + 2.0f * kPanelPaddingY;
+  }
+  const float missing = inputs.document_open && !inputs.missing_media.empty() ? bars : 0.0f;
+  return window_regions(gui_work_area(), transport, timeline, missing);
+}
+
+}  // namespace
+
+WindowRegions document_window_ui(WindowPassInputs& inputs, const GuiText& text) {
+  App& app = inputs.app;
+  const platform::WindowId id = inputs.window;
+  const bool popup = window_has_floating_panel(app, id) || popup_open();
+  const WindowRegions regions = lay_out(inputs);
+
+  begin_edge_panel("transport", regions.transport, true);
+  transport_panel(inputs, text);
+  ImGui::End();
+
+  if (regions.timeline.height() > 0.0f) {
+    begin_edge_panel("timeline", regions.timeline, true);
+    if (inputs.document_open) {
+      timeline_ui(app, id, popup, inputs.actions);
+    } else {
+      timeline_loading_text(text);
+    }
+    ImGui::End();
+  }
+
+  if (regions.missing_media.height() > 0.0f) {
+    begin_edge_panel("missing_media", regions.missing_media, false);
+    missing_media_bar(inputs.missing_media, inputs.actions);
+    ImGui::End();
+  }
+
+  begin_fixed_panel("pane_area", regions.central, ImVec2(0.0f, 0.0f));
+  draw_window_panes({app, text, id, regions.central.min, regions.central.max, inputs.document_open,
+                     inputs.pending_load, inputs.missing_media, inputs.actions});
+  ImGui::End();
+
+  if (inputs.document_open) {
+    media_offset_control(app, text, id, inputs.actions);
+    metrics_editor_window(app, text, id, inputs.actions);
+    add_comment_panel(app, text, id, inputs.actions);
+  }
+  if (dialog_window(app) == id) {
+    if (export_dialog_open(app)) {
+      export_dialog_panel(app, text, topmost_floating_panel(app, id) == FloatingPanel::ExportDialog);
+    }
+    if (photo_export_summary_panel(app, text)) clear_photo_export_summary(app);
+  }
+  return regions;
+}
+
+}  // namespace tavio

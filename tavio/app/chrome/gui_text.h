@@ -1,0 +1,60 @@
+#pragma once
+// The fonts the window chrome draws with and the measure of a text in one of them. The width
+// plans of the bars measure through `TextMeasurer`, so they can be worked out without a GUI.
+
+#include <imgui.h>
+
+#include <string_view>
+#include <vector>
+
+#include "tavio/platform/gui_fonts.h"
+
+namespace tavio {
+
+// The sizes in the GUI's font atlas, in points. The first proportional size is the default text.
+inline const std::vector<float> kProportionalFontSizes = {14.0f, 16.0f, 9.0f, 10.0f, 11.0f, 12.0f, 13.0f};
+inline const std::vector<float> kMonospaceFontSizes = {14.0f, 16.0f, 9.0f, 12.0f};
+
+struct FontChoice {
+  platform::FontStyle style = platform::FontStyle::Proportional;
+  float size = 14.0f;
+};
+
+inline constexpr FontChoice proportional(float size) { return {platform::FontStyle::Proportional, size}; }
+inline constexpr FontChoice monospace(float size) { return {platform::FontStyle::Monospace, size}; }
+
+class TextMeasurer {
+ public:
+  virtual ~TextMeasurer() = default;
+  // The width in points of `text` laid out on one line in `font`.
+  virtual float width(std::string_view text, FontChoice font) const = 0;
+};
+
+// Measures and draws with the GUI's atlas.
+class GuiText final : public TextMeasurer {
+ public:
+  explicit GuiText(const platform::GuiFonts& fonts) : fonts_(fonts) {}
+  float width(std::string_view text, FontChoice font) const override;
+  // The atlas font of that choice (the nearest loaded size).
+  ImFont* font(FontChoice choice) const;
+
+ private:
+  const platform::GuiFonts& fonts_;
+};
+
+// The choice's font for the GUI calls of its scope.
+class ScopedFont {
+ public:
+  ScopedFont(const GuiText& text, FontChoice choice);
+  ~ScopedFont();
+  ScopedFont(const ScopedFont&) = delete;
+  ScopedFont& operator=(const ScopedFont&) = delete;
+
+ private:
+  bool pushed_ = false;
+};
+
+// Whether a popup or menu of the GUI is open in the current context.
+bool popup_open();
+
+}  // namespace tavio

@@ -1,0 +1,35 @@
+#pragma once
+// The floating panels and bars of a document window that other parts of the program draw, as
+// the window pass calls them. Until a part lands its panel here is closed and draws nothing.
+
+#include <vector>
+
+#include "tavio/app/chrome/gui_text.h"
+#include "tavio/app/commands/action.h"
+#include "tavio/platform/event_loop.h"
+
+namespace tavio {
+
+class App;
+
+// Open states.
+bool metrics_editor_open(const App& app, platform::WindowId window);
+bool add_comment_open(const App& app, platform::WindowId window);
+bool export_dialog_open(const App& app);
+bool photo_export_summary_open(const App& app);
+
+// The window's floating panels, drawn after the panes while a document is open.
+void media_offset_control(App& app, const GuiText& text, platform::WindowId window, std::vector<Action>& actions);
+void metrics_editor_window(App& app, const GuiText& text, platform::WindowId window, std::vector<Action>& actions);
+void add_comment_panel(App& app, const GuiText& text, platform::WindowId window, std::vector<Action>& actions);
+
+// The application's dialogs, drawn in its dialog window only. The export dialog's frame runs
+// its body and leaves the outcome for the launch after the pass; the summary reports whether
+// it was dismissed in this frame (the caller then clears it).
+void export_dialog_panel(App& app, const GuiText& text, bool escape_allowed);
+bool photo_export_summary_panel(App& app, const GuiText& text);
+void clear_photo_export_summary(App& app);
+// After the pass: starts what the export dialog asked for, if anything.
+void start_export_request(App& app);
+
+}  // namespace tavio
