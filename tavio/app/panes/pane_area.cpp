@@ -181,7 +181,7 @@ void draw_document_panes(App& app, platform::WindowId id, DocumentWindow& window
 
   update_active_pane(window, leaves);
   // With a single pane no pane counts as active.
-  const std::optional<std::uint64_t> active = leaves.size() >= 2 ? window.active_pane : std::nullopt;
+  const bool outline_active = leaves.size() >= 2;
 
   const double playhead = app.document ? app.document->clock.now() : 0.0;
   const bool after_gun = app.document ? after_gun_at(*app.document, playhead) : true;
@@ -209,7 +209,7 @@ void draw_document_panes(App& app, platform::WindowId id, DocumentWindow& window
     present::record_paint_time(window.paint_history, leaf.pane, app.seconds_since_start(platform::Clock::now()),
                                duration);
 
-    if (active == leaf.pane) stroke_active_outline(frame.inner);
+    if (outline_active && window.active_pane == leaf.pane) stroke_active_outline(frame.inner);
     pane_drop_zone(frame.body, leaf.pane, actions);
     ImGui::PopID();
   }
