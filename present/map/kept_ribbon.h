@@ -4,9 +4,12 @@
 // a kept mesh is drawn again with a rotation and a shift instead of being built anew.
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "present/map/kept_thinning.h"
 #include "present/map/projection.h"
 #include "present/map/ribbon.h"
 #include "present/map/track_colouring.h"
@@ -50,5 +53,17 @@ std::vector<RibbonPiece> split_ribbon(const RibbonMesh& mesh, std::uint32_t max_
 // meshed) only when the colouring, the scale or the feather changed. True when rebuilt.
 bool keep_ribbon(std::optional<KeptRibbon>& slot, const TrackColouring& colouring, const BoatTrackColours& entry,
                  const MapView& view, float feather);
+
+}  // namespace present
+
+namespace present {
+
+// What a map pane keeps between frames beside its view: its track colouring, each coloured
+// boat's kept ribbon and each long plain tail's thinning, by boat key.
+struct MapPaneCache {
+  std::optional<TrackColouring> colouring;
+  std::map<std::string, std::optional<KeptRibbon>> ribbons;
+  std::map<std::string, std::optional<KeptThinning>> thinnings;
+};
 
 }  // namespace present

@@ -18,6 +18,12 @@ bool selected(std::span<const std::string> selection, const std::string& key) {
   return std::find(selection.begin(), selection.end(), key) != selection.end();
 }
 
+const KeptThinning* thinning_of(const TrackingRegion& region, const MapBoat& boat, const TrackWindow& w) {
+  if (region.thinnings == nullptr || w.before.size() + w.after.size() <= kThinTailPoints) return nullptr;
+  const auto found = region.thinnings->find(boat.key);
+  return found != region.thinnings->end() && found->second ? &*found->second : nullptr;
+}
+
 void store_free(MapViewState& state, const MapView& view) {
   state.free_view = MapViewState::FreeView{view.centre.x, view.centre.y, view.scale};
 }
@@ -30,7 +36,14 @@ MercatorBounds tracking_bounds(const MapData& data, const TrackingRegion& region
     if (!selected(region.selection, boat.key)) continue;
     if (region.follow == MapFollow::BoatsAndCourse) {
       const TrackWindow w = track_window_at(boat, region.t, region.before, region.after);
-      for (const TrackPoint* p : tail_points(w)) bounds.include(p->lat, p->lon);
+      const KeptThinning* thinning = thinning_of(region, boat, w);
+      if (thinning) {
+        const ThinnedTail tail = thinned_tail(boat, w, *thinning);
+        for (const TrackPoint* p : tail.back) bounds.include(p->lat, p->lon);
+        for (const TrackPoint* p : tail.ahead) bounds.include(p->lat, p->lon);
+      } else {
+        for (const TrackPoint* p : tail_points(w)) bounds.include(p->lat, p->lon);
+      }
     } else if (const auto at = track_position_at(boat, region.t)) {
       bounds.include_radius(at->lat, at->lon, kBoatsOnlyRadiusM);
     }

@@ -3,12 +3,14 @@
 // pointer does to it, the region tracking fits, the boats' labels stacked so they never
 // overlap, the marker of a boat, dashed tails and the status line.
 
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "present/layout/pane_options.h"
+#include "present/map/kept_thinning.h"
 #include "present/map/map_data.h"
 #include "present/map/map_view_state.h"
 #include "present/map/projection.h"
@@ -30,6 +32,8 @@ struct TrackingRegion {
   MapFollow follow = MapFollow::BoatsAndCourse;
   const MapCourse* race = nullptr;
   LegSelection leg;
+  // Kept thinnings of long tails by boat key: such tails add their kept points only.
+  const std::map<std::string, std::optional<KeptThinning>>* thinnings = nullptr;
 };
 MercatorBounds tracking_bounds(const MapData& data, const TrackingRegion& region, double bearing);
 

@@ -197,3 +197,38 @@ TEST(MapFrame, ATwentyMetreZoneIsDrawnOnlyPastFivePixels) {
 
 }  // namespace
 }  // namespace present
+
+namespace present {
+namespace {
+
+TEST(KeptThinning, LongTailsKeepTheirEndsAndPointsAPointApart) {
+  MapBoat boat;
+  boat.key = "a";
+  for (int i = 0; i <= 20000; ++i) boat.points.push_back({std::nullopt, i * 0.1, 43.0, 5.0 + i * 1e-6});
+  std::optional<KeptThinning> kept;
+  const double scale = 3e6;  // 1e-6° of longitude is about 0.008 points: ~120 points a kept step
+  ASSERT_TRUE(keep_thinning(kept, boat, scale, 1));
+  EXPECT_LT(kept->kept.size(), 200u);
+  EXPECT_EQ(kept->kept.front(), 0u);
+  EXPECT_EQ(kept->kept.back(), 20000u);
+  for (std::size_t k = 1; k + 1 < kept->kept.size(); ++k) {
+    const MapPoint a = mercator_unit(43.0, boat.points[kept->kept[k - 1]].lon);
+    const MapPoint b = mercator_unit(43.0, boat.points[kept->kept[k]].lon);
+    EXPECT_GE((b.x - a.x) * scale, 1.0);
+  }
+  // The same quarter octave keeps it; another model or scale step rebuilds it.
+  EXPECT_FALSE(keep_thinning(kept, boat, scale * 1.05, 1));
+  EXPECT_TRUE(keep_thinning(kept, boat, scale * 1.5, 1));
+  EXPECT_TRUE(keep_thinning(kept, boat, scale * 1.5, 2));
+  // A tail keeps its interpolated ends and the point at t.
+  const TrackWindow w = track_window_at(boat, 1000.05, 600, 15);
+  const ThinnedTail tail = thinned_tail(boat, w, *kept);
+  EXPECT_DOUBLE_EQ(tail.back.front()->time, 400.05);
+  EXPECT_EQ(tail.back.back()->time, 1000.05);
+  EXPECT_EQ(tail.ahead.front()->time, 1000.05);
+  EXPECT_DOUBLE_EQ(tail.ahead.back()->time, 1015.05);
+  EXPECT_LT(tail.back.size(), 100u);
+}
+
+}  // namespace
+}  // namespace present

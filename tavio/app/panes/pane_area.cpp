@@ -9,6 +9,7 @@
 #include "present/map/track_queries.h"
 #include "present/panes/pane_frame.h"
 #include "tavio/app/app.h"
+#include "tavio/app/panes/map/map_pane.h"
 #include "tavio/app/panes/media/media_pane.h"
 #include "tavio/app/panes/media/media_pane_source.h"
 #include "tavio/app/panes/media/media_status_panel.h"
@@ -137,8 +138,13 @@ void add_media_header_inputs(const OpenDocument& document, const DocumentWindow&
 // The body by the pane's kind. Map, chart, number and comments bodies are drawn by their own
 // pane code; until each exists its body stays blank.
 void draw_body(App& app, platform::WindowId id, std::uint64_t pane, const present::PaneContent& content,
-               present::Rect body, std::vector<Action>& actions) {
-  if (content.kind() == PaneKind::Empty) {
+               present::Rect body, const PaneSetup& setup, std::vector<Action>& actions) {
+  if (content.kind() == PaneKind::Map) {
+    const present::PaneState* leaf = app.windows.at(id).layout.leaf(pane);
+    draw_map_pane(app, id, {pane, body, setup.window, setup.bearing ? &*setup.bearing : nullptr,
+                            setup.colouring ? &*setup.colouring : nullptr, setup.show_overlay.value_or(true),
+                            leaf ? leaf->metrics : present::MetricSet::default_pane()});
+  } else if (content.kind() == PaneKind::Empty) {
     draw_area_status(fonts_of(app), body, present::media_status::Empty{true}, actions);
   } else if (content.is_media()) {
     const present::PaneState* leaf = app.windows.at(id).layout.leaf(pane);
@@ -200,7 +206,10 @@ void draw_document_panes(App& app, platform::WindowId id, DocumentWindow& window
     const present::PaneFrame frame = present::pane_frame(leaf.rect);
     ImGui::PushOverrideID(pane_scoped_id("pane", leaf.pane));
 
-    const PaneSetup setup = pane_setup(&window.layout, leaf.pane, *content, inputs.lists, false, adjuster_pane);
+    const auto map_view = window.map_views.find(leaf.pane);
+    const bool free_view = map_view != window.map_views.end() && map_view->second.free_view.has_value();
+    PaneSetup setup = pane_setup(&window.layout, leaf.pane, *content, inputs.lists, free_view, adjuster_pane);
+    if (content->kind() == PaneKind::Map) map_pane_choices(app, window, leaf.pane, setup.bearing, setup.colouring);
     if (setup.adjuster_here) window.offset_adjuster.anchor = frame.body;
     PaneHeaderInput header = header_input(app, inputs, leaf.pane, *content, setup, after_gun);
     if (content->is_media() && app.document) {
@@ -209,7 +218,7 @@ void draw_document_panes(App& app, platform::WindowId id, DocumentWindow& window
     draw_pane_header_bar(frame.header, std::move(header), actions);
 
     const auto body_started = std::chrono::steady_clock::now();
-    draw_body(app, id, leaf.pane, *content, frame.body, actions);
+    draw_body(app, id, leaf.pane, *content, frame.body, setup, actions);
     const double duration = std::chrono::duration<double>(std::chrono::steady_clock::now() - body_started).count();
     present::record_paint_time(window.paint_history, leaf.pane, app.seconds_since_start(platform::Clock::now()),
                                duration);
