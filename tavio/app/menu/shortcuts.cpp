@@ -13,6 +13,14 @@ std::uint16_t modifier_set(std::uint16_t sdl_modifiers) {
   return set;
 }
 
+std::optional<Accelerator> accelerator_for_menu_id(std::string_view id) {
+  if (id == "app.quit") return std::nullopt;
+  for (const MenuShortcut& row : SHORTCUTS) {
+    if (row.id == id) return Accelerator{static_cast<std::uint16_t>(KMOD_CTRL | row.extra_modifiers), row.key};
+  }
+  return std::nullopt;
+}
+
 std::optional<Action> action_for_shortcut(char32_t typed, std::uint16_t modifiers,
                                           const std::vector<std::string>& recent) {
   if (typed >= U'A' && typed <= U'Z') typed += U'a' - U'A';

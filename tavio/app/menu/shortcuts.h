@@ -12,6 +12,7 @@
 #include <SDL.h>
 
 #include "tavio/app/commands/action.h"
+#include "tavio/app/menu/menu_layer.h"
 
 namespace tavio {
 
@@ -40,6 +41,10 @@ inline constexpr std::array<MenuShortcut, 12> SHORTCUTS{{
 
 // The modifier bits as sets: left and right keys count alike; lock keys are left out.
 std::uint16_t modifier_set(std::uint16_t sdl_modifiers);
+
+// The accelerator shown beside the item of `id`: Ctrl, the row's extra modifiers and its key.
+// None for "app.quit" (Ctrl+Q works, but Exit shows no shortcut) and for ids without a row.
+std::optional<Accelerator> accelerator_for_menu_id(std::string_view id);
 
 // The action of the row whose character is `typed` (capital A-Z lowered) and whose modifiers
 // are exactly Ctrl plus its extra ones; none when no row matches.

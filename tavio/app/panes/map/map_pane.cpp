@@ -154,7 +154,7 @@ void draw_no_data(ImDrawList& list, const platform::GuiFonts* fonts, const prese
 }
 
 // The pointer over the body this frame, through one interaction area.
-present::MapPointer read_pointer(std::uint64_t pane, const present::Rect& body) {
+present::MapPointer read_pointer(const DocumentWindow& window, std::uint64_t pane, const present::Rect& body) {
   present::MapPointer pointer;
   ImGui::SetCursorScreenPos(rect_min(body));
   ImGui::PushOverrideID(pane_scoped_id("map", pane));
@@ -169,8 +169,7 @@ present::MapPointer read_pointer(std::uint64_t pane, const present::Rect& body) 
     pointer.drag_y = io.MouseDelta.y;
   }
   pointer.scroll_y = io.MouseWheel * kScrollPerNotch;
-  // No pinch gesture reaches the pane yet: the wheel is its only zoom.
-  pointer.zoom_delta = 1.0f;
+  pointer.zoom_delta = window.gui ? window.gui->pinch_zoom() : 1.0f;
   if (ImGui::IsMousePosValid()) pointer.hover = present::ScreenPoint{io.MousePos.x, io.MousePos.y};
   return pointer;
 }
@@ -261,7 +260,7 @@ void draw_map_pane(App& app, platform::WindowId id, const MapPaneInputs& in) {
   }
   bool repaint = false;
   present::FrameView frame = present::map_frame_view(state, bounds, rect, bearing, repaint);
-  const present::PointerOutcome pointer = present::apply_map_pointer(state, frame, read_pointer(in.pane, body));
+  const present::PointerOutcome pointer = present::apply_map_pointer(state, frame, read_pointer(window, in.pane, body));
   repaint = repaint || pointer.repaint;
   if (pointer.remove) {
     window.map_views.erase(in.pane);
