@@ -36,7 +36,7 @@ bool badge(const char* id, const std::string& text, float slot_width, const plat
 // A check row drawn disabled when it cannot be chosen, with the hover text of its state.
 bool choice_row(const present::ChoiceRow& row) {
   ImGui::BeginDisabled(!row.enabled);
-  const bool clicked = check_row(row.label.c_str(), row.checked, row.right_text.empty() ? nullptr : row.right_text.c_str());
+  const bool clicked = traced_check_item(row.label.c_str(), row.checked, row.right_text.empty() ? nullptr : row.right_text.c_str());
   item_hover_text(row.enabled, row.hover, row.disabled_hover);
   ImGui::EndDisabled();
   return clicked && row.enabled;
