@@ -64,6 +64,8 @@ void App::redraw_window(platform::EventLoop& loop, WindowId id) {
     base::log("tavio", "{}", status.error());
     return;
   }
+  // Cleared before the pass: what the pass asks to repaint (a timeline gesture) stays asked.
+  window.needs_repaint = false;
   document_window_ui(inputs, GuiText(*gpu->fonts));
   const platform::GuiFrameOutput output = window.gui->end_frame();
   for (Action& action : inputs.actions) pending_actions.push_back({WindowTarget{id}, std::move(action)});
@@ -115,7 +117,6 @@ void App::redraw_window(platform::EventLoop& loop, WindowId id) {
 
   window.frame_times.push(seconds_since_start(loop.now()));
   ++window.frames_drawn;
-  window.needs_repaint = false;
 }
 
 }  // namespace tavio
