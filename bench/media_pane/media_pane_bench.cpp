@@ -63,8 +63,10 @@ void BM_FourMediaPanesGuiWork(benchmark::State& state) {
   double cpu = 0;
   std::uint64_t frames = 0;
   int vertices = 0;
+  std::vector<Action> actions;
   for (auto _ : state) {
     if (!window.gui->begin_frame().ok()) return state.SkipWithError("no GUI pass");
+    actions.clear();
     const ImVec2 size = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(size);
@@ -73,7 +75,7 @@ void BM_FourMediaPanesGuiWork(benchmark::State& state) {
     const double start = thread_cpu_seconds();
     for (std::size_t i = 0; i < panes.size(); ++i) {
       const present::Rect body{float(i % 2) * w, float(i / 2) * h, w, h};
-      draw_media_pane(app, id, panes[i].first, panes[i].second, body, metrics);
+      draw_media_pane(app, id, panes[i].first, panes[i].second, body, metrics, actions);
     }
     cpu += thread_cpu_seconds() - start;
     ++frames;

@@ -3,7 +3,6 @@
 // geometry puts it and the empty pane offering the document's media.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -17,6 +16,7 @@
 #include "tavio/app/tests/support/gui_render.h"
 #include "tavio/app/tests/support/program_run.h"
 #include "tavio/state/storage.h"
+#include "tavio/telemetry/tests/support/scratch_dir.h"
 
 namespace tavio {
 namespace {
@@ -49,31 +49,22 @@ std::optional<std::uint32_t> first_header_row(const testing::PpmImage& image, st
   return std::nullopt;
 }
 
-class PaneAreaProgramTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("tavio-pane-area-program-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "state");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path dir_;
-};
-
-TEST_F(PaneAreaProgramTest, RememberedTwoByTwoLayoutIsDrawnWhereItsGeometryPutsIt) {
+TEST(PaneAreaProgramTest, RememberedTwoByTwoLayoutIsDrawnWhereItsGeometryPutsIt) {
+  const telemetry::testing::ScratchDir scratch("tavio-pane-area-program");
+  const fs::path& dir = scratch.path();
+  fs::create_directories(dir / "state");
   AppState state;
   PersistedWindow window;
   window.layout = two_by_two().to_persisted({});
   state.windows.push_back(window);
-  save_app_state_to(state, dir_ / "state");
+  save_app_state_to(state, dir / "state");
 
   const testing::ProgramRun run = testing::run_tavio(
-      {"--offscreen", "--secs", "2", "--capture", "shot", "--capture-dir", dir_.string(), "samples/race.tvd3"}, dir_,
-      {"ORVAN_TAVIO_STATE_DIR=" + (dir_ / "state").string()}, {}, kSource);
+      {"--offscreen", "--secs", "2", "--capture", "shot", "--capture-dir", dir.string(), "samples/race.tvd3"}, dir,
+      {"ORVAN_TAVIO_STATE_DIR=" + (dir / "state").string()}, {}, kSource);
   ASSERT_EQ(run.code, 0) << run.err;
   EXPECT_NE(run.out.find("(4 leaves)"), std::string::npos) << run.out;
-  const testing::PpmImage shot = testing::read_ppm(dir_ / "shot.ppm");
+  const testing::PpmImage shot = testing::read_ppm(dir / "shot.ppm");
   ASSERT_EQ(shot.width, 1280u);
 
   // The area spans the window's width; its top and height are the chrome's: the first header

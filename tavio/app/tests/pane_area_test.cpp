@@ -2,6 +2,7 @@
 
 #include "present/panes/pane_frame.h"
 #include "present/tests/layout_test_support.h"
+#include "tavio/app/playback.h"
 #include "tavio/app/tests/support/action_text.h"
 #include "tavio/app/tests/support/pane_area_driver.h"
 
@@ -174,6 +175,28 @@ TEST_F(PaneAreaTest, EmptyPaneOffersMediaWhenItsButtonFits) {
   // A body 73 points high leaves no room for the button (it needs 4 points around it).
   open(layout_of(pane(0, PaneKind::Empty), 1), present::Rect{0, 0, 400, 2 + 22 + 73});
   EXPECT_TRUE(d().click(200, 23 + 73 * 0.5f + 22).empty());
+}
+
+TEST_F(PaneAreaTest, MediaPaneBodyAppendsItsRequestsToThePass) {
+  open(layout_of(media_pane(0, "MediaGroup_onboard"), 1), present::Rect{0, 0, 640, 400});
+  ASSERT_TRUE(d().run().turn_until([](App& app) { return app.document->workers_done->load(); }));
+  // Inside the onboard camera's missing file: the body reads "cannot find" over "Locate…".
+  seek_playback(d().app(), 1718448300.0);
+  d().run().turn();
+  d().pass();
+  d().capture();
+  int orange = 0;
+  for (int y = 23; y < 211; ++y) {
+    for (int x = 0; x < 640; ++x) orange += near(d().pixel(x, y), Rgb8{230, 170, 60}, 40) ? 1 : 0;
+  }
+  EXPECT_GT(orange, 30);
+  // The button lies just below the body's centre (y 211); its press is the pass's action.
+  const std::vector<Action> actions = d().click(320, 231);
+  ASSERT_EQ(actions.size(), 1u);
+  const auto* relink = std::get_if<action::RelinkMedia>(&actions[0]);
+  ASSERT_NE(relink, nullptr);
+  EXPECT_EQ(relink->path, "/media/sailing/2024-06-15/GX020042.MP4");
+  EXPECT_TRUE(d().app().pending_actions.empty());
 }
 
 TEST_F(PaneAreaTest, PaintHistoryKeepsOneEntryPerLivePane) {
