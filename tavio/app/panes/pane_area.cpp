@@ -29,7 +29,9 @@ const platform::GuiFonts* fonts_of(const App& app) { return app.gpu ? app.gpu->f
 void draw_area_status(const platform::GuiFonts* fonts, present::Rect body, const present::MediaPaneStatus& status,
                       std::vector<Action>& actions) {
   if (fonts == nullptr) return;
-  if (const auto request = draw_media_pane_status(*fonts, body, status)) actions.push_back(status_request_action(*request));
+  if (const auto request = draw_media_pane_status(*fonts, body, status)) {
+    actions.push_back(status_request_action(*request));
+  }
 }
 
 // Every remembered pane under a greyed header, its body reading "Loading…".

@@ -30,9 +30,9 @@ const fs::path kSource = TAVIO_SOURCE_DIR;
 
 // Chart and number above, comments and an empty pane below.
 present::Layout two_by_two() {
-  return layout_of(split(1, SplitDir::V, 0.5f, split(2, SplitDir::H, 0.5f, pane(3, PaneKind::Chart), pane(4, PaneKind::Number)),
-                         split(5, SplitDir::H, 0.5f, pane(6, PaneKind::Comments), pane(7, PaneKind::Empty))),
-                   8);
+  present::LayoutNode top = split(2, SplitDir::H, 0.5f, pane(3, PaneKind::Chart), pane(4, PaneKind::Number));
+  present::LayoutNode bottom = split(5, SplitDir::H, 0.5f, pane(6, PaneKind::Comments), pane(7, PaneKind::Empty));
+  return layout_of(split(1, SplitDir::V, 0.5f, std::move(top), std::move(bottom)), 8);
 }
 
 bool is(const testing::PpmImage& image, std::uint32_t x, std::uint32_t y, std::uint8_t r, std::uint8_t g,
@@ -112,7 +112,8 @@ TEST(PaneAreaProgramTest, RememberedTwoByTwoLayoutIsDrawnWhereItsGeometryPutsIt)
   // The button's face: 120 × 22 points from 11 below the centre, its label lit inside it.
   const std::uint8_t* face = shot.at(centre_x - 50, centre_y + 14);
   EXPECT_FALSE(face[0] == 28 && face[1] == 28 && face[2] == 28);
-  EXPECT_EQ(shot.count(face[0], face[1], face[2], centre_y + 12, centre_y + 32, centre_x - 58, centre_x - 40), 18u * 20u);
+  EXPECT_EQ(shot.count(face[0], face[1], face[2], centre_y + 12, centre_y + 32, centre_x - 58, centre_x - 40),
+            18u * 20u);
   EXPECT_GT(shot.count_near(255, 255, 255, 60, centre_y + 13, centre_y + 31, centre_x - 30, centre_x + 30), 10u);
   EXPECT_EQ(shot.count(face[0], face[1], face[2], centre_y - 30, centre_y + 9, centre_x - 58, centre_x - 40), 0u);
 }
