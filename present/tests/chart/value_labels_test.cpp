@@ -71,8 +71,12 @@ TEST(LayoutValueLabels, NonFiniteTargetsClampLikeInfinitiesAndNeverGiveNaN) {
   EXPECT_LT(got[2], got[1]);
   EXPECT_LT(got[1], got[3]);
   EXPECT_LT(got[3], got[0]);
+  // Wishes 5, 5, 50, 95, 95 spread to 5, 10, 50, 95, 100; the block then moves down to end
+  // a gap below the top.
   EXPECT_NEAR(got[0], 95.0f, 1e-4f);
-  EXPECT_NEAR(got[4], 5.0f, 1e-4f);
+  EXPECT_NEAR(got[3], 90.0f, 1e-4f);
+  EXPECT_NEAR(got[1], 45.0f, 1e-4f);
+  EXPECT_NEAR(got[4], 0.0f, 1e-4f);
 }
 
 TEST(LayoutValueLabels, NegativeGapWithAnEmptyClampIntervalStaysFinite) {
