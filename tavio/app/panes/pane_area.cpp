@@ -9,10 +9,12 @@
 #include "present/map/track_queries.h"
 #include "present/panes/pane_frame.h"
 #include "tavio/app/app.h"
+#include "tavio/app/panes/chart/chart_pane.h"
 #include "tavio/app/panes/map/map_pane.h"
 #include "tavio/app/panes/media/media_pane.h"
 #include "tavio/app/panes/media/media_pane_source.h"
 #include "tavio/app/panes/media/media_status_panel.h"
+#include "tavio/app/panes/number/number_pane.h"
 #include "tavio/app/panes/pane_header_bar.h"
 #include "tavio/app/panes/pane_widgets.h"
 
@@ -129,7 +131,11 @@ void draw_body(App& app, platform::WindowId id, std::uint64_t pane, const presen
                               setup.colouring ? &*setup.colouring : nullptr, setup.show_overlay.value_or(true), metrics});
       break;
     case PaneKind::Chart:
+      draw_chart_body(app, id, pane, body, metrics, actions);
+      break;
     case PaneKind::Number:
+      draw_number_body(app, id, body, metrics);
+      break;
     case PaneKind::Comments:
       break;
     case PaneKind::Empty:
