@@ -1,6 +1,7 @@
 #include "tavio/app/commands/comment_actions.h"
 
 #include <optional>
+#include <string_view>
 
 #include "base/log.h"
 #include "datasource/edit/new_records.h"

@@ -1,5 +1,6 @@
 #include "tavio/app/commands/undo_actions.h"
 
+#include <type_traits>
 #include <variant>
 
 #include "base/log.h"

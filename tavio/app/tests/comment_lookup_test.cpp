@@ -9,13 +9,14 @@
 namespace tavio {
 namespace {
 
+// Numeric timestamps are milliseconds since the epoch.
 constexpr const char* kDocument = R"({"boats": [
     {"key": "A", "annotations": [
-        {"type": "Comment", "timestamp": 100, "comment": "first"},
-        {"type": "Comment", "timestamp": 200, "comment": "twin"},
-        {"type": "Comment", "timestamp": 200, "comment": "twin"},
-        {"key": "k1", "type": "Comment", "timestamp": 300, "comment": "keyed"},
-        {"type": "SailsUp", "timestamp": 100, "comment": "first"}]},
+        {"type": "Comment", "timestamp": 100000, "comment": "first"},
+        {"type": "Comment", "timestamp": 200000, "comment": "twin"},
+        {"type": "Comment", "timestamp": 200000, "comment": "twin"},
+        {"key": "k1", "type": "Comment", "timestamp": 300000, "comment": "keyed"},
+        {"type": "SailsUp", "timestamp": 100000, "comment": "first"}]},
     {"key": "B", "annotations": []},
     {"key": "B", "annotations": []}]})";
 

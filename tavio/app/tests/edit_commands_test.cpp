@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,12 +48,18 @@ class EditCommandsTest : public ::testing::Test {
   std::string body() { return base::json::to_compact(loaded().body); }
   std::size_t timeline_comments() { return document().model.timeline.comments.size(); }
 
-  // Queues the actions for the main window and drains the queue; returns what was logged.
+  // Queues the actions for the main window and drains the queue; returns what was logged
+  // by the program (the boxes are read from the scripted dialogs' records).
   std::string run(std::initializer_list<Action> actions) {
     for (const Action& action : actions) push_action(app(), *app().main_window, action);
     ::testing::internal::CaptureStderr();
     run_pending_actions(app(), run_.loop());
-    return ::testing::internal::GetCapturedStderr();
+    std::istringstream lines(::testing::internal::GetCapturedStderr());
+    std::string logged;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("[tavio]", 0) == 0) logged += line + "\n";
+    }
+    return logged;
   }
   std::size_t boxes() { return run_.dialogs().records().size(); }
   platform::ScriptedDialogs::Record last_box() { return run_.dialogs().records().back(); }
@@ -105,7 +112,7 @@ TEST_F(EditCommandsTest, ACommentThatCannotBeAddedSaysWhy) {
 TEST_F(EditCommandsTest, AnExportSharingTheDocumentRefusesEveryEdit) {
   run({pin_end()});
   const std::string before = body();
-  const auto share = document().model.analysis.document;
+  auto share = document().model.analysis.document;
 
   EXPECT_EQ(run({action::Undo{}}), "[tavio] undo/redo: the document is in use and could not be edited\n");
   EXPECT_EQ(boxes(), 0u);

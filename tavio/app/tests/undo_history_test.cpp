@@ -23,7 +23,7 @@ using edit_test::body_text;
 using std::chrono::milliseconds;
 
 constexpr const char* kDocument = R"({"mediaGroups": [
-    {"key": "G", "name": "Onboard", "assets": [{"key": "a", "timeOffsetSeconds": 10}, {"key": "b"}]},
+    {"key": "G", "name": "Onboard", "assets": [{"key": "a", "timeOffsetSeconds": 10}, {"key": "b", "timeOffsetSeconds": 0}]},
     {"key": "H", "name": "Chase", "assets": [{"key": "c", "timeOffsetSeconds": -4}]}]})";
 
 class UndoHistoryTest : public ::testing::Test {
@@ -179,7 +179,7 @@ TEST_F(UndoHistoryTest, AnUndoThatNoLongerAppliesKeepsTheStepForLater) {
   nudge_at(1, 1, 0);
   // The group's file goes by another way than the history.
   const std::string removed_by_hand = R"({"mediaGroups": [
-      {"key": "G", "name": "Onboard", "assets": [{"key": "a", "timeOffsetSeconds": 10}, {"key": "b"}]},
+      {"key": "G", "name": "Onboard", "assets": [{"key": "a", "timeOffsetSeconds": 10}, {"key": "b", "timeOffsetSeconds": 0}]},
       {"key": "H", "name": "Chase", "assets": []}]})";
   datasource::LoadedDocument kept = doc_;
   doc_ = edit_test::document_from(removed_by_hand);
