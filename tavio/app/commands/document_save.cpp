@@ -149,8 +149,7 @@ bool save_document(App& app, bool save_as) {
   OpenDocument& document = *app.document;
   document.path = *target;
   document.model.is_tvd3 = true;
-  document.history.saved_mark = document.history.cursor;
-  document.history.last_nudge.reset();
+  document.history.mark_saved();
   app.state.push_recent_document(target->string());
   save_app_state(app.state);
   // The menu's Open Recent list and its Save items follow here once the menu bar exists.

@@ -2,10 +2,12 @@
 
 #include <variant>
 
+#include "tavio/app/commands/comment_actions.h"
 #include "tavio/app/commands/document_actions.h"
 #include "tavio/app/commands/pane_setting_actions.h"
 #include "tavio/app/commands/playback_actions.h"
 #include "tavio/app/commands/settings_actions.h"
+#include "tavio/app/commands/undo_actions.h"
 #include "tavio/app/commands/window_actions.h"
 #include "tavio/app/import/add_media.h"
 #include "tavio/app/import/relink_media.h"

@@ -3,32 +3,34 @@
 #include "base/log.h"
 #include "datasource/edit/apply_edit.h"
 #include "tavio/app/app.h"
+#include "tavio/app/commands/edit_gate.h"
+#include "tavio/app/commands/edit_refresh.h"
 #include "tavio/app/commands/media_changes.h"
-#include "tavio/app/window_bookkeeping.h"
 
 namespace tavio {
 
-bool apply_media_edit(App& app, datasource::HistoryEntry entry) {
-  if (!app.document) {
-    base::log("tavio", "media: no document is open");
-    return false;
+MediaEditOutcome apply_media_edit(App& app, datasource::HistoryEntry entry) {
+  using Kind = MediaEditOutcome::Kind;
+  const EditAccess access = gate_edit(app, "media");
+  if (!access.document) {
+    switch (*access.refusal) {
+      case EditRefusal::NoDocument:
+        base::log("tavio", "media: no document is open");
+        return {Kind::NoDocument, std::nullopt};
+      case EditRefusal::Reloading: return {Kind::Reloading, std::nullopt};
+      case EditRefusal::InUse: return {Kind::InUse, std::move(entry)};
+    }
   }
-  datasource::LoadedDocument* loaded = app.document->model.analysis.document_mut();
-  if (loaded == nullptr) {
-    base::log("tavio", "media: the document is in use and could not be edited");
-    return false;
-  }
-  if (auto applied = datasource::apply_document_edit(*loaded, entry.redo); !applied) {
+  if (auto applied = datasource::apply_document_edit(*access.document, entry.redo); !applied) {
     base::log("tavio", "media: {} failed: {}", datasource::edit_label(entry.redo), applied.error());
-    return false;
+    return {Kind::Failed, std::nullopt};
   }
   apply_media_changes(app);
   UndoHistory& history = app.document->history;
-  history.prune_unresolvable(*loaded);
+  history.prune_unresolvable(*access.document);
   history.push(std::move(entry));
-  // The titles, with the Undo and Redo item texts once the menu bar exists.
-  update_window_titles(app);
-  return true;
+  refresh_after_edit(app);
+  return {Kind::Applied, std::nullopt};
 }
 
 }  // namespace tavio

@@ -1,0 +1,32 @@
+#include "tavio/app/commands/edit_refresh.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "present/timeline/timeline_state.h"
+#include "tavio/app/app.h"
+#include "tavio/app/window_bookkeeping.h"
+
+namespace tavio {
+
+void refresh_after_edit(App& app) {
+  if (app.document) {
+    for (auto& [id, window] : app.windows) present::keep_view_in_span(window.timeline, app.document->model.timeline);
+  }
+  update_window_titles(app);
+  // The Undo and Redo item texts follow the history here once the menu bar offers
+  // `refresh_undo_redo_labels`; media windows join the repaint once they exist.
+  request_repaint_all(app);
+}
+
+void refresh_timeline_comments(App& app, double t) {
+  if (!app.document || !app.document->model.analysis.document) return;
+  present::TimelineModel& timeline = app.document->model.timeline;
+  timeline.reload_comments(app.document->model.analysis.document->document);
+  if (std::isfinite(t)) {
+    timeline.data_span.lo = std::min(timeline.data_span.lo, t);
+    timeline.data_span.hi = std::max(timeline.data_span.hi, t);
+  }
+}
+
+}  // namespace tavio
