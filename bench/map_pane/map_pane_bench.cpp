@@ -131,6 +131,10 @@ struct Bench {
     id = *app->main_window;
     generate_day(app->document->model);
     app->windows.at(id).layout = present::Layout::single_pane(present::PaneKind::Map);
+    // Every boat shown (and coloured).
+    std::vector<std::string> all;
+    for (const present::MapBoat& boat : app->document->model.map.boats) all.push_back(boat.key);
+    app->windows.at(id).boat_selection = all;
     return true;
   }
   ~Bench() {
@@ -139,6 +143,16 @@ struct Bench {
     std::filesystem::remove_all(state_dir, ec);
   }
   DocumentWindow& window() { return app->windows.at(id); }
+  // What the last frames kept: coloured boats and the vertices of their ribbons.
+  void report(benchmark::State& state) {
+    const auto found = window().track_colourings.find(pane());
+    if (found == window().track_colourings.end()) return;
+    const present::MapPaneCache& cache = found->second;
+    state.counters["coloured_boats"] = cache.colouring ? static_cast<double>(cache.colouring->boats.size()) : 0;
+    double vertices = 0;
+    for (const auto& [key, kept] : cache.ribbons) vertices += kept ? static_cast<double>(kept->mesh.vertices.size()) : 0;
+    state.counters["ribbon_vertices"] = vertices;
+  }
   std::uint64_t pane() { return window().layout.leaves().front().pane; }
 
   // One pass of the pane with the set-up the pane area would give it.
@@ -194,6 +208,7 @@ void whole_day_coloured(benchmark::State& state) {
     }
     b.frame(tail, motion == 2 ? std::fmod(k * 0.5, 360.0) : 0.0);
   }
+  b.report(state);
 }
 
 // The default pane while playing: 60 s / 15 s tails, tracking, playhead + 1/60 s per frame.
@@ -236,6 +251,7 @@ void long_tails_playing(benchmark::State& state) {
     seek_playback(*b.app, t);
     b.frame(tail, 0);
   }
+  b.report(state);
 }
 
 BENCHMARK(whole_day_coloured)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

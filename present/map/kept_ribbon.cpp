@@ -8,7 +8,8 @@ namespace present {
 
 RibbonPlacement ribbon_placement(const KeptRibbon& kept, const MapView& view) {
   const double delta = (view.bearing - kept.bearing) * std::numbers::pi / 180;
-  const double c = std::cos(delta), s = std::sin(delta);
+  const double k = view.scale / kept.scale;
+  const double c = k * std::cos(delta), s = k * std::sin(delta);
   const MapPoint centre = turn_by_bearing(view.centre, view.bearing);
   const MapPoint origin = turn_by_bearing(kept.origin, view.bearing);
   RibbonPlacement p;
@@ -54,7 +55,8 @@ std::vector<RibbonPiece> split_ribbon(const RibbonMesh& mesh, std::uint32_t max_
 
 bool keep_ribbon(std::optional<KeptRibbon>& slot, const TrackColouring& colouring, const BoatTrackColours& entry,
                  const MapView& view, float feather) {
-  if (slot && slot->colouring_build == colouring.build && slot->scale == view.scale && slot->feather == feather) {
+  if (slot && slot->colouring_build == colouring.build && slot->feather == feather &&
+      std::fabs(view.scale / slot->scale - 1) <= kRibbonScaleTolerance) {
     return false;
   }
   KeptRibbon kept;

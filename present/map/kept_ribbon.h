@@ -39,7 +39,8 @@ struct KeptRibbon {
   std::size_t thinned_points = 0;
 };
 
-// Where a kept mesh lands under a view: screen = (c·x + s·y + dx, c·y − s·x + dy).
+// Where a kept mesh lands under a view: screen = (c·x + s·y + dx, c·y − s·x + dy), where c and
+// s also carry the ratio of the view's scale to the mesh's (within the kept tolerance).
 struct RibbonPlacement {
   float c = 1, s = 0, dx = 0, dy = 0;
   ScreenPoint apply(float x, float y) const { return {c * x + s * y + dx, c * y - s * x + dy}; }
@@ -49,8 +50,13 @@ RibbonPlacement ribbon_placement(const KeptRibbon& kept, const MapView& view);
 // The pieces of a ribbon mesh: consecutive triangles whose vertices fit one piece.
 std::vector<RibbonPiece> split_ribbon(const RibbonMesh& mesh, std::uint32_t max_vertices = kMaxPieceVertices);
 
+// A kept mesh serves views whose scale differs from its own by at most this share (a tracking
+// view refits its scale a little every frame the boats move or the map turns).
+inline constexpr double kRibbonScaleTolerance = 0.02;
+
 // The kept ribbon of a boat's coloured path for this view, rebuilt (thinned at 1 point, then
-// meshed) only when the colouring, the scale or the feather changed. True when rebuilt.
+// meshed) only when the colouring or the feather changed or the scale left the tolerance.
+// True when rebuilt.
 bool keep_ribbon(std::optional<KeptRibbon>& slot, const TrackColouring& colouring, const BoatTrackColours& entry,
                  const MapView& view, float feather);
 

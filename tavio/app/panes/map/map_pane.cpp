@@ -174,6 +174,19 @@ present::MapPointer read_pointer(const DocumentWindow& window, std::uint64_t pan
   return pointer;
 }
 
+// Long tails of the selected boats keep a thinning at this view's scale, coloured or not: the
+// next frame's tracking fit reads their kept points instead of every stored one.
+void keep_tail_thinnings(const present::PresentationModel& model, const std::vector<std::string>& selection, double t,
+                         const present::PaneTimeWindow& tail, double scale, present::MapPaneCache& cache) {
+  for (const present::MapBoat& boat : model.map.boats) {
+    if (std::find(selection.begin(), selection.end(), boat.key) == selection.end()) continue;
+    const present::TrackWindow w = present::track_window_at(boat, t, tail.before, tail.after);
+    if (w.before.size() + w.after.size() > present::kThinTailPoints) {
+      present::keep_thinning(cache.thinnings[boat.key], boat, scale, model.analysis.serial);
+    }
+  }
+}
+
 std::size_t selection_slot(const std::vector<std::string>& selection, const present::MapBoat& boat) {
   const auto found = std::find(selection.begin(), selection.end(), boat.key);
   if (found != selection.end()) return static_cast<std::size_t>(found - selection.begin());
@@ -319,6 +332,7 @@ void draw_map_pane(App& app, platform::WindowId id, const MapPaneInputs& in) {
     labels.push_back({{p.x, p.y}, colour, boat.name});
   }
   if (!colouring) cache.ribbons.clear();
+  keep_tail_thinnings(model, selection, t, in.window, view.scale, cache);
   draw_labels(list, fonts, labels);
 
   if (colouring && !colouring->boats.empty() && fonts) {
