@@ -4,6 +4,7 @@
 #include "datasource/edit/apply_edit.h"
 #include "tavio/app/app.h"
 #include "tavio/app/commands/media_changes.h"
+#include "tavio/app/menu/menu_sync.h"
 #include "tavio/app/window_bookkeeping.h"
 
 namespace tavio {
@@ -26,8 +27,8 @@ bool apply_media_edit(App& app, datasource::HistoryEntry entry) {
   UndoHistory& history = app.document->history;
   history.prune_unresolvable(*loaded);
   history.push(std::move(entry));
-  // The titles, with the Undo and Redo item texts once the menu bar exists.
   update_window_titles(app);
+  refresh_undo_redo_labels(app);
   return true;
 }
 
