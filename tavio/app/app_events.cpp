@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "tavio/app/app.h"
+#include "tavio/app/chrome/timeline_ui.h"
 #include "tavio/app/commands/document_open.h"
 #include "tavio/app/key_routing.h"
 #include "tavio/app/playback.h"
@@ -72,6 +73,7 @@ void App::close_document_window(WindowId id) {
   if (auto it = windows.find(id); it != windows.end()) {
     if (native_menu) native_menu->detach(id);
     closed_window_redraws += it->second.frames_drawn;
+    end_timeline_gestures(*this, it->second);
     if (last_focused_window == id) last_focused_window.reset();
     windows.erase(it);
     // Groups only this window showed stop decoding.

@@ -63,6 +63,8 @@ void App::redraw_window(platform::EventLoop& loop, WindowId id) {
     base::log("tavio", "{}", status.error());
     return;
   }
+  // Cleared before the pass: what the pass asks to repaint (a timeline gesture) stays asked.
+  window.needs_repaint = false;
   // The bar goes first: the window's panels lay out in the work area below it.
   if (native_menu) draw_menu_bar(*native_menu, id, os_window->sdl());
   document_window_ui(inputs, GuiText(*gpu->fonts));
@@ -116,7 +118,6 @@ void App::redraw_window(platform::EventLoop& loop, WindowId id) {
 
   window.frame_times.push(seconds_since_start(loop.now()));
   ++window.frames_drawn;
-  window.needs_repaint = false;
 }
 
 }  // namespace tavio

@@ -22,6 +22,11 @@ WindowId window_of(const SDL_Event& event) {
     case SDL_FINGERDOWN:
     case SDL_FINGERUP:
     case SDL_FINGERMOTION: return event.tfinger.windowID;
+    case SDL_MULTIGESTURE: {
+      // A touch gesture names no window: it belongs to the one under the pointer.
+      SDL_Window* focus = SDL_GetMouseFocus();
+      return focus != nullptr ? SDL_GetWindowID(focus) : 0;
+    }
     default: return 0;
   }
 }

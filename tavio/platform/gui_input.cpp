@@ -14,8 +14,6 @@ int button_index(std::uint8_t sdl_button) {
   }
 }
 
-float step(float value) { return value > 0 ? 1.0f : value < 0 ? -1.0f : 0.0f; }
-
 }  // namespace
 
 bool GuiInputQueue::push_sdl(const SDL_Event& event) {
@@ -34,7 +32,8 @@ bool GuiInputQueue::push_sdl(const SDL_Event& event) {
     }
     case SDL_MOUSEWHEEL: {
       const float sign = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
-      push(WheelTurned{step(static_cast<float>(event.wheel.x)) * sign, step(static_cast<float>(event.wheel.y)) * sign});
+      // Fractions of a step from touchpads and smooth wheels count as they come.
+      push(WheelTurned{event.wheel.preciseX * sign, event.wheel.preciseY * sign});
       return true;
     }
     case SDL_KEYDOWN:

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "gpu/saved_state.h"
 
@@ -34,6 +35,7 @@ bool is_input(const SDL_Event& event) {
     case SDL_KEYUP:
     case SDL_TEXTINPUT:
     case SDL_TEXTEDITING:
+    case SDL_MULTIGESTURE:
     case SDL_WINDOWEVENT: return true;
     default: return false;
   }
@@ -85,10 +87,17 @@ bool GuiWindow::handle_event(const SDL_Event& event) {
   ContextScope scope(context_);
   // The back-end only follows the window's focus; the input itself goes through the queue.
   if (event.type == SDL_WINDOWEVENT) ImGui_ImplSDL2_ProcessEvent(&event);
+  if (event.type == SDL_MULTIGESTURE) add_pinch(event.mgesture.dDist);
   input_.push_sdl(event);
   if (!is_input(event)) return false;
   settle_passes_ = 2;
   return true;
+}
+
+void GuiWindow::add_pinch(float distance_change) {
+  // SDL gives the change of the fingers' spread as a share of the touch surface; spreading by a
+  // tenth of it doubles the zoom.
+  if (std::isfinite(distance_change)) pending_pinch_ *= std::exp2(distance_change * 10.0f);
 }
 
 void GuiWindow::queue_input(GuiInputEvent event) {
@@ -110,6 +119,7 @@ base::Status GuiWindow::begin_frame() {
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   input_.apply(ImGui::GetIO());
+  pinch_zoom_ = std::exchange(pending_pinch_, 1.0f);
   ImGui::NewFrame();
   return {};
 }

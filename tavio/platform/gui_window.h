@@ -64,6 +64,10 @@ class GuiWindow {
   bool handle_event(const SDL_Event& event);
   // Queues input that no window event brought (key chords for a text field, tests).
   void queue_input(GuiInputEvent event);
+  // The pinch of two fingers on a touch surface: the zoom factor gathered since the last pass
+  // (above 1 while spreading), which the current pass reads; 1 without one.
+  float pinch_zoom() const { return pinch_zoom_; }
+  void add_pinch(float distance_change);
   // Whether a text field had the keyboard focus in the last pass.
   bool wants_text_input() const;
 
@@ -106,6 +110,8 @@ class GuiWindow {
   // Passes still to run after input, so the toolkit's layout settles (it needs a second pass
   // for popups, sizes and hover states that changed).
   int settle_passes_ = 2;
+  float pending_pinch_ = 1.0f;
+  float pinch_zoom_ = 1.0f;
 };
 
 }  // namespace tavio::platform

@@ -21,24 +21,8 @@ namespace {
 using present::PaneKind;
 
 constexpr ImU32 kActiveOutline = IM_COL32(120, 160, 255, 255);
-constexpr ImGuiWindowFlags kAreaFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
-                                        ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground;
 
 const platform::GuiFonts* fonts_of(const App& app) { return app.gpu ? app.gpu->fonts.get() : nullptr; }
-
-// The area's own borderless window over the rectangle: presses, hovers and drop targets
-// are this window's.
-bool begin_area(present::Rect area) {
-  ImGui::SetNextWindowPos(rect_min(area));
-  ImGui::SetNextWindowSize(ImVec2(std::max(area.width, 1.0f), std::max(area.height, 1.0f)));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
-  const bool open = ImGui::Begin("##pane-area", nullptr, kAreaFlags);
-  ImGui::PopStyleVar(3);
-  return open;
-}
 
 // The status panel of a loading or empty pane; its request becomes an action of the pass.
 void draw_area_status(const platform::GuiFonts* fonts, present::Rect body, const present::MediaPaneStatus& status,
@@ -134,15 +118,24 @@ void add_media_header_inputs(const OpenDocument& document, const DocumentWindow&
   }
 }
 
-// The body by the pane's kind. Map, chart, number and comments bodies are drawn by their own
-// pane code; until each exists its body stays blank.
+// The body by the pane's kind, below its header. Chart, number and comments bodies are drawn by
+// their own pane code; until each exists its body stays blank.
 void draw_body(App& app, platform::WindowId id, std::uint64_t pane, const present::PaneContent& content,
-               present::Rect body, std::vector<Action>& actions) {
-  if (content.kind() == PaneKind::Empty) {
-    draw_area_status(fonts_of(app), body, present::media_status::Empty{true}, actions);
-  } else if (content.is_media()) {
-    const present::PaneState* leaf = app.windows.at(id).layout.leaf(pane);
-    draw_media_pane(app, id, pane, content.media(), body, leaf ? leaf->metrics : present::MetricSet::default_pane());
+               present::Rect body, const present::MetricSet& metrics, std::vector<Action>& actions) {
+  switch (content.kind()) {
+    case PaneKind::Media:
+      draw_media_pane(app, id, pane, content.media(), body, metrics);
+      break;
+    case PaneKind::Map:
+      // The map pane's body.
+      break;
+    case PaneKind::Chart:
+    case PaneKind::Number:
+    case PaneKind::Comments:
+      break;
+    case PaneKind::Empty:
+      draw_area_status(fonts_of(app), body, present::media_status::Empty{true}, actions);
+      break;
   }
 }
 
@@ -188,7 +181,7 @@ void draw_document_panes(App& app, platform::WindowId id, DocumentWindow& window
 
   update_active_pane(window, leaves);
   // With a single pane no pane counts as active.
-  const std::optional<std::uint64_t> active = leaves.size() >= 2 ? window.active_pane : std::nullopt;
+  const bool outline_active = leaves.size() >= 2;
 
   const double playhead = app.document ? app.document->clock.now() : 0.0;
   const bool after_gun = app.document ? after_gun_at(*app.document, playhead) : true;
@@ -209,12 +202,14 @@ void draw_document_panes(App& app, platform::WindowId id, DocumentWindow& window
     draw_pane_header_bar(frame.header, std::move(header), actions);
 
     const auto body_started = std::chrono::steady_clock::now();
-    draw_body(app, id, leaf.pane, *content, frame.body, actions);
+    const present::PaneState* state = window.layout.leaf(leaf.pane);
+    draw_body(app, id, leaf.pane, *content, frame.body, state ? state->metrics : present::MetricSet::default_pane(),
+              actions);
     const double duration = std::chrono::duration<double>(std::chrono::steady_clock::now() - body_started).count();
     present::record_paint_time(window.paint_history, leaf.pane, app.seconds_since_start(platform::Clock::now()),
                                duration);
 
-    if (active && *active == leaf.pane) stroke_active_outline(frame.inner);
+    if (outline_active && window.active_pane == leaf.pane) stroke_active_outline(frame.inner);
     pane_drop_zone(frame.body, leaf.pane, actions);
     ImGui::PopID();
   }
@@ -225,16 +220,11 @@ void draw_document_panes(App& app, platform::WindowId id, DocumentWindow& window
 
 void draw_pane_area(App& app, present::Rect area, platform::WindowId id, const PaneAreaData& inputs,
                        std::vector<Action>& actions) {
-  if (!inputs.has_document && !inputs.loading_layout) return;
-  const bool open = begin_area(area);
-  if (open) {
-    if (!inputs.has_document) {
-      draw_loading_panes(*inputs.loading_layout, area, inputs, fonts_of(app), actions);
-    } else if (auto found = app.windows.find(id); found != app.windows.end()) {
-      draw_document_panes(app, id, found->second, area, inputs, actions);
-    }
+  if (!inputs.has_document) {
+    if (inputs.loading_layout) draw_loading_panes(*inputs.loading_layout, area, inputs, fonts_of(app), actions);
+  } else if (auto found = app.windows.find(id); found != app.windows.end()) {
+    draw_document_panes(app, id, found->second, area, inputs, actions);
   }
-  ImGui::End();
 }
 
 PaneAreaData build_pane_area_data(const App& app, std::optional<present::Layout> loading_layout) {

@@ -32,7 +32,8 @@ struct PaneAreaData {
 // `loading_layout` is handed on while a document loads.
 PaneAreaData build_pane_area_data(const App& app, std::optional<present::Layout> loading_layout);
 
-// Draws the pane area over `area` (GUI points) of the current GUI pass for the window.
+// Draws the pane area over `area` (GUI points) into the current GUI window, which covers it:
+// presses, hovers and drops count where that window is the one under the pointer.
 void draw_pane_area(App& app, present::Rect area, platform::WindowId window, const PaneAreaData& inputs,
                        std::vector<Action>& actions);
 

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "present/panes/pane_header_layout.h"
+#include "tavio/app/chrome/speaker_icon.h"
 #include "tavio/app/panes/header_badges.h"
 #include "tavio/app/panes/media/media_header_controls.h"
 #include "tavio/app/panes/pane_menus.h"
@@ -106,7 +107,9 @@ void window_badges(const PaneHeaderInput& input, std::vector<Action>& actions) {
 
 void audible_toggle(const AudibleState& audible, std::vector<Action>& actions) {
   ImGui::SameLine();
-  if (speaker_toggle("##audible", audible.audible)) actions.push_back(action::ToggleGroupAudible{audible.key});
+  const bool clicked = speaker_toggle_button("##audible", audible.audible);
+  note_item(audible.audible ? "speaker on" : "speaker off");
+  if (clicked) actions.push_back(action::ToggleGroupAudible{audible.key});
   item_hover_text(true, audible.audible ? "Audible — click to mute this media group"
                                         : "Muted — click to make this media group audible");
 }

@@ -36,7 +36,7 @@ void pane_kind_menu(const std::vector<present::MediaRef>& media_refs, const pres
     const present::MediaRef& ref = media_refs[i];
     const bool ticked = content.is_media() && content.media() == ref.key;
     ImGui::PushID(static_cast<int>(i));
-    if (check_row(ref.label.c_str(), ticked)) {
+    if (traced_check_item(ref.label.c_str(), ticked)) {
       append_and_close(actions, action::SetPaneContent{present::PaneContent::media(ref.key), pane});
     }
     ImGui::PopID();
@@ -45,7 +45,7 @@ void pane_kind_menu(const std::vector<present::MediaRef>& media_refs, const pres
   for (present::PaneKind kind :
        {present::PaneKind::Map, present::PaneKind::Chart, present::PaneKind::Number, present::PaneKind::Comments}) {
     const std::string label(present::pane_kind_name(kind));
-    if (check_row(label.c_str(), content.kind() == kind)) {
+    if (traced_check_item(label.c_str(), content.kind() == kind)) {
       append_and_close(actions, action::SetPaneContent{present::PaneContent(kind), pane});
     }
   }

@@ -56,10 +56,10 @@ void fit_section(const PaneViewMenuContext& menu, std::vector<Action>& actions) 
   ImGui::Separator();
   section_label("Picture fit", menu.fonts);
   const present::PaneFit fit = *menu.input->fit;
-  if (check_row("Fit (whole frame)", fit == present::PaneFit::Fit)) {
+  if (traced_check_item("Fit (whole frame)", fit == present::PaneFit::Fit)) {
     append_and_close(actions, action::SetPaneFit{menu.pane, present::PaneFit::Fit});
   }
-  if (check_row("Fill (crop to pane)", fit == present::PaneFit::Fill)) {
+  if (traced_check_item("Fill (crop to pane)", fit == present::PaneFit::Fill)) {
     append_and_close(actions, action::SetPaneFit{menu.pane, present::PaneFit::Fill});
   }
 }
@@ -91,7 +91,7 @@ void tracking_section(const PaneViewMenuContext& menu, std::vector<Action>& acti
                {"Track boats only", 1, ""},
                {"Free view (no tracking)", 2, "Pan and zoom freely. Double-clicking the map tracks again."}};
   for (const auto& item : items) {
-    if (check_row(item.text, tracking == item.follow)) append_and_close(actions, action::SetMapFollow{menu.pane, item.follow});
+    if (traced_check_item(item.text, tracking == item.follow)) append_and_close(actions, action::SetMapFollow{menu.pane, item.follow});
     item_hover_text(true, item.hover);
   }
 }
@@ -110,7 +110,7 @@ void colouring_section(const PaneViewMenuContext& menu, std::vector<Action>& act
   for (const auto& item : modes) {
     const std::optional<std::string>& reason = colouring.reason(item.mode);
     ImGui::BeginDisabled(reason.has_value());
-    if (check_row(item.text, colouring.mode == item.mode)) append_and_close(actions, action::SetMapMode{menu.pane, item.mode});
+    if (traced_check_item(item.text, colouring.mode == item.mode)) append_and_close(actions, action::SetMapMode{menu.pane, item.mode});
     item_hover_text(!reason, {}, reason.value_or(""));
     ImGui::EndDisabled();
   }
@@ -126,7 +126,7 @@ void colouring_section(const PaneViewMenuContext& menu, std::vector<Action>& act
                  {"Lifts and headers", present::MapColorMode::Lifts,
                   "The shift signed by tack and point of sail, so green always means lifted. Needs TWA."}};
     for (const auto& item : items) {
-      if (check_row(item.text, colouring.colour == item.value)) {
+      if (traced_check_item(item.text, colouring.colour == item.value)) {
         append_and_close(actions, action::SetMapColorMode{menu.pane, item.value});
       }
       item_hover_text(true, item.hover);
@@ -141,7 +141,7 @@ void colouring_section(const PaneViewMenuContext& menu, std::vector<Action>& act
       const auto metric = static_cast<present::PerformanceMetric>(k);
       const bool available = colouring.metric_available[k];
       ImGui::BeginDisabled(!available);
-      if (check_row(kChannels[k], colouring.metric == metric)) append_and_close(actions, action::SetMapMetric{menu.pane, metric});
+      if (traced_check_item(kChannels[k], colouring.metric == metric)) append_and_close(actions, action::SetMapMetric{menu.pane, metric});
       item_hover_text(available, {},
                       fmt::format("The primary boat has no {} channel in this document.", kChannels[k]));
       ImGui::EndDisabled();

@@ -2,6 +2,8 @@
 
 #include <imgui_internal.h>
 
+#include "tavio/app/chrome/menu_check_item.h"
+
 namespace tavio {
 
 ImGuiID pane_scoped_id(const char* word, std::uint64_t id) {
@@ -37,10 +39,10 @@ void item_hover_text(bool enabled_item, const std::string& enabled, const std::s
   if (ItemTrace* trace = installed_trace()) trace->hover_texts.push_back(text);
 }
 
-bool check_row(const char* label, bool ticked, const char* right_text) {
-  const bool clicked = ImGui::MenuItem(label, right_text, ticked);
+bool traced_check_item(const char* label, bool ticked, const char* right_text) {
+  const MenuCheckResponse row = menu_check_item(MenuCheckRow{label, ticked, right_text, std::nullopt});
   note_item(ticked ? std::string("[x] ") + label : label);
-  return clicked;
+  return row.clicked;
 }
 
 bool traced_button(const char* label, ImVec2 size) {
@@ -64,21 +66,6 @@ bool traced_menu_item(const char* label, const char* shortcut) {
 void traced_label(const char* text) {
   ImGui::TextUnformatted(text);
   note_item(text);
-}
-
-bool speaker_toggle(const char* id, bool audible) {
-  const bool clicked = ImGui::InvisibleButton(id, ImVec2(20, 16));
-  note_item(audible ? "speaker on" : "speaker off");
-  ImDrawList& list = *ImGui::GetWindowDrawList();
-  const ImVec2 min = ImGui::GetItemRectMin();
-  if (ImGui::IsItemHovered()) list.AddRectFilled(min, ImGui::GetItemRectMax(), ImGui::GetColorU32(ImGuiCol_ButtonHovered), 2);
-  const ImU32 colour = audible ? IM_COL32(110, 200, 110, 255) : IM_COL32(130, 130, 130, 255);
-  // A speaker: a small box and a cone, with a wave while audible.
-  const ImVec2 o(min.x + 2, min.y + 2);
-  list.AddRectFilled(ImVec2(o.x + 1, o.y + 4), ImVec2(o.x + 5, o.y + 8), colour);
-  list.AddTriangleFilled(ImVec2(o.x + 4, o.y + 6), ImVec2(o.x + 10, o.y), ImVec2(o.x + 10, o.y + 12), colour);
-  if (audible) list.AddBezierQuadratic(ImVec2(o.x + 12, o.y + 2), ImVec2(o.x + 16, o.y + 6), ImVec2(o.x + 12, o.y + 10), colour, 1.5f);
-  return clicked;
 }
 
 }  // namespace tavio

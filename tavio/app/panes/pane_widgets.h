@@ -1,7 +1,7 @@
 #pragma once
 // Small pieces the pane area, the headers and their menus share: ids made from a word and a
-// pane or split id, font sizes, hover texts for enabled and disabled controls, and the seams
-// of the check-mark row and the speaker toggle.
+// pane or split id, font sizes, hover texts for enabled and disabled controls, and the
+// controls noted for tests.
 
 #include <imgui.h>
 
@@ -35,9 +35,9 @@ class FontScope {
 // drawn disabled (either may be empty for none).
 void item_hover_text(bool enabled_item, const std::string& enabled, const std::string& disabled = {});
 
-// A menu row with a check column at its left, ticked or not, and an optional dimmed text at
-// its right; true when clicked.
-bool check_row(const char* label, bool ticked, const char* right_text = nullptr);
+// The menus' check row (menu_check_item), noted under its label with "[x] " in front while
+// ticked; true when clicked.
+bool traced_check_item(const char* label, bool ticked, const char* right_text = nullptr);
 
 // A record of the pane controls drawn in a pass, with their rectangles and the hover texts
 // shown, for a test that installs it as the GUI context's user data (ImGuiIO::UserData).
@@ -60,8 +60,5 @@ bool traced_button(const char* label, ImVec2 size = ImVec2(0, 0));
 bool traced_checkbox(const char* label, bool* value);
 bool traced_menu_item(const char* label, const char* shortcut);
 void traced_label(const char* text);
-
-// The 20 × 16-point speaker toggle of an audible media group; true when clicked.
-bool speaker_toggle(const char* id, bool audible);
 
 }  // namespace tavio

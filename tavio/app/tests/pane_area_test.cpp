@@ -2,6 +2,7 @@
 
 #include "present/panes/pane_frame.h"
 #include "present/tests/layout_test_support.h"
+#include "tavio/app/tests/support/action_text.h"
 #include "tavio/app/tests/support/pane_area_driver.h"
 
 namespace tavio {
@@ -138,6 +139,41 @@ TEST_F(PaneAreaTest, DividerDragKeepsItsLimitsAndSavesOnceAtRelease) {
   EXPECT_EQ(flags(), std::make_pair(true, true));
   d().pass();
   EXPECT_EQ(flags(), std::make_pair(false, false));
+}
+
+TEST_F(PaneAreaTest, WhileLoadingEveryRememberedPaneIsGreyedOverLoading) {
+  open(two_panes());
+  d().loading_layout =
+      layout_of(split(1, present::SplitDir::H, 0.5f, media_pane(0, "grp:1:media"), pane(2, PaneKind::Map)), 3);
+  d().pass();
+  d().capture();
+  // Headers are drawn, every control disabled, and a press on any appends nothing.
+  const std::vector<std::string> labels = d().labels();
+  ASSERT_FALSE(labels.empty());
+  for (const std::string& label : labels) {
+    SCOPED_TRACE(label);
+    EXPECT_TRUE(d().item(label)->disabled);
+    EXPECT_TRUE(d().click_item(label).empty());
+  }
+  EXPECT_EQ(d().pixel(300, 5), (Rgb8{24, 24, 24}));
+  // The bodies carry the status background; no pane is active and nothing is outlined.
+  EXPECT_EQ(d().pixel(100, 100), (Rgb8{28, 28, 28}));
+  EXPECT_EQ(d().pixel(700, 100), (Rgb8{28, 28, 28}));
+  EXPECT_TRUE(d().click(750, 300).empty());
+  EXPECT_FALSE(d().window().active_pane);
+}
+
+TEST_F(PaneAreaTest, EmptyPaneOffersMediaWhenItsButtonFits) {
+  open(layout_of(pane(0, PaneKind::Empty), 1), present::Rect{0, 0, 400, 300});
+  d().pass();
+  d().capture();
+  EXPECT_EQ(d().pixel(20, 100), (Rgb8{28, 28, 28}));
+  // The body runs from y 23 to 299: the button's middle lies 22 below the body's centre.
+  const float centre_y = 23 + (299 - 23) * 0.5f;
+  EXPECT_EQ(testing::action_texts(d().click(200, centre_y + 22)), (std::vector<std::string>{"OpenMediaWindow none"}));
+  // A body 73 points high leaves no room for the button (it needs 4 points around it).
+  open(layout_of(pane(0, PaneKind::Empty), 1), present::Rect{0, 0, 400, 2 + 22 + 73});
+  EXPECT_TRUE(d().click(200, 23 + 73 * 0.5f + 22).empty());
 }
 
 TEST_F(PaneAreaTest, PaintHistoryKeepsOneEntryPerLivePane) {

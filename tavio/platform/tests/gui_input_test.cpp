@@ -76,5 +76,26 @@ TEST_F(GuiInputTest, TextWheelAndPointerLeaving) {
   EXPECT_FALSE(queue.push_sdl(device));
 }
 
+TEST_F(GuiInputTest, WheelKeepsFractionsOfAStepAndItsDirection) {
+  GuiInputQueue queue;
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.y = 0;  // the whole steps SDL counted: none yet
+  wheel.wheel.preciseY = 0.25f;
+  wheel.wheel.preciseX = -1.5f;
+  ASSERT_TRUE(queue.push_sdl(wheel));
+  wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+  ASSERT_TRUE(queue.push_sdl(wheel));
+  io().MouseWheel = io().MouseWheelH = 0;
+  queue.apply(io());
+  EXPECT_EQ(io().MouseWheel, 0.0f);  // the flipped turn cancels the first
+  EXPECT_EQ(io().MouseWheelH, 0.0f);
+  queue.push_sdl(wheel);
+  io().MouseWheel = io().MouseWheelH = 0;
+  queue.apply(io());
+  EXPECT_EQ(io().MouseWheel, -0.25f);
+  EXPECT_EQ(io().MouseWheelH, 1.5f);
+}
+
 }  // namespace
 }  // namespace tavio::platform

@@ -35,9 +35,6 @@ ImVec2 bottom_right(const present::Rect& r) { return {r.x + r.width, r.y + r.hei
 
 const void* pane_id(std::uint64_t pane) { return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(pane)); }
 
-// The pinch's zoom factor of this frame: the toolkit has none, so a wheel is the only zoom.
-float pinch_zoom_factor() { return 1.0f; }
-
 // The whole body senses drags, double clicks and the wheel; the overlay's drag area, submitted
 // later, wins where the two overlap.
 void interact_360(DocumentWindow& window, std::uint64_t pane, const present::Rect& body) {
@@ -63,7 +60,7 @@ void interact_360(DocumentWindow& window, std::uint64_t pane, const present::Rec
   input.drag_dy = dragging ? io.MouseDelta.y : 0.0f;
   input.drag_stopped = stopped;
   input.scroll = hovered ? io.MouseWheel * present::kScrollPerNotch : 0.0f;
-  input.zoom = hovered ? pinch_zoom_factor() : 1.0f;
+  input.zoom = hovered && window.gui ? window.gui->pinch_zoom() : 1.0f;
   input.body_height = body.height;
   const present::View360Change change = present::apply_view360_input(*view, input);
   if (change.changed) window.needs_repaint = window.layout_changed = true;

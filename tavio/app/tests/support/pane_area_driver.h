@@ -68,17 +68,22 @@ class PaneAreaDriver {
     EXPECT_TRUE(window().gui->begin_frame().ok());
     ImGui::GetIO().UserData = &trace_;
     std::vector<Action> actions;
+    // A borderless window over the area, as the window's pass gives the pane area.
+    ImGui::SetNextWindowPos(ImVec2(area_.x, area_.y));
+    ImGui::SetNextWindowSize(ImVec2(std::max(area_.width, 1.0f), std::max(area_.height, 1.0f)));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::Begin("##area", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse);
+    ImGui::PopStyleVar();
     if (draw) {
-      ImGui::SetNextWindowPos(ImVec2(area_.x, area_.y));
-      ImGui::SetNextWindowSize(ImVec2(area_.width, area_.height));
-      ImGui::Begin("##controls", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
       (*draw)(actions);
-      ImGui::End();
     } else {
       PaneAreaData inputs = build_pane_area_data(app(), loading_layout);
       if (loading_layout) inputs.has_document = false;
       draw_pane_area(app(), area_, id_, inputs, actions);
     }
+    ImGui::End();
     ImGui::GetIO().UserData = nullptr;
     window().gui->end_frame();
     return actions;

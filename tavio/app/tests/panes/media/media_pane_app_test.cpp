@@ -32,6 +32,13 @@ constexpr double kMissingTime = 1718448300.0;  // inside the missing GX020042.MP
 constexpr double kPhotoTime = 1718448800.0;    // IMG_0815.JPG, over the missing file's stretch
 constexpr float kBodyWidth = 640, kBodyHeight = 360;
 
+present::MetricSet no_metrics() {
+  present::MetricSet set;
+  set.before_gun.clear();
+  set.after_gun.clear();
+  return set;
+}
+
 class MediaPaneAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -49,23 +56,24 @@ class MediaPaneAppTest : public ::testing::Test {
 
   App& app() { return run_->app(); }
   DocumentWindow& main_window() { return app().windows.at(*app().main_window); }
-  PlaybackSession& onboard() { return *session_for_group(*app().document, kOnboard); }
 
-  // Seeks and runs turns until the onboard group shows a frame of this seek.
-  void show_time(double t) {
+  // Seeks and runs turns until the group shows a frame of this seek.
+  void show_time(double t, const char* key = kOnboard) {
     seek_playback(app(), t);
     const std::uint64_t generation = app().document->clock.seek_generation;
-    ASSERT_TRUE(run_->turn_until([&](App&) {
-      const PlaybackSession& s = onboard();
-      return s.shown_frame && s.shown_generation == generation;
-    })) << t;
+    const PlaybackSession& s = *session_for_group(*app().document, key);
+    ASSERT_TRUE(run_->turn_until([&](App&) { return s.shown_frame && s.shown_generation == generation; })) << t;
   }
 
   // GUI passes of the main window drawing only the pane over (0, 0, 640, 360); the last one's
   // pixels.
   std::vector<std::uint8_t> draw_pane(const present::MetricSet& metrics, int passes = 2) {
+    return draw_pane_of(pane_, kOnboard, metrics, passes);
+  }
+  std::vector<std::uint8_t> draw_pane_of(std::uint64_t pane, const std::string& key, const present::MetricSet& metrics,
+                                         int passes) {
     return testing::stage_passes(*main_window().gui, *app().gpu->gl->device(), *target_, [&] {
-      draw_media_pane(app(), *app().main_window, pane_, kOnboard, {0, 0, kBodyWidth, kBodyHeight}, metrics);
+      draw_media_pane(app(), *app().main_window, pane, key, {0, 0, kBodyWidth, kBodyHeight}, metrics);
     }, passes);
   }
 
@@ -76,12 +84,6 @@ class MediaPaneAppTest : public ::testing::Test {
   std::shared_ptr<gpu::Texture> target_;
 };
 
-present::MetricSet no_metrics() {
-  present::MetricSet set;
-  set.before_gun.clear();
-  set.after_gun.clear();
-  return set;
-}
 
 TEST_F(MediaPaneAppTest, TheFrameAtThePlayheadCarriesThePlayheadsClock) {
   show_time(kVideoTime);
@@ -164,6 +166,52 @@ TEST_F(MediaPaneAppTest, TheOverlayStartsAtTenTenAndADragStaysInTheBody) {
   window.overlay_positions[pane_] = {900, 500, place.width, place.height};
   draw_pane(metrics, 1);
   EXPECT_EQ(window.overlay_positions.at(pane_).x, kBodyWidth - place.width);
+}
+
+TEST_F(MediaPaneAppTest, TheWheelAPinchAndADoubleClickMoveThe360ViewAndSaveTheLayout) {
+  const char* key = "MediaGroup_360";
+  const std::uint64_t pane = main_window().layout.leaves().at(1).pane;
+  ASSERT_EQ(main_window().layout.content_of(pane)->media(), key);
+  show_time(1718448780.0, key);
+  DocumentWindow& window = main_window();
+  const auto view = [&] { return *window.layout.view360(pane); };
+  window.gui->queue_input(platform::PointerMoved{320, 180});
+  draw_pane_of(pane, key, no_metrics(), 2);
+  window.layout_save = false;
+
+  // One wheel notch up: 50 points of scroll.
+  window.gui->queue_input(platform::WheelTurned{0, 1});
+  draw_pane_of(pane, key, no_metrics(), 2);
+  EXPECT_NEAR(view().fov, 70.09f, 0.01f);
+  EXPECT_TRUE(window.layout_save);
+  window.layout_save = false;
+
+  // Two fingers spread by a tenth of the touch surface: the field of view halves.
+  window.gui->add_pinch(0.1f);
+  draw_pane_of(pane, key, no_metrics(), 1);
+  EXPECT_NEAR(view().fov, 70.09f / 2, 0.01f);
+  EXPECT_TRUE(window.layout_save);
+  window.layout_save = false;
+
+  // A drag turns it; a double click recentres and saves at once.
+  window.gui->queue_input(platform::PointerButton{0, true});
+  draw_pane_of(pane, key, no_metrics(), 1);
+  window.gui->queue_input(platform::PointerMoved{360, 180});
+  draw_pane_of(pane, key, no_metrics(), 1);
+  window.gui->queue_input(platform::PointerButton{0, false});
+  draw_pane_of(pane, key, no_metrics(), 2);
+  EXPECT_NEAR(view().yaw, 40 * (70.09f / 2) / kBodyHeight, 0.01f);
+  EXPECT_TRUE(window.layout_save);  // saved once on release
+  window.layout_save = false;
+  for (int i = 0; i < 2; ++i) {
+    window.gui->queue_input(platform::PointerButton{0, true});
+    window.gui->queue_input(platform::PointerButton{0, false});
+  }
+  draw_pane_of(pane, key, no_metrics(), 4);
+  EXPECT_EQ(view().yaw, 0);
+  EXPECT_EQ(view().pitch, 0);
+  EXPECT_EQ(view().fov, 90);
+  EXPECT_TRUE(window.layout_save);
 }
 
 }  // namespace
