@@ -126,6 +126,7 @@ void App::resumed(platform::EventLoop& loop) {
   native_menu = build_native_menu();
   refresh_open_recent(*this);
   native_menu->check_overlay_scale(state.settings.overlay_scale);
+  native_menu->updates_item->text = update_status.help_label;
   for (const auto& [window_id, window] : windows) native_menu->attach(window_id);
 
   if (auto path = std::exchange(open_path, std::nullopt)) {

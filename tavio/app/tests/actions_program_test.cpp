@@ -30,13 +30,7 @@ class ActionsProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("tavio-actions-program-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "run");
-    // A folder of the user's own: the program's single-instance claim lives there, apart from
-    // the instances other runs on this machine hold.
-    fs::permissions(dir_ / "run", fs::perms::owner_all, fs::perm_options::replace);
-    fs::copy_file(testing::sample_document(), dir_ / "race.tvd3");
-    fs::copy(testing::sample_document().parent_path() / "media", dir_ / "media", fs::copy_options::recursive);
+    testing::prepare_sample_copy(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
 

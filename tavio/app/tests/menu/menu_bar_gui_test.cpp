@@ -6,6 +6,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,9 @@ class MenuBarGuiTest : public ::testing::Test {
   platform::GuiWindow& gui() { return *app().windows.at(id()).gui; }
   NativeMenu& menu() { return *app().native_menu; }
 
+  // The window's passes: its real redraw, unless a test draws passes of its own.
   void passes(int count) {
+    if (own_passes) return own_passes(count);
     for (int i = 0; i < count; ++i) app().redraw_window(run_.loop(), id());
   }
   void move_to(ImVec2 at) {
@@ -79,6 +82,7 @@ class MenuBarGuiTest : public ::testing::Test {
   const MenuEntry& submenu(std::size_t index) { return *menu().menu_bar->entries[index]; }
 
   testing::HeadlessApp run_{"tavio-menu-bar"};
+  std::function<void(int)> own_passes;
 };
 
 TEST_F(MenuBarGuiTest, ClickingAnEnabledSaveRecordsItsIdAndADisabledOneNothing) {
@@ -176,48 +180,33 @@ class TextFieldPass {
 TEST_F(MenuBarGuiTest, UndoChosenOverATextFieldUndoesTheFieldAndQueuesNothing) {
   run_.resume();
   TextFieldPass form(app());
-  form.pass(2);
-  gui().queue_input(platform::PointerMoved{form.field.x + 5, form.field.y + 5});
-  gui().queue_input(platform::PointerButton{0, true});
-  gui().queue_input(platform::PointerButton{0, false});
+  own_passes = [&](int count) { form.pass(count); };
+  passes(2);
+  click(ImVec2(form.field.x + 5, form.field.y + 5));
   gui().queue_input(platform::TextTyped{"abc"});
-  form.pass(5);
+  passes(2);
   ASSERT_EQ(form.text, "abc");
   ASSERT_TRUE(gui().wants_text_input());
 
   // The Edit menu opens over the field; its Undo is enabled for the test (no document edit).
   menu().undo_item->enabled = true;
-  const ImVec2 edit = title(1);
-  gui().queue_input(platform::PointerMoved{edit.x, edit.y});
-  gui().queue_input(platform::PointerButton{0, true});
-  gui().queue_input(platform::PointerButton{0, false});
-  form.pass(4);
-  const ImVec2 undo = row(submenu(1), 0);
-  gui().queue_input(platform::PointerMoved{undo.x, undo.y});
-  gui().queue_input(platform::PointerButton{0, true});
-  gui().queue_input(platform::PointerButton{0, false});
-  form.pass(4);
+  click(title(1));
+  click(row(submenu(1), 0));
   ASSERT_EQ(open_menus(), 0u);
   EXPECT_FALSE(gui().wants_text_input());
 
   take_menu_clicks(app());
   EXPECT_TRUE(app().pending_actions.empty());
-  form.pass(5);
+  passes(5);
   EXPECT_EQ(form.text, "ab");  // the field undid its last step
   EXPECT_TRUE(gui().wants_text_input());
 
   // Without a text field at the menu's opening, Undo is the document's.
   ImGui::SetCurrentContext(gui().context());
   ImGui::ClearActiveID();
-  form.pass(2);
-  gui().queue_input(platform::PointerMoved{edit.x, edit.y});
-  gui().queue_input(platform::PointerButton{0, true});
-  gui().queue_input(platform::PointerButton{0, false});
-  form.pass(4);
-  gui().queue_input(platform::PointerMoved{undo.x, undo.y});
-  gui().queue_input(platform::PointerButton{0, true});
-  gui().queue_input(platform::PointerButton{0, false});
-  form.pass(4);
+  passes(2);
+  click(title(1));
+  click(row(submenu(1), 0));
   take_menu_clicks(app());
   ASSERT_EQ(app().pending_actions.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<action::Undo>(app().pending_actions[0].action));

@@ -3,11 +3,13 @@
 // chords into them with xdotool, and waiting for what follows.
 
 #include <chrono>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tavio/app/tests/support/headless_app.h"
 #include "tavio/app/tests/support/program_run.h"
 
 namespace tavio::testing {
@@ -41,6 +43,18 @@ inline void type_into(const std::string& window, const std::string& chord) {
 
 inline bool viewable(const std::string& window) {
   return run_command({"xwininfo", "-id", window}).second.find("IsViewable") != std::string::npos;
+}
+
+// A fresh scratch folder `dir` with a copy of the sample race and its media, and the program's
+// "run" folder inside it, the user's own: the single-instance claim lives there, apart from the
+// instances other runs on this machine hold.
+inline void prepare_sample_copy(const std::filesystem::path& dir) {
+  namespace fs = std::filesystem;
+  fs::remove_all(dir);
+  fs::create_directories(dir / "run");
+  fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
+  fs::copy_file(sample_document(), dir / "race.tvd3");
+  fs::copy(sample_document().parent_path() / "media", dir / "media", fs::copy_options::recursive);
 }
 
 }  // namespace tavio::testing
