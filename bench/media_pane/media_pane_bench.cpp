@@ -5,83 +5,46 @@
 
 #include <benchmark/benchmark.h>
 #include <imgui.h>
-#include <time.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <thread>
 
-#include "tavio/app/app.h"
-#include "tavio/app/commands/document_open.h"
+#include "bench/support/sample_app.h"
 #include "tavio/app/panes/media/media_pane.h"
 #include "tavio/app/panes/media/media_pane_source.h"
 #include "tavio/app/playback.h"
-#include "tavio/app/tests/support/app_driver.h"
 
 namespace tavio {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using bench_support::thread_cpu_seconds;
 
 constexpr double kPhotoAndSphereTime = 1718448800.0;  // the onboard photo and the 360 clip
 constexpr double kVideoTime = 1718447900.0;           // the onboard video
 
-double thread_cpu_seconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+// The sample race installed with its media workers started.
+bool open_with_workers(bench_support::SampleApp& sample) {
+  return sample.open([](App& a) { return a.document->workers_done->load(); });
 }
 
-// A headless application with the sample race installed and its media workers started.
-struct SampleApp {
-  testing::ScopedStateDir state_dir{"tavio-bench-media-pane"};
-  std::unique_ptr<platform::EventLoop> loop;
-  std::unique_ptr<App> app;
-
-  bool open() {
-    ::unsetenv("DISPLAY");
-    ::setenv("ORVAN_TAVIO_COLSTORE", "off", 1);
-    auto created = platform::EventLoop::create(true);
-    if (!created) return false;
-    loop = std::move(*created);
-    LaunchOptions options;
-    options.headless = true;
-    app = std::make_unique<App>(std::move(options), AppState{});
-    app->resumed(*loop);
-    open_document(*app, std::filesystem::path(TAVIO_SOURCE_DIR) / "samples" / "race.tvd3", false);
-    return turn_until([](App& a) { return !a.loader && a.document && a.document->workers_done->load(); });
-  }
-  template <class Done>
-  bool turn_until(Done done) {
-    const auto end = Clock::now() + std::chrono::seconds(30);
-    while (Clock::now() < end) {
-      app->about_to_wait(*loop);
-      if (done(*app)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+// Every group named shows a frame of the newest seek.
+bool shows_frames_of_this_seek(bench_support::SampleApp& sample, const std::vector<std::string>& keys) {
+  const std::uint64_t generation = sample.app->document->clock.seek_generation;
+  return sample.turn_until([&](App& a) {
+    for (const std::string& key : keys) {
+      const PlaybackSession* s = session_for_group(*a.document, key);
+      if (!s || !s->shown_frame || s->shown_generation != generation) return false;
     }
-    return false;
-  }
-  // Every group named shows a frame of the newest seek.
-  bool shows_frames_of_this_seek(const std::vector<std::string>& keys) {
-    const std::uint64_t generation = app->document->clock.seek_generation;
-    return turn_until([&](App& a) {
-      for (const std::string& key : keys) {
-        const PlaybackSession* s = session_for_group(*a.document, key);
-        if (!s || !s->shown_frame || s->shown_generation != generation) return false;
-      }
-      return true;
-    });
-  }
-};
+    return true;
+  });
+}
 
 void BM_FourMediaPanesGuiWork(benchmark::State& state) {
-  SampleApp sample;
-  if (!sample.open()) return state.SkipWithError("the sample race did not open");
+  bench_support::SampleApp sample("tavio-bench-media-pane");
+  if (!open_with_workers(sample)) return state.SkipWithError("the sample race did not open");
   App& app = *sample.app;
   seek_playback(app, kPhotoAndSphereTime);
-  if (!sample.shows_frames_of_this_seek({"MediaGroup_onboard", "MediaGroup_360"})) return state.SkipWithError("no frames");
+  if (!shows_frames_of_this_seek(sample, {"MediaGroup_onboard", "MediaGroup_360"})) return state.SkipWithError("no frames");
   const WindowId id = *app.main_window;
   DocumentWindow& window = app.windows.at(id);
   // Four boats (the main boat twice) with six metrics each.
@@ -100,8 +63,10 @@ void BM_FourMediaPanesGuiWork(benchmark::State& state) {
   double cpu = 0;
   std::uint64_t frames = 0;
   int vertices = 0;
+  std::vector<Action> actions;
   for (auto _ : state) {
     if (!window.gui->begin_frame().ok()) return state.SkipWithError("no GUI pass");
+    actions.clear();
     const ImVec2 size = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(size);
@@ -110,7 +75,7 @@ void BM_FourMediaPanesGuiWork(benchmark::State& state) {
     const double start = thread_cpu_seconds();
     for (std::size_t i = 0; i < panes.size(); ++i) {
       const present::Rect body{float(i % 2) * w, float(i / 2) * h, w, h};
-      draw_media_pane(app, id, panes[i].first, panes[i].second, body, metrics);
+      draw_media_pane(app, id, panes[i].first, panes[i].second, body, metrics, actions);
     }
     cpu += thread_cpu_seconds() - start;
     ++frames;
@@ -127,13 +92,13 @@ void BM_FourMediaPanesGuiWork(benchmark::State& state) {
 BENCHMARK(BM_FourMediaPanesGuiWork)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 void BM_PresentedRateWhilePlaying(benchmark::State& state) {
-  SampleApp sample;
-  if (!sample.open()) return state.SkipWithError("the sample race did not open");
+  bench_support::SampleApp sample("tavio-bench-media-pane");
+  if (!open_with_workers(sample)) return state.SkipWithError("the sample race did not open");
   App& app = *sample.app;
   double presented_rate = 0, source_rate = 0;
   for (auto _ : state) {
     seek_playback(app, kVideoTime);
-    if (!sample.shows_frames_of_this_seek({"MediaGroup_onboard"})) return state.SkipWithError("no frames");
+    if (!shows_frames_of_this_seek(sample, {"MediaGroup_onboard"})) return state.SkipWithError("no frames");
     PlaybackSession& onboard = *session_for_group(*app.document, "MediaGroup_onboard");
     const std::uint64_t before = onboard.presented;
     app.document->clock.play();

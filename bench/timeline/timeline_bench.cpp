@@ -4,57 +4,16 @@
 
 #include <benchmark/benchmark.h>
 #include <imgui.h>
-#include <time.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <thread>
-
-#include "tavio/app/app.h"
+#include "bench/support/sample_app.h"
 #include "tavio/app/chrome/timeline_ui.h"
-#include "tavio/app/commands/document_open.h"
-#include "tavio/app/tests/support/app_driver.h"
 
 namespace tavio {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench_support::thread_cpu_seconds;
 
 constexpr int kFrames = 600;
-
-double thread_cpu_seconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
-struct SampleApp {
-  testing::ScopedStateDir state_dir{"tavio-bench-timeline"};
-  std::unique_ptr<platform::EventLoop> loop;
-  std::unique_ptr<App> app;
-
-  bool open() {
-    ::unsetenv("DISPLAY");
-    ::setenv("ORVAN_TAVIO_COLSTORE", "off", 1);
-    auto created = platform::EventLoop::create(true);
-    if (!created) return false;
-    loop = std::move(*created);
-    LaunchOptions options;
-    options.headless = true;
-    app = std::make_unique<App>(std::move(options), AppState{});
-    app->resumed(*loop);
-    open_document(*app, std::filesystem::path(TAVIO_SOURCE_DIR) / "samples" / "race.tvd3", false);
-    const auto end = Clock::now() + std::chrono::seconds(30);
-    while (Clock::now() < end) {
-      app->about_to_wait(*loop);
-      if (!app->loader && app->document) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-  }
-};
 
 // The sample's timeline grown to 20 groups (copies of its own), 2,000 comments and 500
 // maneuvers spread over its data span.
@@ -86,7 +45,7 @@ void grow_timeline(present::TimelineModel& timeline) {
 }
 
 void run_playing_frames(benchmark::State& state, bool large) {
-  SampleApp sample;
+  bench_support::SampleApp sample("tavio-bench-timeline");
   if (!sample.open()) return state.SkipWithError("the sample race did not open");
   App& app = *sample.app;
   if (large) grow_timeline(app.document->model.timeline);
@@ -96,6 +55,7 @@ void run_playing_frames(benchmark::State& state, bool large) {
   app.document->clock.set_rate(10);
   app.document->clock.play();
   double cpu = 0;
+  int vertices = 0;
   std::vector<Action> actions;
   for (auto _ : state) {
     if (!window.gui->begin_frame().ok()) return state.SkipWithError("no GUI pass");
@@ -106,12 +66,15 @@ void run_playing_frames(benchmark::State& state, bool large) {
     const double start = thread_cpu_seconds();
     timeline_ui(app, id, false, actions);
     cpu += thread_cpu_seconds() - start;
+    vertices = ImGui::GetWindowDrawList()->VtxBuffer.Size;
     ImGui::End();
     window.gui->end_frame();
     actions.clear();
   }
   state.counters["timeline_cpu_ms_per_frame"] = 1000.0 * cpu / kFrames;
   state.counters["budget_ms"] = 1000.0 / 60.0 * 0.05;
+  // What the strip put in the draw list: shows it was drawn.
+  state.counters["vertices"] = vertices;
 }
 
 void BM_TimelineSampleRacePlaying(benchmark::State& state) { run_playing_frames(state, false); }

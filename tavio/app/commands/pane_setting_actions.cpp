@@ -5,6 +5,7 @@
 
 #include "present/timeline/timeline_gestures.h"
 #include "tavio/app/app.h"
+#include "tavio/app/chrome/timeline_ui.h"
 #include "tavio/app/derived_metrics.h"
 #include "tavio/app/window_bookkeeping.h"
 #include "tavio/state/storage.h"
@@ -128,8 +129,12 @@ void execute(ActionContext& context, action::SetTimelineVisibility& set) {
   DocumentWindow& window = *context.window;
   window.timeline.visibility = set.visibility;
   window.needs_repaint = true;
-  // A hidden timeline keeps no selection, as Escape on it leaves none.
-  if (set.visibility == TimelineVisibility::Hidden) present::clear_selection(window.timeline);
+  // A hidden timeline keeps no selection, as Escape on it leaves none, and is no longer drawn
+  // to see its scrub's release: the scrub ends here, resuming playback it paused.
+  if (set.visibility == TimelineVisibility::Hidden) {
+    present::clear_selection(window.timeline);
+    end_timeline_gestures(context.app, window);
+  }
 }
 
 }  // namespace tavio

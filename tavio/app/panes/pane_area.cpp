@@ -28,12 +28,8 @@ const platform::GuiFonts* fonts_of(const App& app) { return app.gpu ? app.gpu->f
 void draw_area_status(const platform::GuiFonts* fonts, present::Rect body, const present::MediaPaneStatus& status,
                       std::vector<Action>& actions) {
   if (fonts == nullptr) return;
-  const std::optional<present::StatusRequest> request = draw_media_pane_status(*fonts, body, status);
-  if (!request) return;
-  if (const auto* open = std::get_if<present::status_request::OpenMediaGroups>(&*request)) {
-    actions.push_back(action::OpenMediaWindow{open->key});
-  } else if (const auto* relink = std::get_if<present::status_request::Relink>(&*request)) {
-    actions.push_back(action::RelinkMedia{relink->path.string(), relink->audio});
+  if (const auto request = draw_media_pane_status(*fonts, body, status)) {
+    actions.push_back(status_request_action(*request));
   }
 }
 
@@ -124,7 +120,7 @@ void draw_body(App& app, platform::WindowId id, std::uint64_t pane, const presen
                present::Rect body, const present::MetricSet& metrics, std::vector<Action>& actions) {
   switch (content.kind()) {
     case PaneKind::Media:
-      draw_media_pane(app, id, pane, content.media(), body, metrics);
+      draw_media_pane(app, id, pane, content.media(), body, metrics, actions);
       break;
     case PaneKind::Map:
       // The map pane's body.

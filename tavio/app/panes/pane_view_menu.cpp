@@ -91,7 +91,9 @@ void tracking_section(const PaneViewMenuContext& menu, std::vector<Action>& acti
                {"Track boats only", 1, ""},
                {"Free view (no tracking)", 2, "Pan and zoom freely. Double-clicking the map tracks again."}};
   for (const auto& item : items) {
-    if (traced_check_item(item.text, tracking == item.follow)) append_and_close(actions, action::SetMapFollow{menu.pane, item.follow});
+    if (traced_check_item(item.text, tracking == item.follow)) {
+      append_and_close(actions, action::SetMapFollow{menu.pane, item.follow});
+    }
     item_hover_text(true, item.hover);
   }
 }
@@ -110,7 +112,9 @@ void colouring_section(const PaneViewMenuContext& menu, std::vector<Action>& act
   for (const auto& item : modes) {
     const std::optional<std::string>& reason = colouring.reason(item.mode);
     ImGui::BeginDisabled(reason.has_value());
-    if (traced_check_item(item.text, colouring.mode == item.mode)) append_and_close(actions, action::SetMapMode{menu.pane, item.mode});
+    if (traced_check_item(item.text, colouring.mode == item.mode)) {
+      append_and_close(actions, action::SetMapMode{menu.pane, item.mode});
+    }
     item_hover_text(!reason, {}, reason.value_or(""));
     ImGui::EndDisabled();
   }
@@ -141,7 +145,9 @@ void colouring_section(const PaneViewMenuContext& menu, std::vector<Action>& act
       const auto metric = static_cast<present::PerformanceMetric>(k);
       const bool available = colouring.metric_available[k];
       ImGui::BeginDisabled(!available);
-      if (traced_check_item(kChannels[k], colouring.metric == metric)) append_and_close(actions, action::SetMapMetric{menu.pane, metric});
+      if (traced_check_item(kChannels[k], colouring.metric == metric)) {
+        append_and_close(actions, action::SetMapMetric{menu.pane, metric});
+      }
       item_hover_text(available, {},
                       fmt::format("The primary boat has no {} channel in this document.", kChannels[k]));
       ImGui::EndDisabled();

@@ -3,7 +3,6 @@
 // geometry puts it and the empty pane offering the document's media.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -17,6 +16,7 @@
 #include "tavio/app/tests/support/gui_render.h"
 #include "tavio/app/tests/support/program_run.h"
 #include "tavio/state/storage.h"
+#include "tavio/telemetry/tests/support/scratch_dir.h"
 
 namespace tavio {
 namespace {
@@ -30,9 +30,9 @@ const fs::path kSource = TAVIO_SOURCE_DIR;
 
 // Chart and number above, comments and an empty pane below.
 present::Layout two_by_two() {
-  return layout_of(split(1, SplitDir::V, 0.5f, split(2, SplitDir::H, 0.5f, pane(3, PaneKind::Chart), pane(4, PaneKind::Number)),
-                         split(5, SplitDir::H, 0.5f, pane(6, PaneKind::Comments), pane(7, PaneKind::Empty))),
-                   8);
+  present::LayoutNode top = split(2, SplitDir::H, 0.5f, pane(3, PaneKind::Chart), pane(4, PaneKind::Number));
+  present::LayoutNode bottom = split(5, SplitDir::H, 0.5f, pane(6, PaneKind::Comments), pane(7, PaneKind::Empty));
+  return layout_of(split(1, SplitDir::V, 0.5f, std::move(top), std::move(bottom)), 8);
 }
 
 bool is(const testing::PpmImage& image, std::uint32_t x, std::uint32_t y, std::uint8_t r, std::uint8_t g,
@@ -49,31 +49,22 @@ std::optional<std::uint32_t> first_header_row(const testing::PpmImage& image, st
   return std::nullopt;
 }
 
-class PaneAreaProgramTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("tavio-pane-area-program-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "state");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path dir_;
-};
-
-TEST_F(PaneAreaProgramTest, RememberedTwoByTwoLayoutIsDrawnWhereItsGeometryPutsIt) {
+TEST(PaneAreaProgramTest, RememberedTwoByTwoLayoutIsDrawnWhereItsGeometryPutsIt) {
+  const telemetry::testing::ScratchDir scratch("tavio-pane-area-program");
+  const fs::path& dir = scratch.path();
+  fs::create_directories(dir / "state");
   AppState state;
   PersistedWindow window;
   window.layout = two_by_two().to_persisted({});
   state.windows.push_back(window);
-  save_app_state_to(state, dir_ / "state");
+  save_app_state_to(state, dir / "state");
 
   const testing::ProgramRun run = testing::run_tavio(
-      {"--offscreen", "--secs", "2", "--capture", "shot", "--capture-dir", dir_.string(), "samples/race.tvd3"}, dir_,
-      {"ORVAN_TAVIO_STATE_DIR=" + (dir_ / "state").string()}, {}, kSource);
+      {"--offscreen", "--secs", "2", "--capture", "shot", "--capture-dir", dir.string(), "samples/race.tvd3"}, dir,
+      {"ORVAN_TAVIO_STATE_DIR=" + (dir / "state").string()}, {}, kSource);
   ASSERT_EQ(run.code, 0) << run.err;
   EXPECT_NE(run.out.find("(4 leaves)"), std::string::npos) << run.out;
-  const testing::PpmImage shot = testing::read_ppm(dir_ / "shot.ppm");
+  const testing::PpmImage shot = testing::read_ppm(dir / "shot.ppm");
   ASSERT_EQ(shot.width, 1280u);
 
   // The area spans the window's width; its top and height are the chrome's: the first header
@@ -121,7 +112,8 @@ TEST_F(PaneAreaProgramTest, RememberedTwoByTwoLayoutIsDrawnWhereItsGeometryPutsI
   // The button's face: 120 × 22 points from 11 below the centre, its label lit inside it.
   const std::uint8_t* face = shot.at(centre_x - 50, centre_y + 14);
   EXPECT_FALSE(face[0] == 28 && face[1] == 28 && face[2] == 28);
-  EXPECT_EQ(shot.count(face[0], face[1], face[2], centre_y + 12, centre_y + 32, centre_x - 58, centre_x - 40), 18u * 20u);
+  EXPECT_EQ(shot.count(face[0], face[1], face[2], centre_y + 12, centre_y + 32, centre_x - 58, centre_x - 40),
+            18u * 20u);
   EXPECT_GT(shot.count_near(255, 255, 255, 60, centre_y + 13, centre_y + 31, centre_x - 30, centre_x + 30), 10u);
   EXPECT_EQ(shot.count(face[0], face[1], face[2], centre_y - 30, centre_y + 9, centre_x - 58, centre_x - 40), 0u);
 }

@@ -2,6 +2,9 @@
 
 #include "present/panes/pane_frame.h"
 #include "present/tests/layout_test_support.h"
+#include "tavio/app/chrome/gui_text.h"
+#include "tavio/app/panes/window_panes.h"
+#include "tavio/app/playback.h"
 #include "tavio/app/tests/support/action_text.h"
 #include "tavio/app/tests/support/pane_area_driver.h"
 
@@ -176,6 +179,28 @@ TEST_F(PaneAreaTest, EmptyPaneOffersMediaWhenItsButtonFits) {
   EXPECT_TRUE(d().click(200, 23 + 73 * 0.5f + 22).empty());
 }
 
+TEST_F(PaneAreaTest, MediaPaneBodyAppendsItsRequestsToThePass) {
+  open(layout_of(media_pane(0, "MediaGroup_onboard"), 1), present::Rect{0, 0, 640, 400});
+  ASSERT_TRUE(d().run().turn_until([](App& app) { return app.document->workers_done->load(); }));
+  // Inside the onboard camera's missing file: the body reads "cannot find" over "Locate…".
+  seek_playback(d().app(), 1718448300.0);
+  d().run().turn();
+  d().pass();
+  d().capture();
+  int orange = 0;
+  for (int y = 23; y < 211; ++y) {
+    for (int x = 0; x < 640; ++x) orange += near(d().pixel(x, y), Rgb8{230, 170, 60}, 40) ? 1 : 0;
+  }
+  EXPECT_GT(orange, 30);
+  // The button lies just below the body's centre (y 211); its press is the pass's action.
+  const std::vector<Action> actions = d().click(320, 231);
+  ASSERT_EQ(actions.size(), 1u);
+  const auto* relink = std::get_if<action::RelinkMedia>(&actions[0]);
+  ASSERT_NE(relink, nullptr);
+  EXPECT_EQ(relink->path, "/media/sailing/2024-06-15/GX020042.MP4");
+  EXPECT_TRUE(d().app().pending_actions.empty());
+}
+
 TEST_F(PaneAreaTest, PaintHistoryKeepsOneEntryPerLivePane) {
   open(two_panes());
   d().pass();
@@ -185,6 +210,51 @@ TEST_F(PaneAreaTest, PaintHistoryKeepsOneEntryPerLivePane) {
   d().pass();
   EXPECT_EQ(d().window().paint_history.size(), 1u);
   EXPECT_TRUE(d().window().paint_history.contains(0));
+}
+
+// The window's pass hands the pane area its inputs: while a document loads, the window's
+// remembered layout is drawn greyed (one empty pane without one); with neither a document nor
+// a load, the welcome text and no pane.
+TEST(WindowPanesTest, WhileADocumentLoadsTheWindowsRememberedLayoutIsGreyed) {
+  PaneAreaDriver d("window-panes");
+  d.set_area(present::Rect{0, 0, 1000, 600});
+  std::optional<std::filesystem::path> pending = std::filesystem::path("race.tvd3");
+  const std::vector<MissingMediaEntry> missing;
+  d.draw = [&](std::vector<Action>& actions) {
+    const GuiText text(*d.app().gpu->fonts);
+    draw_window_panes({d.app(), text, d.id(), ImVec2(0, 0), ImVec2(1000, 600), false, pending, missing, actions});
+  };
+  const auto header_and_bodies = [&] {
+    d.pass();
+    d.capture();
+    return std::array{d.pixel(300, 5), d.pixel(100, 100), d.pixel(700, 100)};
+  };
+  constexpr Rgb8 kStrip{24, 24, 24}, kStatus{28, 28, 28};
+
+  // Every control is greyed; the kind pickers tell the panes drawn.
+  const auto greyed_pickers = [&] {
+    std::size_t pickers = 0;
+    for (const TracedItem& item : d.trace().items) {
+      EXPECT_TRUE(item.disabled) << item.label;
+      pickers += item.label == "pane-picker" ? 1 : 0;
+    }
+    return pickers;
+  };
+
+  d.window().remembered_layout = two_panes().to_persisted({});
+  EXPECT_EQ(header_and_bodies(), (std::array{kStrip, kStatus, kStatus}));
+  EXPECT_EQ(greyed_pickers(), 2u);
+  EXPECT_TRUE(d.click(750, 300).empty());
+
+  d.window().remembered_layout.reset();
+  EXPECT_EQ(header_and_bodies(), (std::array{kStrip, kStatus, kStatus}));
+  EXPECT_EQ(greyed_pickers(), 1u);
+
+  pending.reset();
+  const auto welcome = header_and_bodies();
+  EXPECT_NE(welcome[0], kStrip);
+  EXPECT_NE(welcome[1], kStatus);
+  EXPECT_TRUE(d.trace().items.empty());
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 #include "present/overlay/overlay_rows.h"
 #include "present/pipeline/span_failures.h"
 #include "tavio/app/app.h"
-#include "tavio/app/commands/action_queue.h"
 #include "tavio/app/compositor.h"
 #include "tavio/app/panes/media/gui_text.h"
 #include "tavio/app/panes/media/imgui_overlay_painter.h"
@@ -67,13 +66,10 @@ void interact_360(DocumentWindow& window, std::uint64_t pane, const present::Rec
   if (change.commit) window.layout_changed = window.layout_save = true;
 }
 
-void show_status(App& app, platform::WindowId id, const present::Rect& body, const present::MediaPaneStatus& status) {
-  const auto request = draw_media_pane_status(*app.gpu->fonts, body, status);
-  if (!request) return;
-  if (const auto* open = std::get_if<present::status_request::OpenMediaGroups>(&*request)) {
-    push_action(app, id, action::OpenMediaWindow{open->key});
-  } else if (const auto* relink = std::get_if<present::status_request::Relink>(&*request)) {
-    push_action(app, id, action::RelinkMedia{relink->path.string(), relink->audio});
+void show_status(const App& app, const present::Rect& body, const present::MediaPaneStatus& status,
+                 std::vector<Action>& actions) {
+  if (const auto request = draw_media_pane_status(*app.gpu->fonts, body, status)) {
+    actions.push_back(status_request_action(*request));
   }
 }
 
@@ -175,7 +171,7 @@ void draw_overlay(App& app, DocumentWindow& window, std::uint64_t pane, const pr
 }  // namespace
 
 void draw_media_pane(App& app, platform::WindowId id, std::uint64_t pane, const std::string& key,
-                     const present::Rect& body, const present::MetricSet& metrics) {
+                     const present::Rect& body, const present::MetricSet& metrics, std::vector<Action>& actions) {
   auto found = app.windows.find(id);
   if (!app.document || found == app.windows.end() || !app.gpu || !app.gpu->fonts) return;
   DocumentWindow& window = found->second;
@@ -227,10 +223,11 @@ void draw_media_pane(App& app, platform::WindowId id, std::uint64_t pane, const 
   const present::MediaGroupPlan* plan = plan_for_group(document, key);
   const present::UnresolvedAsset* missing = plan ? missing_file_at(*plan, t) : nullptr;
   if (missing != nullptr) {
-    show_status(app, id, body, present::media_status::MissingFile{session->label, missing->name, missing->path,
-                                                                  missing->is_audio});
+    show_status(app, body,
+                present::media_status::MissingFile{session->label, missing->name, missing->path, missing->is_audio},
+                actions);
   } else {
-    show_status(app, id, body, present::media_status::NoFootage{session->label, key});
+    show_status(app, body, present::media_status::NoFootage{session->label, key}, actions);
   }
 }
 

@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "present/layout/geometry.h"
 #include "present/metric.h"
+#include "tavio/app/commands/action.h"
 #include "tavio/platform/event_loop.h"
 
 namespace tavio {
@@ -17,8 +19,8 @@ class App;
 
 // Draws into the current GUI window over `body` (points, screen coordinates). Changes only the
 // window's view state (the pane's 360-degree view, overlay place, repaint and layout flags),
-// the pane's compositor entry, and appends actions for the window.
+// the pane's compositor entry, and appends the window's actions to `actions`.
 void draw_media_pane(App& app, platform::WindowId window, std::uint64_t pane, const std::string& key,
-                     const present::Rect& body, const present::MetricSet& metrics);
+                     const present::Rect& body, const present::MetricSet& metrics, std::vector<Action>& actions);
 
 }  // namespace tavio

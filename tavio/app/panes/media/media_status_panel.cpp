@@ -61,4 +61,11 @@ std::optional<present::StatusRequest> draw_media_pane_status(const platform::Gui
   return present::status_button_request(status);
 }
 
+Action status_request_action(const present::StatusRequest& request) {
+  if (const auto* relink = std::get_if<present::status_request::Relink>(&request)) {
+    return action::RelinkMedia{relink->path.string(), relink->audio};
+  }
+  return action::OpenMediaWindow{std::get<present::status_request::OpenMediaGroups>(request).key};
+}
+
 }  // namespace tavio

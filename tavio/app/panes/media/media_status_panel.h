@@ -7,6 +7,7 @@
 
 #include "present/layout/geometry.h"
 #include "present/media_pane/media_status.h"
+#include "tavio/app/commands/action.h"
 #include "tavio/platform/gui_fonts.h"
 
 namespace tavio {
@@ -17,5 +18,8 @@ inline constexpr const char* kHevcPageDescription = "the package page for the HE
 // Draws into the current GUI window, over `body` (points, screen coordinates).
 std::optional<present::StatusRequest> draw_media_pane_status(const platform::GuiFonts& fonts, const present::Rect& body,
                                                              const present::MediaPaneStatus& status);
+
+// The action a status panel's request stands for.
+Action status_request_action(const present::StatusRequest& request);
 
 }  // namespace tavio

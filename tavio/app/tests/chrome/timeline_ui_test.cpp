@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
-#include <chrono>
-#include <thread>
+#include <cstdint>
+#include <filesystem>
 
 #include "tavio/app/app.h"
 #include "tavio/app/capture.h"
@@ -17,7 +17,9 @@
 #include "tavio/app/chrome/gui_text.h"
 #include "tavio/app/chrome/timeline_menus_ui.h"
 #include "tavio/app/chrome/timeline_ui.h"
+#include "tavio/app/commands/action_queue.h"
 #include "tavio/app/tests/support/headless_app.h"
+#include "tavio/app/tests/support/pane_area_driver.h"
 #include "tavio/app/tests/support/gui_render.h"
 
 namespace tavio {
@@ -26,14 +28,7 @@ namespace {
 constexpr float kTop = 300;
 constexpr float kWidth = 1000;
 
-template <class T>
-std::vector<T> of_kind(const std::vector<Action>& actions) {
-  std::vector<T> out;
-  for (const Action& a : actions) {
-    if (const T* x = std::get_if<T>(&a)) out.push_back(*x);
-  }
-  return out;
-}
+using testing::actions_of;
 
 class TimelineUiTest : public ::testing::Test {
  protected:
@@ -142,11 +137,11 @@ TEST_F(TimelineUiTest, InstalledWithTheDefaultViewUnlockedAndNothingSelected) {
 
 TEST_F(TimelineUiTest, AClickNearARaceStartSeeksExactlyToIt) {
   const double start = model().races.at(1).start;
-  const auto seeks = of_kind<action::SeekTo>(click(x_of(start) + 5, track_y()));
+  const auto seeks = actions_of<action::SeekTo>(click(x_of(start) + 5, track_y()));
   ASSERT_EQ(seeks.size(), 1u);
   EXPECT_EQ(seeks[0].time, start);
   // Further away the click seeks where it was made.
-  const auto off = of_kind<action::SeekTo>(click(x_of(start) + 40, track_y()));
+  const auto off = actions_of<action::SeekTo>(click(x_of(start) + 40, track_y()));
   ASSERT_EQ(off.size(), 1u);
   EXPECT_NEAR(off[0].time, pointer_time(), 1e-3);
 }
@@ -154,10 +149,10 @@ TEST_F(TimelineUiTest, AClickNearARaceStartSeeksExactlyToIt) {
 TEST_F(TimelineUiTest, ShiftClickSeeksAndShiftDragSelectsSnappingToTheRaceStart) {
   modifiers(KMOD_LSHIFT);
   const double race2 = model().races.at(1).start;
-  EXPECT_EQ(of_kind<action::SeekTo>(click(x_of(race2) + 60, track_y())).size(), 1u);
+  EXPECT_EQ(actions_of<action::SeekTo>(click(x_of(race2) + 60, track_y())).size(), 1u);
   EXPECT_FALSE(state().selection);
   const auto actions = drag(track_y(), {x_of(race2) + 4, x_of(race2) + 10, x_of(race2) + 120});
-  EXPECT_TRUE(of_kind<action::SeekTo>(actions).empty());
+  EXPECT_TRUE(actions_of<action::SeekTo>(actions).empty());
   ASSERT_TRUE(state().selection);
   EXPECT_EQ(state().selection->start, race2);
   EXPECT_NEAR(state().selection->end, pointer_time(), 1e-3);
@@ -193,19 +188,35 @@ TEST_F(TimelineUiTest, ScrubWhilePlayingPausesAndResumesOnRelease) {
   button(0, true);
   pass();
   move(x + 2, track_y());
-  EXPECT_TRUE(of_kind<action::SeekTo>(pass()).empty());  // moving 2 pt does nothing yet
+  EXPECT_TRUE(actions_of<action::SeekTo>(pass()).empty());  // moving 2 pt does nothing yet
   EXPECT_FALSE(clock().paused);
   move(x + 40, track_y());
-  const auto seeks = of_kind<action::SeekTo>(pass());
+  const auto seeks = actions_of<action::SeekTo>(pass());
   EXPECT_TRUE(clock().paused);
   ASSERT_EQ(seeks.size(), 1u);
   move(x + 60, track_y());
   pass();
   button(0, false);
-  const auto release = of_kind<action::SeekTo>(settle());
+  const auto release = actions_of<action::SeekTo>(settle());
   EXPECT_FALSE(clock().paused);
   ASSERT_FALSE(release.empty());
   EXPECT_NEAR(release.back().time, pointer_time(), 1e-3);
+}
+
+TEST_F(TimelineUiTest, HidingTheTimelineDuringAScrubResumesPlayback) {
+  clock().play();
+  const float x = x_of(model().races.at(0).start + 1200);
+  move(x, track_y());
+  button(0, true);
+  pass();
+  move(x + 2, track_y());
+  pass();
+  move(x + 40, track_y());
+  pass();
+  ASSERT_TRUE(clock().paused);
+  push_action(*app_, id_, action::SetTimelineVisibility{TimelineVisibility::Hidden});
+  run_pending_actions(*app_, run_.loop());
+  EXPECT_FALSE(clock().paused);
 }
 
 TEST_F(TimelineUiTest, PausedScrubSeeksFromTheFirstDragFrame) {
@@ -214,7 +225,7 @@ TEST_F(TimelineUiTest, PausedScrubSeeksFromTheFirstDragFrame) {
   button(0, true);
   pass();
   move(x + 1.5f, track_y());
-  EXPECT_EQ(of_kind<action::SeekTo>(pass()).size(), 1u);
+  EXPECT_EQ(actions_of<action::SeekTo>(pass()).size(), 1u);
   button(0, false);
   settle();
   EXPECT_TRUE(clock().paused);
@@ -231,13 +242,13 @@ TEST_F(TimelineUiTest, GroupNamesOpenTheirFilesAndSpeakersToggleSoundWithoutSeek
   ASSERT_LT(with_audio, bands.size());
   const float cy = g.tracks_top + (static_cast<float>(with_audio) + 0.5f) * g.track_height;
   const auto opened = click(g.left + 10, cy);
-  ASSERT_EQ(of_kind<action::OpenMediaWindow>(opened).size(), 1u);
-  EXPECT_EQ(of_kind<action::OpenMediaWindow>(opened)[0].group, bands[with_audio].key);
-  EXPECT_TRUE(of_kind<action::SeekTo>(opened).empty());
+  ASSERT_EQ(actions_of<action::OpenMediaWindow>(opened).size(), 1u);
+  EXPECT_EQ(actions_of<action::OpenMediaWindow>(opened)[0].group, bands[with_audio].key);
+  EXPECT_TRUE(actions_of<action::SeekTo>(opened).empty());
   const auto toggled = click(g.track_left - 10, cy);
-  ASSERT_EQ(of_kind<action::ToggleGroupAudible>(toggled).size(), 1u);
-  EXPECT_EQ(of_kind<action::ToggleGroupAudible>(toggled)[0].key, bands[with_audio].key);
-  EXPECT_TRUE(of_kind<action::SeekTo>(toggled).empty());
+  ASSERT_EQ(actions_of<action::ToggleGroupAudible>(toggled).size(), 1u);
+  EXPECT_EQ(actions_of<action::ToggleGroupAudible>(toggled)[0].key, bands[with_audio].key);
+  EXPECT_TRUE(actions_of<action::SeekTo>(toggled).empty());
 }
 
 TEST_F(TimelineUiTest, TheZoomMenuLocksARaceAndOneWheelStepFollowsAgain) {
@@ -245,8 +256,6 @@ TEST_F(TimelineUiTest, TheZoomMenuLocksARaceAndOneWheelStepFollowsAgain) {
   click(g.left + 20, g.top + 10);  // opens the combo
   ImGuiWindow* popup = open_popup_window();
   ASSERT_NE(popup, nullptr);
-  const float row = ImGui::GetTextLineHeightWithSpacing();
-  (void)row;
   const float line = popup->DC.CursorStartPos.y;
   const float rows_height = popup->ContentSize.y / 3;  // "All Races", race 1, race 2
   click(popup->Pos.x + 30, line + rows_height * 2.5f);
@@ -294,7 +303,7 @@ TEST_F(TimelineUiTest, TheCommentMenuAddsEverywhereAndDeletesTheNearbyComment) {
   ImGuiWindow* menu = open_popup_window();
   const float add_only = menu->ContentSize.y;
   auto actions = click(menu->DC.CursorStartPos.x + 10, menu->DC.CursorStartPos.y + 3);
-  const auto begun = of_kind<action::BeginComment>(actions);
+  const auto begun = actions_of<action::BeginComment>(actions);
   ASSERT_EQ(begun.size(), 1u);
   EXPECT_NEAR(*begun[0].time, clicked_at, 1e-3);
   EXPECT_FALSE(comment_menu_open());
@@ -306,7 +315,7 @@ TEST_F(TimelineUiTest, TheCommentMenuAddsEverywhereAndDeletesTheNearbyComment) {
   menu = open_popup_window();
   EXPECT_GT(menu->ContentSize.y, add_only);
   actions = click(menu->DC.CursorStartPos.x + 10, menu->DC.CursorStartPos.y + menu->ContentSize.y - 3);
-  const auto deleted = of_kind<action::DeleteComment>(actions);
+  const auto deleted = actions_of<action::DeleteComment>(actions);
   ASSERT_EQ(deleted.size(), 1u);
   EXPECT_EQ(deleted[0].boat, comment.source->boat_key);
   EXPECT_EQ(deleted[0].time, comment.time);
@@ -336,7 +345,7 @@ TEST_F(TimelineUiTest, ARightClickOnTheClearButtonOpensNothing) {
   click(bx, by, 1);
   EXPECT_FALSE(comment_menu_open());
   // A primary click on it clears the selection without seeking.
-  EXPECT_TRUE(of_kind<action::SeekTo>(click(bx, by)).empty());
+  EXPECT_TRUE(actions_of<action::SeekTo>(click(bx, by)).empty());
   EXPECT_FALSE(state().selection);
   // A selection 52 pt wide has no pill: a right-click there opens the menu.
   const double per_point = (state().view.end - state().view.start) / g.track_width;
@@ -375,18 +384,13 @@ class TimelinePixelsTest : public TimelineUiTest {
     std::filesystem::remove_all(dir);
     return image;
   }
-  // Pixels of the colour within the rows y0..y1 (tolerance 2 per channel).
-  static int count(const testing::PpmImage& image, int y0, int y1, std::array<int, 3> rgb, int x0 = 0,
-                   int x1 = -1) {
-    int n = 0;
-    if (x1 < 0) x1 = static_cast<int>(image.width);
-    for (int y = std::max(y0, 0); y < std::min(y1, static_cast<int>(image.height)); ++y) {
-      for (int x = std::max(x0, 0); x < std::min(x1, static_cast<int>(image.width)); ++x) {
-        const std::uint8_t* p = image.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
-        if (std::abs(p[0] - rgb[0]) <= 2 && std::abs(p[1] - rgb[1]) <= 2 && std::abs(p[2] - rgb[2]) <= 2) ++n;
-      }
-    }
-    return n;
+  // Pixels of the colour within the rows y0..y1 and the columns x0..x1 (tolerance 2 per
+  // channel; x1 < 0: to the right edge).
+  static std::size_t count(const testing::PpmImage& image, int y0, int y1, std::array<std::uint8_t, 3> rgb,
+                           int x0 = 0, int x1 = -1) {
+    auto at_least_0 = [](int v) { return static_cast<std::uint32_t>(std::max(v, 0)); };
+    return image.count_near(rgb[0], rgb[1], rgb[2], 2, at_least_0(y0), at_least_0(y1), at_least_0(x0),
+                            x1 < 0 ? UINT32_MAX : at_least_0(x1));
   }
 };
 
@@ -420,17 +424,17 @@ TEST_F(TimelinePixelsTest, PlayheadLegsMissingVideoAndPhotoTick) {
   EXPECT_GT(tallest, 40);
   // Upwind and downwind legs in the "Data" row.
   const int data0 = static_cast<int>(g.data_top), data1 = static_cast<int>(g.data_bottom);
-  EXPECT_GT(count(image, data0, data1, {82, 82, 136}), 50);
-  EXPECT_GT(count(image, data0, data1, {136, 98, 59}), 50);
+  EXPECT_GT(count(image, data0, data1, {82, 82, 136}), 50u);
+  EXPECT_GT(count(image, data0, data1, {136, 98, 59}), 50u);
   // The missing onboard video, where it would play; the photo tick.
   const present::TimeRange missing = model().bands[onboard].unresolved.at(0);
   const int t0 = static_cast<int>(g.track_top(onboard)), t1 = static_cast<int>(g.track_top(onboard + 1));
   EXPECT_GT(count(image, t0, t1, {147, 53, 53}, static_cast<int>(x_of(missing.start)) + 2,
                   static_cast<int>(x_of(missing.end)) - 2),
-            20);
-  EXPECT_EQ(count(image, t0, t1, {147, 53, 53}, 0, static_cast<int>(x_of(missing.start)) - 2), 0);
+            20u);
+  EXPECT_EQ(count(image, t0, t1, {147, 53, 53}, 0, static_cast<int>(x_of(missing.start)) - 2), 0u);
   const int still = static_cast<int>(x_of(photo));
-  EXPECT_GT(count(image, t0 + 2, t1 - 2, {20, 208, 57}, still - 3, still + 4), 10);
+  EXPECT_GT(count(image, t0 + 2, t1 - 2, {20, 208, 57}, still - 3, still + 4), 10u);
 }
 
 }  // namespace

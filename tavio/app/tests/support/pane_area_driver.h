@@ -46,6 +46,7 @@ class PaneAreaDriver {
   }
 
   App& app() { return run_.app(); }
+  HeadlessApp& run() { return run_; }
   DocumentWindow& window() { return app().windows.at(id_); }
   platform::WindowId id() const { return id_; }
   // Sets the pane area and draws it once, so that the next pass's pointer finds it.

@@ -10,7 +10,6 @@
 
 #include "gpu/readback.h"
 #include "tavio/app/app.h"
-#include "tavio/app/commands/action_queue.h"
 #include "tavio/app/compositor.h"
 #include "tavio/app/panes/media/media_pane.h"
 #include "tavio/app/panes/media/media_pane_source.h"
@@ -73,7 +72,7 @@ class MediaPaneAppTest : public ::testing::Test {
   std::vector<std::uint8_t> draw_pane_of(std::uint64_t pane, const std::string& key, const present::MetricSet& metrics,
                                          int passes) {
     return testing::stage_passes(*main_window().gui, *app().gpu->gl->device(), *target_, [&] {
-      draw_media_pane(app(), *app().main_window, pane, key, {0, 0, kBodyWidth, kBodyHeight}, metrics);
+      draw_media_pane(app(), *app().main_window, pane, key, {0, 0, kBodyWidth, kBodyHeight}, metrics, actions_);
     }, passes);
   }
 
@@ -82,6 +81,8 @@ class MediaPaneAppTest : public ::testing::Test {
   std::unique_ptr<testing::HeadlessApp> run_;
   std::uint64_t pane_ = 0;
   std::shared_ptr<gpu::Texture> target_;
+  // The actions the passes appended.
+  std::vector<Action> actions_;
 };
 
 
@@ -106,8 +107,8 @@ TEST_F(MediaPaneAppTest, AMissingFileReadsCannotFindOverLocate) {
   show_time(kVideoTime);
   seek_playback(app(), kMissingTime);
   run_->turn();
-  app().pending_actions.clear();
   const auto pixels = draw_pane(no_metrics());
+  actions_.clear();
   // The orange message and nothing of the picture.
   EXPECT_GT(count_colour(pixels, width(), {230, 170, 60}, 0, 0, std::uint32_t(kBodyWidth), 180, 40), 30);
   // The 1-point outline lies inside the body.
@@ -120,8 +121,8 @@ TEST_F(MediaPaneAppTest, AMissingFileReadsCannotFindOverLocate) {
   main_window().gui->queue_input(platform::PointerButton{0, true});
   main_window().gui->queue_input(platform::PointerButton{0, false});
   draw_pane(no_metrics(), 4);
-  ASSERT_EQ(app().pending_actions.size(), 1u);
-  const auto* relink = std::get_if<action::RelinkMedia>(&app().pending_actions[0].action);
+  ASSERT_EQ(actions_.size(), 1u);
+  const auto* relink = std::get_if<action::RelinkMedia>(&actions_[0]);
   ASSERT_NE(relink, nullptr);
   EXPECT_EQ(relink->path, "/media/sailing/2024-06-15/GX020042.MP4");
   EXPECT_FALSE(relink->audio);

@@ -123,7 +123,8 @@ class MediaPanePictureTest : public ::testing::Test {
 
   std::vector<std::uint8_t> draw(std::uint64_t pane, const std::string& key) {
     return testing::stage_passes(*main_window().gui, *app().gpu->gl->device(), *target_, [&] {
-      draw_media_pane(app(), *app().main_window, pane, key, {0, 0, kBodyWidth, kBodyHeight}, no_metrics());
+      std::vector<Action> actions;
+      draw_media_pane(app(), *app().main_window, pane, key, {0, 0, kBodyWidth, kBodyHeight}, no_metrics(), actions);
     }, 2);
   }
 
@@ -246,7 +247,9 @@ TEST(MediaPaneHevcTest, WithoutAnHevcDecoderThePaneShowsTheRedErrorAndTheButton)
   ASSERT_TRUE(target);
   present::Rect button;
   const auto pixels = testing::stage_passes(*window.gui, *app.gpu->gl->device(), *target, [&] {
-    draw_media_pane(app, *app.main_window, pane, "MediaGroup_onboard", {0, 0, kBodyWidth, kBodyHeight}, no_metrics());
+    std::vector<Action> actions;
+    draw_media_pane(app, *app.main_window, pane, "MediaGroup_onboard", {0, 0, kBodyWidth, kBodyHeight}, no_metrics(),
+                    actions);
     const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
     button = {min.x, min.y, max.x - min.x, max.y - min.y};
   }, 2);
