@@ -76,7 +76,9 @@ AnalysisModel build_analysis(std::shared_ptr<datasource::LoadedDocument> documen
   const datasource::Document& doc = document->document;
   auto races = build_analysis_races(doc);
 
+  static std::atomic<std::uint64_t> last_serial{0};
   AnalysisModel model;
+  model.serial = ++last_serial;
   *model.boats = build_analysis_boats(*document, *races);
   model.boat_caches.resize(model.boats->size());
 
@@ -121,6 +123,7 @@ AnalysisModel clone_analysis_for_export(const AnalysisModel& model, const std::v
   copy.races = model.races;
   copy.running_sums = model.running_sums;
   copy.generation = model.generation;
+  copy.serial = model.serial;
   return copy;
 }
 

@@ -92,6 +92,9 @@ struct AnalysisModel {
   std::shared_ptr<const AnalysisRaces> races;
   DerivedRequest requested;  // the last request that refresh_derived_channels applied
   std::uint64_t generation = 0;  // counts the refreshes that changed a boat
+  // Tells built models apart: every build takes a new one, so caches keyed on it never mistake
+  // a later document's model for an earlier one (an address can be reused). Copies keep it.
+  std::uint64_t serial = 0;
 
   const std::vector<AnalysisBoat>& boat_list() const { return *boats; }
   // The first boat with exactly this key.

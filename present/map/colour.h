@@ -5,13 +5,12 @@
 #include <cstdint>
 #include <span>
 
+#include "present/boat_colours.h"
+
 namespace present {
 
-using PackedColour = std::uint32_t;
-
-constexpr PackedColour pack_rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  return PackedColour{r} | (PackedColour{g} << 8) | (PackedColour{b} << 16);
-}
+// The boats' own colour word: `pack_rgb` packs both.
+using PackedColour = Rgb;
 constexpr std::uint8_t colour_red(PackedColour c) { return static_cast<std::uint8_t>(c & 0xFF); }
 constexpr std::uint8_t colour_green(PackedColour c) { return static_cast<std::uint8_t>((c >> 8) & 0xFF); }
 constexpr std::uint8_t colour_blue(PackedColour c) { return static_cast<std::uint8_t>((c >> 16) & 0xFF); }

@@ -60,6 +60,12 @@ std::optional<double> RunningSums::mean(std::size_t first, std::size_t end) cons
   return mean_from_sums(a_[j] - a_[i], b_[j] - b_[i], n, kind_);
 }
 
+std::optional<RunningSums::AngleSums> RunningSums::angle_sums(std::size_t first, std::size_t end) const {
+  if (kind_ == AngleKind::Linear) return std::nullopt;
+  const std::size_t i = first - first_row_, j = end - first_row_;
+  return AngleSums{a_[j] - a_[i], b_[j] - b_[i], count(first, end)};
+}
+
 std::size_t RunningSums::bytes() const {
   return a_.capacity() * sizeof(double) + b_.capacity() * sizeof(double) + present_.capacity() * sizeof(std::uint32_t);
 }

@@ -43,6 +43,14 @@ class RunningSums {
   // plain numbers, the circular mean of angles wrapped by their kind. None without a sample; not
   // finite when a sample is infinite or the sums overflowed.
   std::optional<double> mean(std::size_t first, std::size_t end) const;
+  // The sums of the sines and cosines of the angles in rows [first, end), which must be
+  // covered; none for plain numbers.
+  struct AngleSums {
+    double sin = 0;
+    double cos = 0;
+    std::size_t count = 0;
+  };
+  std::optional<AngleSums> angle_sums(std::size_t first, std::size_t end) const;
 
   // Memory the sums hold, in bytes.
   std::size_t bytes() const;

@@ -19,6 +19,7 @@
 #include "present/panes/paint_history.h"
 #include "present/timeline/timeline_state.h"
 #include "tavio/app/frame_stats.h"
+#include "present/map/kept_ribbon.h"
 #include "tavio/app/pane_view_state.h"
 #include "tavio/app/redraw_pacing.h"
 #include "tavio/app/window_placement.h"
@@ -106,6 +107,8 @@ struct DocumentWindow {
   present::TimelineState timeline;
   // Map panes that were zoomed or panned, by pane id; kept for the window's life, never saved.
   MapPaneViews map_views;
+  // Each map pane's track colouring and kept ribbons, by pane id.
+  std::map<std::uint64_t, present::MapPaneCache> track_colourings;
 };
 
 // Builds the record of a new OS window: its drawing size, GUI and compositor; its layout is

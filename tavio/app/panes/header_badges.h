@@ -1,7 +1,7 @@
 #pragma once
 // The badges of map and chart pane headers and the choice lists their popups and the ⚙ menu
-// share. The header decides where they go; what they show and offer belongs to the map and
-// chart badges, which fill these in. Until then each badge keeps its place and shows nothing.
+// share. The header decides where they go; each badge fills its slot's width, shows how the
+// pane is set up and opens a popup menu whose choices append actions.
 
 #include <vector>
 

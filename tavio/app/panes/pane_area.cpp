@@ -9,6 +9,7 @@
 #include "present/map/track_queries.h"
 #include "present/panes/pane_frame.h"
 #include "tavio/app/app.h"
+#include "tavio/app/panes/map/map_pane.h"
 #include "tavio/app/panes/media/media_pane.h"
 #include "tavio/app/panes/media/media_pane_source.h"
 #include "tavio/app/panes/media/media_status_panel.h"
@@ -117,13 +118,15 @@ void add_media_header_inputs(const OpenDocument& document, const DocumentWindow&
 // The body by the pane's kind, below its header. Chart, number and comments bodies are drawn by
 // their own pane code; until each exists its body stays blank.
 void draw_body(App& app, platform::WindowId id, std::uint64_t pane, const present::PaneContent& content,
-               present::Rect body, const present::MetricSet& metrics, std::vector<Action>& actions) {
+               present::Rect body, const present::MetricSet& metrics, const PaneSetup& setup,
+               std::vector<Action>& actions) {
   switch (content.kind()) {
     case PaneKind::Media:
       draw_media_pane(app, id, pane, content.media(), body, metrics, actions);
       break;
     case PaneKind::Map:
-      // The map pane's body.
+      draw_map_pane(app, id, {pane, body, setup.window, setup.bearing ? &*setup.bearing : nullptr,
+                              setup.colouring ? &*setup.colouring : nullptr, setup.show_overlay.value_or(true), metrics});
       break;
     case PaneKind::Chart:
     case PaneKind::Number:
@@ -189,7 +192,10 @@ void draw_document_panes(App& app, platform::WindowId id, DocumentWindow& window
     const present::PaneFrame frame = present::pane_frame(leaf.rect);
     ImGui::PushOverrideID(pane_scoped_id("pane", leaf.pane));
 
-    const PaneSetup setup = pane_setup(&window.layout, leaf.pane, *content, inputs.lists, false, adjuster_pane);
+    const auto map_view = window.map_views.find(leaf.pane);
+    const bool free_view = map_view != window.map_views.end() && map_view->second.free_view.has_value();
+    PaneSetup setup = pane_setup(&window.layout, leaf.pane, *content, inputs.lists, free_view, adjuster_pane);
+    if (content->kind() == PaneKind::Map) map_pane_choices(app, window, leaf.pane, setup.bearing, setup.colouring);
     if (setup.adjuster_here) window.offset_adjuster.anchor = frame.body;
     PaneHeaderInput header = header_input(app, inputs, leaf.pane, *content, setup, after_gun);
     if (content->is_media() && app.document) {
@@ -200,7 +206,7 @@ void draw_document_panes(App& app, platform::WindowId id, DocumentWindow& window
     const auto body_started = std::chrono::steady_clock::now();
     const present::PaneState* state = window.layout.leaf(leaf.pane);
     draw_body(app, id, leaf.pane, *content, frame.body, state ? state->metrics : present::MetricSet::default_pane(),
-              actions);
+              setup, actions);
     const double duration = std::chrono::duration<double>(std::chrono::steady_clock::now() - body_started).count();
     present::record_paint_time(window.paint_history, leaf.pane, app.seconds_since_start(platform::Clock::now()),
                                duration);

@@ -1,0 +1,89 @@
+#include "present/map/kept_ribbon.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace present {
+
+RibbonPlacement ribbon_placement(const KeptRibbon& kept, const MapView& view) {
+  const double delta = (view.bearing - kept.bearing) * std::numbers::pi / 180;
+  const double c = std::cos(delta), s = std::sin(delta);
+  const MapPoint centre = turn_by_bearing(view.centre, view.bearing);
+  const MapPoint origin = turn_by_bearing(kept.origin, view.bearing);
+  RibbonPlacement p;
+  p.c = static_cast<float>(c);
+  p.s = static_cast<float>(s);
+  p.dx = static_cast<float>(view.rect.x + view.rect.width / 2 + view.scale * (origin.x - centre.x));
+  p.dy = static_cast<float>(view.rect.y + view.rect.height / 2 + view.scale * (origin.y - centre.y));
+  return p;
+}
+
+std::vector<RibbonPiece> split_ribbon(const RibbonMesh& mesh, std::uint32_t max_vertices) {
+  std::vector<RibbonPiece> pieces;
+  const auto& idx = mesh.indices;
+  RibbonPiece piece;
+  std::uint32_t low = 0, high = 0;
+  bool open = false;
+  for (std::uint32_t t = 0; t + 2 < idx.size(); t += 3) {
+    const std::uint32_t lo = std::min({idx[t], idx[t + 1], idx[t + 2]});
+    const std::uint32_t hi = std::max({idx[t], idx[t + 1], idx[t + 2]});
+    if (open && (lo < low || hi + 1 - low > max_vertices)) {
+      piece.first_vertex = low;
+      piece.vertex_count = high + 1 - low;
+      pieces.push_back(piece);
+      open = false;
+    }
+    if (!open) {
+      piece = RibbonPiece{};
+      piece.first_index = t;
+      low = lo;
+      high = hi;
+      open = true;
+    }
+    high = std::max(high, hi);
+    piece.index_count = t + 3 - piece.first_index;
+  }
+  if (open) {
+    piece.first_vertex = low;
+    piece.vertex_count = high + 1 - low;
+    pieces.push_back(piece);
+  }
+  return pieces;
+}
+
+bool keep_ribbon(std::optional<KeptRibbon>& slot, const TrackColouring& colouring, const BoatTrackColours& entry,
+                 const MapView& view, float feather) {
+  if (slot && slot->colouring_build == colouring.build && slot->scale == view.scale && slot->feather == feather) {
+    return false;
+  }
+  KeptRibbon kept;
+  kept.colouring_build = colouring.build;
+  kept.scale = view.scale;
+  kept.bearing = view.bearing;
+  kept.origin = view.centre;
+  kept.feather = feather;
+  const MapPoint origin = turn_by_bearing(view.centre, view.bearing);
+  const std::size_t n = entry.path.size();
+  std::vector<ScreenPoint> points(n);
+  std::vector<PointStyle> styles(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const MapPoint q = turn_by_bearing(entry.path[i], view.bearing);
+    points[i] = {static_cast<float>((q.x - origin.x) * view.scale), static_cast<float>((q.y - origin.y) * view.scale)};
+    const TrackStyle& s = entry.path_styles[i];
+    styles[i] = {s.width, colour_red(s.colour), colour_green(s.colour), colour_blue(s.colour)};
+  }
+  const std::vector<std::uint32_t> keep = decimate_track(points, styles, 1.0f);
+  std::vector<RibbonPoint> ribbon;
+  ribbon.reserve(keep.size());
+  for (const std::uint32_t i : keep) {
+    ribbon.push_back({points[i].x, points[i].y, styles[i].width, styles[i].r, styles[i].g, styles[i].b});
+  }
+  kept.thinned_points = ribbon.size();
+  kept.mesh = build_track_ribbon(ribbon, feather);
+  kept.pieces = split_ribbon(kept.mesh);
+  slot = std::move(kept);
+  return true;
+}
+
+}  // namespace present

@@ -1,0 +1,69 @@
+#pragma once
+// A coloured track's ribbon kept between frames. Thinning and the ribbon's mesh depend only on
+// the colouring and the view's scale: panning and turning the map move every point rigidly, so
+// a kept mesh is drawn again with a rotation and a shift instead of being built anew.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "present/map/kept_thinning.h"
+#include "present/map/projection.h"
+#include "present/map/ribbon.h"
+#include "present/map/track_colouring.h"
+
+namespace present {
+
+// A run of the mesh small enough for 16-bit vertex indices.
+struct RibbonPiece {
+  std::uint32_t first_vertex = 0;
+  std::uint32_t vertex_count = 0;
+  std::uint32_t first_index = 0;
+  std::uint32_t index_count = 0;
+};
+
+inline constexpr std::uint32_t kMaxPieceVertices = 65532;
+
+struct KeptRibbon {
+  std::uint64_t colouring_build = 0;
+  double scale = 0;
+  double bearing = 0;  // the view's bearing when the mesh was made
+  MapPoint origin;     // the view's centre then (Mercator, not turned)
+  float feather = 0;
+  // In the plane turned by `bearing`, less the turned origin, scaled by `scale` (points): 32-bit
+  // floats stay precise near the origin at any scale.
+  RibbonMesh mesh;
+  std::vector<RibbonPiece> pieces;
+  std::size_t thinned_points = 0;
+};
+
+// Where a kept mesh lands under a view: screen = (c·x + s·y + dx, c·y − s·x + dy).
+struct RibbonPlacement {
+  float c = 1, s = 0, dx = 0, dy = 0;
+  ScreenPoint apply(float x, float y) const { return {c * x + s * y + dx, c * y - s * x + dy}; }
+};
+RibbonPlacement ribbon_placement(const KeptRibbon& kept, const MapView& view);
+
+// The pieces of a ribbon mesh: consecutive triangles whose vertices fit one piece.
+std::vector<RibbonPiece> split_ribbon(const RibbonMesh& mesh, std::uint32_t max_vertices = kMaxPieceVertices);
+
+// The kept ribbon of a boat's coloured path for this view, rebuilt (thinned at 1 point, then
+// meshed) only when the colouring, the scale or the feather changed. True when rebuilt.
+bool keep_ribbon(std::optional<KeptRibbon>& slot, const TrackColouring& colouring, const BoatTrackColours& entry,
+                 const MapView& view, float feather);
+
+}  // namespace present
+
+namespace present {
+
+// What a map pane keeps between frames beside its view: its track colouring, each coloured
+// boat's kept ribbon and each long plain tail's thinning, by boat key.
+struct MapPaneCache {
+  std::optional<TrackColouring> colouring;
+  std::map<std::string, std::optional<KeptRibbon>> ribbons;
+  std::map<std::string, std::optional<KeptThinning>> thinnings;
+};
+
+}  // namespace present

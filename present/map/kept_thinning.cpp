@@ -1,0 +1,67 @@
+#include "present/map/kept_thinning.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "present/map/projection.h"
+
+namespace present {
+namespace {
+
+// The kept indices of the stored points in [first, first + count).
+std::span<const std::uint32_t> kept_between(const KeptThinning& t, std::size_t first, std::size_t count) {
+  const auto lo = std::lower_bound(t.kept.begin(), t.kept.end(), first);
+  const auto hi = std::lower_bound(lo, t.kept.end(), first + count);
+  return {lo, hi};
+}
+
+void append_kept(std::vector<const TrackPoint*>& out, const MapBoat& boat, std::span<const TrackPoint> stored,
+                 const KeptThinning& thinning) {
+  if (stored.empty()) return;
+  const auto first = static_cast<std::size_t>(stored.data() - boat.points.data());
+  for (const std::uint32_t i : kept_between(thinning, first, stored.size())) out.push_back(&boat.points[i]);
+}
+
+}  // namespace
+
+int thinning_scale_step(double scale) { return static_cast<int>(std::floor(std::log2(std::max(scale, 1.0)) * 4)); }
+
+bool keep_thinning(std::optional<KeptThinning>& slot, const MapBoat& boat, double scale, std::uint64_t model_serial) {
+  const int step = thinning_scale_step(scale);
+  if (slot && slot->scale_step == step && slot->model_serial == model_serial) return false;
+  KeptThinning t;
+  t.model_serial = model_serial;
+  t.scale_step = step;
+  const double step_scale = std::exp2(step / 4.0);
+  const double min_squared = 1.0 / (step_scale * step_scale);
+  const std::size_t n = boat.points.size();
+  if (n > 0) {
+    MapPoint last = mercator_unit(boat.points[0].lat, boat.points[0].lon);
+    t.kept.push_back(0);
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+      const MapPoint p = mercator_unit(boat.points[i].lat, boat.points[i].lon);
+      const double dx = p.x - last.x, dy = p.y - last.y;
+      if (dx * dx + dy * dy < min_squared) continue;
+      t.kept.push_back(static_cast<std::uint32_t>(i));
+      last = p;
+    }
+    if (n > 1) t.kept.push_back(static_cast<std::uint32_t>(n - 1));
+  }
+  slot = std::move(t);
+  return true;
+}
+
+ThinnedTail thinned_tail(const MapBoat& boat, const TrackWindow& w, const KeptThinning& thinning) {
+  ThinnedTail out;
+  if (w.lead) out.back.push_back(&*w.lead);
+  append_kept(out.back, boat, w.before, thinning);
+  if (w.current) {
+    out.back.push_back(&*w.current);
+    out.ahead.push_back(&*w.current);
+  }
+  append_kept(out.ahead, boat, w.after, thinning);
+  if (w.trail) out.ahead.push_back(&*w.trail);
+  return out;
+}
+
+}  // namespace present

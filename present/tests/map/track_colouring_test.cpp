@@ -1,0 +1,157 @@
+// Track colouring: what it is keyed on, the reference wind, which boats get an entry, the path
+// with its interpolated ends, and the kept ribbon placed under moved views.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "present/map/kept_ribbon.h"
+#include "present/map/track_colouring.h"
+#include "present/tests/map/map_fixture.h"
+
+namespace present {
+namespace {
+
+using namespace testing_support;
+
+double veering(double t) { return 200 + t / 100; }
+double nothing(double) { return std::numeric_limits<double>::quiet_NaN(); }
+
+struct ColouringTest : ::testing::Test {
+  PresentationModel model;
+  std::optional<TrackColouring> slot;
+  const std::vector<std::string> keys{"a", "b", "c"};
+  const std::vector<Rgb> colours{pack_rgb(255, 0, 0), pack_rgb(0, 255, 0), pack_rgb(0, 0, 255)};
+
+  void SetUp() override {
+    std::vector<TestBoat> boats;
+    add_map_boat(model, boats, {.key = "a", .start = 0, .seconds = 600, .twd_of = veering, .with_performance = true});
+    add_map_boat(model, boats, {.key = "b", .start = 0, .seconds = 600, .with_wind = false});
+    add_map_boat(model, boats, {.key = "c", .start = 300, .seconds = 1});
+    model.analysis = model_of(boats);
+    model.analysis.serial = 7;
+  }
+
+  bool prepare(double s0, double s1, MapMode mode = MapMode::Tactical, MapColorMode cm = MapColorMode::Lifts) {
+    return prepare_track_colouring(model, slot, keys, colours, s0, s1, {mode, cm, PerformanceMetric::VmgPercOfTarget});
+  }
+};
+
+TEST_F(ColouringTest, TacticalColouringOfTheBoatsThatHaveWind) {
+  ASSERT_TRUE(prepare(100.05, 200.05));
+  const TrackColouring& c = *slot;
+  ASSERT_TRUE(c.reference_twd);
+  EXPECT_NEAR(*c.reference_twd, 201.5, 0.01);
+  EXPECT_GE(c.shift_scale, 1);
+  EXPECT_TRUE(c.split_by_tack);
+  EXPECT_EQ(c.default_width, 4.0f);
+  EXPECT_EQ(c.width_label, "TWS");
+  ASSERT_TRUE(c.width_range);
+  // "b" has no wind, "c" has fewer than two points in the span.
+  ASSERT_EQ(c.boats.size(), 1u);
+  EXPECT_EQ(c.boats[0].first, "a");
+  const BoatTrackColours& a = *c.entry("a");
+  EXPECT_EQ(a.count, 1000u);
+  EXPECT_EQ(a.first, 1001u);
+  // Interpolated ends at both span ends (no point lies exactly there).
+  EXPECT_EQ(a.path.size(), a.count + 2);
+  const MapPoint lead = mercator_unit(43.0 + 1000.5e-6, 5.0 + 1000.5e-6);
+  EXPECT_NEAR(a.path.front().x, lead.x, 1e-12);
+  EXPECT_NEAR(a.path.front().y, lead.y, 1e-12);
+}
+
+TEST_F(ColouringTest, KeptWhileTheKeyHoldsRebuiltWhenTheModelChanges) {
+  ASSERT_TRUE(prepare(100, 200));
+  const std::uint64_t first = slot->build;
+  EXPECT_FALSE(prepare(100, 200));
+  EXPECT_EQ(slot->build, first);
+  // A derived-channel refresh under the same model.
+  ++model.analysis.generation;
+  EXPECT_TRUE(prepare(100, 200));
+  // Another document's model, whatever its address.
+  model.analysis.serial = 8;
+  EXPECT_TRUE(prepare(100, 200));
+  EXPECT_TRUE(prepare(100, 200.5));
+  EXPECT_TRUE(prepare(100, 200.5, MapMode::Tactical, MapColorMode::PortStbd));
+  EXPECT_FALSE(slot->split_by_tack);
+}
+
+TEST_F(ColouringTest, NoFiniteWindLeavesNoReference) {
+  std::vector<TestBoat> boats;
+  PresentationModel other;
+  add_map_boat(other, boats, {.key = "a", .start = 0, .seconds = 600, .twd_of = nothing});
+  other.analysis = model_of(boats);
+  std::optional<TrackColouring> s;
+  prepare_track_colouring(other, s, std::vector<std::string>{"a"}, colours, 0, 600, {MapMode::Tactical});
+  EXPECT_FALSE(s->reference_twd);
+  EXPECT_EQ(s->shift_scale, 1);
+  // Every point is grey.
+  for (const TrackStyle& st : s->entry("a")->styles) EXPECT_EQ(st.colour, MISSING_VALUE_GREY);
+}
+
+TEST_F(ColouringTest, PerformanceColouringGivesEachBoatItsScale) {
+  ASSERT_TRUE(prepare(0, 600, MapMode::Perf));
+  const TrackColouring& c = *slot;
+  ASSERT_TRUE(c.performance);
+  EXPECT_FALSE(c.performance->has_range);  // a percent kind
+  EXPECT_EQ(c.metric_label, Metric::for_channel("VMGPercOfTarget").label);
+  EXPECT_EQ(c.default_width, 3.0f);
+  EXPECT_FALSE(c.width_range);
+  // Every boat with channels gets an entry, its colour scale from its colour.
+  ASSERT_EQ(c.boats.size(), 3u);
+  EXPECT_EQ(c.entry("b")->colour_scale, performance_colour(colours[1]));
+  // "b" has no metric: grey points.
+  EXPECT_EQ(c.entry("b")->styles.front().colour, MISSING_VALUE_GREY);
+  const WindSample s{0, 0, 0, 97.46};
+  EXPECT_EQ(colouring_style(c, c.entry("a")->colour_scale, s).colour,
+            performance_scale_colour(*c.performance, 97, *c.entry("a")->colour_scale));
+  EXPECT_EQ(colouring_style(c, std::nullopt, s).colour, MISSING_VALUE_GREY);
+}
+
+TEST_F(ColouringTest, AKeptRibbonMovesWithPanAndBearingAndIsRebuiltOnlyForScale) {
+  ASSERT_TRUE(prepare(0, 600));
+  const BoatTrackColours& entry = *slot->entry("a");
+  const MapRect rect{10, 20, 800, 600};
+  const MapPoint mid = entry.path[entry.path.size() / 2];
+  MapView view = MapView::make(mid.x, mid.y, 3e7, 30, rect);
+  std::optional<KeptRibbon> kept;
+  ASSERT_TRUE(keep_ribbon(kept, *slot, entry, view, 1.0f));
+  EXPECT_LT(kept->thinned_points, entry.path.size());
+  // Panned and turned: same mesh, placed by a rigid motion.
+  MapView moved = MapView::make(mid.x + 1e-6, mid.y - 2e-6, 3e7, 75, rect);
+  EXPECT_FALSE(keep_ribbon(kept, *slot, entry, moved, 1.0f));
+  const RibbonPlacement place = ribbon_placement(*kept, moved);
+  // The first inner vertex sits half the width minus the feather off the path's first point.
+  const MapPoint start = moved.project(43.0, 5.0);
+  const RibbonVertex& v1 = kept->mesh.vertices[1];
+  const RibbonVertex& v2 = kept->mesh.vertices[2];
+  const ScreenPoint a = place.apply(v1.x, v1.y), b = place.apply(v2.x, v2.y);
+  EXPECT_NEAR((a.x + b.x) / 2, start.x, 0.01);
+  EXPECT_NEAR((a.y + b.y) / 2, start.y, 0.01);
+  // A new scale rebuilds it.
+  moved.zoom_about(400, 300, 2);
+  EXPECT_TRUE(keep_ribbon(kept, *slot, entry, moved, 1.0f));
+}
+
+TEST(KeptRibbon, PiecesStayUnderTheVertexLimitAndKeepEveryTriangle) {
+  std::vector<RibbonPoint> points;
+  for (int i = 0; i < 200; ++i) points.push_back({i * 3.0f, (i % 7) * 2.0f, 4, 200, 10, 10});
+  const RibbonMesh mesh = build_track_ribbon(points, 1.0f);
+  const auto pieces = split_ribbon(mesh, 64);
+  ASSERT_GT(pieces.size(), 2u);
+  std::uint32_t indices = 0;
+  for (const RibbonPiece& p : pieces) {
+    EXPECT_LE(p.vertex_count, 64u);
+    EXPECT_EQ(p.first_index, indices);
+    for (std::uint32_t k = p.first_index; k < p.first_index + p.index_count; ++k) {
+      EXPECT_GE(mesh.indices[k], p.first_vertex);
+      EXPECT_LT(mesh.indices[k], p.first_vertex + p.vertex_count);
+    }
+    indices += p.index_count;
+  }
+  EXPECT_EQ(indices, mesh.indices.size());
+}
+
+}  // namespace
+}  // namespace present
