@@ -8,7 +8,8 @@ namespace datasource {
 namespace {
 
 // readdir over one open folder. The entry's type comes from the listing where the file system
-// gives it; sizes come from one stat relative to the open folder, links followed.
+// gives it, else from one stat relative to the open folder: walks over large trees pay no
+// stat per file.
 class LocalDirListing final : public DirListing {
  public:
   explicit LocalDirListing(std::filesystem::path folder)
@@ -40,15 +41,6 @@ class LocalDirListing final : public DirListing {
       is_dir = S_ISDIR(own.st_mode);
     }
     entry.is_dir = is_dir;
-    if (!is_dir) {
-      struct stat st {};
-      if (::fstatat(::dirfd(dir_), e.d_name, &st, 0) == 0 ||
-          ::fstatat(::dirfd(dir_), e.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        entry.size = static_cast<std::uint64_t>(st.st_size);
-      } else {
-        return std::nullopt;
-      }
-    }
     return entry;
   }
 
@@ -74,9 +66,10 @@ class LocalFileSystem final : public FileSystem {
     if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
     return static_cast<std::uint64_t>(st.st_dev);
   }
-  bool is_regular_file(const std::filesystem::path& path) const override {
+  std::optional<std::uint64_t> regular_file_size(const std::filesystem::path& path) const override {
     struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
   }
 };
 

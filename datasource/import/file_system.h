@@ -38,10 +38,10 @@ class FileSystem {
   std::vector<DirListingEntry> list_dir(const std::filesystem::path& folder) const;
 
   // What the relink search checks before it trusts an entry: the device of the file system
-  // that holds the path (links followed; none when unreadable), and whether the path is a
-  // regular file (links followed) rather than a folder, pipe or device.
+  // that holds the path (links followed; none when unreadable), and the size of a regular file
+  // (links followed; none for a folder, pipe or device, or when unreadable).
   virtual std::optional<std::uint64_t> device_of(const std::filesystem::path& path) const = 0;
-  virtual bool is_regular_file(const std::filesystem::path& path) const = 0;
+  virtual std::optional<std::uint64_t> regular_file_size(const std::filesystem::path& path) const = 0;
 };
 
 // The system's own folders and files.

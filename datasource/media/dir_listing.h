@@ -10,7 +10,6 @@ namespace datasource {
 
 struct DirListingEntry {
   std::filesystem::path path;  // full path
-  std::uint64_t size = 0;      // 0 for a folder
   bool is_dir = false;         // a directory that is not a symbolic link
 
   bool operator==(const DirListingEntry&) const = default;

@@ -103,12 +103,13 @@ class CandidateWalk {
   void consider_file(DirListingEntry entry) {
     // A path that is not UTF-8 could never be stored as an answer.
     if (!has_media_extension(entry.path) || !base::is_valid_utf8(entry.path.native())) return;
-    if (!files_.is_regular_file(entry.path)) return;
+    const std::optional<std::uint64_t> size = files_.regular_file_size(entry.path);
+    if (!size) return;
     std::vector<RelinkCandidate>& list = table_[lowered_name(entry.path)];
     const bool known = std::any_of(list.begin(), list.end(), [&](const RelinkCandidate& c) {
       return stored_paths_equal(c.path.native(), entry.path.native());
     });
-    if (!known) list.push_back({std::move(entry.path), entry.size});
+    if (!known) list.push_back({std::move(entry.path), *size});
   }
 
   const RelinkSearchServices& services_;
@@ -132,10 +133,16 @@ bool trusted(const MissingMedia& missing, const std::filesystem::path& chosen, c
 }  // namespace
 
 bool has_media_extension(const std::filesystem::path& path) {
-  const std::string name = base::utf8_lossy(path.filename().native());
+  // Called for every file a relink search walks past: look at the bytes after the last dot
+  // and pay for decoding and case folding only when they are not plain ASCII.
+  const std::string& native = path.native();
+  const auto slash = native.rfind('/');
+  const std::string_view name = std::string_view(native).substr(slash == std::string::npos ? 0 : slash + 1);
   const auto dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return false;
-  const std::string ext = base::unicode_lower(std::string_view(name).substr(dot + 1));
+  if (dot == std::string_view::npos || dot == 0) return false;
+  const std::string_view raw = name.substr(dot + 1);
+  const bool ascii = std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const std::string ext = ascii ? ascii_lower(raw) : base::unicode_lower(base::utf8_lossy(raw));
   return std::find(kMediaExtensions.begin(), kMediaExtensions.end(), ext) != kMediaExtensions.end();
 }
 

@@ -81,14 +81,14 @@ TEST(LowercaseExtension, Forms) {
 TEST(FilterCandidates, ByExtensionNameAndKey) {
   const PartnerKey own{"insta360:20230715_101530_012", 0, false, CameraVendor::Insta360};
   const std::vector<DirListingEntry> entries = {
-      {"/d/VID_20230715_101530_00_012.insv", 10, false},  // the file itself
-      {"/d/VID_20230715_101530_01_012.insv", 10, false},
-      {"/d/VID_20230715_101530_01_012.INSV", 10, false},  // extension compared lower-cased
-      {"/d/VID_20230715_101530_01_012.mp4", 10, false},   // other extension
-      {"/d/VID_20230715_101530_01_013.insv", 10, false},  // other recording
-      {"/d/VID_20230715_101530_00_012b.insv", 10, false},
-      {"/d/X_20230715_101530_00_012.insv", 10, false},    // same lens
-      {"/d/folder_20230715_101530_01_012.insv", 0, true},
+      {"/d/VID_20230715_101530_00_012.insv", false},  // the file itself
+      {"/d/VID_20230715_101530_01_012.insv", false},
+      {"/d/VID_20230715_101530_01_012.INSV", false},  // extension compared lower-cased
+      {"/d/VID_20230715_101530_01_012.mp4", false},   // other extension
+      {"/d/VID_20230715_101530_01_013.insv", false},  // other recording
+      {"/d/VID_20230715_101530_00_012b.insv", false},
+      {"/d/X_20230715_101530_00_012.insv", false},    // same lens
+      {"/d/folder_20230715_101530_01_012.insv", true},
   };
   EXPECT_EQ(filter_partner_candidates(entries, "VID_20230715_101530_00_012.insv", "insv", own),
             (std::vector<std::filesystem::path>{"/d/VID_20230715_101530_01_012.insv",
@@ -97,10 +97,10 @@ TEST(FilterCandidates, ByExtensionNameAndKey) {
   // A key from metadata keeps every same-extension file of a rig's container type.
   const PartnerKey garmin{"garmin:x:y_z", 0, true, CameraVendor::Garmin};
   const std::vector<DirListingEntry> mixed = {
-      {"/d/a.MP4", 1, false}, {"/d/b.mp4", 1, false}, {"/d/c.txt", 1, false}, {"/d/d", 1, false}, {"/d/e.mp4", 0, true}};
+      {"/d/a.MP4", false}, {"/d/b.mp4", false}, {"/d/c.txt", false}, {"/d/d", false}, {"/d/e.mp4", true}};
   EXPECT_EQ(filter_partner_candidates(mixed, "a.MP4", "mp4", garmin),
             (std::vector<std::filesystem::path>{"/d/b.mp4"}));
-  EXPECT_TRUE(filter_partner_candidates({{"/d/a.txt", 1, false}, {"/d/b.txt", 1, false}}, "a.txt", "txt", garmin).empty());
+  EXPECT_TRUE(filter_partner_candidates({{"/d/a.txt", false}, {"/d/b.txt", false}}, "a.txt", "txt", garmin).empty());
 }
 
 TEST(FindPartner, InstaPairFindsEachOther) {

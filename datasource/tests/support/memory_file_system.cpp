@@ -94,7 +94,6 @@ std::unique_ptr<DirListing> MemoryFileSystem::open_dir_listing(const std::filesy
       DirListingEntry entry;
       entry.path = folder / child_path.filename();
       entry.is_dir = child.kind == Kind::Dir;
-      entry.size = child.kind == Kind::File ? child.size : 0;
       entries.push_back(std::move(entry));
     }
   }
@@ -107,9 +106,10 @@ std::optional<std::uint64_t> MemoryFileSystem::device_of(const std::filesystem::
   return node->device;
 }
 
-bool MemoryFileSystem::is_regular_file(const std::filesystem::path& path) const {
+std::optional<std::uint64_t> MemoryFileSystem::regular_file_size(const std::filesystem::path& path) const {
   const Node* node = resolve(path);
-  return node && node->kind == Kind::File;
+  if (!node || node->kind != Kind::File) return std::nullopt;
+  return node->size;
 }
 
 }  // namespace datasource

@@ -24,7 +24,7 @@ class MemoryFileSystem final : public FileSystem {
   void add_file(const std::filesystem::path& path, std::uint64_t size = 0);
   // Something listed as a file that is no regular file (a pipe, a device).
   void add_special(const std::filesystem::path& path);
-  // A symbolic link: listed as a file; `exists`, `is_dir`, `device_of` and `is_regular_file`
+  // A symbolic link: listed as a file; `exists`, `is_dir`, `device_of` and `regular_file_size`
   // follow it.
   void add_link(const std::filesystem::path& path, const std::filesystem::path& target);
   // The folder exists but cannot be opened.
@@ -39,7 +39,7 @@ class MemoryFileSystem final : public FileSystem {
   bool is_dir(const std::filesystem::path& path) const override;
   std::unique_ptr<DirListing> open_dir_listing(const std::filesystem::path& folder) const override;
   std::optional<std::uint64_t> device_of(const std::filesystem::path& path) const override;
-  bool is_regular_file(const std::filesystem::path& path) const override;
+  std::optional<std::uint64_t> regular_file_size(const std::filesystem::path& path) const override;
 
  private:
   enum class Kind { Dir, File, Special, Link };
