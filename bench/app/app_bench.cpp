@@ -1,11 +1,13 @@
 // The application's start-up to its first presented frame, how often an idle application with
 // one open window wakes up, and opening a document: from `open_document` to the first frame
 // drawn of it (against `tavio --dump` of the same document) and the wake-ups while it stands
-// paused. Windows are real ones on a private X server (Mesa's software GL); the headless
-// start-up draws on an EGL surfaceless device.
+// paused; the CPU time of a document window's frame with and without the menu bar. Windows are
+// real ones on a private X server (Mesa's software GL); the headless runs draw on an EGL
+// surfaceless device.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -347,6 +349,68 @@ void BM_OpenDocumentToFirstFrame(benchmark::State& state) {
   state.counters["paused_wakeups_per_s"] = median(wakeups);
 }
 BENCHMARK(BM_OpenDocumentToFirstFrame)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The UI thread's CPU time of one frame of a document window (the sample race, paused, drawn
+// offscreen), with the menu bar attached and without it, in alternating blocks of one run; the
+// medians of the blocks are compared.
+void BM_DocumentWindowFrameWithAndWithoutMenuBar(benchmark::State& state) {
+  testing::ScopedStateDir state_dir("tavio-bench-app-menu");
+  setenv("ORVAN_TAVIO_UPDATE_SIM", "unpackaged", 1);
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved_display = display ? display : "";
+  unsetenv("DISPLAY");
+  constexpr int kBlocks = 16;
+  constexpr int kFramesPerBlock = 40;
+  std::vector<double> with_bar;
+  std::vector<double> without_bar;
+  for (auto _ : state) {
+    QuietStdout quiet;
+    auto loop = platform::EventLoop::create(true);
+    if (!loop) {
+      state.SkipWithError(loop.error().c_str());
+      break;
+    }
+    LaunchOptions options;
+    options.headless = true;
+    App app(std::move(options), AppState{});
+    app.resumed(**loop);
+    open_document(app, std::filesystem::path(TAVIO_SOURCE_DIR) / "samples" / "race.tvd3", false);
+    while (app.loader) app.about_to_wait(**loop);
+    if (!app.document || !app.native_menu) {
+      state.SkipWithError("the sample did not open");
+      break;
+    }
+    const WindowId id = *app.main_window;
+    for (int i = 0; i < 10; ++i) app.redraw_window(**loop, id);
+    for (int block = 0; block < 2 * kBlocks; ++block) {
+      const bool bar = block % 2 == 0;
+      if (bar) {
+        app.native_menu->attach(id);
+      } else {
+        app.native_menu->detach(id);
+      }
+      app.redraw_window(**loop, id);  // the layout settles for the bar's presence
+      double cpu = 0;
+      for (int frame = 0; frame < kFramesPerBlock; ++frame) {
+        timespec before{};
+        timespec after{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+        app.redraw_window(**loop, id);
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+        cpu += (after.tv_sec - before.tv_sec) + (after.tv_nsec - before.tv_nsec) / 1e9;
+      }
+      (bar ? with_bar : without_bar).push_back(cpu / kFramesPerBlock);
+    }
+    state.SetIterationTime(median(with_bar));
+  }
+  unsetenv("ORVAN_TAVIO_UPDATE_SIM");
+  if (!saved_display.empty()) setenv("DISPLAY", saved_display.c_str(), 1);
+  if (with_bar.empty() || without_bar.empty()) return;
+  state.counters["with_bar_ms"] = median(with_bar) * 1000;
+  state.counters["without_bar_ms"] = median(without_bar) * 1000;
+  state.counters["ratio"] = median(with_bar) / median(without_bar);
+}
+BENCHMARK(BM_DocumentWindowFrameWithAndWithoutMenuBar)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tavio

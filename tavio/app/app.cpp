@@ -6,6 +6,7 @@
 #include "tavio/app/chrome/gui_text.h"
 #include "tavio/app/export/export_queue_host.h"
 #include "tavio/app/export_parallel.h"
+#include "tavio/app/menu/menu_sync.h"
 #include "tavio/app/panes/media/imgui_overlay_painter.h"
 #include "tavio/app/playback.h"
 #include "tavio/app/window_bookkeeping.h"
@@ -122,6 +123,12 @@ void App::resumed(platform::EventLoop& loop) {
   const std::vector<PersistedWindow> remembered = state.windows;
   for (std::size_t i = 1; i < remembered.size(); ++i) create_document_window(loop, RestoreWindow{remembered[i]}, monitors);
 
+  native_menu = build_native_menu();
+  refresh_open_recent(*this);
+  native_menu->check_overlay_scale(state.settings.overlay_scale);
+  native_menu->updates_item->text = update_status.help_label;
+  for (const auto& [window_id, window] : windows) native_menu->attach(window_id);
+
   if (auto path = std::exchange(open_path, std::nullopt)) {
     if (confirm_unsaved_changes(*this, "Save changes before closing?")) open_document(*this, std::move(*path), false);
   }
@@ -167,6 +174,7 @@ void App::create_document_window(platform::EventLoop& loop, const WindowRequest&
   const WindowId id = (*window)->id();
   windows.insert_or_assign(id, std::move(*record));
   last_focused_window = id;
+  if (native_menu) native_menu->attach(id);
   if (document) {
     // The new view's group plays, and the window carries the document's name.
     sync_playback_sessions(*this);

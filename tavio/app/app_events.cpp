@@ -14,6 +14,9 @@
 namespace tavio {
 
 void App::window_event(platform::EventLoop& loop, WindowId id, const platform::WindowEvent& event) {
+  if (const auto* focus = std::get_if<platform::Focused>(&event.kind); focus && focus->focused && native_menu) {
+    native_menu->set_focus_state(static_cast<WindowKind>(window_kind_of(*this, id)));
+  }
   if (settings_window_event(*this, loop, id, event)) return;
   auto found = windows.find(id);
   DocumentWindow* window = found == windows.end() ? nullptr : &found->second;
@@ -68,7 +71,7 @@ void App::close_document_window(WindowId id) {
   // Recorded while the window still exists, so that the next run reopens it.
   if (last) snapshot_open_windows(*this);
   if (auto it = windows.find(id); it != windows.end()) {
-    // The menu bar is detached from the window here once it exists.
+    if (native_menu) native_menu->detach(id);
     closed_window_redraws += it->second.frames_drawn;
     end_timeline_gestures(*this, it->second);
     if (last_focused_window == id) last_focused_window.reset();

@@ -36,6 +36,7 @@ void App::poll_update_status() {
   pending_update_status.reset();
   platform::print_announcements(status->announcements);
   update_status = std::move(*status);
+  if (native_menu) native_menu->updates_item->text = update_status.help_label;
 }
 
 void App::check_for_updates(platform::Dialogs& dialogs) { platform::request_update_check(update_status, dialogs); }

@@ -9,6 +9,7 @@
 #include "tavio/app/app.h"
 #include "tavio/app/capture.h"
 #include "tavio/app/compositor.h"
+#include "tavio/app/menu/menu_bar_ui.h"
 #include "tavio/app/panes/map/map_pane.h"
 #include "tavio/app/chrome/document_window_ui.h"
 #include "tavio/app/chrome/panel_seams.h"
@@ -66,6 +67,8 @@ void App::redraw_window(platform::EventLoop& loop, WindowId id) {
   }
   // Cleared before the pass: what the pass asks to repaint (a timeline gesture) stays asked.
   window.needs_repaint = false;
+  // The bar goes first: the window's panels lay out in the work area below it.
+  if (native_menu) draw_menu_bar(*native_menu, id, os_window->sdl());
   document_window_ui(inputs, GuiText(*gpu->fonts));
   const platform::GuiFrameOutput output = window.gui->end_frame();
   for (Action& action : inputs.actions) pending_actions.push_back({WindowTarget{id}, std::move(action)});

@@ -10,6 +10,7 @@
 #include "tavio/app/disk_change_prompt.h"
 #include "tavio/app/document_install.h"
 #include "tavio/app/frame_pump.h"
+#include "tavio/app/menu/menu_sync.h"
 #include "tavio/app/playback.h"
 #include "tavio/app/turn_inputs.h"
 #include "tavio/app/worker_replies.h"
@@ -88,7 +89,7 @@ void schedule_window_redraws(App& app, platform::EventLoop& loop) {
 
 void App::about_to_wait(platform::EventLoop& loop) {
   poll_update_status();
-  // 1. Native menu clicks become actions here once the menu bar exists.
+  take_menu_clicks(*this);                        // 1
   take_forwarded_documents(*this);                // 2
   const bool loading = take_loader_reply(*this);  // 3
   if (!loading) service_document_watch(*this, [&loop] { return loop.now(); });  // 4

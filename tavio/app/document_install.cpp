@@ -11,6 +11,7 @@
 #include "tavio/app/commands/media_workers.h"
 #include "tavio/app/compositor.h"
 #include "tavio/app/derived_metrics.h"
+#include "tavio/app/menu/menu_sync.h"
 #include "tavio/app/playback.h"
 #include "tavio/app/window_bookkeeping.h"
 #include "tavio/platform/message_boxes.h"
@@ -206,10 +207,12 @@ void install_document(App& app, std::filesystem::path path, std::unique_ptr<pres
   }
 
   update_window_titles(app);
-  // The menu's rate mark, Save items, Undo and Redo labels and Open Recent list follow the new
-  // document here once the menu bar exists.
+  mark_menu_rate(app, 1.0);
+  refresh_save_items(app);
+  refresh_undo_redo_labels(app);
   app.state.push_recent_document(app.document->path.string());
   save_app_state(app.state);
+  refresh_open_recent(app);
 
   if (app.scrub_rebase_pending && app.scrub_test) {
     app.scrub_test->from += installed.timeline.data_span.lo;

@@ -1,6 +1,6 @@
 #pragma once
 // The turn's inputs that are not window events: documents forwarded by later launches of the
-// program (menu clicks join them once the menu bar exists).
+// program (the menu bar's clicks are taken in menu/menu_sync.h).
 
 namespace tavio {
 

@@ -1,3 +1,4 @@
+#include "tavio/app/menu/menu_sync.h"
 #include "tavio/app/window_bookkeeping.h"
 
 #include <array>
@@ -78,8 +79,8 @@ void close_current_document(App& app) {
   snapshot_open_windows(app);
   save_app_state(app.state);
   app.document.reset();
-  // The menu's Save items and the Undo and Redo labels follow the closed document here once
-  // the menu bar exists.
+  refresh_save_items(app);
+  refresh_undo_redo_labels(app);
   if (app.audio) app.audio->set_sources({});
   for (auto& [id, window] : app.windows) {
     forget_pane_pictures(window);

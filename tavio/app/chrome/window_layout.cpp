@@ -1,5 +1,7 @@
 #include "tavio/app/chrome/window_layout.h"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 
 namespace tavio {
@@ -38,8 +40,11 @@ WindowRegions window_regions(PanelRect work_area, float transport_height, float 
 }
 
 PanelRect gui_work_area() {
-  const ImGuiViewport* viewport = ImGui::GetMainViewport();
-  return {viewport->WorkPos, ImVec2(viewport->WorkPos.x + viewport->WorkSize.x, viewport->WorkPos.y + viewport->WorkSize.y)};
+  // The area as built so far in this pass: a menu bar drawn before takes its rows at once (the
+  // viewport's public work area would follow only in the next pass).
+  const auto* viewport = static_cast<const ImGuiViewportP*>(ImGui::GetMainViewport());
+  const ImRect area = viewport->GetBuildWorkRect();
+  return {area.Min, area.Max};
 }
 
 void begin_fixed_panel(const char* id, const PanelRect& rect, ImVec2 padding) {

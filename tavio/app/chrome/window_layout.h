@@ -31,7 +31,7 @@ struct WindowRegions {
 WindowRegions window_regions(PanelRect work_area, float transport_height, float timeline_height,
                              float missing_media_height);
 
-// The GUI context's work area (the viewport less any menu bar), as a rectangle.
+// The GUI context's work area (the viewport less a menu bar drawn earlier in the pass).
 PanelRect gui_work_area();
 
 // Room between a bar's edge and its content, above and below.

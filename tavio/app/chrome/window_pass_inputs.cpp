@@ -4,7 +4,9 @@
 
 #include "base/time/utc.h"
 #include "base/time/zones.h"
+#include "present/panes/pane_header_layout.h"
 #include "tavio/app/app.h"
+#include "tavio/app/menu/list_steps.h"
 
 namespace tavio {
 namespace {
@@ -64,6 +66,8 @@ WindowPassInputs build_window_pass_inputs(App& app, platform::WindowId id, platf
     statistics.refresh_hz = *refresh;
   }
   statistics.ui_fps = window.frame_times.rate();
+  statistics.pane_paints = pane_paint_rows(present::collect_pane_kind_labels(window.layout.leaves()),
+                                           window.paint_history, app.seconds_since_start(now));
 
   if (app.document) {
     const OpenDocument& document = *app.document;

@@ -11,6 +11,7 @@
 #include "tavio/app/app.h"
 #include "tavio/app/commands/document_save.h"
 #include "tavio/app/import/relink_search.h"
+#include "tavio/app/menu/menu_sync.h"
 #include "tavio/app/window_bookkeeping.h"
 #include "tavio/app/window_placement.h"
 #include "tavio/platform/message_boxes.h"
@@ -69,8 +70,8 @@ void open_document(App& app, std::filesystem::path path, bool reload) {
   if (!reload) {
     app.document.reset();
     app.unresolved_media.clear();
-    // The menu's Save items and the Undo and Redo labels follow the closed document here once
-    // the menu bar exists.
+    refresh_save_items(app);
+    refresh_undo_redo_labels(app);
   }
   rearm_document_watch(app, path, reload);
 

@@ -11,6 +11,7 @@
 #include "datasource/save/save_document.h"
 #include "tavio/app/app.h"
 #include "tavio/app/commands/file_pickers.h"
+#include "tavio/app/menu/menu_sync.h"
 #include "tavio/app/window_bookkeeping.h"
 #include "tavio/platform/message_boxes.h"
 #include "tavio/state/storage.h"
@@ -152,7 +153,8 @@ bool save_document(App& app, bool save_as) {
   document.history.mark_saved();
   app.state.push_recent_document(target->string());
   save_app_state(app.state);
-  // The menu's Open Recent list and its Save items follow here once the menu bar exists.
+  refresh_open_recent(app);
+  refresh_save_items(app);
   update_window_titles(app);
   request_repaint_all(app);
   return true;

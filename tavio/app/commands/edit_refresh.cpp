@@ -5,6 +5,7 @@
 
 #include "present/timeline/timeline_state.h"
 #include "tavio/app/app.h"
+#include "tavio/app/menu/menu_sync.h"
 #include "tavio/app/window_bookkeeping.h"
 
 namespace tavio {
@@ -14,8 +15,8 @@ void refresh_after_edit(App& app) {
     for (auto& [id, window] : app.windows) present::keep_view_in_span(window.timeline, app.document->model.timeline);
   }
   update_window_titles(app);
-  // The Undo and Redo item texts follow the history here once the menu bar offers
-  // `refresh_undo_redo_labels`; media windows join the repaint once they exist.
+  refresh_undo_redo_labels(app);
+  // Media windows join the repaint once they exist.
   request_repaint_all(app);
 }
 

@@ -13,6 +13,7 @@
 #include "tavio/app/commands/media_workers.h"
 #include "tavio/app/compositor.h"
 #include "tavio/app/document_install.h"
+#include "tavio/app/menu/menu_sync.h"
 #include "tavio/app/playback.h"
 #include "tavio/app/window_bookkeeping.h"
 #include "tavio/telemetry/telemetry.h"
@@ -145,8 +146,8 @@ void apply_media_changes(App& app) {
   } else if (app.audio) {
     app.audio->set_sources({});
   }
-  // The titles follow the edit here; the Undo and Redo item texts join them with the menu bar.
   update_window_titles(app);
+  refresh_undo_redo_labels(app);
   seek_playback(app, t);
 }
 

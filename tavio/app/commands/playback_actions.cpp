@@ -1,6 +1,7 @@
 #include "tavio/app/commands/playback_actions.h"
 
 #include "tavio/app/app.h"
+#include "tavio/app/menu/menu_sync.h"
 #include "tavio/app/playback.h"
 #include "tavio/telemetry/telemetry.h"
 
@@ -29,6 +30,7 @@ void execute(ActionContext& context, action::SeekTo& seek) { seek_playback(conte
 
 void execute(ActionContext& context, action::SetPlaybackRate& rate) {
   App& app = context.app;
+  mark_menu_rate(app, rate.rate);
   if (!app.document) return;
   app.document->clock.set_rate(rate.rate);
   hand_clock_to_audio(app);

@@ -9,7 +9,7 @@ namespace tavio {
 void execute(ActionContext& context, action::TogglePlayPause& toggle);
 void execute(ActionContext& context, action::SeekBy& seek);
 void execute(ActionContext& context, action::SeekTo& seek);
-// The menu's rate mark follows the requested rate once the menu bar exists, document or not.
+// The menu's rate mark follows the requested rate, document or not.
 void execute(ActionContext& context, action::SetPlaybackRate& rate);
 
 }  // namespace tavio

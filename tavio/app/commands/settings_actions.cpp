@@ -1,6 +1,7 @@
 #include "tavio/app/commands/settings_actions.h"
 
 #include "tavio/app/app.h"
+#include "tavio/app/menu/menu_sync.h"
 #include "tavio/app/settings_window.h"
 #include "tavio/state/storage.h"
 
@@ -13,8 +14,8 @@ void execute(ActionContext& context, action::SetOverlayScale& set) {
     app.state.settings.overlay_scale = set.scale;
     save_app_state(app.state);
   }
-  // The View > Overlay Size mark follows here (with the scale, changed or not) once the menu
-  // bar exists.
+  // The Overlay Size mark follows the scale asked for, changed or not.
+  mark_menu_overlay_scale(app, set.scale);
 }
 
 void execute(ActionContext& context, action::SetValueSampling& set) {

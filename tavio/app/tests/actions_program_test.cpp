@@ -12,6 +12,7 @@
 
 #include "tavio/app/tests/support/headless_app.h"
 #include "tavio/app/tests/support/program_run.h"
+#include "tavio/app/tests/support/x_session.h"
 #include "tavio/platform/tests/support/xvfb.h"
 
 namespace tavio {
@@ -20,46 +21,16 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::run_command;
-
-// The X windows whose name matches the pattern, as xdotool prints their ids.
-std::vector<std::string> windows_named(const std::string& pattern) {
-  const auto [code, out] = run_command({"xdotool", "search", "--name", pattern});
-  std::vector<std::string> ids;
-  std::istringstream lines(out);
-  for (std::string id; std::getline(lines, id);) {
-    if (!id.empty()) ids.push_back(id);
-  }
-  return ids;
-}
-
-template <class Condition>
-bool wait_until(Condition condition, std::chrono::seconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return condition();
-}
-
-// Gives the window the keyboard focus and types the chord into it.
-void type_into(const std::string& window, const std::string& chord) {
-  run_command({"xdotool", "windowfocus", "--sync", window});
-  run_command({"xdotool", "key", "--clearmodifiers", chord});
-}
-
-bool viewable(const std::string& window) {
-  return run_command({"xwininfo", "-id", window}).second.find("IsViewable") != std::string::npos;
-}
+using testing::type_into;
+using testing::viewable;
+using testing::wait_until;
+using testing::windows_named;
 
 class ActionsProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("tavio-actions-program-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "run");
-    fs::copy_file(testing::sample_document(), dir_ / "race.tvd3");
-    fs::copy(testing::sample_document().parent_path() / "media", dir_ / "media", fs::copy_options::recursive);
+    testing::prepare_sample_copy(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
 

@@ -13,6 +13,7 @@
 #include "tavio/app/chrome/window_pass_inputs.h"
 #include "tavio/app/tests/support/program_run.h"
 #include "tavio/app/tests/support/gui_render.h"
+#include "tavio/app/tests/support/menu_bar_pixels.h"
 #include "present/layout/layout.h"
 #include "present/presentation_model.h"
 #include "tavio/state/storage.h"
@@ -66,14 +67,17 @@ TEST_F(OpenDocumentProgramTest, SampleOpensIntoTheWindowAndItsStateIsRestoredNex
   EXPECT_NE(first.out.find("\n  unresolved media: /media/sailing/2024-06-15/GX020042.MP4\n"), std::string::npos)
       << first.out;
 
-  // The transport bar fills the bottom rows; the missing sample file is announced at the top
-  // in its warning colour (nowhere between it and the timeline, whose maneuver markers share
-  // that hue); the bar the window once had across its top is gone.
+  // The transport bar fills the bottom rows; the menu bar runs across the top and the missing
+  // sample file is announced right below it in its warning colour (nowhere between it and the
+  // timeline, whose maneuver markers share that hue); the bar the window once had across its
+  // top is gone.
   const testing::PpmImage capture = testing::read_ppm(dir_ / "shot.ppm");
   ASSERT_EQ(capture.width, 1280u);
   ASSERT_EQ(capture.height, 760u);
-  EXPECT_GT(capture.count_near(230, 170, 60, 40, 0, 30), 20u);
-  EXPECT_EQ(capture.count_near(230, 170, 60, 40, 30, 620), 0u);
+  EXPECT_TRUE(testing::menu_bar_fills_top_rows(capture, 20));
+  EXPECT_EQ(testing::lit_words_in_top_rows(capture, 20), 6);
+  EXPECT_GT(capture.count_near(230, 170, 60, 40, 20, 50), 20u);
+  EXPECT_EQ(capture.count_near(230, 170, 60, 40, 50, 620), 0u);
   EXPECT_EQ(capture.count(38, 38, 42, 0, 34), 0u);
   EXPECT_GT(capture.lit(730, 760), 50u);
   auto model = present::load_presentation_model(kSource / "samples" / "race.tvd3", {});

@@ -9,12 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "tavio/app/tests/support/menu_bar_pixels.h"
 #include "tavio/app/tests/support/program_run.h"
 
 namespace tavio {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The rows of the menu bar: one frame of the 14-point interface font.
+constexpr int kMenuBarRows = 20;
 
 class ProgramTest : public ::testing::Test {
  protected:
@@ -52,17 +56,17 @@ TEST_F(ProgramTest, OffscreenCaptureWritesTheWindowAsPpm) {
     return std::array<int, 3>{static_cast<unsigned char>(file[at]), static_cast<unsigned char>(file[at + 1]),
                               static_cast<unsigned char>(file[at + 2])};
   };
-  // The window is drawn in its panels' fill, with no bar across the top rows (rows are
-  // written top first); the welcome text stands in the pane area and the hint of how to open a
-  // document in the transport bar along the bottom rows.
-  for (int x : {0, 640, 1279}) {
-    EXPECT_EQ(pixel(x, 0), (std::array<int, 3>{15, 15, 15}));
-    EXPECT_EQ(pixel(x, 20), (std::array<int, 3>{15, 15, 15}));
-  }
+  // The menu bar runs across the top rows (rows are written top first) with its six titles;
+  // below it the window is drawn in its panels' fill; the welcome text stands in the pane area
+  // and the hint of how to open a document in the transport bar along the bottom rows.
+  const testing::PpmImage image = testing::read_ppm(shots / "shot.ppm");
+  EXPECT_TRUE(testing::menu_bar_fills_top_rows(image, kMenuBarRows));
+  EXPECT_EQ(testing::lit_words_in_top_rows(image, kMenuBarRows), 6);
+  for (int x : {0, 640, 1279}) EXPECT_EQ(pixel(x, kMenuBarRows), (std::array<int, 3>{15, 15, 15}));
   int lit_top = 0;
   int lit_text = 0;
   int lit_bottom = 0;
-  for (int y = 0; y < 760; ++y) {
+  for (int y = kMenuBarRows; y < 760; ++y) {
     for (int x = 0; x < 1280; ++x) {
       const auto p = pixel(x, y);
       if (p[0] > 128 && p[1] > 128 && p[2] > 128) ++(y < 34 ? lit_top : y < 500 ? lit_text : lit_bottom);

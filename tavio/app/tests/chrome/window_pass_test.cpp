@@ -10,6 +10,7 @@
 #include "tavio/app/chrome/document_window_ui.h"
 #include "tavio/app/commands/document_open.h"
 #include "tavio/app/tests/support/gui_render.h"
+#include "tavio/app/tests/support/menu_bar_pixels.h"
 #include "tavio/app/tests/support/headless_app.h"
 #include "tavio/app/tests/support/program_run.h"
 
@@ -132,12 +133,13 @@ TEST_F(WindowProgramTest, WithoutDocumentTheBottomBarHintsHowToOpenOne) {
     }
   }
   EXPECT_EQ(differing, 0u);
-  // The hint is there: text in the bottom rows; the welcome text in the pane area; no bar
-  // across the top.
+  // The hint is there: text in the bottom rows; the welcome text in the pane area; only the
+  // menu bar across the top.
   EXPECT_GT(capture.lit(730, 760), 50u);
   EXPECT_GT(capture.lit(200, 400), 200u);
   EXPECT_EQ(capture.count(38, 38, 42, 0, 34), 0u);
-  EXPECT_EQ(capture.lit(0, 34), 0u);
+  EXPECT_TRUE(testing::menu_bar_fills_top_rows(capture, 20));
+  EXPECT_EQ(capture.lit(20, 34), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+#pragma once
+// Driving the real program's windows on a private X server: finding windows by name, typing
+// chords into them with xdotool, and waiting for what follows.
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tavio/app/tests/support/headless_app.h"
+#include "tavio/app/tests/support/program_run.h"
+
+namespace tavio::testing {
+
+// The X windows whose name matches the pattern, as xdotool prints their ids.
+inline std::vector<std::string> windows_named(const std::string& pattern) {
+  const auto [code, out] = run_command({"xdotool", "search", "--name", pattern});
+  std::vector<std::string> ids;
+  std::istringstream lines(out);
+  for (std::string id; std::getline(lines, id);) {
+    if (!id.empty()) ids.push_back(id);
+  }
+  return ids;
+}
+
+template <class Condition>
+bool wait_until(Condition condition, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return condition();
+}
+
+// Gives the window the keyboard focus and types the chord into it.
+inline void type_into(const std::string& window, const std::string& chord) {
+  run_command({"xdotool", "windowfocus", "--sync", window});
+  run_command({"xdotool", "key", "--clearmodifiers", chord});
+}
+
+inline bool viewable(const std::string& window) {
+  return run_command({"xwininfo", "-id", window}).second.find("IsViewable") != std::string::npos;
+}
+
+// A fresh scratch folder `dir` with a copy of the sample race and its media, and the program's
+// "run" folder inside it, the user's own: the single-instance claim lives there, apart from the
+// instances other runs on this machine hold.
+inline void prepare_sample_copy(const std::filesystem::path& dir) {
+  namespace fs = std::filesystem;
+  fs::remove_all(dir);
+  fs::create_directories(dir / "run");
+  fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
+  fs::copy_file(sample_document(), dir / "race.tvd3");
+  fs::copy(sample_document().parent_path() / "media", dir / "media", fs::copy_options::recursive);
+}
+
+}  // namespace tavio::testing
