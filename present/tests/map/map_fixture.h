@@ -11,7 +11,7 @@
 
 namespace present::testing_support {
 
-struct MapBoatSpec {
+struct MapBoatFixture {
   std::string key;
   double start = 0;
   double seconds = 600;
@@ -25,27 +25,27 @@ struct MapBoatSpec {
   bool with_performance = false;
 };
 
-inline void add_map_boat(PresentationModel& model, std::vector<TestBoat>& boats, const MapBoatSpec& spec) {
+inline void add_map_boat(PresentationModel& model, std::vector<TestBoat>& boats, const MapBoatFixture& boat_data) {
   TestBoat boat;
-  boat.key = spec.key;
-  boat.name = spec.key;
+  boat.key = boat_data.key;
+  boat.name = boat_data.key;
   MapBoat track;
-  track.key = spec.key;
-  track.name = spec.key;
+  track.key = boat_data.key;
+  track.name = boat_data.key;
   track.index = model.map.boats.size();
   std::vector<double> twd, twa, tws, perf;
-  const int rows = static_cast<int>(spec.seconds * 10);
+  const int rows = static_cast<int>(boat_data.seconds * 10);
   for (int i = 0; i <= rows; ++i) {
-    const double t = spec.start + i / 10.0;
+    const double t = boat_data.start + i / 10.0;
     boat.times.push_back(t);
-    track.points.push_back({45.0, t, spec.lat + i * 1e-6, spec.lon + i * 1e-6});
-    twd.push_back(spec.twd_of ? spec.twd_of(t) : spec.twd);
-    twa.push_back(spec.twa);
-    tws.push_back(spec.tws + std::sin(i / 50.0) * 3);
+    track.points.push_back({45.0, t, boat_data.lat + i * 1e-6, boat_data.lon + i * 1e-6});
+    twd.push_back(boat_data.twd_of ? boat_data.twd_of(t) : boat_data.twd);
+    twa.push_back(boat_data.twa);
+    tws.push_back(boat_data.tws + std::sin(i / 50.0) * 3);
     perf.push_back(95 + std::sin(i / 30.0) * 5);
   }
-  if (spec.with_wind) boat.stored = {{"TWD", twd}, {"TWA", twa}, {"TWS", tws}};
-  if (spec.with_performance) boat.stored.push_back({"VMGPercOfTarget", perf});
+  if (boat_data.with_wind) boat.stored = {{"TWD", twd}, {"TWA", twa}, {"TWS", tws}};
+  if (boat_data.with_performance) boat.stored.push_back({"VMGPercOfTarget", perf});
   boats.push_back(std::move(boat));
   model.map.boats.push_back(std::move(track));
 }

@@ -48,9 +48,9 @@ struct SetupFixture : ::testing::Test {
   PresentationModel model;
   std::vector<std::string> selection{"a"};
 
-  void build(std::vector<MapBoatSpec> specs, std::vector<MapCourse> courses = {}) {
+  void build(std::vector<MapBoatFixture> fixtures, std::vector<MapCourse> courses = {}) {
     std::vector<TestBoat> boats;
-    for (const auto& s : specs) add_map_boat(model, boats, s);
+    for (const auto& s : fixtures) add_map_boat(model, boats, s);
     model.analysis = model_of(boats);
     model.map.courses = std::move(courses);
   }
