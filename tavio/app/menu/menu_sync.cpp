@@ -38,12 +38,8 @@ std::pair<std::optional<std::string>, std::optional<std::string>> undo_redo_labe
   if (!document) return {};
   const UndoHistory& history = document->history;
   std::pair<std::optional<std::string>, std::optional<std::string>> labels;
-  if (history.cursor > 0 && history.cursor <= history.entries.size()) {
-    labels.first = std::string(datasource::edit_label(history.entries[history.cursor - 1].redo));
-  }
-  if (history.cursor < history.entries.size()) {
-    labels.second = std::string(datasource::edit_label(history.entries[history.cursor].redo));
-  }
+  if (const datasource::HistoryEntry* step = history.undoable()) labels.first = std::string(datasource::edit_label(step->redo));
+  if (const datasource::HistoryEntry* step = history.redoable()) labels.second = std::string(datasource::edit_label(step->redo));
   return labels;
 }
 
