@@ -16,6 +16,8 @@ constexpr float kQuoteBarOffset = 8.0f;
 constexpr float kCodePadding = 4.0f;
 constexpr float kParagraphGap = 4.0f;  // on top of the item spacing
 constexpr float kRuleHeight = 9.0f;
+// Zero bytes after the input, which md4c may read past its end.
+constexpr std::size_t kInputPadding = 16;
 
 std::size_t utf8_length(unsigned char lead) {
   if (lead < 0x80) return 1;
@@ -126,6 +128,19 @@ class Layouter {
   Layouter(float width, const MarkdownMeasurer& measurer, const MarkdownStyle& style)
       : width_(std::max(width, 1.0f)), measurer_(measurer), style_(style) {
     out_.width = width_;
+  }
+
+  void set_input(const char* begin, std::size_t size) {
+    input_begin_ = begin;
+    input_end_ = begin + size;
+  }
+
+  // A text md4c reports inside the input, cut at its end; texts of md4c's own (outside the
+  // input) are kept whole.
+  std::string_view within_input(const char* chars, std::size_t size) const {
+    if (chars < input_begin_ || chars >= input_end_ + kInputPadding) return {chars, size};
+    if (chars >= input_end_) return {};
+    return {chars, std::min<std::size_t>(size, static_cast<std::size_t>(input_end_ - chars))};
   }
 
   MdLayout finish() {
@@ -380,6 +395,8 @@ class Layouter {
     if (line_.empty()) return;
     float height = 0;
     for (const MdRun& run : line_) height = std::max(height, run.height);
+    // A list item's marker stands on its first line, which is at least as tall as the marker.
+    if (!pending_marker_.empty()) height = std::max(height, measurer_.line_height(body_font()));
     for (MdRun& run : line_) {
       run.y = y_ + (height - run.height);  // runs of one line share their bottom
       out_.runs.push_back(std::move(run));
@@ -483,6 +500,8 @@ class Layouter {
     }
   }
 
+  const char* input_begin_ = nullptr;
+  const char* input_end_ = nullptr;
   float width_;
   const MarkdownMeasurer& measurer_;
   MarkdownStyle style_;
@@ -534,12 +553,17 @@ MdLayout layout_markdown(std::string_view text, float width, const MarkdownMeasu
     return 0;
   };
   parser.text = [](MD_TEXTTYPE type, const MD_CHAR* chars, MD_SIZE size, void* user) {
-    of(user).text(type, std::string_view(chars, size));
+    of(user).text(type, of(user).within_input(chars, size));
     return 0;
   };
-  // md4c's sizes are 32-bit; a longer text is laid out up to that size.
+  // md4c's sizes are 32-bit; a longer text is laid out up to that size. md4c 0.4.8 can read,
+  // and report text, a little past the end of its input: it is given a copy padded with zero
+  // bytes, and every text it reports is cut at the input's end.
   const std::size_t size = std::min<std::size_t>(text.size(), 0x7FFFFFFF);
-  md_parse(text.data(), static_cast<MD_SIZE>(size), &parser, &layouter);
+  std::string padded(text.substr(0, size));
+  padded.append(kInputPadding, '\0');
+  layouter.set_input(padded.data(), size);
+  md_parse(padded.data(), static_cast<MD_SIZE>(size), &parser, &layouter);
   return layouter.finish();
 }
 

@@ -55,6 +55,14 @@ TEST(MarkdownLayout, BoldListAndHeading) {
   EXPECT_FLOAT_EQ(layout.height, heading->y + heading->height);
 }
 
+TEST(MarkdownLayout, EveryRunLiesInsideTheHeight) {
+  // The item's only line is code, lower than its marker.
+  for (const char* text : {"- `x`", "1. `x`\n2. `y`", "- \n\n- a", "> - `q`"}) {
+    const MdLayout layout = layout_markdown(text, 200, kMeasurer);
+    for (const MdRun& run : layout.runs) EXPECT_LE(run.y + run.height, layout.height) << text << ": " << run.text;
+  }
+}
+
 TEST(MarkdownLayout, OrderedListsNumberFromTheirStart) {
   const MdLayout layout = layout_markdown("3. a\n4. b", 300, kMeasurer);
   EXPECT_NE(find_run(layout, "3."), nullptr);
