@@ -62,11 +62,12 @@ void BM_ScrollFiveHundredCommentCards(benchmark::State& state) {
     const double start = thread_cpu_seconds();
     if (!window.gui->begin_frame().ok()) return state.SkipWithError("no GUI pass");
     begin_fixed_panel("comments", gui_work_area(), ImVec2(4, 4));
-    ImGui::BeginChild("comment-list");
+    // A scroll bar that is always there keeps the cards' width, so they are laid out once.
+    ImGui::BeginChild("comment-list", ImVec2(0, 0), false, ImGuiWindowFlags_AlwaysVerticalScrollbar);
     if (frames > 0) ImGui::SetScrollY(scroll);
     const float width = std::max(ImGui::GetContentRegionAvail().x - 62.0f - 22.0f, 1.0f);
     for (std::size_t i = 0; i < comments.size(); ++i) {
-      const CommentCard card{ImGui::GetID(static_cast<int>(i)), ImGui::GetCursorScreenPos(), width,
+      const CommentCard card{ImGui::GetID(static_cast<const void*>(&comments[i])), ImGui::GetCursorScreenPos(), width,
                              i % 3 == 0 ? std::optional<std::string>("Blue") : std::nullopt, comments[i]};
       const float height = comment_card_height(text, card, cache);
       if (ImGui::IsRectVisible(ImVec2(width + 62.0f, height + 6.0f))) paint_comment_card(text, card, cache);
