@@ -13,15 +13,16 @@ namespace tavio {
 
 class App;
 
-enum class ExportDialogMode : std::uint8_t { Video = 2, ManeuverClips = 4 };
+enum class ExportDialogMode : std::uint8_t { PhotoAtPlayhead = 0, AllPhotos = 1, Video = 2, ManeuverClips = 4 };
 enum class PhotoExportMode : std::uint8_t { AtPlayhead = 0, AllPhotos = 1 };
 
 // Opens the export dialog for the source, in the invoking window when it is still open.
 void open_export_dialog(App& app, std::optional<platform::WindowId> window, const std::string& source,
                         ExportDialogMode mode);
 
-// Starts exporting the source's photos; the photo export checks the document, the source, a
-// running export and the photo at the playhead itself.
+// The export of the source's photos from a media pane's menu: refused with a box while a photo
+// export runs; otherwise, when the group has photos (and one is at the playhead when that one
+// is asked for), opens the export dialog in that photo mode. Built with the photo export.
 void request_photo_export(App& app, std::optional<platform::WindowId> window, const std::string& source,
                           PhotoExportMode mode);
 
