@@ -1,28 +1,39 @@
 #pragma once
-// Names of the files an export writes into a folder: a photo's name from its file and the
-// time it was taken, and the rule that picks a free name without replacing anything,
-// "{stem} ({i}){ext}" for i from 2 to 99.
+// Names of the files an export writes: a group's name made safe for a file name, a free name
+// among those already taken in a folder, and the names a folder already holds.
 
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "present/export/output_files.h"
 
 namespace present {
 
-// The names in use in one output folder (exact, case-sensitive), growing as names are handed out.
-using TakenNames = std::set<std::string>;
+// The text with each of " * / : < > ? \ | replaced by "-" and every character up to U+0020
+// by a blank; other characters, non-ASCII ones included, are kept.
+std::string sanitize_file_name(std::string_view text);
 
-// "{stem} {stamp}.jpg": the path's file stem (its name without the last extension) when it has
-// one that is valid UTF-8, else "photo".
-std::string stamped_photo_name(const std::filesystem::path& path, const std::string& stamp);
+// `name` when it is not taken, else "{stem} ({i}){ext}" for the first free i from 2 to 99 (the
+// extension is the part from the last "."); the name returned is recorded as taken. None when
+// every variant is taken.
+std::optional<std::string> unique_file_name_in(const std::string& name, std::set<std::string>& taken);
 
-// The name itself when free, else the first free "{stem} ({i}){ext}" for i = 2 … 99 (the
-// extension from the last "." on, empty without one), recorded as taken; none when all are.
-std::optional<std::string> unique_file_name_in(const std::string& name, TakenNames& taken);
+// The names of a folder's entries; entries that cannot be read and names that are not valid
+// UTF-8 are skipped. Empty for a folder that cannot be listed.
+std::set<std::string> folder_file_names(const std::filesystem::path& folder);
 
-// Adds the name of every entry of the folder that can be read and whose name is valid UTF-8;
-// false (nothing added) when the folder cannot be listed.
-bool collect_folder_names(const std::filesystem::path& folder, TakenNames& taken);
+// A new empty file reserved in `folder` for `name` (or a free numbered variant of it): created
+// only when no file of that name exists, never through a link. A name that turns out to exist
+// (one the set missed) is skipped for the next free one. The file is closed again at once.
+struct ReservedFile {
+  std::filesystem::path path;
+  FileIdentity identity;
+};
+base::Result<ReservedFile> reserve_file_in(const std::filesystem::path& folder, const std::string& name,
+                                           std::set<std::string>& taken);
 
 }  // namespace present

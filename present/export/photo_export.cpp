@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -48,7 +49,7 @@ DecodedPhoto decode_photo(const MediaSpan& photo) {
 // Moves the complete photo to the first free name for `name` in the folder; false when every
 // name is taken.
 base::Result<bool> write_new_photo(const std::filesystem::path& folder, const std::string& name,
-                                   const std::vector<std::uint8_t>& jpeg, TakenNames& taken,
+                                   const std::vector<std::uint8_t>& jpeg, std::set<std::string>& taken,
                                    const PartFileSlot& temporaries) {
   std::optional<std::string> free = unique_file_name_in(name, taken);
   if (!free) return false;
@@ -65,6 +66,12 @@ base::Result<bool> write_new_photo(const std::filesystem::path& folder, const st
 }
 
 }  // namespace
+
+std::string stamped_photo_name(const std::filesystem::path& path, const std::string& stamp) {
+  const std::string stem = path.stem().string();
+  const bool usable = !stem.empty() && base::is_valid_utf8(stem);
+  return fmt::format("{} {}.jpg", usable ? stem : "photo", stamp);
+}
 
 std::optional<MediaSpan> photo_at(const MediaGroupPlan& plan, double t) {
   for (auto span = plan.spans.rbegin(); span != plan.spans.rend(); ++span) {
@@ -166,8 +173,7 @@ base::Result<PhotoExportOutcome> export_group_photos(ExportGpu& gpu, const Media
                                                      const PartFileSlot& temporaries) {
   progress.set_total_frames(photo_count(plan));
   progress.set_phase(ExportPhase::Rendering);
-  TakenNames taken;
-  collect_folder_names(folder, taken);  // a folder that cannot be listed starts empty
+  std::set<std::string> taken = folder_file_names(folder);  // a folder that cannot be listed: none
 
   PhotoExportOutcome outcome{folder, 0, 0};
   for (const MediaSpan& photo : plan.spans) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,10 @@
 #include "present/media/media_plans.h"
 
 namespace present {
+
+// "{stem} {stamp}.jpg": the path's file stem (its name without the last extension) when it has
+// one that is valid UTF-8, else "photo".
+std::string stamped_photo_name(const std::filesystem::path& path, const std::string& stamp);
 
 // The JPEG quality of exported photos.
 inline constexpr float kPhotoExportQuality = 0.9f;

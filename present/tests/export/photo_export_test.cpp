@@ -40,7 +40,9 @@ fs::path quadrant_photo(const fs::path& folder, const std::string& name, int w, 
   const fs::path jpg = folder / name;
   EXPECT_TRUE(still_fixtures::ffmpeg_convert(ppm, jpg, {"-q:v", "2"}));
   fs::remove(ppm);
-  if (orientation != 0) EXPECT_TRUE(still_fixtures::set_orientations({{jpg, orientation}}));
+  if (orientation != 0) {
+    EXPECT_TRUE(still_fixtures::set_orientations({{jpg, orientation}}));
+  }
   return jpg;
 }
 
@@ -123,6 +125,38 @@ class PhotoExport : public testing::Test {
   PhotoExportSettings settings_;
 };
 
+TEST(PhotoNames, StampedPhotoNameTakesTheStemOrPhoto) {
+  const std::string stamp = "2024-05-01 12-00-00";
+  const struct {
+    fs::path path;
+    std::string want;
+  } cases[] = {
+      {"/photos/IMG_0012.JPG", "IMG_0012 2024-05-01 12-00-00.jpg"},
+      {"/photos/IMG_0012.edited.jpeg", "IMG_0012.edited 2024-05-01 12-00-00.jpg"},
+      {"/photos/clip", "clip 2024-05-01 12-00-00.jpg"},
+      {"/photos/\xff\xfe.jpg", "photo 2024-05-01 12-00-00.jpg"},
+      {"/photos/", "photo 2024-05-01 12-00-00.jpg"},
+      {"", "photo 2024-05-01 12-00-00.jpg"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(stamped_photo_name(c.path, stamp), c.want) << c.path;
+}
+
+TEST(PhotoAt, TheLastPhotoInTheListThatCoversTheTime) {
+  MediaGroupPlan plan;
+  plan.spans = {photo_span("/a.jpg", 100, 0), photo_span("/b.jpg", 105, 1), photo_span("/c.jpg", 200, 2)};
+  plan.spans[2].duration = 1.7976931348623157e308;  // open-ended
+  MediaSpan video = photo_span("/v.mp4", 100, 3);
+  video.is_image = false;
+  plan.spans.push_back(video);
+  EXPECT_EQ(photo_at(plan, 99.9), std::nullopt);
+  EXPECT_EQ(photo_at(plan, 100)->path, "/a.jpg");
+  EXPECT_EQ(photo_at(plan, 107)->path, "/b.jpg");  // both cover it: the later one
+  EXPECT_EQ(photo_at(plan, 114.5)->path, "/b.jpg");
+  EXPECT_EQ(photo_at(plan, 115), std::nullopt);  // past its end
+  EXPECT_EQ(photo_at(plan, 1e9)->path, "/c.jpg");
+  EXPECT_EQ(photo_count(plan), 3u);
+}
+
 TEST(PhotoOutputSize, TurnedBeforeScaledDownToTheLongestSide) {
   MediaSpan photo;
   photo.asset_index = 3;
@@ -162,7 +196,7 @@ TEST_F(PhotoExport, APhotoIsWrittenStampedInItsZoneReplacingTheChosenFile) {
   expect_quadrants(d, {kRed, kGreen, kBlue, kWhite});
 
   // Without a zone (or with one that does not resolve) the stamp is in UTC.
-  for (const std::optional<std::string> zone : {std::optional<std::string>(), std::optional<std::string>("Nowhere/At_All")}) {
+  for (const std::optional<std::string>& zone : {std::optional<std::string>(), std::optional<std::string>("Nowhere/At_All")}) {
     settings_.zone = zone;
     ASSERT_TRUE(export_one(photo_span(source, kTaken, 0), output));
     EXPECT_EQ(still_fixtures::exiftool_tags(output).at("ExifIFD:DateTimeOriginal"), "2024:06:01 12:03:07");

@@ -3,6 +3,6 @@
 namespace tavio {
 
 // Seam: the export dialog replaces this.
-void open_export_dialog(App&, std::optional<platform::WindowId>, const std::string&, ExportDialogMode) {}
+void open_export_dialog(App&, std::optional<platform::WindowId>, const std::string&, ExportDialogMode, std::uint64_t) {}
 
 }  // namespace tavio

@@ -6,7 +6,6 @@
 #include "base/thread_failure.h"
 #include "base/thread_name.h"
 #include "base/time/zones.h"
-#include "present/export/output_names.h"
 #include "present/export/photo_export.h"
 #include "present/interop/export_compositor.h"
 #include "tavio/app/app.h"
@@ -93,11 +92,16 @@ void request_photo_export(App& app, std::optional<platform::WindowId> window, co
     return;
   }
   if (mode == PhotoExportMode::AtPlayhead && !find_photo_at_playhead(app, source)) return;
-  open_export_dialog(app, window, source,
-                     mode == PhotoExportMode::AllPhotos ? ExportDialogMode::AllPhotos : ExportDialogMode::PhotoAtPlayhead);
+  const bool all = mode == PhotoExportMode::AllPhotos;
+  open_export_dialog(app, window, source, all ? ExportDialogMode::AllPhotos : ExportDialogMode::PhotoAtPlayhead,
+                     all ? present::photo_count(*plan) : 1);
 }
 
-void launch_photo_export(App& app, const std::string& key, present::PhotoExportSettings settings, bool all_photos) {
+// The launch for the group `key` after the export dialog's "Export…": the photo at the playhead
+// into a file from the save dialog, or (`all_photos`) every photo into a folder from the folder
+// picker. Refused while a photo export runs or before any window made the GPU context; nothing
+// happens without a document, the group, the photo, or an answer.
+void start_photo_export(App& app, const std::string& key, present::PhotoExportSettings settings, bool all_photos) {
   if (app.photo_export) {
     base::log("tavio", "photo export: one is already running; ignoring the new one");
     return;

@@ -50,12 +50,6 @@ base::Result<std::thread> spawn_photo_export_thread(PhotoExportInputs inputs);
 // outcome or an error text). A failure it does not survive sends nothing.
 void photo_export_thread(PhotoExportInputs inputs);
 
-// The launch for the group `key` after the export dialog's "Export…": the photo at the
-// playhead into a file from the save dialog, or (`all_photos`) every photo into a folder from
-// the folder picker. Refused while a photo export runs or before any window made the GPU
-// context; nothing happens without a document, the group, the photo, or an answer.
-void launch_photo_export(App& app, const std::string& key, present::PhotoExportSettings settings, bool all_photos);
-
 // At exit: the running photo export is asked to stop and given until `deadline` to end; a
 // temporary it leaves is removed.
 void cancel_photo_export(App& app);

@@ -100,10 +100,10 @@ TEST_F(PhotoExportApp, ThePhotoAtThePlayheadIsSavedWhereTheDialogSaysStampedInTh
   run_->dialogs().push(std::vector<fs::path>{chosen});
 
   ::testing::internal::CaptureStderr();
-  launch_photo_export(app(), kOnboard, settings(), false);
+  start_photo_export(app(), kOnboard, settings(), false);
   // While it runs both gates refuse another: the request with a box, the launch with a line.
   request_photo_export(app(), std::nullopt, kOnboard, PhotoExportMode::AtPlayhead);
-  launch_photo_export(app(), kOnboard, settings(), false);
+  start_photo_export(app(), kOnboard, settings(), false);
   const std::string logged = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(logged.find("[tavio] photo export started: Onboard camera\n"), std::string::npos) << logged;
   EXPECT_NE(logged.find("[tavio] photo export: one is already running; ignoring the new one\n"), std::string::npos);
@@ -140,12 +140,12 @@ TEST_F(PhotoExportApp, ThePhotoAtThePlayheadIsSavedWhereTheDialogSaysStampedInTh
 
 TEST_F(PhotoExportApp, NothingStartsWithoutAPhotoAtThePlayheadOrAnAnswer) {
   seek_playback(app(), kPhotoTime - 3600);  // before the photo
-  launch_photo_export(app(), kOnboard, settings(), false);
+  start_photo_export(app(), kOnboard, settings(), false);
   EXPECT_FALSE(app().photo_export);
   seek_playback(app(), kPhotoTime);
-  launch_photo_export(app(), kOnboard, settings(), false);  // the save dialog is cancelled
+  start_photo_export(app(), kOnboard, settings(), false);  // the save dialog is cancelled
   EXPECT_FALSE(app().photo_export);
-  launch_photo_export(app(), "MediaGroup_gone", settings(), true);
+  start_photo_export(app(), "MediaGroup_gone", settings(), true);
   EXPECT_FALSE(app().photo_export);
   EXPECT_EQ(run_->dialogs().records().size(), 1u);
 
@@ -160,7 +160,7 @@ TEST_F(PhotoExportApp, NothingStartsWithoutAPhotoAtThePlayheadOrAnAnswer) {
 TEST(PhotoExportLaunch, WaitsForAGpuContext) {
   testing::HeadlessApp run("tavio-photo-export-nogpu");
   ::testing::internal::CaptureStderr();
-  launch_photo_export(run.app(), kOnboard, present::PhotoExportSettings{}, true);
+  start_photo_export(run.app(), kOnboard, present::PhotoExportSettings{}, true);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[tavio] photo export: no GPU context yet\n");
   EXPECT_FALSE(run.app().photo_export);
 }
@@ -256,7 +256,7 @@ TEST_F(PhotoExportApp, AGroupOfCameraPhotosIsWrittenDownscaledSkippingWhatCannot
   s.photo_downscale = true;
   s.photo_max_side = 1600;
   run_->dialogs().push(std::vector<fs::path>{out});
-  launch_photo_export(app(), k360, s, true);
+  start_photo_export(app(), k360, s, true);
   ASSERT_TRUE(app().photo_export);
   EXPECT_EQ(app().photo_export->photo_count, 5u);
   finish();
@@ -277,7 +277,7 @@ TEST_F(PhotoExportApp, AGroupOfCameraPhotosIsWrittenDownscaledSkippingWhatCannot
   } written[] = {
       {name_of(1) + " (2).jpg", 1600, 1200, "scale=1600:1200"},
       {name_of(2) + ".jpg", 1600, 1200, "scale=1600:1200"},
-      {name_of(3) + ".jpg", 1200, 1600, "transpose=1,scale=1200:1600"},
+      {name_of(3) + ".jpg", 1200, 1600, "scale=1200:1600"},  // ffmpeg turns it by its orientation too
   };
   EXPECT_EQ(std::distance(fs::directory_iterator(out), {}), 4);
   for (int i = 0; i < 3; ++i) {
