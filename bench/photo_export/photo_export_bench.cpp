@@ -6,8 +6,6 @@
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,8 +18,7 @@
 
 #include "present/export/photo_export.h"
 #include "present/presentation_model.h"
-
-extern char** environ;
+#include "tools/fixtures/run_tool.h"
 
 namespace {
 
@@ -30,16 +27,7 @@ constexpr int kPhotos = 50;
 
 fs::path temp(const char* name) { return fs::temp_directory_path() / name; }
 
-bool run(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+bool run(const std::vector<std::string>& args) { return tools::run_tool(args).exit_code == 0; }
 
 fs::path fresh(const fs::path& folder) {
   fs::remove_all(folder);
