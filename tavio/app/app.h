@@ -20,6 +20,7 @@
 #include "tavio/app/commands/document_open.h"
 #include "tavio/app/commands/document_watch.h"
 #include "tavio/app/document_window.h"
+#include "tavio/app/export/photo_export_running.h"
 #include "tavio/app/launch_options.h"
 #include "tavio/app/menu/native_menu.h"
 #include "tavio/app/open_document.h"
@@ -118,8 +119,8 @@ class App final : public platform::LoopHandler {
   // The system is kept from sleeping while exports exist (made at the first need).
   std::unique_ptr<platform::SleepInhibitor> sleep_inhibitor;
   bool keep_awake = false;
-  // The running photo export's reply, and how the last one ended.
-  std::optional<base::Receiver<PhotoExportReply>> photo_export_rx;
+  // The running photo export, and how the last one ended (kept for the summary until dismissed).
+  std::optional<PhotoExportRunning> photo_export;
   std::optional<PhotoExportReply> photo_export_status;
   // Message boxes and file pickers; a headless run answers nothing and never blocks.
   std::unique_ptr<platform::Dialogs> dialogs;

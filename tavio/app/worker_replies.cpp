@@ -209,18 +209,18 @@ void keep_awake_for_exports(App& app) {
 }
 
 void take_photo_export_reply(App& app) {
-  if (!app.photo_export_rx) return;
+  if (!app.photo_export) return;
   PhotoExportReply reply;
-  switch (app.photo_export_rx->try_recv(reply)) {
+  switch (app.photo_export->reply.try_recv(reply)) {
     case base::RecvStatus::Empty:
     case base::RecvStatus::TimedOut:
-      break;
+      break;  // its progress moves: the popup is drawn again
     case base::RecvStatus::Closed:
-      app.photo_export_rx.reset();
+      app.photo_export.reset();
       app.photo_export_status = PhotoExportReply{std::string("The photo export stopped unexpectedly.")};
       break;
     case base::RecvStatus::Received:
-      app.photo_export_rx.reset();
+      app.photo_export.reset();
       if (const auto* error = std::get_if<std::string>(&reply)) {
         base::log("tavio", "photo export failed: {}", *error);
       } else {

@@ -2,9 +2,7 @@
 
 namespace tavio {
 
-// Seams: the export dialog and the photo export replace these.
-void open_export_dialog(App&, std::optional<platform::WindowId>, const std::string&, ExportDialogMode) {}
-
-void request_photo_export(App&, std::optional<platform::WindowId>, const std::string&, PhotoExportMode) {}
+// Seam: the export dialog replaces this.
+void open_export_dialog(App&, std::optional<platform::WindowId>, const std::string&, ExportDialogMode, std::uint64_t) {}
 
 }  // namespace tavio
