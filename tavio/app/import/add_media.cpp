@@ -3,6 +3,7 @@
 #include "base/time/zones.h"
 #include "datasource/import/media_scan.h"
 #include "tavio/app/app.h"
+#include "tavio/app/commands/media_refusals.h"
 #include "tavio/app/import/media_pickers.h"
 #include "tavio/app/media_group_lookup.h"
 #include "tavio/app/window_bookkeeping.h"
@@ -44,9 +45,7 @@ void start_add_media(App& app, std::optional<platform::WindowId> window, const a
   }
   const datasource::LoadedDocument* loaded = loaded_document(app);
   if (!loaded || !std::holds_alternative<ResolvedGroup>(resolve_media_group(&loaded->document, add.group))) {
-    platform::show_error_box(*app.dialogs, dialog_parent_window(app, window), kTitle,
-                             "That media group is not in the document any more. It may have been deleted or undone "
-                             "in another window.");
+    show_group_refusal(app, window, kTitle, GroupLookupError::Missing);
     return;
   }
   const bool load_gpmf = datasource::load_gpmf_preference(loaded->body);
