@@ -24,11 +24,6 @@ constexpr const char* kDeleteTitle = "Delete Comment";
 constexpr const char* kCommentGone =
     "That comment is not in the document any more. It may have been deleted or undone in another window.";
 
-const datasource::Document* open_document_model(const App& app) {
-  return app.document && app.document->model.analysis.document ? &app.document->model.analysis.document->document
-                                                               : nullptr;
-}
-
 // Applies a comment entry and records it; false (logged) when the edit does not apply.
 bool record_comment_edit(App& app, datasource::LoadedDocument& document, datasource::HistoryEntry entry,
                          std::string_view word) {
@@ -48,7 +43,7 @@ struct FoundComment {
 
 // Where the delete request's comment is now; logs and shows the box when it is not there.
 std::optional<FoundComment> find_comment(App& app, const ActionContext& context, const action::DeleteComment& remove) {
-  const datasource::Document& document = *open_document_model(app);
+  const datasource::Document& document = *open_document_content(app);
   const auto boat = find_comment_boat(document, remove.boat, remove.boat_index);
   std::optional<std::size_t> annotation;
   if (!boat) {
@@ -73,7 +68,7 @@ std::optional<FoundComment> find_comment(App& app, const ActionContext& context,
 void execute(ActionContext& context, action::AddComment& add) {
   App& app = context.app;
   std::optional<std::size_t> boat;
-  if (const datasource::Document* document = open_document_model(app)) {
+  if (const datasource::Document* document = open_document_content(app)) {
     for (std::size_t b = 0; b < document->boats.size() && !boat; ++b) {
       if (document->boats[b].key == add.boat) boat = b;
     }
@@ -106,7 +101,7 @@ void execute(ActionContext& context, action::AddComment& add) {
 
 void execute(ActionContext& context, action::DeleteComment& remove) {
   App& app = context.app;
-  if (!open_document_model(app)) {
+  if (!open_document_content(app)) {
     base::log("tavio", "delete comment: no document");
     return;
   }
@@ -119,7 +114,7 @@ void execute(ActionContext& context, action::DeleteComment& remove) {
   }
   // The question was modal but the document may have been reloaded, closed or edited
   // meanwhile: the comment is looked up again rather than deleting by stale positions.
-  if (!open_document_model(app)) return;
+  if (!open_document_content(app)) return;
   const std::optional<FoundComment> found = find_comment(app, context, remove);
   if (!found) return;
   const EditAccess access = gate_edit(app, "delete comment");

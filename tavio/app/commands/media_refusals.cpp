@@ -39,15 +39,6 @@ void show_group_refusal(App& app, std::optional<platform::WindowId> window, std:
                            std::string(group_refusal_text(error)));
 }
 
-const datasource::LoadedDocument* open_loaded_document(const App& app) {
-  return app.document ? app.document->model.analysis.document.get() : nullptr;
-}
-
-const datasource::Document* open_document_content(const App& app) {
-  const datasource::LoadedDocument* loaded = open_loaded_document(app);
-  return loaded ? &loaded->document : nullptr;
-}
-
 bool apply_requested_media_edit(App& app, std::optional<platform::WindowId> window, std::string_view title,
                                 datasource::HistoryEntry entry) {
   const MediaEditOutcome outcome = apply_media_edit(app, std::move(entry));

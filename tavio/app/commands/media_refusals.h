@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "datasource/edit/history_entry.h"
-#include "datasource/loading/loaded_document.h"
 #include "tavio/app/media_group_lookup.h"
 #include "tavio/platform/event_loop.h"
 
@@ -22,10 +21,6 @@ void show_selection_refusal(App& app, std::optional<platform::WindowId> window, 
                             GroupLookupError error);
 void show_group_refusal(App& app, std::optional<platform::WindowId> window, std::string_view title,
                         GroupLookupError error);
-
-// The open document's loaded content, or null.
-const datasource::LoadedDocument* open_loaded_document(const App& app);
-const datasource::Document* open_document_content(const App& app);
 
 // `apply_media_edit` for an edit the user asked for in a media window: when a pending reload
 // or an export refuses it, the user is told in a box titled as the command. True when applied.

@@ -11,6 +11,7 @@
 #include "datasource/edit/structure_builders.h"
 #include "datasource/loading/body_queries.h"
 #include "tavio/app/app.h"
+#include "tavio/app/commands/edit_gate.h"
 #include "tavio/app/commands/media_refusals.h"
 #include "tavio/app/media_file_lookup.h"
 #include "tavio/app/media_window/media_confirmations.h"

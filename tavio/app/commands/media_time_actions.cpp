@@ -15,6 +15,7 @@
 #include "datasource/loading/body_queries.h"
 #include "tavio/app/app.h"
 #include "tavio/app/commands/media_changes.h"
+#include "tavio/app/commands/edit_gate.h"
 #include "tavio/app/commands/media_refusals.h"
 #include "tavio/app/media_file_lookup.h"
 #include "tavio/state/storage.h"

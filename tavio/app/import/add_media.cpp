@@ -3,6 +3,7 @@
 #include "base/time/zones.h"
 #include "datasource/import/media_scan.h"
 #include "tavio/app/app.h"
+#include "tavio/app/commands/edit_gate.h"
 #include "tavio/app/commands/media_refusals.h"
 #include "tavio/app/import/media_pickers.h"
 #include "tavio/app/media_group_lookup.h"
@@ -13,10 +14,6 @@ namespace tavio {
 namespace {
 
 constexpr const char* kTitle = "Add Media";
-
-const datasource::LoadedDocument* loaded_document(const App& app) {
-  return app.document ? app.document->model.analysis.document.get() : nullptr;
-}
 
 std::vector<std::filesystem::path> chosen_paths(App& app, std::optional<platform::WindowId> window,
                                                 const action::AddMediaSource& source) {
@@ -43,7 +40,7 @@ void start_add_media(App& app, std::optional<platform::WindowId> window, const a
                              "the timeline correctly. Set the time zone in System Settings and try again.");
     return;
   }
-  const datasource::LoadedDocument* loaded = loaded_document(app);
+  const datasource::LoadedDocument* loaded = open_loaded_document(app);
   if (!loaded || !std::holds_alternative<ResolvedGroup>(resolve_media_group(&loaded->document, add.group))) {
     show_group_refusal(app, window, kTitle, GroupLookupError::Missing);
     return;
