@@ -125,6 +125,8 @@ class App final : public platform::LoopHandler {
   std::unique_ptr<platform::Dialogs> dialogs;
   std::optional<WindowId> last_focused_window;
   std::optional<WindowId> main_window;
+  // Whether the exports popup shows, in every document window that draws the exports toggle.
+  bool exports_popup_open = false;
   Instant started_at;
   std::optional<Instant> seek_settle_deadline;
   std::uint64_t scrub_seeks = 0;
