@@ -8,6 +8,7 @@
 #include "datasource/edit/structure_builders.h"
 #include "datasource/loading/body_queries.h"
 #include "present/comment_preview.h"
+#include "present/comments/comment_draft.h"
 #include "tavio/app/app.h"
 #include "tavio/app/commands/comment_lookup.h"
 #include "tavio/app/commands/edit_gate.h"
@@ -82,8 +83,12 @@ void execute(ActionContext& context, action::AddComment& add) {
   }
   const EditAccess access = gate_edit(app, "add comment");
   if (!access.document) {
-    // The typed text is not lost: the window's add-comment form opens again with the text and
-    // time (when none is open) here once windows carry the form.
+    // The typed text is not lost: the form opens again with it, unless another one is open.
+    if (context.window && !context.window->comment_draft) {
+      context.window->comment_draft =
+          present::CommentDraft::with_text(app.document->model.timeline, add.time, add.text);
+      context.window->needs_repaint = true;
+    }
     show_edit_refusal(app, context.window_id, kAddTitle, *access.refusal);
     return;
   }
@@ -97,6 +102,18 @@ void execute(ActionContext& context, action::AddComment& add) {
   telemetry::add_breadcrumb("document", "user", telemetry::BreadcrumbLevel::Info, "add-comment",
                             {{"at", base::json::JsonValue(add.time)}});
   refresh_after_edit(app);
+}
+
+void execute(ActionContext& context, action::BeginComment& begin) {
+  App& app = context.app;
+  if (!app.document || !context.window) return;
+  DocumentWindow& window = *context.window;
+  // A form already open keeps what the user typed into it.
+  if (!window.comment_draft) {
+    window.comment_draft =
+        present::CommentDraft::at_time(app.document->model.timeline, begin.time.value_or(app.document->clock.now()));
+  }
+  window.needs_repaint = true;
 }
 
 void execute(ActionContext& context, action::DeleteComment& remove) {

@@ -190,5 +190,26 @@ TEST_F(EditCommandsTest, ACommentUndoneWhileTheQuestionWasOpenIsNotDeleted) {
   EXPECT_EQ(document().history.entries.size(), 1u);
 }
 
+TEST_F(EditCommandsTest, TheFormOpensOnceAndARefusedCommentComesBackInIt) {
+  DocumentWindow& window = app().windows.at(*app().main_window);
+  EXPECT_EQ(run({action::BeginComment{kPinEndTime + 0.6}}), "");
+  ASSERT_TRUE(window.comment_draft);
+  EXPECT_EQ(window.comment_draft->time, kPinEndTime);  // on a whole second
+  EXPECT_EQ(window.comment_draft->text, "");
+  window.comment_draft->text = "Typed";
+  run({action::BeginComment{}});
+  EXPECT_EQ(window.comment_draft->text, "Typed");
+
+  // Submitted while an export holds the document: refused, and the text is back in the form.
+  window.comment_draft.reset();
+  auto share = document().model.analysis.document;
+  run({action::AddComment{"Layline", "NOR7", kPinEndTime + 60}});
+  ASSERT_TRUE(window.comment_draft);
+  EXPECT_EQ(window.comment_draft->text, "Layline");
+  EXPECT_EQ(window.comment_draft->time, kPinEndTime + 60);
+  EXPECT_EQ(last_box().title, "Add Comment");
+  EXPECT_EQ(body(), loaded_body_);
+}
+
 }  // namespace
 }  // namespace tavio
