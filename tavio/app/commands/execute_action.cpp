@@ -4,6 +4,11 @@
 
 #include "tavio/app/commands/comment_actions.h"
 #include "tavio/app/commands/document_actions.h"
+#include "tavio/app/commands/help_actions.h"
+#include "tavio/app/commands/layout_actions.h"
+#include "tavio/app/commands/media_pane_actions.h"
+#include "tavio/app/commands/media_structure_actions.h"
+#include "tavio/app/commands/media_time_actions.h"
 #include "tavio/app/commands/pane_setting_actions.h"
 #include "tavio/app/commands/playback_actions.h"
 #include "tavio/app/commands/settings_actions.h"
