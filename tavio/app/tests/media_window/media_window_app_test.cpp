@@ -1,0 +1,169 @@
+// Media windows of a headless application on the sample race: opening, bringing forward,
+// sizes, keys, the Delete request, dropped files and closing.
+
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include "present/media/media_plans.h"
+#include "tavio/app/key_routing.h"
+#include "tavio/app/media_window/media_frame_snapshot.h"
+#include "tavio/app/media_window/media_windows.h"
+#include "tavio/app/tests/support/headless_app.h"
+
+namespace tavio {
+namespace {
+
+constexpr const char* kOnboardKey = "MediaGroup_onboard";
+constexpr const char* k360Key = "MediaGroup_360";
+
+class MediaWindowAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override { run_.open_sample(); }
+
+  App& app() { return run_.app(); }
+  platform::EventLoop& loop() { return run_.loop(); }
+
+  MediaWindow& open(const std::optional<std::string>& key) {
+    open_media_window(app(), loop(), key);
+    EXPECT_FALSE(app().media_windows.empty());
+    return app().media_windows.back();
+  }
+  void event(platform::WindowId id, platform::WindowEvent event) { app().window_event(loop(), id, event); }
+  void pass(platform::WindowId id) { event(id, {platform::RedrawRequested{}, std::nullopt}); }
+  void passes(platform::WindowId id, int count) {
+    for (int i = 0; i < count; ++i) pass(id);
+  }
+  void key(platform::WindowId id, SDL_Keycode code, std::uint16_t modifiers = 0) {
+    event(id, {platform::ModifiersChanged{modifiers}, std::nullopt});
+    event(id, {platform::KeyboardInput{code, SDL_GetScancodeFromKey(code), true, false}, std::nullopt});
+    event(id, {platform::KeyboardInput{code, SDL_GetScancodeFromKey(code), false, false}, std::nullopt});
+    event(id, {platform::ModifiersChanged{0}, std::nullopt});
+  }
+  // The actions queued for the window, taken out of the queue.
+  std::vector<Action> take_actions(platform::WindowId id) {
+    std::vector<Action> taken;
+    for (PendingAction& pending : std::exchange(app().pending_actions, {})) {
+      if (pending.target == ActionTarget(WindowTarget{id})) taken.push_back(std::move(pending.action));
+    }
+    return taken;
+  }
+
+  testing::HeadlessApp run_{"media-window-app"};
+};
+
+TEST_F(MediaWindowAppTest, AskingTwiceForOneGroupBringsTheFirstWindowForward) {
+  const platform::WindowId first = open(kOnboardKey).id();
+  open_media_window(app(), loop(), std::string(kOnboardKey));
+  ASSERT_EQ(app().media_windows.size(), 1u);
+  // Without a group the most recently opened window comes forward.
+  open_media_window(app(), loop(), std::nullopt);
+  ASSERT_EQ(app().media_windows.size(), 1u);
+  const platform::WindowId second = open(k360Key).id();
+  ASSERT_EQ(app().media_windows.size(), 2u);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(app().media_windows[0].target, (MediaWindowTarget{std::string(kOnboardKey), std::string("Onboard camera")}));
+  EXPECT_EQ(app().media_windows[1].target, (MediaWindowTarget{std::string(k360Key), std::string("360 camera")}));
+  // A key that names no group opens nothing new either.
+  open_media_window(app(), loop(), std::string("no such group"));
+  EXPECT_EQ(app().media_windows.size(), 2u);
+  EXPECT_EQ(window_kind_of(app(), second), kWindowKindMedia);
+}
+
+TEST_F(MediaWindowAppTest, AZeroHeightResizeConfiguresHeightOne) {
+  MediaWindow& window = open(kOnboardKey);
+  event(window.id(), {platform::Resized{980, 0}, std::nullopt});
+  EXPECT_EQ(window.surface_config.width, 980u);
+  EXPECT_EQ(window.surface_config.height, 1u);
+  EXPECT_TRUE(window.needs_repaint);
+}
+
+TEST_F(MediaWindowAppTest, CtrlAThenDeleteAsksToRemoveEverySelectedFile) {
+  const platform::WindowId id = open(kOnboardKey).id();
+  passes(id, 3);
+  key(id, SDLK_a, KMOD_LCTRL);
+  pass(id);
+  MediaWindow& window = *find_media_window(app(), id);
+  ASSERT_EQ(window.selection.selected.size(), 3u);
+  EXPECT_TRUE(take_actions(id).empty());
+  key(id, SDLK_DELETE);
+  pass(id);
+  const std::vector<Action> actions = take_actions(id);
+  ASSERT_EQ(actions.size(), 1u);
+  const auto& remove = std::get<action::RemoveMedia>(actions[0]);
+  EXPECT_EQ(remove.selection, window.selection.selected);
+  for (const MediaFileReference& file : remove.selection) EXPECT_EQ(file.group.key, kOnboardKey);
+  // Closing a window with a selection repaints the document windows.
+  for (auto& [wid, doc] : app().windows) doc.needs_repaint = false;
+  close_media_window(app(), id);
+  EXPECT_TRUE(app().media_windows.empty());
+  for (auto& [wid, doc] : app().windows) EXPECT_TRUE(doc.needs_repaint);
+}
+
+TEST_F(MediaWindowAppTest, EscapeWithAPopupOpenClosesOnlyThePopup) {
+  MediaWindow& window = open(kOnboardKey);
+  const platform::WindowId id = window.id();
+  passes(id, 3);
+  // Right-click the Source File header: the column chooser opens.
+  window.gui->queue_input(platform::PointerMoved{200, 67});
+  window.gui->queue_input(platform::PointerButton{1, true});
+  window.gui->queue_input(platform::PointerButton{1, false});
+  passes(id, 4);
+  ASSERT_TRUE(find_media_window(app(), id)->popup_open_after_pass);
+  key(id, SDLK_ESCAPE);
+  passes(id, 2);
+  ASSERT_NE(find_media_window(app(), id), nullptr);
+  EXPECT_FALSE(find_media_window(app(), id)->popup_open_after_pass);
+  key(id, SDLK_ESCAPE);
+  pass(id);
+  EXPECT_EQ(find_media_window(app(), id), nullptr);
+  EXPECT_TRUE(take_actions(id).empty());
+}
+
+TEST_F(MediaWindowAppTest, DroppedFilesAreAddedOnlyWhenTheDropIsAccepted) {
+  const platform::WindowId id = open(kOnboardKey).id();
+  pass(id);
+  auto drop = [&](const char* path) {
+    SDL_Event begin{};
+    begin.type = SDL_DROPBEGIN;
+    begin.drop.windowID = id;
+    SDL_Event file{};
+    file.type = SDL_DROPFILE;
+    file.drop.windowID = id;
+    file.drop.file = SDL_strdup(path);
+    SDL_Event complete = begin;
+    complete.type = SDL_DROPCOMPLETE;
+    for (SDL_Event* e : {&begin, &file, &complete}) {
+      auto routed = platform::take_drop_event(*e);
+      ASSERT_TRUE(routed);
+      EXPECT_EQ(routed->first, id);
+      event(routed->first, routed->second);
+    }
+    EXPECT_EQ(file.drop.file, nullptr);  // copied and freed
+    pass(id);
+  };
+  drop("/tmp/dropped.mp4");
+  std::vector<Action> actions = take_actions(id);
+  ASSERT_EQ(actions.size(), 1u);
+  const auto& add = std::get<action::AddMedia>(actions[0]);
+  EXPECT_EQ(add.group, (GroupReference{std::string(kOnboardKey), std::string("Onboard camera")}));
+  EXPECT_EQ(add.source, action::AddMediaSource(action::GivenFiles{{"/tmp/dropped.mp4"}}));
+
+  // A document without media groups: the drop is refused and nothing is queued.
+  app().document->model.analysis.document_mut()->document.media_groups.clear();
+  drop("/tmp/again.mp4");
+  EXPECT_TRUE(take_actions(id).empty());
+  EXPECT_FALSE(find_media_window(app(), id)->target);
+}
+
+TEST_F(MediaWindowAppTest, TheLastDocumentWindowTakesTheMediaWindowsWithIt) {
+  open(kOnboardKey);
+  open(k360Key);
+  ASSERT_EQ(app().media_windows.size(), 2u);
+  const std::vector<platform::WindowId> documents = app().windows_in_order();
+  for (platform::WindowId id : documents) event(id, {platform::CloseRequested{}, std::nullopt});
+  EXPECT_TRUE(app().media_windows.empty());
+}
+
+}  // namespace
+}  // namespace tavio
