@@ -174,8 +174,10 @@ void media_table_area(MediaWindowView& view) {
     if (ImGuiTable* table = ImGui::TableFindByID(ImGui::GetID("media-table"))) ImGui::TableResetSettings(table);
     view.window.table_layout = layout;
   }
+  // No saved settings: the toolkit would otherwise give a new column set the widths the old
+  // one had at the same positions.
   if (ImGui::BeginTable("media-table", static_cast<int>(visible.size()),
-                        ImGuiTableFlags_Resizable | ImGuiTableFlags_ScrollY)) {
+                        ImGuiTableFlags_Resizable | ImGuiTableFlags_ScrollY | ImGuiTableFlags_NoSavedSettings)) {
     for (std::size_t c = 0; c < visible.size(); ++c) {
       const MediaColumnSpec& column = present::media_column(visible[c]);
       ImGuiTableColumnFlags flags = ImGuiTableColumnFlags_WidthFixed;

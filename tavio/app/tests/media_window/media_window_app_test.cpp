@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "present/media/media_plans.h"
 #include "tavio/app/key_routing.h"
@@ -154,6 +155,41 @@ TEST_F(MediaWindowAppTest, DroppedFilesAreAddedOnlyWhenTheDropIsAccepted) {
   drop("/tmp/again.mp4");
   EXPECT_TRUE(take_actions(id).empty());
   EXPECT_FALSE(find_media_window(app(), id)->target);
+}
+
+// The widths the table's columns were given in the last pass, and the style's item spacing.
+std::vector<float> table_widths(MediaWindow& window, float* spacing = nullptr) {
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  ImGui::SetCurrentContext(window.gui->context());
+  if (spacing != nullptr) *spacing = ImGui::GetStyle().ItemSpacing.x;
+  std::vector<float> widths;
+  if (ImGui::GetCurrentContext()->Tables.GetBufSize() == 1) {
+    const ImGuiTable& table = *ImGui::GetCurrentContext()->Tables.GetByIndex(0);
+    for (int n = 0; n < table.ColumnsCount; ++n) widths.push_back(table.Columns[n].WidthRequest);
+  }
+  ImGui::SetCurrentContext(previous);
+  return widths;
+}
+
+TEST_F(MediaWindowAppTest, HidingAColumnGivesTheRemainingColumnsTheirComputedWidths) {
+  const platform::WindowId id = open(kOnboardKey).id();
+  passes(id, 3);
+  MediaWindow& window = *find_media_window(app(), id);
+  ASSERT_TRUE(window.table_layout);
+  float spacing = 0;
+  table_widths(window, &spacing);
+  const auto expected = [&] {
+    return present::media_column_widths(window.table_layout->width, spacing, window.table_layout->columns);
+  };
+  EXPECT_EQ(table_widths(window), expected());
+  app().state.media_columns.file_time = false;
+  window.needs_repaint = true;
+  passes(id, 2);
+  ASSERT_EQ(window.table_layout->columns, (std::vector<std::uint8_t>{0, 1, 2, 4, 6, 7}));
+  const std::vector<float> widths = table_widths(window);
+  EXPECT_EQ(widths, expected());
+  ASSERT_EQ(widths.size(), 6u);
+  EXPECT_EQ(widths[3], 74.0f);  // Offset, where File Time was
 }
 
 TEST_F(MediaWindowAppTest, TheLastDocumentWindowTakesTheMediaWindowsWithIt) {
