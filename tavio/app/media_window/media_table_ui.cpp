@@ -171,11 +171,18 @@ void media_table_area(MediaWindowView& view) {
   // Widths the user dragged stay until the window's width or its columns change.
   const MediaTableLayout layout{available, visible};
   if (view.window.table_layout != layout) {
-    if (ImGuiTable* table = ImGui::TableFindByID(ImGui::GetID("media-table"))) ImGui::TableResetSettings(table);
+    if (ImGuiTable* table = ImGui::TableFindByID(ImGui::GetID("media-table"))) {
+      // A reset alone keeps each position's width (and a new column set is laid over the old
+      // one by position): forgetting them makes the initial widths apply.
+      ImGui::TableResetSettings(table);
+      for (int n = 0; n < table->ColumnsCount; ++n) {
+        table->Columns[n].WidthRequest = -1.0f;
+        table->Columns[n].StretchWeight = -1.0f;
+      }
+    }
     view.window.table_layout = layout;
   }
-  // No saved settings: the toolkit would otherwise give a new column set the widths the old
-  // one had at the same positions.
+  // No saved settings: the widths a window remembers are its own, for its column layout.
   if (ImGui::BeginTable("media-table", static_cast<int>(visible.size()),
                         ImGuiTableFlags_Resizable | ImGuiTableFlags_ScrollY | ImGuiTableFlags_NoSavedSettings)) {
     for (std::size_t c = 0; c < visible.size(); ++c) {

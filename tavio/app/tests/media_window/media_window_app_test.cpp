@@ -7,9 +7,11 @@
 #include <imgui_internal.h>
 
 #include "present/media/media_plans.h"
+#include "tavio/app/capture.h"
 #include "tavio/app/key_routing.h"
 #include "tavio/app/media_window/media_frame_snapshot.h"
 #include "tavio/app/media_window/media_windows.h"
+#include "tavio/app/tests/support/gui_render.h"
 #include "tavio/app/tests/support/headless_app.h"
 
 namespace tavio {
@@ -190,6 +192,54 @@ TEST_F(MediaWindowAppTest, HidingAColumnGivesTheRemainingColumnsTheirComputedWid
   EXPECT_EQ(widths, expected());
   ASSERT_EQ(widths.size(), 6u);
   EXPECT_EQ(widths[3], 74.0f);  // Offset, where File Time was
+}
+
+// The window's last drawn picture.
+testing::PpmImage captured(App& app, MediaWindow& window, const std::string& name) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path();
+  app.gpu->gl->device()->make_current();
+  if (!window.offscreen_target || !write_capture_frame(*app.gpu->gl->device(), *window.offscreen_target, dir, name)) {
+    return {};
+  }
+  testing::PpmImage image = testing::read_ppm(dir / (name + ".ppm"));
+  std::filesystem::remove(dir / (name + ".ppm"));
+  return image;
+}
+
+// Whether one of the pixels x and x + 1 of row y has the colour (the outline is 2 wide).
+bool colour_at(const testing::PpmImage& image, std::uint32_t x, std::uint32_t y, int r, int g, int b) {
+  for (std::uint32_t column : {x, x + 1}) {
+    const std::uint8_t* p = image.at(column, y);
+    if (std::abs(p[0] - r) <= 6 && std::abs(p[1] - g) <= 6 && std::abs(p[2] - b) <= 6) return true;
+  }
+  return false;
+}
+
+TEST_F(MediaWindowAppTest, TheDropOverlayOutlinesTheWindowInTheAnswersColour) {
+  MediaWindow& window = open(kOnboardKey);
+  const platform::WindowId id = window.id();
+  passes(id, 3);
+  const testing::PpmImage plain = captured(app(), window, "media-window-plain-" + std::to_string(::getpid()));
+  ASSERT_GT(plain.width, 100u);
+  const std::uint32_t middle = plain.height / 2;
+  EXPECT_FALSE(colour_at(plain, 6, middle, 120, 160, 255));
+
+  // A drag over the window (SDL on X11 reports none before the drop, so it is forced here).
+  window.drag_active = true;
+  passes(id, 2);
+  const testing::PpmImage accepted = captured(app(), window, "media-window-accept-" + std::to_string(::getpid()));
+  ASSERT_EQ(accepted.width, plain.width);
+  EXPECT_TRUE(colour_at(accepted, 6, middle, 120, 160, 255));
+  // Inside the outline the window is darkened.
+  const std::uint8_t* before = plain.at(plain.width / 3, middle + 40);
+  const std::uint8_t* after = accepted.at(plain.width / 3, middle + 40);
+  EXPECT_LT(after[0] + after[1] + after[2], before[0] + before[1] + before[2]);
+
+  // Without media groups the answer is a refusal, drawn grey.
+  app().document->model.analysis.document_mut()->document.media_groups.clear();
+  passes(id, 2);
+  const testing::PpmImage refused = captured(app(), window, "media-window-refuse-" + std::to_string(::getpid()));
+  EXPECT_TRUE(colour_at(refused, 6, middle, 120, 120, 120));
 }
 
 TEST_F(MediaWindowAppTest, TheLastDocumentWindowTakesTheMediaWindowsWithIt) {
