@@ -22,6 +22,7 @@
 #include "tavio/app/document_window.h"
 #include "tavio/app/export/photo_export_running.h"
 #include "tavio/app/launch_options.h"
+#include "tavio/app/media_window/media_window.h"
 #include "tavio/app/menu/native_menu.h"
 #include "tavio/app/open_document.h"
 #include "tavio/app/settings_window.h"
@@ -97,6 +98,8 @@ class App final : public platform::LoopHandler {
   std::optional<platform::PendingUpdateStatus> pending_update_status;
   std::optional<GpuContext> gpu;
   std::map<WindowId, DocumentWindow> windows;
+  // The media windows in the order they were opened.
+  std::vector<MediaWindow> media_windows;
   // The menu bar of the document windows, built by the first resume.
   std::optional<NativeMenu> native_menu;
   // Made by the first Settings request, dropped when closed.

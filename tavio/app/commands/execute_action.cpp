@@ -16,6 +16,7 @@
 #include "tavio/app/commands/window_actions.h"
 #include "tavio/app/import/add_media.h"
 #include "tavio/app/import/relink_media.h"
+#include "tavio/app/media_window/media_window_actions.h"
 
 namespace tavio {
 namespace {

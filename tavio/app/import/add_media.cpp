@@ -7,6 +7,7 @@
 #include "tavio/app/commands/media_refusals.h"
 #include "tavio/app/import/media_pickers.h"
 #include "tavio/app/media_group_lookup.h"
+#include "tavio/app/media_window/media_windows.h"
 #include "tavio/app/window_bookkeeping.h"
 #include "tavio/platform/message_boxes.h"
 
@@ -61,7 +62,7 @@ void start_add_media(App& app, std::optional<platform::WindowId> window, const a
   request_repaint_all(app);
 }
 
-bool is_open_media_window(const App&, platform::WindowId) { return false; }
+bool is_open_media_window(const App& app, platform::WindowId window) { return is_media_window(app, window); }
 
 void execute(ActionContext& context, action::AddMedia& add) {
   App& app = context.app;
