@@ -1,7 +1,6 @@
 #pragma once
 // What the window chrome reads of the photo export: the running one (for the exports toggle
-// and popup) and the summary's body once one ended. The photo export keeps its running state
-// in the application; until it does, there is never a running one to show.
+// and popup) and the summary's body once one ended.
 
 #include <cstdint>
 #include <memory>

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/utf8.h"
+#include "tavio/app/chrome/control_places.h"
 #include "tavio/platform/shell.h"
 
 namespace tavio {
@@ -44,6 +45,7 @@ void photo_export_summary_text(const PhotoExportReply& summary, bool& close, con
   }
   ImGui::Dummy(ImVec2(0.0f, 12.0f));
   if (ImGui::Button("OK")) close = true;
+  record_control("photo-summary-ok");
   if (lines.show_folder) {
     ImGui::SameLine();
     if (ImGui::Button("Show in Folder")) {

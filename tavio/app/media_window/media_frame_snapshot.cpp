@@ -13,10 +13,6 @@ MediaColumns media_columns_from_flags(const present::OptionalColumnFlags& flags)
   return MediaColumns{flags[0], flags[1], flags[2], flags[3], flags[4], flags[5]};
 }
 
-const datasource::LoadedDocument* open_loaded_document(const App& app) {
-  return app.document ? app.document->model.analysis.document.get() : nullptr;
-}
-
 MediaFrameSnapshot build_media_frame_snapshot(const MediaSnapshotInputs& inputs,
                                               std::optional<MediaWindowTarget>& target) {
   MediaFrameSnapshot snapshot;

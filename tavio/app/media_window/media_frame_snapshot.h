@@ -12,6 +12,7 @@
 #include "present/media_window/media_row.h"
 #include "present/media_window/media_table_model.h"
 #include "present/media_window/media_window_texts.h"
+#include "tavio/app/commands/edit_gate.h"
 #include "tavio/app/media_window/media_table_rows.h"
 #include "tavio/app/media_window/media_targets.h"
 #include "tavio/state/app_state.h"
@@ -41,9 +42,6 @@ struct MediaFrameSnapshot {
 // The optional columns' flags in their fixed order.
 present::OptionalColumnFlags column_flags(const MediaColumns& columns);
 MediaColumns media_columns_from_flags(const present::OptionalColumnFlags& flags);
-
-// The open document's loaded record; null without one.
-const datasource::LoadedDocument* open_loaded_document(const App& app);
 
 // Builds the snapshot for a window with that target, sorted as asked, and the target the
 // window keeps afterwards (the shown group's key and name; none when it shows none).

@@ -122,9 +122,9 @@ TEST_F(DocumentActionsTest, ExportsRefuseSourcesTheDocumentDoesNotHave) {
   EXPECT_EQ(captured({action::ExportVideo{"gone"}}), "[tavio] export: gone is not in this document\n");
   EXPECT_EQ(captured({action::ExportManeuverClips{"gone"}}),
             "[tavio] maneuver export: gone is not in this document\n");
-  EXPECT_EQ(captured({action::ExportVideo{source}, action::ExportManeuverClips{source}, action::ExportPhoto{"gone"},
-                      action::ExportAllPhotos{"gone"}}),
-            "");
+  EXPECT_EQ(captured({action::ExportVideo{source}, action::ExportManeuverClips{source}}), "");
+  EXPECT_EQ(captured({action::ExportPhoto{"gone"}, action::ExportAllPhotos{"gone"}}),
+            "[tavio] photo export: no chain for source gone\n[tavio] photo export: no chain for source gone\n");
   // Without tacks or gybes the maneuver export does nothing and says nothing.
   app().document->model.timeline.maneuvers.clear();
   EXPECT_EQ(captured({action::ExportManeuverClips{source}}), "");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tavio/app/chrome/comment_card.h"
 #include "tavio/app/chrome/window_layout.h"
@@ -15,7 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(CommentCard, BoldListAndHeadingAtTheirSizes) {
-  const fs::path dir = fs::temp_directory_path() / "tavio-comment-card";
+  // A folder of this run's own: another run of the suite may be cleaning up its folder.
+  const fs::path dir = fs::temp_directory_path() / ("tavio-comment-card-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   present::MarkdownCache cache;
   float height = 0;
