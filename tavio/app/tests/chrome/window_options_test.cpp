@@ -6,51 +6,23 @@
 
 #include <fmt/format.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include "tavio/app/chrome/control_places.h"
 #include "tavio/app/chrome/window_options.h"
 #include "tavio/app/commands/action_queue.h"
 #include "tavio/app/tests/chrome/pass_driver.h"
+#include "present/tests/support/export_works.h"
 #include "tavio/app/tests/support/headless_app.h"
 
 namespace tavio {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Jobs of the test's own that run until it lets them finish.
-struct Latch {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool open = false;
-  void release() {
-    std::lock_guard lock(mutex);
-    open = true;
-    changed.notify_all();
-  }
-  void wait() {
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return open; });
-  }
-};
-
-present::ExportWork finishes() {
-  return [](const present::ExportJobContext&) -> base::Result<present::ExportReport> {
-    return present::ExportReport{};
-  };
-}
-
-present::ExportWork runs_until(std::shared_ptr<Latch> latch) {
-  return [latch](const present::ExportJobContext& context) -> base::Result<present::ExportReport> {
-    latch->wait();
-    present::ExportReport report;
-    report.video.cancelled = context.progress->cancel_requested();
-    return report;
-  };
-}
+using present::test_support::finishes;
+using present::test_support::runs_until;
+// Jobs of the test's own run until it lets them finish.
+using Latch = present::test_support::Gate;
 
 class WindowOptionsTest : public ::testing::Test {
  protected:
