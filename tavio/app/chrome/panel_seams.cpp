@@ -18,7 +18,6 @@ void add_comment_panel(App&, const GuiText&, platform::WindowId, std::vector<Act
 void export_dialog_panel(App&, const GuiText&, bool) {}
 bool photo_export_summary_panel(App&, const GuiText&) { return false; }
 void clear_photo_export_summary(App&) {}
-void start_export_request(App&) {}
 
 void settings_sections(App&, const GuiText&) {}
 

@@ -2,9 +2,9 @@
 
 namespace tavio {
 
-// Seams: the export dialog and the photo export replace these.
-void open_export_dialog(App&, std::optional<platform::WindowId>, const std::string&, ExportDialogMode) {}
-
+// Seams: the photo export replaces these.
 void request_photo_export(App&, std::optional<platform::WindowId>, const std::string&, PhotoExportMode) {}
+
+void start_photo_export(App&, const std::string&, present::PhotoExportSettings, bool) {}
 
 }  // namespace tavio
