@@ -2,9 +2,12 @@
 // new one, never a mix or a truncated file.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <random>
 #include <string>
 
@@ -45,33 +48,40 @@ TEST_F(StateCrash, KilledWritersLeaveAWholeFile) {
   save_app_state_to(a, dir_);
   ASSERT_EQ(bytes(), bytes_a);
 
+  // The writer counts its finished replacements here, so the kill can wait for real progress
+  // instead of a fixed time, which a loaded machine may spend before the writer even runs.
+  void* shared = ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(shared, MAP_FAILED);
+  auto* finished = new (shared) std::atomic<int>(0);
+
   std::mt19937 random(12345);
   int saw_a = 0, saw_b = 0, mid_write = 0;
   for (int round = 0; round < 200; ++round) {
-    int started[2];
-    ASSERT_EQ(::pipe(started), 0);
+    finished->store(0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      ::close(started[0]);
-      const char go = 1;
-      (void)!::write(started[1], &go, 1);
       // The file operations of a save, again and again, with the two texts made once.
       const auto temp = dir_ / ("state.json.tmp." + std::to_string(::getpid()));
       for (;;) {
         state::replace_file(file(), temp, bytes_b);
+        finished->fetch_add(1);
         state::replace_file(file(), temp, bytes_a);
+        finished->fetch_add(1);
       }
     }
-    ::close(started[1]);
-    char go = 0;
-    ASSERT_EQ(::read(started[0], &go, 1), 1);
-    ::close(started[0]);
-    // A replacement takes some microseconds: the kill lands anywhere in the first cycles.
-    ::usleep(std::uniform_int_distribution<unsigned>(0, 300)(random));
+    // Kill after one to four finished replacements, sometimes a few microseconds later, so the
+    // kill lands on either text and now and then inside a replacement.
+    const int target = std::uniform_int_distribution<int>(1, 4)(random);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (finished->load() < target && std::chrono::steady_clock::now() < give_up) ::usleep(20);
+    const unsigned extra = std::uniform_int_distribution<unsigned>(0, 3)(random) == 0
+                               ? std::uniform_int_distribution<unsigned>(0, 100)(random) : 0;
+    if (extra > 0) ::usleep(extra);
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
+    ASSERT_GE(finished->load(), target) << "round " << round << ": the writer made no progress";
     const std::string now = bytes();
     const bool whole = now == bytes_a || now == bytes_b;
     ASSERT_TRUE(whole) << "round " << round << ": " << now.size() << " bytes";
@@ -87,6 +97,7 @@ TEST_F(StateCrash, KilledWritersLeaveAWholeFile) {
   EXPECT_GT(saw_b, 0);
   EXPECT_GT(mid_write, 0);
   RecordProperty("killed_mid_write", mid_write);
+  ::munmap(shared, sizeof(std::atomic<int>));
 }
 
 }  // namespace
