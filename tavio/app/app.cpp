@@ -104,7 +104,7 @@ void App::resumed(platform::EventLoop& loop) {
   context.importer = present::make_frame_importer(context.gl->device());
   auto font_files = platform::find_gui_fonts();
   if (!font_files) return fail(loop, "fonts: " + font_files.error());
-  auto fonts = platform::GuiFonts::load(*font_files, kProportionalFontSizes, kMonospaceFontSizes, overlay_gui_font());
+  auto fonts = platform::GuiFonts::load(*font_files, gui_font_sizes(), overlay_gui_font());
   if (!fonts) return fail(loop, "fonts: " + fonts.error());
   context.fonts = std::move(*fonts);
 

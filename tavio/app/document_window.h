@@ -12,6 +12,7 @@
 
 #include "base/result.h"
 #include "gpu/texture.h"
+#include "present/comments/comment_draft.h"
 #include "present/interop/frame_importer.h"
 #include "present/layout/geometry.h"
 #include "present/layout/layout.h"
@@ -103,6 +104,9 @@ struct DocumentWindow {
   bool layout_save = false;
   std::uint16_t modifiers = 0;
   std::optional<TypingKey> typing_key;
+  // The open add-comment form: set by the Add Comment command, dropped when the form is
+  // submitted or closed.
+  std::optional<present::CommentDraft> comment_draft;
   // The timeline strip: its view, visibility, selection and gestures.
   present::TimelineState timeline;
   // Map panes that were zoomed or panned, by pane id; kept for the window's life, never saved.

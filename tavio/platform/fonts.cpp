@@ -8,7 +8,7 @@
 
 namespace tavio::platform {
 
-base::Result<std::string> find_font_file(const std::string& family) {
+base::Result<std::string> find_font_file(const std::string& family, const std::string& style) {
   // fontconfig's configuration is process-wide; set it up once.
   static std::once_flag once;
   static FcConfig* config = nullptr;
@@ -17,6 +17,7 @@ base::Result<std::string> find_font_file(const std::string& family) {
 
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  if (!style.empty()) FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>(style.c_str()));
   FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
@@ -25,17 +26,26 @@ base::Result<std::string> find_font_file(const std::string& family) {
   if (match == nullptr) return base::make_error(fmt::format("fonts: no font matches \"{}\"", family));
 
   FcChar8* matched_family = nullptr;
+  FcChar8* matched_style = nullptr;
   FcChar8* file = nullptr;
   std::string found_family;
+  std::string found_style;
   std::string path;
   if (FcPatternGetString(match, FC_FAMILY, 0, &matched_family) == FcResultMatch) {
     found_family = reinterpret_cast<const char*>(matched_family);
+  }
+  if (FcPatternGetString(match, FC_STYLE, 0, &matched_style) == FcResultMatch) {
+    found_style = reinterpret_cast<const char*>(matched_style);
   }
   if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) path = reinterpret_cast<const char*>(file);
   FcPatternDestroy(match);
   if (strcasecmp(found_family.c_str(), family.c_str()) != 0 || path.empty()) {
     return base::make_error(fmt::format("fonts: \"{}\" is not installed (the closest font is \"{}\")", family,
                                         found_family));
+  }
+  if (!style.empty() && strcasecmp(found_style.c_str(), style.c_str()) != 0) {
+    return base::make_error(fmt::format("fonts: \"{} {}\" is not installed (the closest font is \"{} {}\")", family,
+                                        style, found_family, found_style));
   }
   return path;
 }
@@ -48,7 +58,12 @@ base::Result<FontFiles> find_gui_fonts() {
   if (!monospace) return std::move(monospace).take_error();
   auto symbols = find_font_file("Symbola");
   if (!symbols) return std::move(symbols).take_error();
-  return FontFiles{std::move(*proportional), std::move(*monospace), std::move(*symbols)};
+  auto bold = find_font_file("DejaVu Sans", "Bold");
+  if (!bold) return std::move(bold).take_error();
+  auto oblique = find_font_file("DejaVu Sans", "Oblique");
+  if (!oblique) return std::move(oblique).take_error();
+  return FontFiles{std::move(*proportional), std::move(*monospace), std::move(*symbols), std::move(*bold),
+                   std::move(*oblique)};
 }
 
 }  // namespace tavio::platform

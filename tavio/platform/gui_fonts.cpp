@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -71,16 +72,31 @@ base::Result<std::shared_ptr<GuiFonts>> GuiFonts::load(const FontFiles& files, s
 base::Result<std::shared_ptr<GuiFonts>> GuiFonts::load(const FontFiles& files, const std::vector<float>& proportional,
                                                        const std::vector<float>& monospace,
                                                        std::optional<MemoryFont> overlay) {
-  if (proportional.empty()) return base::make_error("fonts: no font size asked for");
+  return load(files, FontSizes{proportional, monospace, {}, {}}, overlay);
+}
+
+base::Result<std::shared_ptr<GuiFonts>> GuiFonts::load(const FontFiles& files, const FontSizes& sizes,
+                                                       std::optional<MemoryFont> overlay) {
+  if (sizes.proportional.empty()) return base::make_error("fonts: no font size asked for");
   std::shared_ptr<GuiFonts> fonts(new GuiFonts());
   fonts->atlas_ = std::make_unique<ImFontAtlas>();
   ImFontAtlas& atlas = *fonts->atlas_;
-  for (FontStyle style : {FontStyle::Proportional, FontStyle::Monospace}) {
-    for (float size : style == FontStyle::Proportional ? proportional : monospace) {
+  struct StyleFaces {
+    FontStyle style;
+    const std::vector<float>& sizes;
+    const std::string& file;
+    const ImWchar* ranges;
+  };
+  const StyleFaces styles[] = {{FontStyle::Proportional, sizes.proportional, files.proportional, kTextRanges},
+                               {FontStyle::Monospace, sizes.monospace, files.monospace, kMonospaceRanges},
+                               {FontStyle::Bold, sizes.bold, files.bold, kTextRanges},
+                               {FontStyle::Oblique, sizes.oblique, files.oblique, kTextRanges}};
+  for (const StyleFaces& faces : styles) {
+    if (faces.file.empty()) continue;
+    const FontStyle style = faces.style;
+    for (float size : faces.sizes) {
       if (!(size >= 4 && size <= 200)) return base::make_error(fmt::format("fonts: size {} is out of range", size));
-      const bool mono = style == FontStyle::Monospace;
-      auto base_font = add_font(atlas, mono ? files.monospace : files.proportional, size,
-                                mono ? kMonospaceRanges : kTextRanges, false);
+      auto base_font = add_font(atlas, faces.file, size, faces.ranges, false);
       if (!base_font) return std::move(base_font).take_error();
       auto symbols = add_font(atlas, files.symbols, size, kSymbolRanges, true);
       if (!symbols) return std::move(symbols).take_error();
@@ -110,6 +126,8 @@ base::Result<std::shared_ptr<GuiFonts>> GuiFonts::load(const FontFiles& files, c
 GuiFonts::~GuiFonts() = default;
 
 ImFont* GuiFonts::font(FontStyle style, float size) const {
+  const bool loaded = std::any_of(fonts_.begin(), fonts_.end(), [&](const Entry& entry) { return entry.style == style; });
+  if (!loaded && style != FontStyle::Proportional) style = FontStyle::Proportional;
   ImFont* best = nullptr;
   float best_distance = 0;
   for (const Entry& entry : fonts_) {

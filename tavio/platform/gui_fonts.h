@@ -18,7 +18,17 @@
 
 namespace tavio::platform {
 
-enum class FontStyle { Proportional, Monospace };
+// Bold and Oblique are DejaVu Sans's strong and emphasised faces.
+enum class FontStyle { Proportional, Monospace, Bold, Oblique };
+
+// The sizes each style is rasterised at, in pixels; the first proportional size is the GUI's
+// default font. A style without sizes is drawn in the proportional face.
+struct FontSizes {
+  std::vector<float> proportional;
+  std::vector<float> monospace;
+  std::vector<float> bold;
+  std::vector<float> oblique;
+};
 
 // A font file held in memory that outlives the atlas (the atlas never frees it), rasterised at
 // `size` pixels; smaller sizes are drawn scaled down from it.
@@ -38,12 +48,15 @@ class GuiFonts {
   static base::Result<std::shared_ptr<GuiFonts>> load(const FontFiles& files, const std::vector<float>& proportional,
                                                        const std::vector<float>& monospace,
                                                        std::optional<MemoryFont> overlay = std::nullopt);
+  static base::Result<std::shared_ptr<GuiFonts>> load(const FontFiles& files, const FontSizes& sizes,
+                                                       std::optional<MemoryFont> overlay = std::nullopt);
   ~GuiFonts();
   GuiFonts(const GuiFonts&) = delete;
   GuiFonts& operator=(const GuiFonts&) = delete;
 
   ImFontAtlas* atlas() const { return atlas_.get(); }
-  // The loaded font of that style whose size is nearest to `size`.
+  // The loaded font of that style whose size is nearest to `size` (of the proportional style
+  // when that style has none).
   ImFont* font(FontStyle style, float size) const;
   // The overlay's font; null when none was given or it could not be read.
   ImFont* overlay_font() const { return overlay_; }

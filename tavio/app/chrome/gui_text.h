@@ -14,6 +14,15 @@ namespace tavio {
 // The sizes in the GUI's font atlas, in points. The first proportional size is the default text.
 inline const std::vector<float> kProportionalFontSizes = {14.0f, 16.0f, 9.0f, 10.0f, 11.0f, 12.0f, 13.0f};
 inline const std::vector<float> kMonospaceFontSizes = {14.0f, 16.0f, 9.0f, 12.0f};
+// Strong text: titles and labels at 14, a comment card's bold text at 12 and in headings at 16;
+// emphasis only in comment cards.
+inline const std::vector<float> kBoldFontSizes = {14.0f, 12.0f, 16.0f};
+inline const std::vector<float> kObliqueFontSizes = {12.0f, 16.0f};
+
+// Every style's sizes, for the GUI's atlas.
+inline platform::FontSizes gui_font_sizes() {
+  return {kProportionalFontSizes, kMonospaceFontSizes, kBoldFontSizes, kObliqueFontSizes};
+}
 
 struct FontChoice {
   platform::FontStyle style = platform::FontStyle::Proportional;
@@ -22,6 +31,8 @@ struct FontChoice {
 
 inline constexpr FontChoice proportional(float size) { return {platform::FontStyle::Proportional, size}; }
 inline constexpr FontChoice monospace(float size) { return {platform::FontStyle::Monospace, size}; }
+inline constexpr FontChoice strong(float size) { return {platform::FontStyle::Bold, size}; }
+inline constexpr FontChoice oblique(float size) { return {platform::FontStyle::Oblique, size}; }
 
 class TextMeasurer {
  public:

@@ -207,6 +207,26 @@ void main() {
   EXPECT_GT(count_pixels(*pixels, w, 15, 125, 200, 170, reddish), 100);
 }
 
+TEST(GuiFontsTest, BoldAndObliqueFacesAreTheirOwnAndFallBackWhenNotLoaded) {
+  auto files = find_gui_fonts();
+  ASSERT_TRUE(files) << files.error();
+  EXPECT_NE(files->bold.find("Bold"), std::string::npos) << files->bold;
+  EXPECT_NE(files->oblique.find("Oblique"), std::string::npos) << files->oblique;
+  auto fonts = GuiFonts::load(*files, FontSizes{{12.0f}, {12.0f}, {12.0f}, {12.0f}});
+  ASSERT_TRUE(fonts) << fonts.error();
+  ImFont* regular = (*fonts)->font(FontStyle::Proportional, 12);
+  ImFont* bold = (*fonts)->font(FontStyle::Bold, 12);
+  ImFont* oblique = (*fonts)->font(FontStyle::Oblique, 12);
+  ASSERT_TRUE(regular && bold && oblique);
+  EXPECT_NE(bold, regular);
+  EXPECT_NE(oblique, regular);
+  // Bold letters are wider than regular ones.
+  EXPECT_GT(bold->FindGlyph(U'W')->AdvanceX, regular->FindGlyph(U'W')->AdvanceX);
+  auto plain = GuiFonts::load(*files, {12.0f});
+  ASSERT_TRUE(plain) << plain.error();
+  EXPECT_EQ((*plain)->font(FontStyle::Bold, 12), (*plain)->font(FontStyle::Proportional, 12));
+}
+
 TEST(GuiTest, SymbolsOfTheTextsHaveGlyphsAndWideOnesAreDrawnAsShapes) {
   auto stage = Stage::open();
   ASSERT_TRUE(stage);

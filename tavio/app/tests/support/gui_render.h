@@ -35,7 +35,7 @@ inline bool render_gui(const std::function<void(const GuiText&, int)>& draw, std
   auto gl = platform::WindowGl::create(**loop);
   auto files = platform::find_gui_fonts();
   if (!window.ok() || !gl.ok() || !files.ok()) return ADD_FAILURE() << "no offscreen window", false;
-  auto fonts = platform::GuiFonts::load(*files, kProportionalFontSizes, kMonospaceFontSizes);
+  auto fonts = platform::GuiFonts::load(*files, gui_font_sizes());
   if (!fonts.ok()) return ADD_FAILURE() << fonts.error(), false;
   const GuiText text(**fonts);
   bool written = false;
