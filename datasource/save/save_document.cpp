@@ -1,5 +1,10 @@
 #include "datasource/save/save_document.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <utility>
+
 #include <fmt/format.h>
 
 #include "base/json/writer.h"
@@ -15,9 +20,29 @@ namespace datasource {
 
 namespace {
 
+// A read-only descriptor of the mapped source archive, closed with the gathered segments.
+class SourceDescriptor {
+ public:
+  SourceDescriptor() = default;
+  explicit SourceDescriptor(int fd) : fd_(fd) {}
+  SourceDescriptor(SourceDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  SourceDescriptor& operator=(SourceDescriptor&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  ~SourceDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
 // The archive a copied save reads its segments from; kept alive while they are written.
 struct GatheredSegments {
   std::optional<ZipArchive> source;
+  SourceDescriptor source_file;
   ContainerSegments segments;
 };
 
@@ -31,7 +56,10 @@ base::Result<GatheredSegments> gather_segments(const LoadedDocument& doc) {
     out.source = std::move(*archive);
     auto members = collect_zip_entries(*out.source);
     if (!members.ok()) return std::move(members).take_error();
-    out.segments = CopiedSegments{std::move(*members)};
+    // The same file opened once more lets the system copy the members file to file; without it
+    // they are written from the mapping.
+    out.source_file = SourceDescriptor(::open(copy->path.c_str(), O_RDONLY | O_CLOEXEC));
+    out.segments = CopiedSegments{std::move(*members), out.source_file.fd()};
   } else if (std::holds_alternative<Resident>(doc.save_materials)) {
     const auto* resident = std::get_if<ResidentArchive>(&doc.channels);
     if (resident == nullptr || !resident->archive) {

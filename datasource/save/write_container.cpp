@@ -42,10 +42,12 @@ base::Status write_members(ZipWriter& zip, std::string_view document_json, const
     auto add = [&](std::string_view name, std::span<const uint8_t> bytes) { return zip.add_file(name, bytes); };
     if (auto s = streamed->emit(add); !s.ok()) return s;
   } else {
-    for (const StoredZipMember& m : std::get<CopiedSegments>(segments).members) {
+    const CopiedSegments& copied = std::get<CopiedSegments>(segments);
+    for (const StoredZipMember& m : copied.members) {
       // The new body and version replace any the source carried.
       if (m.name == kVersionMember || m.name == kDocumentMember) continue;
-      if (auto s = zip.write_entry(m.name, m.method, m.crc32, m.uncompressed_size, m.raw); !s.ok()) return s;
+      const FileRange source{copied.source_fd, m.offset};
+      if (auto s = zip.copy_entry(m.name, m.method, m.crc32, m.uncompressed_size, m.raw, source); !s.ok()) return s;
     }
   }
   return zip.finish();

@@ -19,6 +19,9 @@ namespace datasource {
 // Members copied unchanged (never decompressed) from a source archive, in its order.
 struct CopiedSegments {
   std::vector<StoredZipMember> members;
+  // An open descriptor of the archive file the members' bytes are mapped from, when they are,
+  // so the system can copy them file to file; -1 otherwise. Owned by the caller.
+  int source_fd = -1;
 };
 // New members, in the order given.
 struct EmittedSegments {

@@ -60,6 +60,32 @@ base::Status BufferedFileWriter::write(std::span<const std::uint8_t> bytes) {
   return {};
 }
 
+namespace {
+
+// The answers of a copy the system cannot make between these two files (another file system,
+// a kernel or file system without it); the bytes are written instead.
+bool copy_unsupported(ssize_t n) {
+  return n == -EXDEV || n == -ENOSYS || n == -EOPNOTSUPP || n == -ENOTSUP || n == -EINVAL || n == -EBADF;
+}
+
+}  // namespace
+
+base::Status BufferedFileWriter::copy(const FileRange& source, std::span<const std::uint8_t> bytes) {
+  if (source.fd < 0 || bytes.size() < buffer_.size()) return write(bytes);
+  if (auto status = flush(); !status) return status;
+  std::uint64_t offset = source.offset;
+  while (!bytes.empty()) {
+    const ssize_t n = ops_->copy_range(source.fd, offset, fd_, bytes.size());
+    if (n == -EINTR) continue;
+    // A source shorter than promised or a copy refused: the rest is written from the bytes.
+    if (n == 0 || copy_unsupported(n)) return write_through(bytes);
+    if (n < 0) return system_error(static_cast<int>(-n));
+    offset += static_cast<std::uint64_t>(n);
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
 base::Status BufferedFileWriter::flush() {
   const std::size_t pending = used_;
   used_ = 0;

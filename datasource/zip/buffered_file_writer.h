@@ -32,6 +32,9 @@ class BufferedFileWriter final : public ByteSink {
   ~BufferedFileWriter() override;
 
   base::Status write(std::span<const std::uint8_t> bytes) override;
+  // Lets the system copy the bytes from `source` where it can (no page of them passes through
+  // this process); writes them where it cannot.
+  base::Status copy(const FileRange& source, std::span<const std::uint8_t> bytes) override;
   // Writes out the buffered bytes.
   base::Status flush();
   // Asks the system to put the written bytes on the storage device.

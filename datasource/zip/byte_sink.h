@@ -8,11 +8,23 @@
 
 namespace datasource {
 
+// Where bytes being written also lie in an open file: a sink that writes to a file can let the
+// system copy them from there instead of passing them through this process.
+struct FileRange {
+  int fd = -1;
+  std::uint64_t offset = 0;
+};
+
 class ByteSink {
  public:
   virtual ~ByteSink() = default;
   // Takes every byte, or fails with the system's error text.
   virtual base::Status write(std::span<const std::uint8_t> bytes) = 0;
+  // Takes `bytes`, which are also found at `source`; by default simply written.
+  virtual base::Status copy(const FileRange& source, std::span<const std::uint8_t> bytes) {
+    (void)source;
+    return write(bytes);
+  }
 };
 
 }  // namespace datasource

@@ -41,6 +41,12 @@ ssize_t FileOps::write(int fd, const void* data, std::size_t size) const {
   return n < 0 ? -errno : n;
 }
 
+ssize_t FileOps::copy_range(int from_fd, std::uint64_t from_offset, int to_fd, std::size_t size) const {
+  auto offset = static_cast<off64_t>(from_offset);
+  const ssize_t n = ::copy_file_range(from_fd, &offset, to_fd, nullptr, size, 0);
+  return n < 0 ? -errno : n;
+}
+
 int FileOps::fsync(int fd) const { return ::fsync(fd) == 0 ? 0 : errno; }
 
 int FileOps::close(int fd) const { return ::close(fd) == 0 ? 0 : errno; }

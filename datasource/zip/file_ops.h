@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 
 namespace datasource {
@@ -16,6 +17,9 @@ class FileOps {
   // Creates a new file, owner read/write only; never opens an existing file nor follows a link.
   virtual int create_new(const std::filesystem::path& path, int& fd) const;
   virtual ssize_t write(int fd, const void* data, std::size_t size) const;
+  // Copies up to `size` bytes at `from_offset` of `from_fd` to `to_fd`'s position inside the
+  // system (copy_file_range); the number of bytes copied or -errno.
+  virtual ssize_t copy_range(int from_fd, std::uint64_t from_offset, int to_fd, std::size_t size) const;
   virtual int fsync(int fd) const;
   virtual int close(int fd) const;
   // Gives the open file the mode bits, and the group when the caller may, of `like`; a new

@@ -235,7 +235,8 @@ base::Result<std::vector<StoredZipMember>> collect_zip_entries(const ZipArchive&
   for (const ZipEntry& entry : archive.entries) {
     auto raw = zip_entry_raw_bytes(archive, entry);
     if (!raw) return std::move(raw).take_error();
-    members.push_back({entry.name, *raw, entry.uncompressed_size, entry.crc32, entry.method});
+    const auto offset = static_cast<std::uint64_t>(raw->data() - archive.contents().data());
+    members.push_back({entry.name, *raw, offset, entry.uncompressed_size, entry.crc32, entry.method});
   }
   return members;
 }

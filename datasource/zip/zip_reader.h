@@ -43,6 +43,7 @@ struct ZipArchive {
 struct StoredZipMember {
   std::string name;
   std::span<const std::uint8_t> raw;  // a view into the archive's contents
+  std::uint64_t offset = 0;           // where `raw` starts in the archive
   std::uint64_t uncompressed_size = 0;
   std::uint32_t crc32 = 0;
   std::uint16_t method = 0;

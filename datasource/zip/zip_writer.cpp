@@ -80,6 +80,18 @@ base::Status ZipWriter::add_file(std::string_view name, std::span<const std::uin
 
 base::Status ZipWriter::write_entry(std::string_view name, std::uint16_t method, std::uint32_t crc32,
                                     std::uint64_t uncompressed_size, std::span<const std::uint8_t> data) {
+  return put_entry(name, method, crc32, uncompressed_size, data, nullptr);
+}
+
+base::Status ZipWriter::copy_entry(std::string_view name, std::uint16_t method, std::uint32_t crc32,
+                                   std::uint64_t uncompressed_size, std::span<const std::uint8_t> data,
+                                   const FileRange& source) {
+  return put_entry(name, method, crc32, uncompressed_size, data, &source);
+}
+
+base::Status ZipWriter::put_entry(std::string_view name, std::uint16_t method, std::uint32_t crc32,
+                                  std::uint64_t uncompressed_size, std::span<const std::uint8_t> data,
+                                  const FileRange* source) {
   if (auto status = check_entry(name, uncompressed_size, data.size()); !status) return status;
   MemberFields fields;
   fields.method = method;
@@ -96,7 +108,8 @@ base::Status ZipWriter::write_entry(std::string_view name, std::uint16_t method,
   append_member_fields(header_, fields);
   header_.insert(header_.end(), name_span.begin(), name_span.end());
   if (auto status = output_.write(header_); !status) return write_failed(std::move(status));
-  if (auto status = output_.write(data); !status) return write_failed(std::move(status));
+  auto written = source ? output_.copy(*source, data) : output_.write(data);
+  if (!written) return write_failed(std::move(written));
 
   const std::uint64_t start = offset_;
   offset_ += kLocalHeaderSize + name.size() + data.size();

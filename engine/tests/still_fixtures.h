@@ -2,6 +2,7 @@
 // Photo fixtures made at test time: pictures drawn here, turned into JPEG, PNG and TIFF by
 // ffmpeg, tagged by exiftool.
 
+#include "base/json/parse.h"
 #include "tools/fixtures/run_tool.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,28 @@ inline std::vector<std::uint8_t> tiff_block(bool little, const std::vector<TiffE
   }
   u32(0);
   return b;
+}
+
+// exiftool's "-j -a -G1" reading of a file, "Group:Tag" to the value as text (numbers in
+// their shortest form); empty when exiftool cannot be run or gives no JSON.
+inline std::map<std::string, std::string> exiftool_tags(const std::filesystem::path& file) {
+  const tools::ToolRun run = tools::run_tool({"exiftool", "-j", "-a", "-G1", file.string()});
+  auto parsed = base::json::parse_json_value(run.out);
+  std::map<std::string, std::string> tags;
+  if (!parsed || !parsed->is_array() || parsed->as_array().empty() || !parsed->as_array()[0].is_object()) return tags;
+  for (const auto& member : parsed->as_array()[0].as_object()) {
+    const base::json::JsonValue& v = member.value;
+    if (v.is_string()) {
+      tags[member.name] = v.as_string();
+    } else if (v.is_integer()) {
+      tags[member.name] = v.is_number() && v.as_double() < 0 ? std::to_string(v.as_negint()) : std::to_string(v.as_uint());
+    } else if (v.is_number()) {
+      tags[member.name] = std::to_string(v.as_double());
+    } else {
+      tags[member.name] = "?";
+    }
+  }
+  return tags;
 }
 
 }  // namespace still_fixtures

@@ -156,6 +156,18 @@ base::Result<PreparedPicture> prepare_picture(ExportCompositor& compositor, cons
 
 }  // namespace
 
+namespace {
+
+ExportSpanState span_state(SpanPlan plan, const MediaSpan& span, std::size_t index, std::uint32_t rotation,
+                           SpanDecoder decoder) {
+  std::shared_ptr<const datasource::Leveller> leveller;
+  if (plan.levelled) leveller = datasource::Leveller::from_file(span.path);
+  return ExportSpanState{std::move(plan), std::move(leveller), std::move(decoder), std::nullopt, std::nullopt,
+                         false, {}, index, rotation, false};
+}
+
+}  // namespace
+
 base::Result<ExportSpanState> open_export_span(const MediaSpan& span, std::size_t index, double t,
                                                std::uint32_t rotation) {
   SpanPlan plan = plan_span_media(span);
@@ -165,15 +177,18 @@ base::Result<ExportSpanState> open_export_span(const MediaSpan& span, std::size_
     return base::make_error(
         fmt::format("export: opening {}: {}", base::utf8_lossy(span.path.string()), decoder.error()));
   }
-  std::shared_ptr<const datasource::Leveller> leveller;
-  if (plan.levelled) leveller = datasource::Leveller::from_file(span.path);
-  return ExportSpanState{std::move(plan), std::move(leveller), std::move(*decoder), std::nullopt, std::nullopt,
-                         false, {}, index, rotation, false};
+  return span_state(std::move(plan), span, index, rotation, std::move(*decoder));
+}
+
+ExportSpanState export_span_state(const MediaSpan& span, std::size_t index, std::uint32_t rotation,
+                                  SpanDecoder decoder) {
+  return span_state(plan_span_media(span), span, index, rotation, std::move(decoder));
 }
 
 base::Result<VideoStats> compose_export(ExportGpu& gpu, const ExportSettings& settings,
                                         const std::vector<MediaSpan>& spans, AnalysisModel& analysis,
-                                        ExportProgress& progress, ExportTarget& target) {
+                                        ExportProgress& progress, ExportTarget& target,
+                                        const ExportSpanOpener& open_span) {
   const auto pass_start = Clock::now();
   gpu::Device& device = *gpu.device;
   ExportCompositor& compositor = gpu.compositor;
@@ -223,7 +238,7 @@ base::Result<VideoStats> compose_export(ExportGpu& gpu, const ExportSettings& se
       const auto found = settings.span_rotations.find({span.group_index, span.asset_index});
       const std::uint32_t rotation = found == settings.span_rotations.end() ? 0 : found->second;
       open.reset();  // one decoder at a time
-      auto opened = open_export_span(span, at->index, t, rotation);
+      auto opened = open_span(span, at->index, t, rotation);
       if (!opened) return std::move(opened).take_error();
       open = std::move(*opened);
       ++stats.spans_opened;

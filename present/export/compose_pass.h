@@ -5,6 +5,7 @@
 // handed to the target. Runs on the export job's thread with the job's own device.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -43,10 +44,20 @@ struct ExportSpanState {
 base::Result<ExportSpanState> open_export_span(const MediaSpan& span, std::size_t index, double t,
                                                std::uint32_t rotation);
 
+// The same with a decoder already open (a photo decoded before its export was planned).
+ExportSpanState export_span_state(const MediaSpan& span, std::size_t index, std::uint32_t rotation,
+                                  SpanDecoder decoder);
+
+// How the pass opens a span: `open_export_span`, or a caller's own.
+using ExportSpanOpener =
+    std::function<base::Result<ExportSpanState>(const MediaSpan& span, std::size_t index, double t,
+                                                std::uint32_t rotation)>;
+
 // Draws every frame of the settings' range into `target`. A cancel request stops before the
 // next frame and gives the statistics so far with `cancelled` set; any failure gives its text.
 base::Result<VideoStats> compose_export(ExportGpu& gpu, const ExportSettings& settings,
                                         const std::vector<MediaSpan>& spans, AnalysisModel& analysis,
-                                        ExportProgress& progress, ExportTarget& target);
+                                        ExportProgress& progress, ExportTarget& target,
+                                        const ExportSpanOpener& open_span = open_export_span);
 
 }  // namespace present

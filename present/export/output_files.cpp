@@ -1,6 +1,7 @@
 #include "present/export/output_files.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,8 +74,17 @@ std::size_t PartFileRegistry::size() const {
   return entries_.size();
 }
 
+std::filesystem::path photo_part_file_path(const std::filesystem::path& output) {
+  std::filesystem::path part = output;
+  part.replace_filename(fmt::format("{}.part-{}", output.filename().string(), ::getpid()));
+  return part;
+}
+
 base::Result<PartFile> PartFile::create(const std::filesystem::path& output, const PartFileSlot& slot) {
-  std::filesystem::path path = part_file_path(output, slot.job_id);
+  return create_at(part_file_path(output, slot.job_id), slot);
+}
+
+base::Result<PartFile> PartFile::create_at(std::filesystem::path path, const PartFileSlot& slot) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return base::make_error(fmt::format("{}: {}", path.string(), std::strerror(errno)));
   struct stat st {};
@@ -110,6 +120,38 @@ void PartFile::remove() {
   if (fd_ < 0) return;
   remove_if_same_file(path_, identity_, false);
   release();
+}
+
+base::Status PartFile::write_and_sync(std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return base::make_error(std::strerror(errno));
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd_) != 0) return base::make_error(std::strerror(errno));
+  return {};
+}
+
+base::Result<bool> PartFile::commit_without_replacing(const std::filesystem::path& output) {
+  const std::optional<struct stat> st = regular_entry(path_);
+  if (!st || identity_of(*st) != identity_) {
+    release();
+    return base::make_error(fmt::format("{} disappeared before it could become {}", path_.string(), output.string()));
+  }
+  int renamed = ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, output.c_str(), RENAME_NOREPLACE);
+  if (renamed != 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+    // A file system without the flag: a hard link never replaces either.
+    renamed = ::link(path_.c_str(), output.c_str());
+    if (renamed == 0) ::unlink(path_.c_str());
+  }
+  if (renamed != 0) {
+    if (errno == EEXIST) return false;
+    return base::make_error(std::strerror(errno));
+  }
+  release();
+  return true;
 }
 
 base::Status PartFile::commit(const std::filesystem::path& output) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "base/result.h"
@@ -32,6 +33,8 @@ bool remove_if_same_file(const std::filesystem::path& path, const FileIdentity& 
 
 // "{output file name}.part-{process id}-{job id}" in the output's folder.
 std::filesystem::path part_file_path(const std::filesystem::path& output, std::uint64_t job_id);
+// "{output file name}.part-{process id}": the temporary of the one photo export.
+std::filesystem::path photo_part_file_path(const std::filesystem::path& output);
 
 // The temporaries of running jobs, by job id, so that the queue can remove those of a job that
 // died and the program those of jobs still running when it quits. Safe from any thread.
@@ -64,6 +67,8 @@ struct PartFileSlot {
 class PartFile {
  public:
   static base::Result<PartFile> create(const std::filesystem::path& output, const PartFileSlot& slot);
+  // The temporary at `path` itself.
+  static base::Result<PartFile> create_at(std::filesystem::path path, const PartFileSlot& slot);
   PartFile(PartFile&& other) noexcept;
   PartFile& operator=(PartFile&&) = delete;
   ~PartFile();
@@ -74,6 +79,12 @@ class PartFile {
   // Renames the temporary onto `output` (replacing what is there); fails when the path no
   // longer names this file or the rename fails.
   base::Status commit(const std::filesystem::path& output);
+  // Writes all of `bytes` through the open file and waits until they are on the disk.
+  base::Status write_and_sync(std::span<const std::uint8_t> bytes);
+  // Renames the temporary onto `output` only while nothing has that name: false (the temporary
+  // kept) when the name is taken. Where the file system cannot rename that way, the temporary
+  // is linked under the name, which fails the same way, and then unlinked.
+  base::Result<bool> commit_without_replacing(const std::filesystem::path& output);
   // Removes the temporary now (when the path still names it).
   void remove();
 

@@ -8,18 +8,31 @@
 namespace present {
 namespace {
 
-// The kept indices of the stored points in [first, first + count).
-std::span<const std::uint32_t> kept_between(const KeptThinning& t, std::size_t first, std::size_t count) {
+// The positions in `kept` of the stored points in [first, first + count).
+struct KeptRange {
+  std::size_t begin = 0, end = 0;
+};
+KeptRange kept_range(const KeptThinning& t, std::size_t first, std::size_t count) {
   const auto lo = std::lower_bound(t.kept.begin(), t.kept.end(), first);
   const auto hi = std::lower_bound(lo, t.kept.end(), first + count);
-  return {lo, hi};
+  return {static_cast<std::size_t>(lo - t.kept.begin()), static_cast<std::size_t>(hi - t.kept.begin())};
+}
+
+KeptRange kept_range_of(const MapBoat& boat, std::span<const TrackPoint> stored, const KeptThinning& thinning) {
+  if (stored.empty()) return {};
+  return kept_range(thinning, static_cast<std::size_t>(stored.data() - boat.points.data()), stored.size());
 }
 
 void append_kept(std::vector<const TrackPoint*>& out, const MapBoat& boat, std::span<const TrackPoint> stored,
                  const KeptThinning& thinning) {
-  if (stored.empty()) return;
-  const auto first = static_cast<std::size_t>(stored.data() - boat.points.data());
-  for (const std::uint32_t i : kept_between(thinning, first, stored.size())) out.push_back(&boat.points[i]);
+  const KeptRange r = kept_range_of(boat, stored, thinning);
+  for (std::size_t k = r.begin; k < r.end; ++k) out.push_back(&boat.points[thinning.kept[k]]);
+}
+
+void include_kept(MercatorBounds& bounds, const MapBoat& boat, std::span<const TrackPoint> stored,
+                  const KeptThinning& thinning) {
+  const KeptRange r = kept_range_of(boat, stored, thinning);
+  for (std::size_t k = r.begin; k < r.end; ++k) bounds.include_unit(thinning.mercator[k]);
 }
 
 }  // namespace
@@ -36,16 +49,20 @@ bool keep_thinning(std::optional<KeptThinning>& slot, const MapBoat& boat, doubl
   const double min_squared = 1.0 / (step_scale * step_scale);
   const std::size_t n = boat.points.size();
   if (n > 0) {
+    auto keep = [&](std::size_t i, MapPoint p) {
+      t.kept.push_back(static_cast<std::uint32_t>(i));
+      t.mercator.push_back(p);
+    };
     MapPoint last = mercator_unit(boat.points[0].lat, boat.points[0].lon);
-    t.kept.push_back(0);
+    keep(0, last);
     for (std::size_t i = 1; i + 1 < n; ++i) {
       const MapPoint p = mercator_unit(boat.points[i].lat, boat.points[i].lon);
       const double dx = p.x - last.x, dy = p.y - last.y;
       if (dx * dx + dy * dy < min_squared) continue;
-      t.kept.push_back(static_cast<std::uint32_t>(i));
+      keep(i, p);
       last = p;
     }
-    if (n > 1) t.kept.push_back(static_cast<std::uint32_t>(n - 1));
+    if (n > 1) keep(n - 1, mercator_unit(boat.points[n - 1].lat, boat.points[n - 1].lon));
   }
   slot = std::move(t);
   return true;
@@ -62,6 +79,15 @@ ThinnedTail thinned_tail(const MapBoat& boat, const TrackWindow& w, const KeptTh
   append_kept(out.ahead, boat, w.after, thinning);
   if (w.trail) out.ahead.push_back(&*w.trail);
   return out;
+}
+
+void include_thinned_tail(MercatorBounds& bounds, const MapBoat& boat, const TrackWindow& w,
+                          const KeptThinning& thinning) {
+  for (const auto& p : {w.lead, w.current, w.trail}) {
+    if (p) bounds.include(p->lat, p->lon);
+  }
+  include_kept(bounds, boat, w.before, thinning);
+  include_kept(bounds, boat, w.after, thinning);
 }
 
 }  // namespace present

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "present/map/map_data.h"
+#include "present/map/projection.h"
 #include "present/map/track_queries.h"
 
 namespace present {
@@ -21,6 +22,7 @@ struct KeptThinning {
   std::uint64_t model_serial = 0;
   int scale_step = 0;
   std::vector<std::uint32_t> kept;  // ascending indices into the track's points; first and last kept
+  std::vector<MapPoint> mercator;   // the kept points' Mercator positions, parallel to `kept`
 };
 
 int thinning_scale_step(double scale);
@@ -35,5 +37,9 @@ struct ThinnedTail {
   std::vector<const TrackPoint*> ahead;
 };
 ThinnedTail thinned_tail(const MapBoat& boat, const TrackWindow& window, const KeptThinning& thinning);
+
+// Adds the points of thinned_tail to `bounds`, the kept ones from their kept Mercator positions.
+void include_thinned_tail(MercatorBounds& bounds, const MapBoat& boat, const TrackWindow& window,
+                          const KeptThinning& thinning);
 
 }  // namespace present

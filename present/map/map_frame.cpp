@@ -38,9 +38,7 @@ MercatorBounds tracking_bounds(const MapData& data, const TrackingRegion& region
       const TrackWindow w = track_window_at(boat, region.t, region.before, region.after);
       const KeptThinning* thinning = thinning_of(region, boat, w);
       if (thinning) {
-        const ThinnedTail tail = thinned_tail(boat, w, *thinning);
-        for (const TrackPoint* p : tail.back) bounds.include(p->lat, p->lon);
-        for (const TrackPoint* p : tail.ahead) bounds.include(p->lat, p->lon);
+        include_thinned_tail(bounds, boat, w, *thinning);
       } else {
         for (const TrackPoint* p : tail_points(w)) bounds.include(p->lat, p->lon);
       }

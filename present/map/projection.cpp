@@ -54,9 +54,21 @@ double normalise_bearing(double bearing) {
   return r >= 360.0 ? 0.0 : r;
 }
 
+MercatorBounds::MercatorBounds(double bearing_deg) : bearing(normalise_bearing(bearing_deg)) {
+  const double b = bearing * RAD;
+  cos_ = std::cos(b);
+  sin_ = std::sin(b);
+}
+
 void MercatorBounds::include(double lat, double lon) {
   if (!std::isfinite(lat) || !std::isfinite(lon)) return;
-  const MapPoint p = turn_by_bearing(mercator_unit(lat, lon), bearing);
+  include_unit(mercator_unit(lat, lon));
+}
+
+void MercatorBounds::include_unit(MapPoint unit) {
+  if (!std::isfinite(unit.x) || !std::isfinite(unit.y)) return;
+  // turn_by_bearing's arithmetic, with the turn worked out once.
+  const MapPoint p{unit.x * cos_ + unit.y * sin_, unit.y * cos_ - unit.x * sin_};
   min = {min_keep(min.x, p.x), min_keep(min.y, p.y)};
   max = {max_keep(max.x, p.x), max_keep(max.y, p.y)};
   any = true;

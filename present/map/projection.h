@@ -48,13 +48,19 @@ struct MercatorBounds {
   MapPoint max{-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
   bool any = false;
 
-  explicit MercatorBounds(double bearing_deg = 0) : bearing(normalise_bearing(bearing_deg)) {}
+  explicit MercatorBounds(double bearing_deg = 0);
 
   void include(double lat, double lon);
+  // A point whose Mercator position (`mercator_unit`) is already known.
+  void include_unit(MapPoint unit);
   // A box of `radius_m` metres around the point (two opposite corners).
   void include_radius(double lat, double lon, double radius_m);
   // The four corners of a latitude and longitude box, when it is not reversed.
   void include_box(double min_lat, double max_lat, double min_lon, double max_lon);
+
+ private:
+  // The bearing's turn, worked out once for the many points a fit includes.
+  double cos_ = 1, sin_ = 0;
 };
 
 // The screen position of a Mercator point under one view: turn, scale and shift folded into one

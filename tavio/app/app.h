@@ -21,7 +21,9 @@
 #include "tavio/app/commands/document_watch.h"
 #include "tavio/app/document_window.h"
 #include "tavio/app/export/export_request.h"
+#include "tavio/app/export/photo_export_running.h"
 #include "tavio/app/launch_options.h"
+#include "tavio/app/media_window/media_window.h"
 #include "tavio/app/menu/native_menu.h"
 #include "tavio/app/open_document.h"
 #include "tavio/app/settings_window.h"
@@ -97,6 +99,8 @@ class App final : public platform::LoopHandler {
   std::optional<platform::PendingUpdateStatus> pending_update_status;
   std::optional<GpuContext> gpu;
   std::map<WindowId, DocumentWindow> windows;
+  // The media windows in the order they were opened.
+  std::vector<MediaWindow> media_windows;
   // The menu bar of the document windows, built by the first resume.
   std::optional<NativeMenu> native_menu;
   // Made by the first Settings request, dropped when closed.
@@ -119,18 +123,18 @@ class App final : public platform::LoopHandler {
   // The export dialog while one is open, and what a window's pass asked the launch for.
   std::optional<ExportDialogSlot> export_dialog;
   std::optional<PendingExportRequest> export_request;
-  // The exports popup shows; every export that is launched opens it.
-  bool exports_popup_open = false;
   // The system is kept from sleeping while exports exist (made at the first need).
   std::unique_ptr<platform::SleepInhibitor> sleep_inhibitor;
   bool keep_awake = false;
-  // The running photo export's reply, and how the last one ended.
-  std::optional<base::Receiver<PhotoExportReply>> photo_export_rx;
+  // The running photo export, and how the last one ended (kept for the summary until dismissed).
+  std::optional<PhotoExportRunning> photo_export;
   std::optional<PhotoExportReply> photo_export_status;
   // Message boxes and file pickers; a headless run answers nothing and never blocks.
   std::unique_ptr<platform::Dialogs> dialogs;
   std::optional<WindowId> last_focused_window;
   std::optional<WindowId> main_window;
+  // Whether the exports popup shows, in every document window that draws the exports toggle.
+  bool exports_popup_open = false;
   Instant started_at;
   std::optional<Instant> seek_settle_deadline;
   std::uint64_t scrub_seeks = 0;

@@ -7,6 +7,7 @@
 #include "tavio/app/chrome/timeline_ui.h"
 #include "tavio/app/commands/document_open.h"
 #include "tavio/app/key_routing.h"
+#include "tavio/app/media_window/media_windows.h"
 #include "tavio/app/playback.h"
 #include "tavio/app/window_bookkeeping.h"
 #include "tavio/telemetry/telemetry.h"
@@ -18,6 +19,7 @@ void App::window_event(platform::EventLoop& loop, WindowId id, const platform::W
     native_menu->set_focus_state(static_cast<WindowKind>(window_kind_of(*this, id)));
   }
   if (settings_window_event(*this, loop, id, event)) return;
+  if (media_window_event(*this, loop, id, event)) return;
   auto found = windows.find(id);
   DocumentWindow* window = found == windows.end() ? nullptr : &found->second;
   if (window != nullptr && event.raw && window->gui->handle_event(*event.raw)) window->needs_repaint = true;
@@ -80,11 +82,12 @@ void App::close_document_window(WindowId id) {
     sync_playback_sessions(*this);
     if (!last) snapshot_open_windows(*this);
   }
-  // The program never runs on without a document window. The settings window (and the media
-  // windows once they exist) close with the last one; a running media scan is told to stop (its thread
-  // is abandoned, and would otherwise scan on unseen).
+  // The program never runs on without a document window. The settings window and the media
+  // windows close with the last one; a running media scan is told to stop (its thread is
+  // abandoned, and would otherwise scan on unseen).
   if (windows.empty()) {
     close_settings_window(*this);
+    close_all_media_windows(*this);
     if (media_scan) media_scan->cancel();
     media_scan.reset();
     quit = true;

@@ -2,10 +2,13 @@
 // printed, the usage session ended and this process's column-store folder removed.
 
 #include <algorithm>
+#include <chrono>
 
 #include "datasource/colstore/instance.h"
 #include "present/media/span_plan.h"
 #include "tavio/app/app.h"
+#include "tavio/app/export/export_queue_host.h"
+#include "tavio/app/export/photo_export_launch.h"
 #include "tavio/app/standard_output.h"
 #include "tavio/app/stats_report.h"
 #include "tavio/app/window_bookkeeping.h"
@@ -107,7 +110,11 @@ void App::exiting(platform::EventLoop&) {
     telemetry::end_usage_session();
     return;
   }
+  // The photo export stops within the export queue's wait at exit.
+  const auto exports_deadline = std::chrono::steady_clock::now() + kExportExitWait;
+  cancel_photo_export(*this);
   if (exports) exports->shutdown();
+  finish_photo_export_at_exit(*this, exports_deadline);
   snapshot_open_windows(*this);
   save_app_state(state);
   const StdoutWrite written = try_write_stdout(stats_report());

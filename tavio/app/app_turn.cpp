@@ -10,6 +10,7 @@
 #include "tavio/app/disk_change_prompt.h"
 #include "tavio/app/document_install.h"
 #include "tavio/app/frame_pump.h"
+#include "tavio/app/media_window/media_windows.h"
 #include "tavio/app/menu/menu_sync.h"
 #include "tavio/app/playback.h"
 #include "tavio/app/turn_inputs.h"
@@ -61,6 +62,18 @@ void end_run_length(App& app, platform::EventLoop& loop) {
   app.run_seconds = std::numeric_limits<double>::max();
 }
 
+// The loop also wakes for the earliest repaint a media window waits for.
+platform::ControlFlow with_media_window_deadline(platform::ControlFlow flow, std::optional<Instant> deadline) {
+  if (!deadline) return flow;
+  switch (flow.kind) {
+    case platform::ControlFlow::Kind::Poll: return flow;
+    case platform::ControlFlow::Kind::Wait: return platform::ControlFlow::wait_until(*deadline);
+    case platform::ControlFlow::Kind::WaitUntil:
+      return platform::ControlFlow::wait_until(std::min(flow.deadline, *deadline));
+  }
+  return flow;
+}
+
 // Step 17: the windows due for a redraw get one, and the loop sleeps until the next is due.
 void schedule_window_redraws(App& app, platform::EventLoop& loop) {
   const Instant now = loop.now();
@@ -82,7 +95,7 @@ void schedule_window_redraws(App& app, platform::EventLoop& loop) {
     window.next_frame_at = p.next_frame_at;
     if (p.redraw) window.window->request_redraw();
   }
-  loop.set_control_flow(flow);
+  loop.set_control_flow(with_media_window_deadline(flow, request_media_window_redraws(app, now)));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "present/timeline/timeline_state.h"
 #include "tavio/app/frame_stats.h"
 #include "present/map/kept_ribbon.h"
+#include "tavio/app/metrics_editor_state.h"
 #include "tavio/app/pane_view_state.h"
 #include "tavio/app/redraw_pacing.h"
 #include "tavio/app/window_placement.h"
@@ -95,6 +96,8 @@ struct DocumentWindow {
   // How long each pane's body took to draw over the last second.
   present::PaintHistory paint_history;
   OffsetAdjusterPlace offset_adjuster;
+  // None while the metrics editor is closed.
+  std::optional<MetricsEditorState> metrics_editor;
   bool occluded = false;
   bool surface_skipped = false;
   bool minimised = false;

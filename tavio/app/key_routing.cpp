@@ -5,6 +5,7 @@
 #include "present/media/span_plan.h"
 #include "tavio/app/app.h"
 #include "tavio/app/commands/action_queue.h"
+#include "tavio/app/media_window/media_windows.h"
 #include "tavio/app/menu/shortcuts.h"
 #include "tavio/app/settings_window.h"
 #include "tavio/app/window_bookkeeping.h"
@@ -86,7 +87,7 @@ void offer_shortcut(App& app, platform::WindowId id, Action action) {
 }  // namespace
 
 int window_kind_of(const App& app, platform::WindowId id) {
-  // Media windows join here as they are built.
+  if (is_media_window(app, id)) return kWindowKindMedia;
   if (is_settings_window(app, id)) return kWindowKindSettings;
   return kWindowKindDocument;
 }
@@ -192,8 +193,9 @@ void handle_typed_chord(App& app, platform::WindowId id, int kind, SDL_Keycode k
 
 bool route_edit_keys_to_text_field(const App& app, platform::WindowId id, const Action& action) {
   if (!edit_command_key_events(action)) return false;
+  if (media_window_wants_text_input(app, id)) return true;
   const auto found = app.windows.find(id);
-  // Media windows are asked the same once they exist; the settings window never is.
+  // The settings window is never asked.
   return found != app.windows.end() && found->second.gui && found->second.gui->wants_text_input();
 }
 
@@ -215,8 +217,11 @@ void queue_command_for_focused_window(App& app, Action action) {
                           std::holds_alternative<action::ToggleFullscreen>(action) ||
                           std::holds_alternative<action::MinimizeWindow>(action);
   if (to_focused) {
-    // Media windows come first here once they exist.
-    if (app.settings_window && app.settings_window->window->has_focus()) {
+    const auto media = std::find_if(app.media_windows.begin(), app.media_windows.end(),
+                                    [](const MediaWindow& window) { return window.window->has_focus(); });
+    if (media != app.media_windows.end()) {
+      push_action(app, media->id(), std::move(action));
+    } else if (app.settings_window && app.settings_window->window->has_focus()) {
       push_action(app, app.settings_window->window->id(), std::move(action));
     } else if (const auto target = focused_window(app)) {
       push_action(app, *target, std::move(action));

@@ -5,14 +5,10 @@
 #include <optional>
 
 namespace tavio {
-namespace {
-
-bool matches(const datasource::MediaGroup& group, const GroupReference& reference) {
+bool group_reference_matches(const datasource::MediaGroup& group, const GroupReference& reference) {
   if (reference.key) return group.key == reference.key;
   return !group.key && group.name == reference.name;
 }
-
-}  // namespace
 
 std::string_view group_lookup_error_word(GroupLookupError error) {
   return error == GroupLookupError::Missing ? "Missing" : "Ambiguous";
@@ -23,7 +19,7 @@ std::variant<ResolvedGroup, GroupLookupError> resolve_media_group(const datasour
   if (document == nullptr) return GroupLookupError::Missing;
   std::optional<std::size_t> found;
   for (std::size_t i = 0; i < document->media_groups.size(); ++i) {
-    if (!matches(document->media_groups[i], reference)) continue;
+    if (!group_reference_matches(document->media_groups[i], reference)) continue;
     if (found) return GroupLookupError::Ambiguous;
     found = i;
   }

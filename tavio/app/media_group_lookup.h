@@ -23,6 +23,10 @@ struct ResolvedGroup {
   std::size_t assets = 0;
 };
 
+// Whether the reference names the group: by key when it has one, else a keyless group with
+// the same name (or without one when the reference has none).
+bool group_reference_matches(const datasource::MediaGroup& group, const GroupReference& reference);
+
 // A missing document finds nothing.
 std::variant<ResolvedGroup, GroupLookupError> resolve_media_group(const datasource::Document* document,
                                                                   const GroupReference& reference);

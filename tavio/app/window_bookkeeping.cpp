@@ -24,6 +24,11 @@ void forget_pane_pictures(DocumentWindow& window) {
 }  // namespace
 
 void request_repaint_all(App& app) {
+  mark_document_windows_for_repaint(app);
+  for (MediaWindow& window : app.media_windows) window.needs_repaint = true;
+}
+
+void mark_document_windows_for_repaint(App& app) {
   for (auto& [id, window] : app.windows) window.needs_repaint = true;
 }
 
@@ -48,6 +53,9 @@ std::optional<platform::WindowId> focused_window(const App& app) {
 const platform::OsWindow* dialog_parent_window(const App& app, std::optional<platform::WindowId> id) {
   if (!id) id = focused_window(app);
   if (!id) return nullptr;
+  for (const MediaWindow& window : app.media_windows) {
+    if (window.id() == *id) return window.window.get();
+  }
   const auto found = app.windows.find(*id);
   return found == app.windows.end() ? nullptr : found->second.window.get();
 }

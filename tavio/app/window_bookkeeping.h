@@ -15,8 +15,10 @@ namespace platform {
 class OsWindow;
 }
 
-// Marks every document window as needing a repaint.
+// Marks every document window and every media window as needing a repaint.
 void request_repaint_all(App& app);
+// Marks every document window as needing a repaint.
+void mark_document_windows_for_repaint(App& app);
 
 // Every document window's title for a document named `name` (the product title alone for
 // an empty name).

@@ -14,6 +14,7 @@
 #include "base/channel.h"
 #include "base/json/value.h"
 #include "present/export/export_queue.h"
+#include "present/export/photo_export_outcome.h"
 #include "tavio/app/commands/action.h"
 #include "tavio/platform/event_loop.h"
 
@@ -113,11 +114,7 @@ class ExportQueuePort {
 
 // --- Photo export ---
 
-struct PhotoExportSummary {
-  std::filesystem::path folder;
-  std::uint64_t exported = 0;
-  std::uint64_t skipped = 0;
-};
+using PhotoExportSummary = present::PhotoExportOutcome;
 // The photo export thread's one reply: its summary or an error text.
 using PhotoExportReply = std::variant<PhotoExportSummary, std::string>;
 

@@ -11,6 +11,7 @@
 #include "tavio/app/app.h"
 #include "tavio/app/commands/media_edits.h"
 #include "tavio/app/media_group_lookup.h"
+#include "tavio/app/media_window/media_windows.h"
 #include "base/number_text.h"
 #include "tavio/app/standard_output.h"
 #include "tavio/app/window_bookkeeping.h"
@@ -27,6 +28,20 @@ constexpr const char* kAddMediaTitle = "Add Media";
 constexpr const char* kNotAdded =
     "These files could not be added to this media group, and nothing in the document was changed.";
 constexpr double kPcmRate = 48000.0;
+
+// How a media window names a file the import adds: the group as the window named it, the
+// record's key and name.
+MediaFileReference added_file(const GroupReference& group, const base::json::JsonValue& record) {
+  MediaFileReference file{group, std::nullopt, std::nullopt};
+  const auto text = [&record](std::string_view member) -> std::optional<std::string> {
+    const base::json::JsonValue* value = record.is_object() ? record.find(member) : nullptr;
+    if (value == nullptr || !value->is_string()) return std::nullopt;
+    return value->as_string();
+  };
+  file.key = text("key");
+  file.name = text("name");
+  return file;
+}
 
 // Adds the scanned records at the end of the target group as one undoable step. Returns how
 // many were added, or none when the step ended with its own message.
@@ -58,6 +73,8 @@ std::optional<std::size_t> add_scanned_media(App& app, const MediaScanPort& scan
     platform::show_error_box(*app.dialogs, owner, kAddMediaTitle, kNotAdded);
     return std::nullopt;
   }
+  MediaSelection added_files;
+  for (const base::json::JsonValue& record : records) added_files.push_back(added_file(scan.target(), record));
   std::vector<datasource::AssetInsert> inserts;
   for (std::size_t i = 0; i < records.size(); ++i) inserts.push_back({*address, std::move(records[i]), *count + i});
   const std::size_t added = inserts.size();
@@ -73,8 +90,9 @@ std::optional<std::size_t> add_scanned_media(App& app, const MediaScanPort& scan
     platform::show_error_box(*app.dialogs, owner, kAddMediaTitle, kNotAdded);
     return std::nullopt;
   }
-  // The media windows showing the group select the added files, and every window's timeline
-  // view widens to take them in, here once media windows and timelines exist.
+  // The media windows showing the group select the added files. Every window's timeline view
+  // widening to take them in is still to come.
+  select_in_windows_showing(app, scan.target(), added_files);
   request_repaint_all(app);
   return added;
 }
@@ -209,18 +227,18 @@ void keep_awake_for_exports(App& app) {
 }
 
 void take_photo_export_reply(App& app) {
-  if (!app.photo_export_rx) return;
+  if (!app.photo_export) return;
   PhotoExportReply reply;
-  switch (app.photo_export_rx->try_recv(reply)) {
+  switch (app.photo_export->reply.try_recv(reply)) {
     case base::RecvStatus::Empty:
     case base::RecvStatus::TimedOut:
-      break;
+      break;  // its progress moves: the popup is drawn again
     case base::RecvStatus::Closed:
-      app.photo_export_rx.reset();
+      app.photo_export.reset();
       app.photo_export_status = PhotoExportReply{std::string("The photo export stopped unexpectedly.")};
       break;
     case base::RecvStatus::Received:
-      app.photo_export_rx.reset();
+      app.photo_export.reset();
       if (const auto* error = std::get_if<std::string>(&reply)) {
         base::log("tavio", "photo export failed: {}", *error);
       } else {

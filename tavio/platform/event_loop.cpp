@@ -33,6 +33,20 @@ WindowId window_of(const SDL_Event& event) {
 
 }  // namespace
 
+std::optional<std::pair<WindowId, WindowEvent>> take_drop_event(SDL_Event& event) {
+  switch (event.type) {
+    case SDL_DROPBEGIN: return std::make_pair(event.drop.windowID, WindowEvent{DropBegan{}, std::nullopt});
+    case SDL_DROPCOMPLETE: return std::make_pair(event.drop.windowID, WindowEvent{DropCompleted{}, std::nullopt});
+    case SDL_DROPFILE: {
+      std::string path = event.drop.file != nullptr ? event.drop.file : "";
+      SDL_free(event.drop.file);
+      event.drop.file = nullptr;
+      return std::make_pair(event.drop.windowID, WindowEvent{FileDropped{std::move(path)}, std::nullopt});
+    }
+    default: return std::nullopt;
+  }
+}
+
 void RedrawQueue::request(WindowId window) {
   if (std::find(windows_.begin(), windows_.end(), window) == windows_.end()) windows_.push_back(window);
 }
@@ -91,6 +105,12 @@ void EventLoop::deliver(LoopHandler& handler, WindowId window, WindowEvent event
 void EventLoop::dispatch(LoopHandler& handler, const SDL_Event& event) {
   if (event.type == SDL_AUDIODEVICEREMOVED) {
     if (event.adevice.iscapture == 0) handler.audio_device_removed(*this);
+    return;
+  }
+  if (event.type == SDL_DROPBEGIN || event.type == SDL_DROPFILE || event.type == SDL_DROPCOMPLETE) {
+    SDL_Event copy = event;
+    auto drop = take_drop_event(copy);
+    if (drop && drop->first != 0) deliver(handler, drop->first, std::move(drop->second));
     return;
   }
   const WindowId window = window_of(event);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -68,10 +69,17 @@ struct TextInput {
 };
 // Pointer, wheel and everything else that only feeds the window's GUI.
 struct OtherInput {};
+// Files dropped on a window from another program: the drop begins, each file's path arrives,
+// the drop completes.
+struct DropBegan {};
+struct FileDropped {
+  std::string path;
+};
+struct DropCompleted {};
 
 struct WindowEvent {
   std::variant<Resized, CloseRequested, Focused, KeyboardInput, ModifiersChanged, Occluded, RedrawRequested,
-               TextInput, OtherInput>
+               TextInput, OtherInput, DropBegan, FileDropped, DropCompleted>
       kind;
   // The window system's own event, for the GUI's input; none for redraws.
   std::optional<SDL_Event> raw;
@@ -88,6 +96,11 @@ class EventSource {
   // early; the loop then waits again). An error ends the loop.
   virtual base::Status wait(std::optional<Instant> deadline) = 0;
 };
+
+// A drop event as the window event it becomes, with the window it names; none for other
+// events. The path SDL allocated for a dropped file is copied and freed here, so the event
+// must not be used again.
+std::optional<std::pair<WindowId, WindowEvent>> take_drop_event(SDL_Event& event);
 
 class EventLoop;
 

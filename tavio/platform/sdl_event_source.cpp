@@ -62,11 +62,12 @@ base::Result<std::unique_ptr<EventLoop>> EventLoop::create(bool headless) {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-  // Windows do not accept files dropped from other programs.
-  SDL_EventState(SDL_DROPFILE, SDL_DISABLE);
+  // Files dropped from other programs reach the window they were dropped on (media windows
+  // import them); dropped text is not taken.
+  SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
   SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
-  SDL_EventState(SDL_DROPBEGIN, SDL_DISABLE);
-  SDL_EventState(SDL_DROPCOMPLETE, SDL_DISABLE);
+  SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
+  SDL_EventState(SDL_DROPCOMPLETE, SDL_ENABLE);
   auto loop = std::make_unique<EventLoop>(std::make_unique<SdlEventSource>());
   loop->owns_sdl_ = true;
   loop->headless_ = headless;

@@ -2,11 +2,13 @@
 // no temporary file outlives a failed save.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <random>
@@ -194,6 +196,71 @@ TEST_F(WriteContainer, CopiedMembersDoNotRepeatTheVersionAndBody) {
   // Stored bytes are copied as they were, compressed or not.
   EXPECT_TRUE(std::ranges::equal((*copied)[3].raw, (*members)[3].raw));
   EXPECT_EQ((*copied)[3].method, (*members)[3].method);
+}
+
+// The system's copy between files answering as a given file system or failure would.
+class CopyAnswerOps : public datasource::FileOps {
+ public:
+  explicit CopyAnswerOps(int answer) : answer_(answer) {}
+  ssize_t copy_range(int from_fd, uint64_t from_offset, int to_fd, size_t size) const override {
+    ++calls_;
+    // 0: the real copy, a little at a time; 1: a source that ends early; else -errno, after
+    // one real chunk.
+    if (answer_ == 1) return 0;
+    if (answer_ != 0 && calls_ > 1) return -answer_;
+    return FileOps::copy_range(from_fd, from_offset, to_fd, std::min<size_t>(size, 40000));
+  }
+  mutable int calls_ = 0;
+
+ private:
+  int answer_;
+};
+
+TEST_F(WriteContainer, MembersCopiedFileToFileGiveTheSameFileAsWrittenOnes) {
+  const fs::path source = folder_.path() / "source.zip";
+  {
+    auto file = datasource::BufferedFileWriter::create_new(source);
+    ASSERT_TRUE(file.ok());
+    datasource::ZipWriter zip(*file, 0);
+    const EmittedSegments noise = segments(150000, 9);  // random bytes: stored, not compressed
+    ASSERT_TRUE(zip.add_file("data/B1/small.dat", {noise.members[0].bytes.data(), 100}).ok());
+    ASSERT_TRUE(zip.add_file("data/B1/large.dat", noise.members[0].bytes).ok());
+    ASSERT_TRUE(zip.finish().ok());
+    ASSERT_TRUE(file->close().ok());
+  }
+  auto archive = datasource::map_zip_file(source);
+  ASSERT_TRUE(archive.ok());
+  auto members = datasource::collect_zip_entries(*archive);
+  ASSERT_TRUE(members.ok());
+  const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const double now = 1718452800.0;
+  ASSERT_TRUE(datasource::write_container_atomically(target(), "{}", datasource::CopiedSegments{*members}, now, nullptr)
+                  .ok());
+  const std::string written_from_memory = read_all(target());
+
+  struct Case {
+    int answer;
+    bool ok;
+  };
+  // The real copy; a source that ends early and copies the system refuses are written instead;
+  // a failing copy fails the save and leaves the target as it was.
+  for (const Case c : {Case{0, true}, Case{1, true}, Case{EXDEV, true}, Case{EINVAL, true}, Case{ENOSPC, false}}) {
+    save_testing::write_all(target(), "the old document");
+    CopyAnswerOps ops(c.answer);
+    auto status = datasource::write_container_atomically(target(), "{}", datasource::CopiedSegments{*members, fd}, now,
+                                                         nullptr, ops);
+    EXPECT_GT(ops.calls_, 0) << c.answer;
+    ASSERT_EQ(status.ok(), c.ok) << c.answer;
+    if (c.ok) {
+      EXPECT_EQ(read_all(target()), written_from_memory) << c.answer;
+    } else {
+      EXPECT_TRUE(status.error().starts_with("write: No space left on device")) << status.error();
+      EXPECT_EQ(read_all(target()), "the old document");
+    }
+    EXPECT_EQ(entries_of(folder_.path()), (std::set<std::string>{"Race 3.tvd3", "source.zip"})) << c.answer;
+  }
+  ::close(fd);
 }
 
 TEST_F(WriteContainer, MembersMadeWhileWritingGiveTheSameFileAsAList) {

@@ -13,28 +13,14 @@
 
 #include "media-ffmpeg/tests/fixtures.h"
 #include "present/export/export_queue.h"
+#include "present/tests/support/export_works.h"
 
 namespace present {
 namespace {
 
 using namespace std::chrono_literals;
 using Kind = ExportJobState::Kind;
-
-// A door the test opens: works wait at it, so the test decides when they finish.
-struct Gate {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool open = false;
-  void release() {
-    std::lock_guard lock(mutex);
-    open = true;
-    changed.notify_all();
-  }
-  void wait() {
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return open; });
-  }
-};
+using test_support::Gate;
 
 ExportReport report(bool cancelled = false) {
   ExportReport r;

@@ -98,6 +98,27 @@ TEST(PartFiles, TheRegistryRemovesWhatJobsLeft) {
   b.reset();
 }
 
+TEST(PartFiles, APhotoTemporaryIsWrittenAndTakesOnlyAFreeName) {
+  const fs::path dir = folder("no-replace");
+  const fs::path taken = dir / "a.jpg";
+  std::ofstream(taken) << "older";
+  EXPECT_EQ(photo_part_file_path(taken), dir / fmt::format("a.jpg.part-{}", ::getpid()));
+  auto part = PartFile::create_at(photo_part_file_path(taken), {0, nullptr});
+  ASSERT_TRUE(part.ok()) << part.error();
+  const std::vector<std::uint8_t> bytes = {'n', 'e', 'w'};
+  ASSERT_TRUE(part->write_and_sync(bytes).ok());
+  auto refused = part->commit_without_replacing(taken);
+  ASSERT_TRUE(refused.ok()) << refused.error();
+  EXPECT_FALSE(*refused);
+  EXPECT_EQ(content(taken), "older");
+  EXPECT_EQ(content(part->path()), "new");
+  auto moved = part->commit_without_replacing(dir / "b.jpg");
+  ASSERT_TRUE(moved.ok()) << moved.error();
+  EXPECT_TRUE(*moved);
+  EXPECT_EQ(content(dir / "b.jpg"), "new");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 2);
+}
+
 TEST(PartFiles, RemovalComparesTheFileItself) {
   const fs::path dir = folder("identity");
   const fs::path file = dir / "clip.mp4";

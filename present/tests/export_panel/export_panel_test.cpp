@@ -7,51 +7,20 @@
 
 #include <fmt/format.h>
 
-#include <condition_variable>
 #include <fstream>
-#include <mutex>
 #include <thread>
 
 #include "media-ffmpeg/tests/fixtures.h"
+#include "present/tests/support/export_works.h"
 
 namespace present {
 namespace {
 
 using namespace std::chrono_literals;
 using Status = JobLine::Status;
-
-struct Latch {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool open = false;
-  void release() {
-    std::lock_guard lock(mutex);
-    open = true;
-    changed.notify_all();
-  }
-  void wait() {
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return open; });
-  }
-};
-
-// A work that finishes at once: done, or failed with `error`.
-ExportWork finishes(std::optional<std::string> error = std::nullopt) {
-  return [error](const ExportJobContext&) -> base::Result<ExportReport> {
-    if (error) return base::make_error(*error);
-    return ExportReport{};
-  };
-}
-
-// A work that runs until the latch opens; it stops without a file when asked to.
-ExportWork runs_until(std::shared_ptr<Latch> latch) {
-  return [latch](const ExportJobContext& context) -> base::Result<ExportReport> {
-    latch->wait();
-    ExportReport report;
-    report.video.cancelled = context.progress->cancel_requested();
-    return report;
-  };
-}
+using test_support::finishes;
+using test_support::runs_until;
+using Latch = test_support::Gate;
 
 template <class Pred>
 void poll_until(ExportQueue& queue, Pred done) {

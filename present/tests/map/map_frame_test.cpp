@@ -230,5 +230,32 @@ TEST(KeptThinning, LongTailsKeepTheirEndsAndPointsAPointApart) {
   EXPECT_LT(tail.back.size(), 100u);
 }
 
+TEST(KeptThinning, TheFitFromKeptPositionsEqualsTheFitOfTheThinnedPoints) {
+  MapBoat boat;
+  boat.key = "a";
+  // A curving track, so the turned box depends on every point.
+  for (int i = 0; i <= 20000; ++i) {
+    boat.points.push_back({std::nullopt, i * 0.1, 43.0 + 0.01 * std::sin(i * 3e-4), 5.0 + i * 1e-6});
+  }
+  std::optional<KeptThinning> kept;
+  ASSERT_TRUE(keep_thinning(kept, boat, 3e6, 1));
+  ASSERT_EQ(kept->mercator.size(), kept->kept.size());
+  for (const double bearing : {0.0, 33.0, 271.5}) {
+    for (const double t : {-50.0, 10.0, 1000.05, 1999.0, 2500.0}) {
+      const TrackWindow w = track_window_at(boat, t, 600, 120);
+      MercatorBounds from_kept(bearing), from_points(bearing);
+      include_thinned_tail(from_kept, boat, w, *kept);
+      const ThinnedTail tail = thinned_tail(boat, w, *kept);
+      for (const TrackPoint* p : tail.back) from_points.include(p->lat, p->lon);
+      for (const TrackPoint* p : tail.ahead) from_points.include(p->lat, p->lon);
+      EXPECT_EQ(from_kept.any, from_points.any) << bearing << " " << t;
+      EXPECT_EQ(from_kept.min.x, from_points.min.x) << bearing << " " << t;
+      EXPECT_EQ(from_kept.min.y, from_points.min.y) << bearing << " " << t;
+      EXPECT_EQ(from_kept.max.x, from_points.max.x) << bearing << " " << t;
+      EXPECT_EQ(from_kept.max.y, from_points.max.y) << bearing << " " << t;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace present

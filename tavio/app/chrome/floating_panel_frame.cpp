@@ -14,28 +14,42 @@ DialogSize export_dialog_size(ImVec2 area) {
 
 bool escape_pressed() { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false); }
 
-bool floating_panel_frame(const char* id, bool escape_allowed, const std::function<void(const DialogSize&)>& body) {
+bool begin_floating_modal(const char* id, std::optional<float> width, std::optional<float> max_height,
+                          bool fixed_height) {
   if (!ImGui::IsPopupOpen(id)) ImGui::OpenPopup(id);
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
-  const DialogSize size = export_dialog_size(viewport->WorkSize);
   ImGui::SetNextWindowPos(viewport->GetWorkCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-  ImGui::SetNextWindowSize(ImVec2(size.width + 2 * kFloatingPanelMargin, size.height));
+  ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings;
+  if (width && max_height && fixed_height) {
+    ImGui::SetNextWindowSize(ImVec2(*width + 2 * kFloatingPanelMargin, *max_height));
+  } else {
+    const float w = width ? *width + 2 * kFloatingPanelMargin : 0.0f;
+    ImGui::SetNextWindowSizeConstraints(ImVec2(w, 0.0f), ImVec2(width ? w : FLT_MAX, max_height.value_or(FLT_MAX)));
+    flags |= ImGuiWindowFlags_AlwaysAutoResize;
+  }
   ImGui::PushStyleColor(ImGuiCol_PopupBg, kFloatingPanelFill);
   ImGui::PushStyleColor(ImGuiCol_Border, kFloatingPanelBorder);
   ImGui::PushStyleColor(ImGuiCol_ModalWindowDimBg, kModalDim);
   ImGui::PushStyleVar(ImGuiStyleVar_PopupRounding, kFloatingPanelRounding);
   ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, 1.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(kFloatingPanelMargin, kFloatingPanelMargin));
-  const bool shown = ImGui::BeginPopupModal(id, nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+  const bool shown = ImGui::BeginPopupModal(id, nullptr, flags);
   ImGui::PopStyleVar(3);
   ImGui::PopStyleColor(3);
-  if (!shown) return false;
+  return shown;
+}
+
+bool backdrop_clicked() {
+  return ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows) &&
+         !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
+}
+
+bool floating_panel_frame(const char* id, bool escape_allowed, const std::function<void(const DialogSize&)>& body) {
+  const DialogSize size = export_dialog_size(ImGui::GetMainViewport()->WorkSize);
+  if (!begin_floating_modal(id, size.width, size.height, true)) return false;
   // A click outside the panel lands on the dimmed backdrop, unless it was on a popup the
   // dialog itself opened.
-  const bool backdrop_clicked = ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
-                                !ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows) &&
-                                !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
-  const bool close = backdrop_clicked || (escape_allowed && escape_pressed());
+  const bool close = backdrop_clicked() || (escape_allowed && escape_pressed());
   if (!close) body(size);
   if (close) ImGui::CloseCurrentPopup();
   ImGui::EndPopup();

@@ -3,6 +3,7 @@
 // the rest of it, closed by a click on the backdrop or by Escape while it is foremost.
 
 #include <functional>
+#include <optional>
 
 #include <imgui.h>
 
@@ -25,6 +26,16 @@ DialogSize export_dialog_size(ImVec2 area);
 
 // Whether Escape was pressed in this frame.
 bool escape_pressed();
+
+// Opens (when needed) and begins modal `id` centred over the window with the floating panels'
+// look, dimming the rest; `width` fixes the content's width (none: the content's), `max_height`
+// bounds the panel's height, which follows the content unless `fixed_height` holds it at
+// `max_height`. False when it is not shown; else end it with ImGui::EndPopup.
+bool begin_floating_modal(const char* id, std::optional<float> width = std::nullopt,
+                          std::optional<float> max_height = std::nullopt, bool fixed_height = false);
+
+// Inside an open modal: a click in this frame outside it, unless on a popup it opened.
+bool backdrop_clicked();
 
 // Shows modal `id` with `body` in it; false once it closed in this frame (backdrop clicked, or
 // Escape pressed while `escape_allowed`), true while it stays open.

@@ -8,6 +8,7 @@
 #include "datasource/edit/structure_builders.h"
 #include "datasource/loading/body_queries.h"
 #include "present/comment_preview.h"
+#include "present/comments/comment_draft.h"
 #include "tavio/app/app.h"
 #include "tavio/app/commands/comment_lookup.h"
 #include "tavio/app/commands/edit_gate.h"
@@ -23,11 +24,6 @@ constexpr const char* kAddTitle = "Add Comment";
 constexpr const char* kDeleteTitle = "Delete Comment";
 constexpr const char* kCommentGone =
     "That comment is not in the document any more. It may have been deleted or undone in another window.";
-
-const datasource::Document* open_document_model(const App& app) {
-  return app.document && app.document->model.analysis.document ? &app.document->model.analysis.document->document
-                                                               : nullptr;
-}
 
 // Applies a comment entry and records it; false (logged) when the edit does not apply.
 bool record_comment_edit(App& app, datasource::LoadedDocument& document, datasource::HistoryEntry entry,
@@ -48,7 +44,7 @@ struct FoundComment {
 
 // Where the delete request's comment is now; logs and shows the box when it is not there.
 std::optional<FoundComment> find_comment(App& app, const ActionContext& context, const action::DeleteComment& remove) {
-  const datasource::Document& document = *open_document_model(app);
+  const datasource::Document& document = *open_document_content(app);
   const auto boat = find_comment_boat(document, remove.boat, remove.boat_index);
   std::optional<std::size_t> annotation;
   if (!boat) {
@@ -73,7 +69,7 @@ std::optional<FoundComment> find_comment(App& app, const ActionContext& context,
 void execute(ActionContext& context, action::AddComment& add) {
   App& app = context.app;
   std::optional<std::size_t> boat;
-  if (const datasource::Document* document = open_document_model(app)) {
+  if (const datasource::Document* document = open_document_content(app)) {
     for (std::size_t b = 0; b < document->boats.size() && !boat; ++b) {
       if (document->boats[b].key == add.boat) boat = b;
     }
@@ -87,8 +83,12 @@ void execute(ActionContext& context, action::AddComment& add) {
   }
   const EditAccess access = gate_edit(app, "add comment");
   if (!access.document) {
-    // The typed text is not lost: the window's add-comment form opens again with the text and
-    // time (when none is open) here once windows carry the form.
+    // The typed text is not lost: the form opens again with it, unless another one is open.
+    if (context.window && !context.window->comment_draft) {
+      context.window->comment_draft =
+          present::CommentDraft::with_text(app.document->model.timeline, add.time, add.text);
+      context.window->needs_repaint = true;
+    }
     show_edit_refusal(app, context.window_id, kAddTitle, *access.refusal);
     return;
   }
@@ -104,9 +104,21 @@ void execute(ActionContext& context, action::AddComment& add) {
   refresh_after_edit(app);
 }
 
+void execute(ActionContext& context, action::BeginComment& begin) {
+  App& app = context.app;
+  if (!app.document || !context.window) return;
+  DocumentWindow& window = *context.window;
+  // A form already open keeps what the user typed into it.
+  if (!window.comment_draft) {
+    window.comment_draft =
+        present::CommentDraft::at_time(app.document->model.timeline, begin.time.value_or(app.document->clock.now()));
+  }
+  window.needs_repaint = true;
+}
+
 void execute(ActionContext& context, action::DeleteComment& remove) {
   App& app = context.app;
-  if (!open_document_model(app)) {
+  if (!open_document_content(app)) {
     base::log("tavio", "delete comment: no document");
     return;
   }
@@ -119,7 +131,7 @@ void execute(ActionContext& context, action::DeleteComment& remove) {
   }
   // The question was modal but the document may have been reloaded, closed or edited
   // meanwhile: the comment is looked up again rather than deleting by stale positions.
-  if (!open_document_model(app)) return;
+  if (!open_document_content(app)) return;
   const std::optional<FoundComment> found = find_comment(app, context, remove);
   if (!found) return;
   const EditAccess access = gate_edit(app, "delete comment");

@@ -7,6 +7,15 @@
 
 namespace tavio {
 
+const datasource::LoadedDocument* open_loaded_document(const App& app) {
+  return app.document ? app.document->model.analysis.document.get() : nullptr;
+}
+
+const datasource::Document* open_document_content(const App& app) {
+  const datasource::LoadedDocument* loaded = open_loaded_document(app);
+  return loaded ? &loaded->document : nullptr;
+}
+
 EditAccess gate_edit(App& app, std::string_view word) {
   if (!app.document || !app.document->model.analysis.document) return {nullptr, EditRefusal::NoDocument};
   if (app.loader && app.loader->reload) {

@@ -20,6 +20,10 @@ struct EditAccess {
   std::optional<EditRefusal> refusal;
 };
 
+// The open document's loaded content to read (edits ask the gate), or null.
+const datasource::LoadedDocument* open_loaded_document(const App& app);
+const datasource::Document* open_document_content(const App& app);
+
 // Asks for exclusive access to the open document for the command `word` ("undo/redo",
 // "add comment", "media", ...). A pending reload and a shared document are logged as
 // "[tavio] {word}: the document is being reloaded and could not be edited" and

@@ -4,6 +4,11 @@
 
 #include "tavio/app/commands/comment_actions.h"
 #include "tavio/app/commands/document_actions.h"
+#include "tavio/app/commands/help_actions.h"
+#include "tavio/app/commands/layout_actions.h"
+#include "tavio/app/commands/media_pane_actions.h"
+#include "tavio/app/commands/media_structure_actions.h"
+#include "tavio/app/commands/media_time_actions.h"
 #include "tavio/app/commands/pane_setting_actions.h"
 #include "tavio/app/commands/playback_actions.h"
 #include "tavio/app/commands/settings_actions.h"
@@ -11,6 +16,7 @@
 #include "tavio/app/commands/window_actions.h"
 #include "tavio/app/import/add_media.h"
 #include "tavio/app/import/relink_media.h"
+#include "tavio/app/media_window/media_window_actions.h"
 
 namespace tavio {
 namespace {

@@ -3,8 +3,11 @@
 #include "base/time/zones.h"
 #include "datasource/import/media_scan.h"
 #include "tavio/app/app.h"
+#include "tavio/app/commands/edit_gate.h"
+#include "tavio/app/commands/media_refusals.h"
 #include "tavio/app/import/media_pickers.h"
 #include "tavio/app/media_group_lookup.h"
+#include "tavio/app/media_window/media_windows.h"
 #include "tavio/app/window_bookkeeping.h"
 #include "tavio/platform/message_boxes.h"
 
@@ -12,10 +15,6 @@ namespace tavio {
 namespace {
 
 constexpr const char* kTitle = "Add Media";
-
-const datasource::LoadedDocument* loaded_document(const App& app) {
-  return app.document ? app.document->model.analysis.document.get() : nullptr;
-}
 
 std::vector<std::filesystem::path> chosen_paths(App& app, std::optional<platform::WindowId> window,
                                                 const action::AddMediaSource& source) {
@@ -42,11 +41,9 @@ void start_add_media(App& app, std::optional<platform::WindowId> window, const a
                              "the timeline correctly. Set the time zone in System Settings and try again.");
     return;
   }
-  const datasource::LoadedDocument* loaded = loaded_document(app);
+  const datasource::LoadedDocument* loaded = open_loaded_document(app);
   if (!loaded || !std::holds_alternative<ResolvedGroup>(resolve_media_group(&loaded->document, add.group))) {
-    platform::show_error_box(*app.dialogs, dialog_parent_window(app, window), kTitle,
-                             "That media group is not in the document any more. It may have been deleted or undone "
-                             "in another window.");
+    show_group_refusal(app, window, kTitle, GroupLookupError::Missing);
     return;
   }
   const bool load_gpmf = datasource::load_gpmf_preference(loaded->body);
@@ -65,7 +62,7 @@ void start_add_media(App& app, std::optional<platform::WindowId> window, const a
   request_repaint_all(app);
 }
 
-bool is_open_media_window(const App&, platform::WindowId) { return false; }
+bool is_open_media_window(const App& app, platform::WindowId window) { return is_media_window(app, window); }
 
 void execute(ActionContext& context, action::AddMedia& add) {
   App& app = context.app;

@@ -19,8 +19,7 @@ void start_add_media(App& app, std::optional<platform::WindowId> window, const a
                      const MediaWindowOpen& is_media_window,
                      const datasource::ScanServices& services = {});
 
-// Whether a window is an open media window. No window is one until media windows exist, so no
-// import starts and a running one is dropped.
+// Whether a window is an open media window (a scan whose window closed is dropped).
 bool is_open_media_window(const App& app, platform::WindowId window);
 
 void execute(ActionContext& context, action::AddMedia& add);

@@ -10,24 +10,40 @@
 namespace tavio {
 namespace {
 
+// The window whose bar a menu choice came from: a focused media window, else the last focused
+// document window; its GUI and repaint flag.
+struct BarWindow {
+  platform::WindowId id = 0;
+  platform::GuiWindow* gui = nullptr;
+  bool* needs_repaint = nullptr;
+};
+std::optional<BarWindow> menu_choice_window(App& app) {
+  for (MediaWindow& window : app.media_windows) {
+    if (window.window->has_focus()) return BarWindow{window.id(), window.gui.get(), &window.needs_repaint};
+  }
+  if (!app.last_focused_window) return std::nullopt;
+  const auto window = app.windows.find(*app.last_focused_window);
+  if (window == app.windows.end() || !window->second.gui) return std::nullopt;
+  return BarWindow{window->first, window->second.gui.get(), &window->second.needs_repaint};
+}
+
 // Undo or Redo chosen from the bar of the window a text field had the keyboard in when the
-// menu opened: the field gets the keyboard back and the edit as its keys. Media windows come
-// first here once they exist; today the target is the last focused document window.
+// menu opened: the field gets the keyboard back and the edit as its keys.
 bool deliver_to_text_field(App& app, const Action& action) {
   std::optional<std::vector<platform::GuiInputEvent>> keys = edit_command_key_events(action);
-  if (!keys || !app.native_menu || !app.last_focused_window) return false;
-  const platform::WindowId id = *app.last_focused_window;
-  MenuBarWindow* bar = app.native_menu->attached(id);
-  const auto window = app.windows.find(id);
-  if (bar == nullptr || !bar->text_field_at_open || window == app.windows.end() || !window->second.gui) return false;
+  if (!keys || !app.native_menu) return false;
+  const std::optional<BarWindow> window = menu_choice_window(app);
+  if (!window) return false;
+  MenuBarWindow* bar = app.native_menu->attached(window->id);
+  if (bar == nullptr || !bar->text_field_at_open) return false;
   bar->refocus = std::exchange(bar->text_field_at_open, std::nullopt);
   // A field takes no keys in the pass it gets the keyboard back in: a release of the edit's
   // key (up already) fills that pass, and the chord follows in the next ones.
   const auto* chord_key = std::get_if<platform::KeyChanged>(&(*keys)[1]);
-  platform::GuiWindow& gui = *window->second.gui;
+  platform::GuiWindow& gui = *window->gui;
   gui.queue_input(platform::KeyChanged{chord_key->scancode, false, 0});
   for (const platform::GuiInputEvent& key : *keys) gui.queue_input(key);
-  window->second.needs_repaint = true;
+  *window->needs_repaint = true;
   return true;
 }
 

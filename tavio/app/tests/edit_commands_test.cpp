@@ -19,13 +19,12 @@
 #include "tavio/app/commands/action_queue.h"
 #include "tavio/app/commands/media_edits.h"
 #include "tavio/app/commands/undo_actions.h"
-#include "tavio/app/tests/support/headless_app.h"
+#include "tavio/app/tests/support/sample_edit_test.h"
 
 namespace tavio {
 namespace {
 
 using platform::MessageAnswer;
-using testing::HeadlessApp;
 
 constexpr double kPinEndTime = 1718447700;
 constexpr const char* kInUseBox =
@@ -33,41 +32,13 @@ constexpr const char* kInUseBox =
 constexpr const char* kCommentGone =
     "That comment is not in the document any more. It may have been deleted or undone in another window.";
 
-class EditCommandsTest : public ::testing::Test {
+class EditCommandsTest : public testing::SampleEditTest {
  protected:
-  EditCommandsTest() : run_("tavio-edit-commands") {}
+  EditCommandsTest() : SampleEditTest("tavio-edit-commands") {}
 
-  void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(run_.open_sample());
-    loaded_body_ = body();
-  }
-
-  App& app() { return run_.app(); }
-  OpenDocument& document() { return *app().document; }
-  datasource::LoadedDocument& loaded() { return *document().model.analysis.document; }
-  std::string body() { return base::json::to_compact(loaded().body); }
   std::size_t timeline_comments() { return document().model.timeline.comments.size(); }
 
-  // Queues the actions for the main window and drains the queue; returns what was logged
-  // by the program (the boxes are read from the scripted dialogs' records).
-  std::string run(std::initializer_list<Action> actions) {
-    for (const Action& action : actions) push_action(app(), *app().main_window, action);
-    ::testing::internal::CaptureStderr();
-    run_pending_actions(app(), run_.loop());
-    std::istringstream lines(::testing::internal::GetCapturedStderr());
-    std::string logged;
-    for (std::string line; std::getline(lines, line);) {
-      if (line.rfind("[tavio]", 0) == 0) logged += line + "\n";
-    }
-    return logged;
-  }
-  std::size_t boxes() { return run_.dialogs().records().size(); }
-  platform::ScriptedDialogs::Record last_box() { return run_.dialogs().records().back(); }
-
   static action::AddComment pin_end() { return {"Pin end favoured", "NOR7", kPinEndTime}; }
-
-  HeadlessApp run_;
-  std::string loaded_body_;
 };
 
 TEST_F(EditCommandsTest, AnAddedCommentUndoesAndRedoes) {
@@ -200,32 +171,13 @@ TEST_F(EditCommandsTest, DeletingACommentAsksAndLooksItUpAgain) {
   EXPECT_EQ(run_.dialogs().answers_left(), 0u);
 }
 
-// Answers the first question with its first button after doing something meanwhile (what
-// another window's command would have done while the question was open); records the rest.
-class ChangingDialogs final : public platform::Dialogs {
- public:
-  explicit ChangingDialogs(std::function<void()> meanwhile) : meanwhile_(std::move(meanwhile)) {}
-  MessageAnswer show_message(const platform::MessageBoxRequest& request) override {
-    texts.push_back(request.text);
-    if (!meanwhile_) return MessageAnswer::Ok;
-    std::exchange(meanwhile_, nullptr)();
-    return MessageAnswer::Yes;
-  }
-  std::vector<std::filesystem::path> pick_open(const platform::OpenRequest&) override { return {}; }
-  std::optional<std::filesystem::path> pick_save(const platform::SaveRequest&) override { return std::nullopt; }
-  std::vector<std::string> texts;
-
- private:
-  std::function<void()> meanwhile_;
-};
-
 TEST_F(EditCommandsTest, ACommentUndoneWhileTheQuestionWasOpenIsNotDeleted) {
   run({pin_end()});
   const datasource::Boat& boat = loaded().document.boats[0];
   const std::size_t index = boat.annotations.size() - 1;
   const action::DeleteComment remove{"NOR7", "Pin end favoured", boat.annotations[index].key, 0, index, kPinEndTime};
-  auto dialogs = std::make_unique<ChangingDialogs>([&] { undo_or_redo(app(), false); });
-  ChangingDialogs& seen = *dialogs;
+  auto dialogs = std::make_unique<testing::ChangingDialogs>([&] { undo_or_redo(app(), false); });
+  testing::ChangingDialogs& seen = *dialogs;
   app().dialogs = std::move(dialogs);
 
   const std::string log = run({remove});
@@ -236,6 +188,27 @@ TEST_F(EditCommandsTest, ACommentUndoneWhileTheQuestionWasOpenIsNotDeleted) {
   EXPECT_EQ(body(), loaded_body_);
   EXPECT_EQ(document().history.cursor, 0u);
   EXPECT_EQ(document().history.entries.size(), 1u);
+}
+
+TEST_F(EditCommandsTest, TheFormOpensOnceAndARefusedCommentComesBackInIt) {
+  DocumentWindow& window = app().windows.at(*app().main_window);
+  EXPECT_EQ(run({action::BeginComment{kPinEndTime + 0.6}}), "");
+  ASSERT_TRUE(window.comment_draft);
+  EXPECT_EQ(window.comment_draft->time, kPinEndTime);  // on a whole second
+  EXPECT_EQ(window.comment_draft->text, "");
+  window.comment_draft->text = "Typed";
+  run({action::BeginComment{}});
+  EXPECT_EQ(window.comment_draft->text, "Typed");
+
+  // Submitted while an export holds the document: refused, and the text is back in the form.
+  window.comment_draft.reset();
+  auto share = document().model.analysis.document;
+  run({action::AddComment{"Layline", "NOR7", kPinEndTime + 60}});
+  ASSERT_TRUE(window.comment_draft);
+  EXPECT_EQ(window.comment_draft->text, "Layline");
+  EXPECT_EQ(window.comment_draft->time, kPinEndTime + 60);
+  EXPECT_EQ(last_box().title, "Add Comment");
+  EXPECT_EQ(body(), loaded_body_);
 }
 
 }  // namespace

@@ -312,15 +312,15 @@ TEST_F(WorkerRepliesTest, PhotoExportReplies) {
   DocumentWindow& main = run.app().windows.at(*run.app().main_window);
   // Running: progress repaints, nothing else.
   auto running = base::make_channel<PhotoExportReply>(1);
-  run.app().photo_export_rx = running.receiver;
+  run.app().photo_export = PhotoExportRunning{running.receiver, "Photos", present::ExportProgress::create(1), 1, nullptr};
   main.needs_repaint = false;
   take_photo_export_reply(run.app());
   EXPECT_TRUE(main.needs_repaint);
-  EXPECT_TRUE(run.app().photo_export_rx);
+  EXPECT_TRUE(run.app().photo_export);
   // The thread ended without a reply.
   running.sender.reset();
   take_photo_export_reply(run.app());
-  EXPECT_FALSE(run.app().photo_export_rx);
+  EXPECT_FALSE(run.app().photo_export);
   ASSERT_TRUE(run.app().photo_export_status);
   EXPECT_EQ(std::get<std::string>(*run.app().photo_export_status), "The photo export stopped unexpectedly.");
   // An error, then a summary.
@@ -328,13 +328,13 @@ TEST_F(WorkerRepliesTest, PhotoExportReplies) {
        {PhotoExportReply{std::string("no photos")}, PhotoExportReply{PhotoExportSummary{"/out", 4, 1}}}) {
     auto channel = base::make_channel<PhotoExportReply>(1);
     ASSERT_TRUE(channel.sender.send(reply));
-    run.app().photo_export_rx = channel.receiver;
+    run.app().photo_export = PhotoExportRunning{channel.receiver, "Photos", present::ExportProgress::create(0), 5, nullptr};
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     take_photo_export_reply(run.app());
     const std::string out = ::testing::internal::GetCapturedStdout();
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(run.app().photo_export_rx);
+    EXPECT_FALSE(run.app().photo_export);
     if (std::holds_alternative<std::string>(reply)) {
       EXPECT_EQ(err, "[tavio] photo export failed: no photos\n");
       EXPECT_EQ(out, "");

@@ -1,0 +1,41 @@
+#include "tavio/app/chrome/control_places.h"
+
+#include <imgui_internal.h>
+
+#include <map>
+
+namespace tavio {
+namespace {
+
+struct Place {
+  ControlRect rect;
+  int frame = 0;
+};
+
+// Only the UI thread draws, so the places need no lock.
+std::map<ImGuiContext*, std::map<std::string, Place, std::less<>>>& places() {
+  static std::map<ImGuiContext*, std::map<std::string, Place, std::less<>>> all;
+  return all;
+}
+
+}  // namespace
+
+void record_control(std::string_view name) {
+  ImGuiContext* context = ImGui::GetCurrentContext();
+  if (context == nullptr) return;
+  auto& named = places()[context];
+  auto found = named.find(name);
+  if (found == named.end()) found = named.emplace(std::string(name), Place{}).first;
+  found->second = {last_item_rect(), context->FrameCount};
+}
+
+std::optional<ControlRect> control_place(ImGuiContext* context, std::string_view name) {
+  const auto in_context = places().find(context);
+  if (in_context == places().end()) return std::nullopt;
+  const auto found = in_context->second.find(name);
+  // The latest pass has ended, so its frame count is the context's.
+  if (found == in_context->second.end() || found->second.frame < context->FrameCount) return std::nullopt;
+  return found->second.rect;
+}
+
+}  // namespace tavio

@@ -1,0 +1,13 @@
+#include "tavio/app/commands/help_actions.h"
+
+#include "tavio/app/app.h"
+
+namespace tavio {
+
+void execute(ActionContext& context, action::ShowAbout&) { context.app.show_about(*context.app.dialogs); }
+
+void execute(ActionContext& context, action::CheckForUpdates&) {
+  context.app.check_for_updates(*context.app.dialogs);
+}
+
+}  // namespace tavio

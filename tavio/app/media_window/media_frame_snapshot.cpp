@@ -1,0 +1,58 @@
+#include "tavio/app/media_window/media_frame_snapshot.h"
+
+#include "base/time/zones.h"
+#include "tavio/app/app.h"
+
+namespace tavio {
+
+present::OptionalColumnFlags column_flags(const MediaColumns& columns) {
+  return {columns.format, columns.file_time, columns.offset, columns.event_time, columns.duration, columns.status};
+}
+
+MediaColumns media_columns_from_flags(const present::OptionalColumnFlags& flags) {
+  return MediaColumns{flags[0], flags[1], flags[2], flags[3], flags[4], flags[5]};
+}
+
+MediaFrameSnapshot build_media_frame_snapshot(const MediaSnapshotInputs& inputs,
+                                              std::optional<MediaWindowTarget>& target) {
+  MediaFrameSnapshot snapshot;
+  snapshot.visible_columns = present::visible_media_columns(column_flags(inputs.columns));
+  snapshot.import_owner = inputs.import_owner;
+  snapshot.import = inputs.import;
+  snapshot.document_open = inputs.document != nullptr;
+  if (!inputs.document) {
+    snapshot.title = "No document open";
+  } else {
+    const datasource::Document& document = inputs.document->document;
+    const std::vector<datasource::MediaGroup>& groups = document.media_groups;
+    if (document.event_timezone && base::is_known_time_zone(*document.event_timezone)) {
+      snapshot.event_zone = *document.event_timezone;
+    }
+    snapshot.group_labels = media_group_labels(groups);
+    snapshot.shown_group = shown_group_position(groups, target);
+    if (!snapshot.shown_group) {
+      snapshot.title = "No media groups";
+    } else {
+      const datasource::MediaGroup& group = groups[*snapshot.shown_group];
+      snapshot.title = snapshot.group_labels[*snapshot.shown_group];
+      snapshot.shown_reference = GroupReference{group.key, group.name};
+      static const datasource::RelinkMap kNoRelinks;
+      std::vector<MediaTableRow> rows = build_media_table_rows(
+          group, inputs.document->folder, inputs.relinks ? *inputs.relinks : kNoRelinks, document.event_timezone);
+      const std::vector<present::MediaRow> plain = collect_media_rows(rows);
+      snapshot.span = present::media_rows_time_span(plain);
+      for (std::size_t i : present::sorted_row_order(plain, inputs.sort)) {
+        snapshot.row_files.push_back(rows[i].file);
+        snapshot.rows.push_back(std::move(rows[i]));
+      }
+    }
+  }
+  // A window whose group went away shows the first group from now on.
+  target = snapshot.shown_reference;
+  const std::optional<std::string> label =
+      snapshot.shown_group ? std::optional<std::string>(snapshot.title) : std::nullopt;
+  snapshot.drop = present::media_drop_answer(snapshot.document_open, label, inputs.import_owner);
+  return snapshot;
+}
+
+}  // namespace tavio
