@@ -10,33 +10,31 @@ EntityIndex::EntityIndex(const base::json::JsonArray& list) {
     // A value that is not an object has neither member, as `asset_identity` reads it.
     EntityAddress identity = asset_identity(list[i], i);
     if (identity.key) {
-      add(keyed_[std::move(*identity.key)], i);
+      add(keyed_, std::move(*identity.key), i);
     } else if (identity.name) {
-      add(named_[std::move(*identity.name)], i);
+      add(named_, std::move(*identity.name), i);
+    } else if (nameless_) {
+      nameless_->unique = false;
     } else {
-      add(nameless_, i);
+      nameless_ = Found{i, true};
     }
   }
 }
 
-void EntityIndex::add(std::optional<Found>& found, size_t index) {
-  if (found) {
-    found->unique = false;
-  } else {
-    found = Found{index, true};
-  }
+void EntityIndex::add(std::unordered_map<std::string, Found>& map, std::string text, size_t index) {
+  const auto [it, fresh] = map.try_emplace(std::move(text), Found{index, true});
+  if (!fresh) it->second.unique = false;
 }
 
 std::optional<size_t> EntityIndex::find_unique(const EntityAddress& address) const {
-  const std::optional<Found>* found = &nameless_;
+  const Found* found = nameless_ ? &*nameless_ : nullptr;
   if (address.key || address.name) {
     const auto& map = address.key ? keyed_ : named_;
     const auto it = map.find(address.key ? *address.key : *address.name);
-    if (it == map.end()) return std::nullopt;
-    found = &it->second;
+    found = it == map.end() ? nullptr : &it->second;
   }
-  if (!*found || !(*found)->unique) return std::nullopt;
-  return (*found)->first;
+  if (found == nullptr || !found->unique) return std::nullopt;
+  return found->first;
 }
 
 BodyIndex::BodyIndex(const LoadedDocument& doc) {

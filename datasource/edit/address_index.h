@@ -29,10 +29,10 @@ class EntityIndex {
     size_t first = 0;
     bool unique = true;
   };
-  static void add(std::optional<Found>& found, size_t index);
+  static void add(std::unordered_map<std::string, Found>& map, std::string text, size_t index);
 
-  std::unordered_map<std::string, std::optional<Found>> keyed_;
-  std::unordered_map<std::string, std::optional<Found>> named_;  // entities without a key
+  std::unordered_map<std::string, Found> keyed_;
+  std::unordered_map<std::string, Found> named_;  // entities without a key
   std::optional<Found> nameless_;  // without key or name, and values that are not objects
 };
 
