@@ -9,6 +9,5 @@ void media_offset_control(App&, const GuiText&, platform::WindowId, std::vector<
 void metrics_editor_window(App&, const GuiText&, platform::WindowId, std::vector<Action>&) {}
 
 void export_dialog_panel(App&, const GuiText&, bool) {}
-void start_export_request(App&) {}
 
 }  // namespace tavio
