@@ -8,14 +8,12 @@ void window_options_bar(WindowPassInputs&, const GuiText&, const std::function<v
 
 bool metrics_editor_open(const App&, platform::WindowId) { return false; }
 bool add_comment_open(const App&, platform::WindowId) { return false; }
-bool export_dialog_open(const App&) { return false; }
 bool photo_export_summary_open(const App&) { return false; }
 
 void media_offset_control(App&, const GuiText&, platform::WindowId, std::vector<Action>&) {}
 void metrics_editor_window(App&, const GuiText&, platform::WindowId, std::vector<Action>&) {}
 void add_comment_panel(App&, const GuiText&, platform::WindowId, std::vector<Action>&) {}
 
-void export_dialog_panel(App&, const GuiText&, bool) {}
 bool photo_export_summary_panel(App&, const GuiText&) { return false; }
 void clear_photo_export_summary(App&) {}
 
