@@ -135,6 +135,7 @@ void add_metric_section(ExportDialogState& state) {
     }
   }
   ImGui::EndChild();
+  note_item("export-add-metric");
   if (picked) state.overlay_metrics.push_back(std::move(*picked));
 
   if (!state.overlay_boats.empty()) {

@@ -17,10 +17,13 @@
 
 #include <fmt/format.h>
 
+#include "base/time/zones.h"
 #include "media-ffmpeg/tests/fixtures.h"
 #include "present/export/clip_planning.h"
 #include "present/export/export_dialog_texts.h"
 #include "tavio/app/app.h"
+#include "tavio/app/export/photo_export_launch.h"
+#include "tavio/app/playback.h"
 #include "tavio/app/panes/pane_widgets.h"
 #include "tavio/app/tests/support/headless_app.h"
 #include "tavio/app/worker_replies.h"
@@ -30,6 +33,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+constexpr double kPhotoTime = 1718448800.0;  // IMG_0815.JPG of the onboard group is on screen
 
 std::string run_for_output(const std::string& command) {
   std::string out;
@@ -108,6 +113,11 @@ class ExportDialogApp : public ::testing::Test {
     }
     return std::nullopt;
   }
+  std::string drawn() const {
+    std::string labels;
+    for (const TracedItem& item : trace_.items) labels += fmt::format("[{} {:.0f},{:.0f}] ", item.label, item.min.y, item.max.y);
+    return labels;
+  }
   // Scrolls the dialog's body until the control shows in it; false when it never shows.
   bool reveal(const std::string& label) {
     for (int i = 0; i < 60; ++i) {
@@ -118,7 +128,13 @@ class ExportDialogApp : public ::testing::Test {
       if (!body) return true;
       const float middle = (found->min.y + found->max.y) / 2;
       if (middle > body->min.y + 4 && middle < body->max.y - 4) return true;
-      pass({platform::PointerMoved{(body->min.x + body->max.x) / 2, (body->min.y + body->max.y) / 2},
+      // The wheel turns over the body but not over the metric picker, which scrolls itself.
+      float y = (body->min.y + body->max.y) / 2;
+      if (const auto picker = item("export-add-metric"); picker && y > picker->min.y - 4 && y < picker->max.y + 4) {
+        y = picker->min.y - body->min.y > body->max.y - picker->max.y ? (body->min.y + picker->min.y) / 2
+                                                                       : (picker->max.y + body->max.y) / 2;
+      }
+      pass({platform::PointerMoved{(body->min.x + body->max.x) / 2, y},
             platform::WheelTurned{0, middle >= body->max.y - 4 ? -1.0f : 1.0f}});
     }
     return false;
@@ -133,7 +149,7 @@ class ExportDialogApp : public ::testing::Test {
   // not drawn.
   void click_in_body(const std::string& label) {
     if (!reveal(label)) {
-      ADD_FAILURE() << "no control " << label;
+      ADD_FAILURE() << "no control " << label << " among " << drawn();
       return;
     }
     click(label);
@@ -299,6 +315,35 @@ TEST_F(ExportDialogApp, MetricRowsReorderByDragAndRemove) {
   ASSERT_EQ(labels().size(), 1u);
   pass();
   EXPECT_TRUE(item("pick:SOG  (added)"));
+}
+
+TEST_F(ExportDialogApp, ThePhotoAtThePlayheadOpensThePhotoDialogAndItsExportStarts) {
+  seek_playback(app(), kPhotoTime);
+  act(action::ExportPhoto{key_});
+  ASSERT_TRUE(app().export_dialog);
+  pass();
+  EXPECT_TRUE(item("Export photo"));
+  EXPECT_TRUE(item("JPEG, with the metrics overlay baked in"));
+  EXPECT_TRUE(item("Downscale"));
+  EXPECT_FALSE(item("Time range"));
+
+  const std::optional<present::MediaSpan> photo = find_photo_at_playhead(app(), key_);
+  ASSERT_TRUE(photo);
+  const fs::path chosen = fresh_folder("export-dialog-photo") / "mark.jpg";
+  run_->dialogs().push(std::vector<fs::path>{chosen});
+  click("Export…");
+  EXPECT_FALSE(app().export_dialog);
+  ASSERT_TRUE(app().photo_export);
+  EXPECT_TRUE(app().exports_popup_open);
+  const auto records = run_->dialogs().records();
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records.back().kind, platform::ScriptedDialogs::Record::Kind::Save);
+  EXPECT_EQ(records.back().text,
+            "IMG_0815 " + base::format_file_stamp_in_zone(photo->start, std::string("Europe/Berlin")) + ".jpg");
+  ::testing::internal::CaptureStdout();
+  EXPECT_TRUE(run_->turn_until([](App& a) { return !a.photo_export; }, std::chrono::seconds(120)));
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(fs::exists(chosen));
 }
 
 TEST_F(ExportDialogApp, ManeuverClipsAreReservedNumberedAndWritten) {
