@@ -42,7 +42,8 @@ void metric_row(ExportDialogState& state, const GuiText& text, std::size_t i, pr
     for (const float dy : {-4.0f, 0.0f, 4.0f}) list->AddCircleFilled(ImVec2(min.x + x, middle + dy), 1.0f, IM_COL32(130, 130, 130, 255));
   }
 
-  ImGui::InvisibleButton("export-metric-drag", ImVec2(max.x - min.x, kRowHeight));
+  // The row gives way to its "×" button: a press over the button is the button's.
+  ImGui::InvisibleButton("export-metric-drag", ImVec2(max.x - min.x, kRowHeight), ImGuiButtonFlags_AllowItemOverlap);
   ImGui::SetItemAllowOverlap();
   note_item("metric-row:" + metric.label);
   if (ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left)) {

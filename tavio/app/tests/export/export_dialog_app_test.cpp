@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <thread>
 
 #include <fmt/format.h>
@@ -284,12 +285,14 @@ TEST_F(ExportDialogApp, MetricRowsReorderByDragAndRemove) {
   };
   const std::vector<std::string> before = labels();
   ASSERT_GE(before.size(), 3u);
+  ASSERT_TRUE(reveal("metric-row:" + before[2]));
   const TracedItem first = *item("metric-row:" + before[0]);
   const TracedItem third = *item("metric-row:" + before[2]);
   const float y0 = (first.min.y + first.max.y) / 2;
   const float y2 = (third.min.y + third.max.y) / 2;
   pass({platform::PointerMoved{first.min.x + 60, y0}});
   pass({platform::PointerButton{0, true}});
+  ASSERT_TRUE(app().export_dialog) << "pressed " << drawn();
   for (float y = y0; y <= y2; y += 4) {
     pass({platform::PointerMoved{first.min.x + 60, y}});
   }
@@ -360,19 +363,30 @@ TEST_F(ExportDialogApp, ManeuverClipsAreReservedNumberedAndWritten) {
   EXPECT_EQ(state.clip_before, 20);
   EXPECT_EQ(state.clip_after, 10);
 
-  // What the timeline's maneuvers and the footage give, counted here on their own.
+  // What the timeline's maneuvers and the group's spans give, counted here on their own: a clip
+  // is clamped to the group's footage and must meet one of its spans.
   const present::TimelineModel& timeline = app().document->model.timeline;
-  const double foot_lo = span_.start;
-  const double foot_hi = span_.start + span_.duration;
+  std::vector<std::pair<double, double>> spans;
+  double foot_lo = std::numeric_limits<double>::max(), foot_hi = -foot_lo;
+  for (const present::MediaGroupPlan& plan : app().document->model.plans) {
+    if (plan.key != key_) continue;
+    for (const present::MediaSpan& span : plan.spans) {
+      spans.emplace_back(span.start, span.start + span.duration);
+      foot_lo = std::min(foot_lo, span.start);
+      foot_hi = std::max(foot_hi, span.start + span.duration);
+    }
+  }
+  const present::TimeRange whole{timeline.data_span.lo, timeline.data_span.hi};
   std::vector<std::pair<double, double>> expected;
   std::uint64_t in_range = 0;
   for (const present::TimelineEvent& event : timeline.maneuvers) {
     if (event.kind == present::TimelineEventKind::Comment) continue;
-    if (event.time < timeline.data_span.lo || event.time > timeline.data_span.hi) continue;
+    if (event.time < whole.start || event.time > whole.end) continue;
     ++in_range;
     const double lo = std::max(event.time - 20, foot_lo);
     const double hi = std::min(event.time + 10, foot_hi);
-    if (hi > lo) expected.emplace_back(lo, hi);
+    const bool met = std::any_of(spans.begin(), spans.end(), [&](const auto& s) { return s.first < hi && lo < s.second; });
+    if (hi > lo && met) expected.emplace_back(lo, hi);
   }
   ASSERT_FALSE(expected.empty()) << "the sample's footage holds no maneuver";
   const present::ClipPlan& plan = present::chosen_clip_plan(state);
@@ -412,23 +426,20 @@ TEST_F(ExportDialogApp, ManeuverClipsAreReservedNumberedAndWritten) {
   EXPECT_EQ(fs::file_size(folder / first_name), 5u);  // the file that was there is kept
   for (const present::ExportJob& job : queue.jobs()) EXPECT_TRUE(fs::exists(job.output)) << job.output;
 
-  // The last clip is cancelled before it starts: its empty reservation goes.
-  const present::ExportJob& last = queue.jobs().back();
-  const fs::path cancelled = last.output;
-  const std::uint64_t cancelled_id = last.id;
-  if (clips.size() > 1) {
-    queue.cancel(cancelled_id);
-  }
+  // The last clip is cancelled before it starts: its job and its empty reservation go.
+  ASSERT_GE(clips.size(), 2u);
+  const fs::path cancelled = queue.jobs().back().output;
+  queue.cancel(queue.jobs().back().id);
+  EXPECT_EQ(queue.jobs().size(), clips.size() - 1);
+  EXPECT_FALSE(fs::exists(cancelled)) << cancelled;
+  EXPECT_EQ(fs::file_size(folder / first_name), 5u);
+
   ::testing::internal::CaptureStdout();
   ASSERT_TRUE(run_jobs(20min));
   ::testing::internal::GetCapturedStdout();
-  for (std::size_t i = 0; i < clips.size(); ++i) {
+  ASSERT_EQ(queue.jobs().size(), clips.size() - 1);
+  for (std::size_t i = 0; i < queue.jobs().size(); ++i) {
     const present::ExportJob& job = queue.jobs()[i];
-    if (clips.size() > 1 && job.id == cancelled_id) {
-      EXPECT_EQ(job.state.kind, present::ExportJobState::Kind::Cancelled);
-      EXPECT_FALSE(fs::exists(cancelled));
-      continue;
-    }
     ASSERT_EQ(job.state.kind, present::ExportJobState::Kind::Done) << job.state.debug_text();
     const double planned = clips[i].clip_end - clips[i].clip_start;
     const double duration = std::stod(probe_value(job.output, "format=duration"));
