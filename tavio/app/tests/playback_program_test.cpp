@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <future>
 #include <optional>
 #include <string>
 
@@ -59,7 +58,7 @@ StartedAt run_from(const fs::path& dir, const std::string& start) {
   StartedAt result;
   // Long enough for the decoders to start on a loaded machine; the playhead stays where it
   // started, since nothing presses play.
-  result.run = testing::run_tavio({"--offscreen", "--start", start, "--secs", "6", "--capture", "shot",
+  result.run = testing::run_tavio({"--offscreen", "--start", start, "--secs", "8", "--capture", "shot",
                                    "--capture-dir", dir.string(), "samples/race.tvd3"},
                                   dir, {"ORVAN_TAVIO_STATE_DIR=" + (dir / "state").string()}, {}, kSource);
   if (fs::exists(dir / "shot.ppm")) result.shot = testing::read_ppm(dir / "shot.ppm");
@@ -69,11 +68,10 @@ StartedAt run_from(const fs::path& dir, const std::string& start) {
 TEST(PlaybackProgramTest, EachStartShowsTheOnboardFrameOfItsInstant) {
   const fs::path dir = fs::temp_directory_path() / ("tavio-playback-program-" + std::to_string(::getpid()));
   fs::remove_all(dir);
-  // Two starts ten seconds apart inside the onboard clip, run side by side.
+  // Two starts ten seconds apart inside the onboard clip, one after the other (side by side
+  // they would slow each other's decoders on a small machine).
   const double first_start = 1718447885.0;  // 2024-06-15T10:38:05Z
-  auto first = std::async(std::launch::async, run_from, dir / "a", "2024-06-15T10:38:05Z");
-  auto second = std::async(std::launch::async, run_from, dir / "b", "2024-06-15T10:38:15Z");
-  const StartedAt runs[] = {first.get(), second.get()};
+  const StartedAt runs[] = {run_from(dir / "a", "2024-06-15T10:38:05Z"), run_from(dir / "b", "2024-06-15T10:38:15Z")};
 
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
