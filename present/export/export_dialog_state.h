@@ -31,8 +31,8 @@ struct QualityChoice {
   bool custom = false;
   std::uint64_t preset = 1;
 
-  static QualityChoice preset_at(std::uint64_t index) { return {false, index}; }
-  static QualityChoice custom_rate() { return {true, 0}; }
+  static constexpr QualityChoice preset_at(std::uint64_t index) { return {false, index}; }
+  static constexpr QualityChoice custom_rate() { return {true, 0}; }
   bool operator==(const QualityChoice&) const = default;
 };
 
@@ -44,8 +44,8 @@ struct AspectMode {
   std::uint32_t ratio_w = 16;
   std::uint32_t ratio_h = 9;
 
-  static AspectMode group_shape() { return {false, 16, 9}; }
-  static AspectMode ratio(std::uint32_t w, std::uint32_t h) { return {true, w, h}; }
+  static constexpr AspectMode group_shape() { return {false, 16, 9}; }
+  static constexpr AspectMode ratio(std::uint32_t w, std::uint32_t h) { return {true, w, h}; }
   bool operator==(const AspectMode&) const = default;
 };
 

@@ -122,7 +122,7 @@ class App final : public platform::LoopHandler {
   std::unique_ptr<ExportQueuePort> exports;
   // The export dialog while one is open, and what a window's pass asked the launch for.
   std::optional<ExportDialogSlot> export_dialog;
-  std::optional<PendingExportRequest> export_request;
+  std::optional<PendingExportRequest> pending_export;
   // The system is kept from sleeping while exports exist (made at the first need).
   std::unique_ptr<platform::SleepInhibitor> sleep_inhibitor;
   bool keep_awake = false;

@@ -3,10 +3,7 @@
 namespace tavio {
 
 bool metrics_editor_open(const App&, platform::WindowId) { return false; }
-bool export_dialog_open(const App&) { return false; }
 
 void metrics_editor_window(App&, const GuiText&, platform::WindowId, std::vector<Action>&) {}
-
-void export_dialog_panel(App&, const GuiText&, bool) {}
 
 }  // namespace tavio

@@ -161,7 +161,7 @@ void start_export_request(App& app, const std::string& key, ExportRequest reques
 }
 
 void start_export_request(App& app) {
-  std::optional<PendingExportRequest> pending = std::exchange(app.export_request, std::nullopt);
+  std::optional<PendingExportRequest> pending = std::exchange(app.pending_export, std::nullopt);
   if (pending) start_export_request(app, pending->key, std::move(pending->request));
 }
 

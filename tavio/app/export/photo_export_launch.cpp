@@ -140,6 +140,7 @@ void start_photo_export(App& app, const std::string& key, present::PhotoExportSe
   base::log("tavio", "photo export started: {}", label);
   app.photo_export = PhotoExportRunning{std::move(channel.receiver), std::move(label), std::move(progress), count,
                                         std::move(temporaries)};
+  app.exports_popup_open = true;
   request_repaint_all(app);
 }
 

@@ -108,6 +108,7 @@ TEST_F(PhotoExportApp, ThePhotoAtThePlayheadIsSavedWhereTheDialogSaysStampedInTh
   EXPECT_NE(logged.find("[tavio] photo export started: Onboard camera\n"), std::string::npos) << logged;
   EXPECT_NE(logged.find("[tavio] photo export: one is already running; ignoring the new one\n"), std::string::npos);
   ASSERT_TRUE(app().photo_export);
+  EXPECT_TRUE(app().exports_popup_open);  // a started export shows the exports popup
   EXPECT_EQ(app().photo_export->label, "Onboard camera");
   EXPECT_EQ(app().photo_export->photo_count, 1u);
   EXPECT_EQ(app().photo_export->progress->total_frames(), 1u);
@@ -148,6 +149,7 @@ TEST_F(PhotoExportApp, NothingStartsWithoutAPhotoAtThePlayheadOrAnAnswer) {
   start_photo_export(app(), "MediaGroup_gone", settings(), true);
   EXPECT_FALSE(app().photo_export);
   EXPECT_EQ(run_->dialogs().records().size(), 1u);
+  EXPECT_FALSE(app().exports_popup_open);
 
   ::testing::internal::CaptureStderr();
   request_photo_export(app(), std::nullopt, "MediaGroup_gone", PhotoExportMode::AllPhotos);
