@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/quiet_stdout.h"
 #include "tavio/app/app.h"
 #include "tavio/app/commands/document_open.h"
 #include "tavio/app/tests/support/app_driver.h"
@@ -31,24 +32,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Sends the exit report to /dev/null while the application runs.
-class QuietStdout {
- public:
-  QuietStdout() : saved_(dup(STDOUT_FILENO)) {
-    std::fflush(stdout);
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    dup2(null, STDOUT_FILENO);
-    close(null);
-  }
-  ~QuietStdout() {
-    std::fflush(stdout);
-    dup2(saved_, STDOUT_FILENO);
-    close(saved_);
-  }
-
- private:
-  int saved_;
-};
+using bench_support::QuietStdout;
 
 void startup_to_first_frame(benchmark::State& state, bool headless) {
   // What the runs save stays out of the user's own "state.json".

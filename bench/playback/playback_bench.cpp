@@ -7,8 +7,6 @@
 // it, cached in the temporary folder).
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +20,7 @@
 
 #include "bench/support/child_run.h"
 #include "media-ffmpeg/tests/fixtures.h"
+#include "bench/support/quiet_stdout.h"
 #include "tavio/app/app.h"
 #include "tavio/app/commands/action_queue.h"
 #include "tavio/app/commands/document_open.h"
@@ -74,24 +73,7 @@ std::optional<Race1080> race_with_1080p_clip() {
   return race;
 }
 
-// Sends the exit report to /dev/null while the application runs.
-class QuietStdout {
- public:
-  QuietStdout() : saved_(dup(STDOUT_FILENO)) {
-    std::fflush(stdout);
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    dup2(null, STDOUT_FILENO);
-    close(null);
-  }
-  ~QuietStdout() {
-    std::fflush(stdout);
-    dup2(saved_, STDOUT_FILENO);
-    close(saved_);
-  }
-
- private:
-  int saved_;
-};
+using bench_support::QuietStdout;
 
 const PlaybackSession* onboard_session(const App& app) {
   if (!app.document) return nullptr;

@@ -56,11 +56,15 @@ struct StartedAt {
 StartedAt run_from(const fs::path& dir, const std::string& start) {
   fs::create_directories(dir);
   StartedAt result;
-  // Long enough for the decoders to start on a loaded machine; the playhead stays where it
-  // started, since nothing presses play.
-  result.run = testing::run_tavio({"--offscreen", "--start", start, "--secs", "8", "--capture", "shot",
-                                   "--capture-dir", dir.string(), "samples/race.tvd3"},
-                                  dir, {"ORVAN_TAVIO_STATE_DIR=" + (dir / "state").string()}, {}, kSource);
+  // The playhead stays where it started, since nothing presses play. A machine busy enough to
+  // keep the decoders from starting within the first run's seconds gets one longer run: what is
+  // checked is which frame is shown, not how soon.
+  for (const char* seconds : {"8", "20"}) {
+    result.run = testing::run_tavio({"--offscreen", "--start", start, "--secs", seconds, "--capture", "shot",
+                                     "--capture-dir", dir.string(), "samples/race.tvd3"},
+                                    dir, {"ORVAN_TAVIO_STATE_DIR=" + (dir / "state").string()}, {}, kSource);
+    if (result.run.out.find("\n  Onboard camera: presented=0 ") == std::string::npos) break;
+  }
   if (fs::exists(dir / "shot.ppm")) result.shot = testing::read_ppm(dir / "shot.ppm");
   return result;
 }
