@@ -2,11 +2,9 @@
 
 namespace tavio {
 
-bool metrics_editor_open(const App&, platform::WindowId) { return false; }
 bool export_dialog_open(const App&) { return false; }
 
 void media_offset_control(App&, const GuiText&, platform::WindowId, std::vector<Action>&) {}
-void metrics_editor_window(App&, const GuiText&, platform::WindowId, std::vector<Action>&) {}
 
 void export_dialog_panel(App&, const GuiText&, bool) {}
 void start_export_request(App&) {}
