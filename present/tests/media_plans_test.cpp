@@ -1,4 +1,5 @@
 #include "present/media/media_plans.h"
+#include "present/media/shifted_plans.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,46 @@ TEST_F(MediaPlansTest, MissingFileWithStartGivesAnUnresolvedBand) {
   EXPECT_EQ(playable_media_refs(p.plans), (std::vector<MediaRef>{{"C", "Cam"}}));
   EXPECT_TRUE(unplaced_media_keys(playable_media_refs(p.plans), {"C"}).empty());
   EXPECT_EQ(unplaced_media_keys(playable_media_refs(p.plans), {"X"}), (std::vector<std::string>{"C"}));
+}
+
+
+// A nudge applied to built plans gives the plans of the nudged document: the listed files
+// move (spans, photos, missing files with a start, sound), the others stay, lists keep their
+// start order with ties in document order.
+TEST_F(MediaPlansTest, ShiftingPlannedAssetsMatchesTheNudgedDocument) {
+  for (const char* name : {"a.mp4", "b.mp4", "c.mp4", "photo.jpg", "song.wav"}) folder_.write(name);
+  Document d;
+  d.media_groups = {group("Cam", "C",
+                          {asset("a.mp4", "Video", T0 + 100, 60.0), asset("b.mp4", "Video", T0 + 130, 10.0),
+                           asset("photo.jpg", "Image", T0 + 50), asset("gone.mp4", "Video", T0 + 10, 5.0),
+                           asset("gone2.mp4", "Video", T0 + 20, 5.0), asset("nostart.wav", "Audio", std::nullopt),
+                           asset("song.wav", "Audio", T0 + 300, 20.0), asset("c.mp4", "Video", T0 + 200, 5.0)})};
+  datasource::MediaTrack sound;
+  sound.type = "Audio";
+  d.media_groups[0].assets[0].media_info = datasource::MediaInfo{{sound}};
+  const std::vector<std::size_t> moved{0, 2, 3, 5, 6};
+  const MediaPlans before = plan(d);
+
+  // +30 makes a.mp4's start equal b.mp4's: the document's order decides.
+  for (const double seconds : {60.0, -95.0, 30.0}) {
+    SCOPED_TRACE(seconds);
+    Document nudged = d;
+    for (std::size_t a : moved) nudged.media_groups[0].assets[a].time_offset_seconds += seconds;
+    const MediaPlans expected = plan(nudged);
+
+    MediaGroupPlan shifted = before.plans.at(0);
+    shift_plan_assets(shifted, moved, seconds);
+    EXPECT_EQ(shifted, expected.plans.at(0));
+    ASSERT_EQ(before.audio_groups.size(), 1u);
+    AudioGroupPlan audible = before.audio_groups[0];
+    shift_audio_files(audible, moved, seconds);
+    EXPECT_EQ(audible, expected.audio_groups.at(0));
+    EXPECT_EQ(coverage_band_of(shifted), coverage_band_of(expected.plans.at(0)));
+  }
+  // Nothing listed, nothing moves.
+  MediaGroupPlan untouched = before.plans.at(0);
+  shift_plan_assets(untouched, {}, 60);
+  EXPECT_EQ(untouched, before.plans.at(0));
 }
 
 }  // namespace

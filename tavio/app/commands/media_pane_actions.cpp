@@ -12,8 +12,8 @@
 #include "tavio/app/app.h"
 #include "tavio/app/commands/edit_gate.h"
 #include "tavio/app/commands/edit_refresh.h"
-#include "tavio/app/commands/media_changes.h"
 #include "tavio/app/playback.h"
+#include "tavio/app/playback_sources.h"
 #include "tavio/app/window_bookkeeping.h"
 #include "tavio/state/storage.h"
 #include "tavio/telemetry/telemetry.h"
@@ -169,16 +169,15 @@ void execute(ActionContext& context, action::NudgeMediaOffset& nudge) {
     base::log("tavio", "offset failed: {}", applied.error());
     return;
   }
-  if (!std::holds_alternative<datasource::EditEffect::OffsetsShifted>(applied->kind)) {
+  const auto* shifted = std::get_if<datasource::EditEffect::OffsetsShifted>(&applied->kind);
+  if (shifted == nullptr) {
     base::log("tavio", "offset: the applied edit did not move a media group");
     return;
   }
   document.history.push_coalesced(std::move(*entry), context.loop.now());
   telemetry::add_breadcrumb("document", "user", telemetry::BreadcrumbLevel::Info, "media-offset",
                             {{"by", base::json::JsonValue(nudge.delta_secs)}});
-  // The group's playing sources are re-planned from the document (a rebuild of only the moved
-  // sources would be lighter).
-  apply_media_changes(app);
+  rebuild_playback_sources(app, *key, nudge.delta_secs, shifted->assets);
   refresh_after_edit(app);
 }
 

@@ -15,6 +15,7 @@
 #include "tavio/app/commands/media_refusals.h"
 #include "tavio/app/media_file_lookup.h"
 #include "tavio/app/media_window/media_confirmations.h"
+#include "tavio/app/media_window/media_windows.h"
 #include "tavio/app/window_bookkeeping.h"
 #include "tavio/platform/message_boxes.h"
 
@@ -146,8 +147,7 @@ void execute(ActionContext& context, action::MoveMedia& move) {
     return;
   }
   if (!apply_requested_media_edit(app, context.window_id, kMoveMediaTitle, std::move(*entry))) return;
-  // The invoking media window follows the moved files to their destination group here, once
-  // media windows exist (they show one group and select files there).
+  follow_moved_media(app, context.window_id, move.destination, move.selection);
 }
 
 void execute(ActionContext& context, action::RemoveMediaGroup& remove) {
@@ -197,8 +197,8 @@ void execute(ActionContext& context, action::AddMediaGroup& add) {
     return;
   }
   if (!apply_requested_media_edit(app, context.window_id, kAddGroupTitle, std::move(*entry))) return;
-  // The media window that asked switches to the new, empty group here, once media windows
-  // exist, so that the user goes on to name it.
+  // The media window that asked shows the new, empty group, so that the user goes on to name it.
+  if (context.window_id) show_new_group(app, *context.window_id);
 }
 
 void execute(ActionContext& context, action::RenameMediaGroup& rename) {

@@ -1,5 +1,8 @@
 #include "tavio/app/commands/undo_actions.h"
 
+#include <algorithm>
+#include <optional>
+#include <string>
 #include <type_traits>
 #include <variant>
 
@@ -8,10 +11,22 @@
 #include "tavio/app/commands/edit_gate.h"
 #include "tavio/app/commands/edit_refresh.h"
 #include "tavio/app/commands/media_changes.h"
+#include "tavio/app/playback_sources.h"
 #include "tavio/telemetry/telemetry.h"
 
 namespace tavio {
 namespace {
+
+// The key of the session playing the document's media group `g`, if one does.
+std::optional<std::string> playing_group_key(const OpenDocument& document, std::size_t g) {
+  for (const present::MediaGroupPlan& plan : document.model.plans) {
+    if (plan.group_index != g) continue;
+    const bool playing = std::any_of(document.sessions.begin(), document.sessions.end(),
+                                     [&](const PlaybackSession& session) { return session.key == plan.key; });
+    if (playing) return plan.key;
+  }
+  return std::nullopt;
+}
 
 void refresh_for_effect(App& app, const datasource::EditEffect& effect) {
   std::visit(
@@ -19,10 +34,13 @@ void refresh_for_effect(App& app, const datasource::EditEffect& effect) {
         using Kind = std::decay_t<decltype(kind)>;
         if constexpr (std::is_same_v<Kind, datasource::EditEffect::Comments>) {
           refresh_timeline_comments(app, app.document->clock.now());
+        } else if constexpr (std::is_same_v<Kind, datasource::EditEffect::OffsetsShifted>) {
+          if (const std::optional<std::string> key = playing_group_key(*app.document, kind.group)) {
+            rebuild_playback_sources(app, *key, kind.delta, kind.assets);
+          }
         } else if constexpr (!std::is_same_v<Kind, datasource::EditEffect::Redraw>) {
-          // Shifted offsets, re-timed files and changed groups: the group plans and the
-          // sessions playing them are made again from the document, so undone times play at
-          // their old place.
+          // Re-timed files and changed groups: the group plans and the sessions playing them
+          // are made again from the document, so undone times play at their old place.
           apply_media_changes(app);
         }
       },

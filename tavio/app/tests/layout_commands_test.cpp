@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "present/layout/layout.h"
+#include "present/media/media_plans.h"
+#include "present/pipeline/shared_offsets.h"
 #include "tavio/app/commands/media_pane_actions.h"
 #include "tavio/app/commands/undo_history.h"
 #include "tavio/app/tests/support/breadcrumbs.h"
@@ -35,6 +37,13 @@ class LayoutCommandsTest : public testing::SampleEditTest {
     const PaneId pane = first_pane();
     run({action::SetPaneContent{PaneContent::media(key), pane}});
     return pane;
+  }
+  // The playback session of the group (the sample has one for each of its groups).
+  PlaybackSession& session_of(const std::string& key) {
+    const auto found = std::find_if(document().sessions.begin(), document().sessions.end(),
+                                    [&](const PlaybackSession& s) { return s.key == key; });
+    EXPECT_NE(found, document().sessions.end());
+    return *found;
   }
   void forget_saved_state() { std::filesystem::remove(run_.state_dir().path() / "state.json"); }
   bool state_saved() { return run_.state_dir().saved_file_exists(); }
@@ -188,11 +197,68 @@ TEST_F(LayoutCommandsTest, QuickNudgesMakeOneStepAndUndoAtOnce) {
   EXPECT_EQ(body(), loaded_body_);
 }
 
+// A nudge moves what is playing without restarting it: the group's plan, its session's spans
+// and shared offsets, its sound and its band become what the nudged document gives; the
+// playhead stays, or follows the frame when the user chose so; undo moves everything back.
+TEST_F(LayoutCommandsTest, ANudgeMovesThePlayingSourcesWithoutRestartingThem) {
+  const std::string key = "MediaGroup_onboard";
+  const PaneId pane = pane_showing(key);
+  auto session = [&]() -> PlaybackSession& { return session_of(key); };
+  const present::SharedOffsets shared = session().offsets;
+  const std::size_t files = content().media_groups[0].assets.size();
+  ASSERT_EQ(present::snapshot_offsets(shared), std::vector<double>(files, 0.0));
+  ASSERT_FALSE(session().spans.empty());
+  const double playhead = session().spans.front().start + 1;
+  document().clock.paused = true;
+  document().clock.base = playhead;
+  auto expect_as_the_document_plans = [&] {
+    const present::MediaPlans fresh =
+        present::build_media_group_plans(content(), loaded().folder, app().state.relinks);
+    EXPECT_EQ(document().model.plans, fresh.plans);
+    EXPECT_EQ(document().model.audio_sources, fresh.audio_groups);
+    EXPECT_EQ(session().spans, fresh.plans[0].spans);
+    EXPECT_EQ(document().model.timeline.bands, present::coverage_bands_of(fresh.plans));
+    // The same session (its shared offsets) plays on.
+    EXPECT_EQ(session().offsets, shared);
+  };
+
+  const std::uint64_t generation = document().clock.seek_generation;
+  EXPECT_EQ(run({action::NudgeMediaOffset{std::nullopt, pane, 2}}), "");
+  EXPECT_EQ(present::snapshot_offsets(shared), std::vector<double>(files, 2.0));
+  expect_as_the_document_plans();
+  EXPECT_NEAR(document().clock.now(), playhead, 1e-4);
+  EXPECT_GT(document().clock.seek_generation, generation);
+
+  app().state.media_offset_maintain = MediaOffsetAnchor::CurrentFrame;
+  EXPECT_EQ(run({action::NudgeMediaOffset{1, pane, -0.5}}), "");
+  std::vector<double> moved(files, 2.0);
+  moved[1] = 1.5;
+  EXPECT_EQ(present::snapshot_offsets(shared), moved);
+  expect_as_the_document_plans();
+  EXPECT_NEAR(document().clock.now(), playhead - 0.5, 1e-4);
+
+  while (document().history.undoable() != nullptr) EXPECT_EQ(run({action::Undo{}}), "");
+  EXPECT_EQ(body(), loaded_body_);
+  EXPECT_EQ(present::snapshot_offsets(shared), std::vector<double>(files, 0.0));
+  expect_as_the_document_plans();
+  EXPECT_EQ(run({action::Redo{}}), "");
+  EXPECT_EQ(present::snapshot_offsets(shared), std::vector<double>(files, 2.0));
+  expect_as_the_document_plans();
+}
+
 TEST_F(LayoutCommandsTest, AnExportSharingTheDocumentStopsRotatingAndNudging) {
   const PaneId pane = pane_showing("MediaGroup_onboard");
+  // The playhead on a file, so that a rotation has one to turn.
+  const PlaybackSession& session = session_of("MediaGroup_onboard");
+  ASSERT_FALSE(session.spans.empty());
+  document().clock.paused = true;
+  document().clock.base = session.spans.front().start + 1;
+  ASSERT_TRUE(playing_source(session, document().clock.now()));
   auto share = document().model.analysis.document;
   EXPECT_EQ(run({action::NudgeMediaOffset{std::nullopt, pane, 1}}),
             "[tavio] offset: the document is in use and could not be edited\n");
+  EXPECT_EQ(run({action::RotateMedia{pane, 90}}), "[tavio] rotate: the document is in use and could not be edited\n");
+  EXPECT_EQ(boxes(), 0u);
   EXPECT_EQ(body(), loaded_body_);
   EXPECT_TRUE(document().history.entries.empty());
 }

@@ -1,5 +1,6 @@
 // Media windows of a headless application on the sample race: opening, bringing forward,
-// sizes, keys, the Delete request, dropped files and closing.
+// sizes, keys, the Delete request, dropped files, following moved files and new groups, and
+// closing.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include "present/media/media_plans.h"
 #include "tavio/app/capture.h"
+#include "tavio/app/commands/action_queue.h"
 #include "tavio/app/key_routing.h"
 #include "tavio/app/media_window/media_frame_snapshot.h"
 #include "tavio/app/media_window/media_windows.h"
@@ -240,6 +242,83 @@ TEST_F(MediaWindowAppTest, TheDropOverlayOutlinesTheWindowInTheAnswersColour) {
   passes(id, 2);
   const testing::PpmImage refused = captured(app(), window, "media-window-refuse-" + std::to_string(::getpid()));
   EXPECT_TRUE(colour_at(refused, 6, middle, 120, 120, 120));
+}
+
+// Files moved from a media window: that window shows the destination with them selected (and a
+// new group's name open for editing); another window on the destination selects them too.
+TEST_F(MediaWindowAppTest, MovedFilesAreFollowedToTheirGroup) {
+  const platform::WindowId from = open(kOnboardKey).id();
+  const platform::WindowId other = open(k360Key).id();
+  passes(from, 3);
+  passes(other, 3);
+  key(from, SDLK_a, KMOD_LCTRL);
+  pass(from);
+  ASSERT_EQ(find_media_window(app(), from)->selection.selected.size(), 3u);
+  const MediaFileReference moved = find_media_window(app(), from)->selection.selected.front();
+  const GroupReference three_sixty{std::string(k360Key), std::string("360 camera")};
+  // The file as the destination names it.
+  auto in_group = [&](const GroupReference& group) {
+    MediaFileReference file = moved;
+    file.group = group;
+    return MediaSelection{file};
+  };
+
+  push_action(app(), from, action::MoveMedia{{moved}, action::MoveDestinationExisting{three_sixty}});
+  run_pending_actions(app(), loop());
+  for (const platform::WindowId id : {from, other}) {
+    MediaWindow& window = *find_media_window(app(), id);
+    EXPECT_EQ(window.target, three_sixty);
+    EXPECT_FALSE(window.rename);
+    EXPECT_EQ(window.pending_selection, in_group(three_sixty));
+    passes(id, 2);
+    EXPECT_EQ(window.selection.selected, in_group(three_sixty));
+  }
+
+  push_action(app(), from, action::MoveMedia{in_group(three_sixty), action::MoveDestinationNewGroup{"Race 2"}});
+  run_pending_actions(app(), loop());
+  const datasource::MediaGroup& fresh = app().document->model.analysis.document->document.media_groups.back();
+  ASSERT_EQ(fresh.name, "Race 2");
+  const GroupReference race_two{fresh.key, fresh.name};
+  MediaWindow& window = *find_media_window(app(), from);
+  EXPECT_EQ(window.target, race_two);
+  ASSERT_TRUE(window.rename);
+  EXPECT_EQ(window.rename->name, "Race 2");
+  EXPECT_EQ(window.rename->group, race_two);
+  passes(from, 2);
+  EXPECT_EQ(window.selection.selected, in_group(race_two));
+  // The other window stays on its group; the file left it.
+  EXPECT_EQ(find_media_window(app(), other)->target, three_sixty);
+  EXPECT_FALSE(find_media_window(app(), other)->pending_selection);
+}
+
+// "New Group…" in a media window leaves it on the new, empty group with its name open for
+// editing; from a document window no media window moves.
+TEST_F(MediaWindowAppTest, ANewGroupIsShownByTheMediaWindowThatAskedForIt) {
+  const platform::WindowId id = open(kOnboardKey).id();
+  passes(id, 3);
+  key(id, SDLK_a, KMOD_LCTRL);
+  pass(id);
+  ASSERT_FALSE(find_media_window(app(), id)->selection.selected.empty());
+  const std::size_t groups = app().document->model.analysis.document->document.media_groups.size();
+
+  push_action(app(), *app().main_window, action::AddMediaGroup{"Elsewhere"});
+  run_pending_actions(app(), loop());
+  ASSERT_EQ(app().document->model.analysis.document->document.media_groups.size(), groups + 1);
+  EXPECT_EQ(find_media_window(app(), id)->target, (GroupReference{std::string(kOnboardKey), std::string("Onboard camera")}));
+  EXPECT_FALSE(find_media_window(app(), id)->rename);
+
+  push_action(app(), id, action::AddMediaGroup{"Chase boat"});
+  run_pending_actions(app(), loop());
+  const datasource::MediaGroup& fresh = app().document->model.analysis.document->document.media_groups.back();
+  ASSERT_EQ(fresh.name, "Chase boat");
+  MediaWindow& window = *find_media_window(app(), id);
+  EXPECT_EQ(window.target, (GroupReference{fresh.key, fresh.name}));
+  EXPECT_TRUE(window.selection.selected.empty());
+  ASSERT_TRUE(window.rename);
+  EXPECT_EQ(window.rename->name, "Chase boat");
+  EXPECT_TRUE(window.needs_repaint);
+  passes(id, 2);
+  EXPECT_EQ(window.target, (GroupReference{fresh.key, fresh.name}));
 }
 
 TEST_F(MediaWindowAppTest, TheLastDocumentWindowTakesTheMediaWindowsWithIt) {
