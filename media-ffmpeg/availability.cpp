@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 extern "C" {
+#include <libavutil/log.h>
 #include <libavcodec/avcodec.h>
 #include <libavutil/hwcontext.h>
 #include <libavutil/opt.h>
@@ -52,7 +53,13 @@ bool encoder_opens(const AVCodec& codec) {
   ctx->framerate = AVRational{30, 1};
   ctx->pix_fmt = codec.pix_fmts ? codec.pix_fmts[0] : AV_PIX_FMT_YUV420P;
   if (ctx->priv_data) av_opt_set(ctx->priv_data, "x265-params", "log-level=none", 0);
-  return avcodec_open2(ctx.get(), &codec, nullptr) >= 0;
+  // A trial open is no encoding: what the encoders say about it (their CPU features, a missing
+  // device) is not worth a line each time the export dialog lists them.
+  const int level = av_log_get_level();
+  av_log_set_level(AV_LOG_QUIET);
+  const bool opened = avcodec_open2(ctx.get(), &codec, nullptr) >= 0;
+  av_log_set_level(level);
+  return opened;
 }
 
 }  // namespace

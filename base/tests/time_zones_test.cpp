@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -60,6 +61,16 @@ TEST(KnownZones, InstalledNamesOnly) {
   EXPECT_FALSE(base::is_known_time_zone("posixrules"));
   EXPECT_FALSE(base::is_known_time_zone("Europe"));
   EXPECT_FALSE(base::is_known_time_zone("zone.tab"));
+}
+
+TEST(KnownZones, TheListedNamesAreSortedAndKnown) {
+  const std::vector<std::string>& names = base::time_zone_names();
+  ASSERT_GT(names.size(), 500u);
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+  for (const char* expected : {"Europe/Berlin", "Etc/GMT+5", "US/Eastern", "Zulu", "UTC"}) {
+    EXPECT_TRUE(std::binary_search(names.begin(), names.end(), std::string(expected))) << expected;
+  }
+  for (const std::string& name : names) EXPECT_TRUE(base::is_known_time_zone(name)) << name;
 }
 
 TEST(ZoneWallClock, ComponentsAndOffsets) {

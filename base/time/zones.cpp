@@ -90,11 +90,16 @@ ZoneEntry locate(std::string_view name) {
   return entry;
 }
 
+const std::set<std::string, std::less<>>& zone_names() {
+  static const std::set<std::string, std::less<>> names = read_zone_names();
+  return names;
+}
+
 class ZoneTable {
  public:
   // Null for a name the database does not list; only listed names ever become file paths.
   const ZoneEntry* find(std::string_view name) {
-    static const std::set<std::string, std::less<>> names = read_zone_names();
+    const auto& names = zone_names();
     if (names.find(name) == names.end()) return nullptr;
     std::lock_guard lock(mutex_);
     auto it = located_.find(std::string(name));
@@ -224,6 +229,18 @@ std::optional<int64_t> resolve_local(const ZoneEntry& z, int64_t wall_seconds) {
 }  // namespace
 
 bool is_known_time_zone(std::string_view name) { return find_zone(name) != nullptr; }
+
+const std::vector<std::string>& time_zone_names() {
+  // A listed name the date library cannot place ("Factory") is no zone anyone can choose.
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> known;
+    for (const std::string& name : zone_names()) {
+      if (find_zone(name)) known.push_back(name);
+    }
+    return known;
+  }();
+  return names;
+}
 
 std::optional<double> unix_time_from_local_components(int64_t year, uint32_t month, uint32_t day,
                                                       uint32_t hour, uint32_t minute,

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace base {
 
@@ -22,6 +23,8 @@ struct LocalComponents {
 };
 
 bool is_known_time_zone(std::string_view name);
+// Every known zone and link name, sorted by their bytes.
+const std::vector<std::string>& time_zone_names();
 
 // Unix time of a wall-clock time (month 1 to 12) in a zone. A wall time that occurs twice
 // gives the earlier instant; one inside a gap is read one hour later and the hour taken off

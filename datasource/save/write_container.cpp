@@ -1,11 +1,17 @@
 #include "datasource/save/write_container.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include <fmt/format.h>
 
 #include "base/log.h"
+#include "base/thread_name.h"
 #include "base/utf8.h"
 #include "datasource/colstore/instance.h"
 #include "datasource/loading/loaded_document.h"
@@ -80,6 +86,25 @@ base::Status write_temporary(const fs::path& target, const fs::path& temp, std::
   return validate_written_container(temp);
 }
 
+// The replaced document's space is given back when its last descriptor closes, which for a large
+// document takes a good part of a second: a descriptor held across the rename and closed on a
+// thread of its own keeps that out of the save. -1 when there is nothing to hold.
+int hold_replaced_file(const fs::path& target) {
+  return ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+}
+
+void release_in_background(int fd) {
+  if (fd < 0) return;
+  try {
+    std::thread([fd] {
+      base::name_current_thread("save-release");
+      ::close(fd);
+    }).detach();
+  } catch (const std::system_error&) {
+    ::close(fd);
+  }
+}
+
 }  // namespace
 
 fs::path temporary_save_path(const fs::path& target) {
@@ -95,9 +120,11 @@ base::Status write_container_atomically(const fs::path& target, std::string_view
   base::Status status = write_temporary(target, temp, document_json, segments, now, ops, created);
   if (status.ok() && on_written) on_written(temp);
   if (status.ok()) {
+    const int replaced = hold_replaced_file(target);
     if (const int err = ops.rename(temp, target); err != 0) {
       status = base::make_error(fmt::format("rename: {}", error_text(err)));
     }
+    release_in_background(replaced);
   }
   if (!status.ok()) {
     if (created) (void)ops.unlink(temp);

@@ -1,5 +1,6 @@
 #include "datasource/zip/buffered_file_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -25,9 +26,14 @@ base::Result<BufferedFileWriter> BufferedFileWriter::create_new(const std::files
 }
 
 BufferedFileWriter::BufferedFileWriter(BufferedFileWriter&& other) noexcept
-    : ops_(other.ops_), fd_(other.fd_), used_(other.used_), buffer_(std::move(other.buffer_)) {
+    : ops_(other.ops_),
+      fd_(other.fd_),
+      used_(other.used_),
+      buffer_(std::move(other.buffer_)),
+      run_(std::move(other.run_)) {
   other.fd_ = -1;
   other.used_ = 0;
+  other.run_.reset();
 }
 
 BufferedFileWriter::~BufferedFileWriter() { (void)close(); }
@@ -45,8 +51,27 @@ base::Status BufferedFileWriter::write_through(std::span<const std::uint8_t> byt
   return {};
 }
 
+base::Status BufferedFileWriter::write_at(std::span<const std::uint8_t> bytes, std::uint64_t offset) {
+  while (!bytes.empty()) {
+    const ssize_t n = ops_->write_at(fd_, bytes.data(), bytes.size(), offset);
+    if (n == -EINTR) continue;
+    if (n < 0) return system_error(static_cast<int>(-n));
+    if (n == 0) return system_error(EIO);
+    offset += static_cast<std::uint64_t>(n);
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
 base::Status BufferedFileWriter::write(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return {};
+  if (run_) {
+    if (run_->tail.size() + bytes.size() <= buffer_.size()) {
+      run_->tail.insert(run_->tail.end(), bytes.begin(), bytes.end());
+      return {};
+    }
+    if (auto status = flush_run(); !status) return status;
+  }
   if (bytes.size() <= buffer_.size() - used_) {
     std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
@@ -72,21 +97,53 @@ bool copy_unsupported(ssize_t n) {
 
 base::Status BufferedFileWriter::copy(const FileRange& source, std::span<const std::uint8_t> bytes) {
   if (source.fd < 0 || bytes.size() < buffer_.size()) return write(bytes);
-  if (auto status = flush(); !status) return status;
-  std::uint64_t offset = source.offset;
-  while (!bytes.empty()) {
-    const ssize_t n = ops_->copy_range(source.fd, offset, fd_, bytes.size());
-    if (n == -EINTR) continue;
-    // A source shorter than promised or a copy refused: the rest is written from the bytes.
-    if (n == 0 || copy_unsupported(n)) return write_through(bytes);
-    if (n < 0) return system_error(static_cast<int>(-n));
-    offset += static_cast<std::uint64_t>(n);
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  if (run_ && run_->fd == source.fd && source.offset == run_->start + run_->length + run_->tail.size()) {
+    run_->length += run_->tail.size() + bytes.size();
+    if (!run_->tail.empty()) run_->pieces.push_back({{}, std::exchange(run_->tail, {})});
+    run_->pieces.push_back({bytes, {}});
+    return {};
   }
+  if (auto status = flush(); !status) return status;
+  run_ = CopyRun{source.fd, source.offset, bytes.size(), {{bytes, {}}}, {}};
   return {};
 }
 
+base::Status BufferedFileWriter::flush_run() {
+  if (!run_) return {};
+  const CopyRun run = std::move(*run_);
+  run_.reset();
+  const std::int64_t at = ops_->position(fd_);
+  if (at < 0) return system_error(static_cast<int>(-at));
+  std::uint64_t copied = 0;
+  while (copied < run.length) {
+    const ssize_t n = ops_->copy_range(run.fd, run.start + copied, fd_, run.length - copied);
+    if (n == -EINTR) continue;
+    // A source shorter than promised or a copy refused: the rest is written from the bytes.
+    if (n == 0 || copy_unsupported(n)) break;
+    if (n < 0) return system_error(static_cast<int>(-n));
+    copied += static_cast<std::uint64_t>(n);
+  }
+  std::uint64_t piece_start = 0;
+  for (const CopyPiece& piece : run.pieces) {
+    const std::span<const std::uint8_t> bytes = piece.written.empty() ? piece.copied : std::span(piece.written);
+    const std::uint64_t piece_end = piece_start + bytes.size();
+    if (!piece.written.empty() && piece_start < copied) {
+      const auto over = static_cast<std::size_t>(std::min(copied, piece_end) - piece_start);
+      if (auto status = write_at(bytes.first(over), static_cast<std::uint64_t>(at) + piece_start); !status) {
+        return status;
+      }
+    }
+    if (piece_end > copied) {
+      const auto skip = static_cast<std::size_t>(copied > piece_start ? copied - piece_start : 0);
+      if (auto status = write_through(bytes.subspan(skip)); !status) return status;
+    }
+    piece_start = piece_end;
+  }
+  return write(run.tail);
+}
+
 base::Status BufferedFileWriter::flush() {
+  if (auto status = flush_run(); !status) return status;
   const std::size_t pending = used_;
   used_ = 0;
   return write_through({buffer_.data(), pending});

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -33,10 +34,11 @@ class BufferedFileWriter final : public ByteSink {
 
   base::Status write(std::span<const std::uint8_t> bytes) override;
   // Lets the system copy the bytes from `source` where it can (no page of them passes through
-  // this process); writes them where it cannot.
+  // this process); writes them where it cannot. Copies that lie end to end in the source, with
+  // only small writes between them, are made at flush() as one.
   base::Status copy(const FileRange& source, std::span<const std::uint8_t> bytes) override;
-  // Writes out the buffered bytes.
-  base::Status flush();
+  // Writes out the buffered bytes and the copies put off.
+  base::Status flush() override;
   // Asks the system to put the written bytes on the storage device.
   base::Status sync();
   // Flushes and closes; the writer cannot be used afterwards.
@@ -45,12 +47,31 @@ class BufferedFileWriter final : public ByteSink {
   int fd() const { return fd_; }
 
  private:
+  // One stretch of a source file copied as a whole: the system makes a call per copy slowly
+  // next to one call for the stretch (a document's members are hundreds of small copies). The
+  // bytes written between the copies (a member's header) fill the gaps between them in the
+  // source and are laid over the copied stretch afterwards.
+  struct CopyPiece {
+    std::span<const std::uint8_t> copied;  // the bytes of a copy, for writing them if the system cannot
+    std::vector<std::uint8_t> written;     // or bytes written over a gap
+  };
+  struct CopyRun {
+    int fd = -1;
+    std::uint64_t start = 0;               // where the stretch begins in the source
+    std::uint64_t length = 0;              // up to the end of its last copy
+    std::vector<CopyPiece> pieces;         // the stretch's bytes, in order
+    std::vector<std::uint8_t> tail;        // written since the last copy: a gap if a copy follows
+  };
+
   base::Status write_through(std::span<const std::uint8_t> bytes);
+  base::Status write_at(std::span<const std::uint8_t> bytes, std::uint64_t offset);
+  base::Status flush_run();
 
   const FileOps* ops_;
   int fd_ = -1;
   std::size_t used_ = 0;
   std::vector<std::uint8_t> buffer_;
+  std::optional<CopyRun> run_;
 };
 
 }  // namespace datasource

@@ -20,11 +20,14 @@ class ByteSink {
   virtual ~ByteSink() = default;
   // Takes every byte, or fails with the system's error text.
   virtual base::Status write(std::span<const std::uint8_t> bytes) = 0;
-  // Takes `bytes`, which are also found at `source`; by default simply written.
+  // Takes `bytes`, which are also found at `source`; by default simply written. A sink may put
+  // off the copy until flush(), so the bytes must stay as they are until then.
   virtual base::Status copy(const FileRange& source, std::span<const std::uint8_t> bytes) {
     (void)source;
     return write(bytes);
   }
+  // Hands on whatever the sink still holds, so that its errors are known now.
+  virtual base::Status flush() { return {}; }
 };
 
 }  // namespace datasource

@@ -47,6 +47,16 @@ ssize_t FileOps::copy_range(int from_fd, std::uint64_t from_offset, int to_fd, s
   return n < 0 ? -errno : n;
 }
 
+ssize_t FileOps::write_at(int fd, const void* data, std::size_t size, std::uint64_t offset) const {
+  const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
+  return n < 0 ? -errno : n;
+}
+
+std::int64_t FileOps::position(int fd) const {
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  return at < 0 ? -errno : at;
+}
+
 int FileOps::fsync(int fd) const { return ::fsync(fd) == 0 ? 0 : errno; }
 
 int FileOps::close(int fd) const { return ::close(fd) == 0 ? 0 : errno; }

@@ -20,6 +20,10 @@ class FileOps {
   // Copies up to `size` bytes at `from_offset` of `from_fd` to `to_fd`'s position inside the
   // system (copy_file_range); the number of bytes copied or -errno.
   virtual ssize_t copy_range(int from_fd, std::uint64_t from_offset, int to_fd, std::size_t size) const;
+  // Writes at `offset` without moving the file's position; bytes written or -errno.
+  virtual ssize_t write_at(int fd, const void* data, std::size_t size, std::uint64_t offset) const;
+  // The file's position, or -errno.
+  virtual std::int64_t position(int fd) const;
   virtual int fsync(int fd) const;
   virtual int close(int fd) const;
   // Gives the open file the mode bits, and the group when the caller may, of `like`; a new

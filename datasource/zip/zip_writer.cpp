@@ -146,6 +146,7 @@ base::Status ZipWriter::finish() {
   append_u16(end, 0);  // comment length
   if (auto status = output_.write(central_directory_); !status) return write_failed(std::move(status));
   if (auto status = output_.write(end); !status) return write_failed(std::move(status));
+  if (auto status = output_.flush(); !status) return write_failed(std::move(status));
   return {};
 }
 

@@ -36,12 +36,12 @@ class ZipWriter {
   base::Status write_entry(std::string_view name, std::uint16_t method, std::uint32_t crc32,
                            std::uint64_t uncompressed_size, std::span<const std::uint8_t> data);
   // The same, for data that also lies at `source` in an open file, which the output may copy it
-  // from.
+  // from; `data` must stay as it is until finish().
   base::Status copy_entry(std::string_view name, std::uint16_t method, std::uint32_t crc32,
                           std::uint64_t uncompressed_size, std::span<const std::uint8_t> data, const FileRange& source);
 
-  // Appends the central directory and the end record. Called once, last; the caller then
-  // flushes and closes the output.
+  // Appends the central directory and the end record and flushes the output. Called once, last;
+  // the caller then closes the output.
   base::Status finish();
 
  private:

@@ -20,6 +20,7 @@
 #include "tavio/app/commands/document_open.h"
 #include "tavio/app/commands/document_watch.h"
 #include "tavio/app/document_window.h"
+#include "tavio/app/export/export_request.h"
 #include "tavio/app/export/photo_export_running.h"
 #include "tavio/app/launch_options.h"
 #include "tavio/app/media_window/media_window.h"
@@ -119,6 +120,9 @@ class App final : public platform::LoopHandler {
   std::vector<PendingAction> pending_actions;
   // The export queue, once the export engine gives the application one.
   std::unique_ptr<ExportQueuePort> exports;
+  // The export dialog while one is open, and what a window's pass asked the launch for.
+  std::optional<ExportDialogSlot> export_dialog;
+  std::optional<PendingExportRequest> export_request;
   // The system is kept from sleeping while exports exist (made at the first need).
   std::unique_ptr<platform::SleepInhibitor> sleep_inhibitor;
   bool keep_awake = false;

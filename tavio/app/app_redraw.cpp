@@ -13,6 +13,7 @@
 #include "tavio/app/panes/map/map_pane.h"
 #include "tavio/app/chrome/document_window_ui.h"
 #include "tavio/app/chrome/panel_seams.h"
+#include "tavio/app/export/export_launch.h"
 #include "tavio/app/playback.h"
 #include "tavio/app/window_bookkeeping.h"
 #include "tavio/state/storage.h"

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <random>
 #include <thread>
@@ -198,22 +199,23 @@ TEST_F(WriteContainer, CopiedMembersDoNotRepeatTheVersionAndBody) {
   EXPECT_EQ((*copied)[3].method, (*members)[3].method);
 }
 
-// The system's copy between files answering as a given file system or failure would.
+// The system's copy between files answering as a given file system or failure would: `answer`
+// 0 copies for real; 1 answers as a source that ends early; else -answer. The real copies come
+// `chunk` bytes at a time, and the other answer after `real_calls` of them.
 class CopyAnswerOps : public datasource::FileOps {
  public:
-  explicit CopyAnswerOps(int answer) : answer_(answer) {}
+  CopyAnswerOps(int answer, int real_calls, size_t chunk) : answer_(answer), real_calls_(real_calls), chunk_(chunk) {}
   ssize_t copy_range(int from_fd, uint64_t from_offset, int to_fd, size_t size) const override {
     ++calls_;
-    // 0: the real copy, a little at a time; 1: a source that ends early; else -errno, after
-    // one real chunk.
-    if (answer_ == 1) return 0;
-    if (answer_ != 0 && calls_ > 1) return -answer_;
-    return FileOps::copy_range(from_fd, from_offset, to_fd, std::min<size_t>(size, 40000));
+    if (answer_ != 0 && calls_ > real_calls_) return answer_ == 1 ? 0 : -answer_;
+    return FileOps::copy_range(from_fd, from_offset, to_fd, std::min(size, chunk_));
   }
   mutable int calls_ = 0;
 
  private:
   int answer_;
+  int real_calls_;
+  size_t chunk_;
 };
 
 TEST_F(WriteContainer, MembersCopiedFileToFileGiveTheSameFileAsWrittenOnes) {
@@ -225,6 +227,7 @@ TEST_F(WriteContainer, MembersCopiedFileToFileGiveTheSameFileAsWrittenOnes) {
     const EmittedSegments noise = segments(150000, 9);  // random bytes: stored, not compressed
     ASSERT_TRUE(zip.add_file("data/B1/small.dat", {noise.members[0].bytes.data(), 100}).ok());
     ASSERT_TRUE(zip.add_file("data/B1/large.dat", noise.members[0].bytes).ok());
+    ASSERT_TRUE(zip.add_file("data/B1/other.dat", {noise.members[0].bytes.data() + 10, 120000}).ok());
     ASSERT_TRUE(zip.finish().ok());
     ASSERT_TRUE(file->close().ok());
   }
@@ -239,21 +242,35 @@ TEST_F(WriteContainer, MembersCopiedFileToFileGiveTheSameFileAsWrittenOnes) {
                   .ok());
   const std::string written_from_memory = read_all(target());
 
+  // The two large members lie end to end in the source, the second's header between them, and
+  // its header in the new file differs (another date): one stretch, 270047 bytes long.
   struct Case {
     int answer;
+    int real_calls;
+    size_t chunk;
     bool ok;
+    int calls;  // copy calls expected, 0 for any
   };
-  // The real copy; a source that ends early and copies the system refuses are written instead;
-  // a failing copy fails the save and leaves the target as it was.
-  for (const Case c : {Case{0, true}, Case{1, true}, Case{EXDEV, true}, Case{EINVAL, true}, Case{ENOSPC, false}}) {
+  const Case cases[] = {
+      {0, 0, SIZE_MAX, true, 1},  // the whole stretch in one call
+      {0, 0, 40000, true, 0},     // the real copy, a little at a time
+      {1, 0, 0, true, 1},         // a source that ends early: all written instead
+      {EXDEV, 1, 40000, true, 2},  // refused after one chunk: the rest written
+      // refused with the copy ending inside the gap's header: its first half laid over the copy,
+      // the second written after it
+      {EINVAL, 3, 50008, true, 4},
+      {EINVAL, 4, 50008, true, 5},   // ... or inside the second member
+      {ENOSPC, 1, 40000, false, 2},  // a failing copy fails the save, the target as it was
+  };
+  for (const Case& c : cases) {
     save_testing::write_all(target(), "the old document");
-    CopyAnswerOps ops(c.answer);
+    CopyAnswerOps ops(c.answer, c.real_calls, c.chunk);
     auto status = datasource::write_container_atomically(target(), "{}", datasource::CopiedSegments{*members, fd}, now,
                                                          nullptr, ops);
-    EXPECT_GT(ops.calls_, 0) << c.answer;
+    if (c.calls != 0) EXPECT_EQ(ops.calls_, c.calls) << c.answer << " " << c.real_calls;
     ASSERT_EQ(status.ok(), c.ok) << c.answer;
     if (c.ok) {
-      EXPECT_EQ(read_all(target()), written_from_memory) << c.answer;
+      EXPECT_EQ(read_all(target()), written_from_memory) << c.answer << " " << c.real_calls;
     } else {
       EXPECT_TRUE(status.error().starts_with("write: No space left on device")) << status.error();
       EXPECT_EQ(read_all(target()), "the old document");

@@ -7,6 +7,5 @@ bool export_dialog_open(const App&) { return false; }
 void media_offset_control(App&, const GuiText&, platform::WindowId, std::vector<Action>&) {}
 
 void export_dialog_panel(App&, const GuiText&, bool) {}
-void start_export_request(App&) {}
 
 }  // namespace tavio

@@ -36,8 +36,6 @@ void add_comment_panel(App& app, const GuiText& text, platform::WindowId window,
 void export_dialog_panel(App& app, const GuiText& text, bool escape_allowed);
 bool photo_export_summary_panel(App& app, const GuiText& text);
 void clear_photo_export_summary(App& app);
-// After the pass: starts what the export dialog asked for, if anything.
-void start_export_request(App& app);
 
 // The sections of the settings window, inside its scroll area.
 void settings_sections(App& app, const GuiText& text);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
+#include <string>
 
 #include "tavio/app/app.h"
 #include "tavio/app/commands/action_queue.h"
@@ -39,10 +41,18 @@ class DocumentActionsTest : public ::testing::Test {
     for (const auto& record : run_->dialogs().records()) kinds.push_back(record.kind);
     return kinds;
   }
+  // The program's own lines on stderr while the actions run. The groups' media workers log on
+  // their own threads (a stream's colour space, say) whenever they get to it, so their lines are
+  // left out.
   std::string captured(std::vector<Action> actions) {
     ::testing::internal::CaptureStderr();
     run(std::move(actions));
-    return ::testing::internal::GetCapturedStderr();
+    std::istringstream all(::testing::internal::GetCapturedStderr());
+    std::string own;
+    for (std::string line; std::getline(all, line);) {
+      if (line.starts_with("[tavio] ")) own += line + "\n";
+    }
+    return own;
   }
 
   std::unique_ptr<HeadlessApp> run_;

@@ -168,6 +168,11 @@ TEST_F(PlatformServicesProgramTest, LaterLaunchesHandTheirDocumentToTheRunningIn
   ASSERT_FALSE(display.empty());
   const std::string with_display = "DISPLAY=" + display;
   const fs::path socket_path = dir_ / "run" / "orvan-tavio" / "forward.sock";
+  // Documents that open: one that cannot would be answered by a message box, which on a display
+  // waits for its button.
+  for (const fs::path& copy : {dir_ / "A.tvd3", dir_ / "other" / "sub" / "B.tvd3", dir_ / "C.tvd3"}) {
+    fs::copy_file(fs::path(TAVIO_SOURCE_DIR) / "samples" / "race.tvd3", copy);
+  }
 
   const testing::StartedProgram first =
       testing::start_tavio({"--secs", "60", "A.tvd3"}, dir_ / "first", environment({with_display}), {}, dir_);
@@ -193,7 +198,7 @@ TEST_F(PlatformServicesProgramTest, LaterLaunchesHandTheirDocumentToTheRunningIn
   // then runs as a second instance that never writes "state.json".
   fs::remove(socket_path);
   const auto second_start = std::chrono::steady_clock::now();
-  const ProgramRun second = run({"--secs", "0.5", "C.tvd3"}, {with_display}, "third");
+  const ProgramRun second = run({"--secs", "0.5", (dir_ / "C.tvd3").string()}, {with_display}, "third");
   EXPECT_GE(std::chrono::steady_clock::now() - second_start, 2s);
   EXPECT_EQ(second.code, 0) << second.err;
   EXPECT_NE(second.err.find("[tavio] could not reach the running instance (No such file or directory); starting a "
