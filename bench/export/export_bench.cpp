@@ -7,66 +7,43 @@
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <limits>
+#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
+#include "bench/support/export_race.h"
 #include "present/export/export_run.h"
-#include "present/presentation_model.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 constexpr int kSeconds = 60;
 
-fs::path temp(const char* name) { return fs::temp_directory_path() / name; }
-
-bool run(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using bench_support::run_ok;
+using bench_support::temp_path;
 
 // A camera-like source: moving test pattern with noise and a tone, made once per machine.
 const fs::path& source() {
   static const fs::path path = [] {
-    const fs::path p = temp("tavio-bench-export-source.mp4");
+    const fs::path p = temp_path("tavio-bench-export-source.mp4");
     if (!fs::exists(p)) {
-      run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-           fmt::format("testsrc2=size=1920x1080:rate=30:duration={},noise=alls=12:allf=t", kSeconds), "-f", "lavfi",
-           "-i", fmt::format("sine=frequency=660:sample_rate=48000:duration={}", kSeconds), "-c:v", "libx264",
-           "-preset", "veryfast", "-b:v", "12M", "-pix_fmt", "yuv420p", "-c:a", "aac", p.string()});
+      run_ok({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+              fmt::format("testsrc2=size=1920x1080:rate=30:duration={},noise=alls=12:allf=t", kSeconds), "-f", "lavfi",
+              "-i", fmt::format("sine=frequency=660:sample_rate=48000:duration={}", kSeconds), "-c:v", "libx264",
+              "-preset", "veryfast", "-b:v", "12M", "-pix_fmt", "yuv420p", "-c:a", "aac", p.string()});
     }
     return p;
   }();
   return path;
 }
 
-struct Sample {
-  present::PresentationModel model;
-  double start = 0;  // a time inside the race's data
-};
-
-Sample* sample = nullptr;
-
-double best_export = std::numeric_limits<double>::max();
-double best_cli = std::numeric_limits<double>::max();
+std::unique_ptr<bench_support::ExportRace> sample;
+bench_support::BestTimes best;
 std::optional<present::ExportReport> last_report;
 
 void BM_Export(benchmark::State& state) {
@@ -79,7 +56,7 @@ void BM_Export(benchmark::State& state) {
     span.duration = kSeconds;
     plan.spans.push_back(span);
     present::ExportSettings s;
-    s.output_path = temp("tavio-bench-export.mp4");
+    s.output_path = temp_path("tavio-bench-export.mp4");
     s.start = sample->start;
     s.end = sample->start + kSeconds;
     s.fps = 30;
@@ -87,8 +64,7 @@ void BM_Export(benchmark::State& state) {
     s.height = 1080;
     s.video_bitrate = 8'000'000;
     s.audio_mode = static_cast<std::uint32_t>(present::ExportAudioMode::Aac);
-    s.overlay_metrics = present::MetricSet::default_pane().before_gun;
-    for (const auto& boat : sample->model.analysis.boat_list()) s.overlay_boats.push_back(boat.key);
+    bench_support::burn_in_race_overlay(s, sample->model.analysis);
     present::ExportProgress progress(0);
     const auto t0 = std::chrono::steady_clock::now();
     auto report = present::run_export(s, plan, sample->model.analysis, progress);
@@ -98,31 +74,24 @@ void BM_Export(benchmark::State& state) {
       return;
     }
     state.SetIterationTime(seconds);
-    best_export = std::min(best_export, seconds);
+    best.export_seconds = std::min(best.export_seconds, seconds);
     last_report = *report;
   }
   state.counters["fps"] = benchmark::Counter(kSeconds * 30, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_FfmpegCli(benchmark::State& state) {
-  const std::string font = "/usr/share/fonts/truetype/hack/Hack-Bold.ttf";
-  // Twelve values, as the overlay's three boats with four metrics each.
-  std::string draw;
-  for (int i = 0; i < 12; ++i) {
-    if (!draw.empty()) draw += ",";
-    draw += fmt::format("drawtext=fontfile={}:fontsize=40:fontcolor=white:x={}:y={}:text='{:02}.%{{eif\\:n/30\\:d}}'",
-                        font, 10 + (i % 3) * 144, 40 + (i / 3) * 82, i);
-  }
+  const std::string draw = bench_support::overlay_drawtext("n/30");
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    if (!run({"ffmpeg", "-v", "error", "-y", "-i", source().string(), "-vf", draw, "-c:v", "libx264", "-preset",
-              "veryfast", "-b:v", "8M", "-c:a", "aac", temp("tavio-bench-export-cli.mp4").string()})) {
+    if (!run_ok({"ffmpeg", "-v", "error", "-y", "-i", source().string(), "-vf", draw, "-c:v", "libx264", "-preset",
+                 "veryfast", "-b:v", "8M", "-c:a", "aac", temp_path("tavio-bench-export-cli.mp4").string()})) {
       state.SkipWithError("ffmpeg failed");
       return;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.SetIterationTime(seconds);
-    best_cli = std::min(best_cli, seconds);
+    best.cli_seconds = std::min(best.cli_seconds, seconds);
   }
   state.counters["fps"] = benchmark::Counter(kSeconds * 30, benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -132,24 +101,10 @@ double secs(present::ExportDuration d) { return std::chrono::duration<double>(d)
 }  // namespace
 
 int main(int argc, char** argv) {
-  ::setenv("ORVAN_TAVIO_COLSTORE", "off", 1);
-  auto model = present::load_presentation_model(fs::path(TAVIO_SOURCE_DIR) / "samples" / "race.tvd3", {});
-  if (!model) {
-    std::fprintf(stderr, "the sample race (build the samples target): %s\n", model.error().c_str());
-    return 1;
-  }
-  double start = 0;
-  for (const auto& plan : model->plans) {
-    if (!plan.spans.empty()) start = plan.spans.front().start;
-  }
-  sample = new Sample{std::move(*model), start};
+  sample = bench_support::load_export_race();
+  if (!sample) return 1;
   source();
-  for (int round = 1; round <= 3; ++round) {
-    benchmark::RegisterBenchmark(fmt::format("BM_Export/round:{}", round).c_str(), BM_Export)
-        ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-    benchmark::RegisterBenchmark(fmt::format("BM_FfmpegCli/round:{}", round).c_str(), BM_FfmpegCli)
-        ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-  }
+  bench_support::register_interleaved_rounds("BM_Export", BM_Export, BM_FfmpegCli);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
@@ -161,12 +116,9 @@ int main(int argc, char** argv) {
                 secs(v.decode_wall), secs(v.import_wall), secs(v.composite_wall), secs(v.overlay_wall),
                 secs(v.submit_wall), secs(t.readback), secs(t.encode), secs(t.audio), secs(v.wall));
   }
-  if (best_export < std::numeric_limits<double>::max() && best_cli < std::numeric_limits<double>::max()) {
-    std::printf("best of 3: export %.2f s, ffmpeg command line %.2f s, speed ratio (ffmpeg / export) %.2f\n",
-                best_export, best_cli, best_cli / best_export);
-  }
-  fs::remove(temp("tavio-bench-export.mp4"));
-  fs::remove(temp("tavio-bench-export-cli.mp4"));
-  delete sample;
+  best.print("export");
+  fs::remove(temp_path("tavio-bench-export.mp4"));
+  fs::remove(temp_path("tavio-bench-export-cli.mp4"));
+  sample.reset();
   return 0;
 }

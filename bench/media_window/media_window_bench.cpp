@@ -4,32 +4,19 @@
 // quarter of a 60 Hz frame.
 
 #include <benchmark/benchmark.h>
-#include <time.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <thread>
 
 #include <fmt/format.h>
 
+#include "bench/support/sample_app.h"
 #include "tavio/app/app.h"
-#include "tavio/app/commands/document_open.h"
 #include "tavio/app/media_window/media_windows.h"
-#include "tavio/app/tests/support/app_driver.h"
 
 namespace tavio {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench_support::thread_cpu_seconds;
 
 constexpr std::size_t kFiles = 2000;
-
-double thread_cpu_seconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
 
 // Every other file is the sample's own video, the rest name files that do not exist; the
 // times step by a minute across two zones.
@@ -52,34 +39,22 @@ std::vector<datasource::Asset> large_group(const datasource::Asset& present) {
 }
 
 void BM_MediaWindowPassOver2000Files(benchmark::State& state) {
-  testing::ScopedStateDir state_dir("tavio-bench-media-window");
-  ::unsetenv("DISPLAY");
-  ::setenv("ORVAN_TAVIO_COLSTORE", "off", 1);
-  auto loop = platform::EventLoop::create(true);
-  if (!loop) return state.SkipWithError("no event loop");
-  LaunchOptions options;
-  options.headless = true;
-  App app(std::move(options), AppState{});
-  app.resumed(**loop);
-  open_document(app, std::filesystem::path(TAVIO_SOURCE_DIR) / "samples" / "race.tvd3", false);
-  const auto end = Clock::now() + std::chrono::seconds(30);
-  while ((app.loader || !app.document) && Clock::now() < end) {
-    app.about_to_wait(**loop);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  if (!app.document) return state.SkipWithError("the sample race did not open");
+  bench_support::SampleApp sample("tavio-bench-media-window");
+  if (!sample.open()) return state.SkipWithError("the sample race did not open");
+  App& app = *sample.app;
+  platform::EventLoop& loop = *sample.loop;
   datasource::MediaGroup& group = app.document->model.analysis.document_mut()->document.media_groups.at(0);
   group.assets = large_group(group.assets.at(0));
-  open_media_window(app, **loop, group.key);
+  open_media_window(app, loop, group.key);
   if (app.media_windows.empty()) return state.SkipWithError("no media window");
   const WindowId id = app.media_windows.back().id();
-  for (int i = 0; i < 3; ++i) app.window_event(**loop, id, {platform::RedrawRequested{}, std::nullopt});
+  for (int i = 0; i < 3; ++i) app.window_event(loop, id, {platform::RedrawRequested{}, std::nullopt});
 
   double cpu = 0;
   std::uint64_t passes = 0;
   for (auto _ : state) {
     const double start = thread_cpu_seconds();
-    app.window_event(**loop, id, {platform::RedrawRequested{}, std::nullopt});
+    app.window_event(loop, id, {platform::RedrawRequested{}, std::nullopt});
     cpu += thread_cpu_seconds() - start;
     ++passes;
   }

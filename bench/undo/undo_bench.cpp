@@ -27,6 +27,11 @@ namespace {
 constexpr std::size_t kFiles = 1000;
 constexpr std::size_t kSteps = 10000;
 
+[[noreturn]] void fail(const char* what, const std::string& why) {
+  std::fprintf(stderr, "%s: %s\n", what, why.c_str());
+  std::abort();
+}
+
 // One media group of 1,000 videos, each with a key, a path, a start time and an offset.
 datasource::LoadedDocument generated_document() {
   std::string text = R"({"mediaGroups": [{"key": "MediaGroup_bench", "name": "Bench", "assets": [)";
@@ -34,7 +39,7 @@ datasource::LoadedDocument generated_document() {
     char asset[512];
     std::snprintf(asset, sizeof asset,
                   R"(%s{"key": "Asset_%zu", "name": "GX%06zu.MP4", "kind": "Video", "path": "/media/GX%06zu.MP4",)"
-                  R"( "fileStartTimeComponents": {"year": 2024, "month": 5, "day": 15, "hour": 10, "minute": %zu,)"
+                  R"( "fileStartTimeComponents": {"year": 2024, "month": 5, "date": 15, "hour": 10, "minute": %zu,)"
                   R"( "second": 0, "millisecond": 0}, "fileTimeZone": "Europe/Oslo", "startOrEnd": "Start",)"
                   R"( "timeOffsetSeconds": 0, "durationSeconds": 60})",
                   i == 0 ? "" : ", ", i, i, i, i % 60);
@@ -43,10 +48,10 @@ datasource::LoadedDocument generated_document() {
   text += "]}]}";
   datasource::LoadedDocument doc;
   auto body = base::json::parse_json_value(text);
-  if (!body.ok()) std::abort();
+  if (!body.ok()) fail("the generated body does not parse", body.error());
   doc.body = std::move(*body);
   auto typed = datasource::Document::from_json_value(doc.body);
-  if (!typed.ok()) std::abort();
+  if (!typed.ok()) fail("the generated body is not a document", typed.error());
   doc.document = std::move(*typed);
   return doc;
 }

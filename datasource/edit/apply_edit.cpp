@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "datasource/edit/address_index.h"
 #include "datasource/edit/resolve.h"
 
 namespace datasource {
@@ -161,10 +162,11 @@ base::Result<std::vector<size_t>> resolve_group_asset_entries(const LoadedDocume
   const JsonArray* groups = media_groups_array(doc.body);
   const JsonArray* list = groups && g < groups->size() ? assets_array((*groups)[g]) : nullptr;
   if (!list) return make_error(fmt::format("mediaGroups[{}].assets is not an array in the body", g));
+  const EntityIndex index(*list);
   std::vector<size_t> out;
   out.reserve(assets.size());
   for (const EntityAddress& a : assets) {
-    const auto i = find_unique_index(*list, a);
+    const auto i = index.find_unique(a);
     if (!i) return make_error(fmt::format("no asset named {} in mediaGroups[{}]", describe_asset_address(a), g));
     out.push_back(*i);
   }

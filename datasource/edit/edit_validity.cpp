@@ -1,10 +1,6 @@
 #include "datasource/edit/edit_validity.h"
 
-#include "datasource/edit/resolve.h"
-
 namespace datasource {
-
-using base::json::JsonArray;
 
 namespace {
 
@@ -55,21 +51,24 @@ std::optional<FieldEditTargets> field_edit_targets(const DocumentEdit& edit) {
 }
 
 bool document_edit_still_resolves(const LoadedDocument& doc, const DocumentEdit& edit) {
+  return document_edit_still_resolves(BodyIndex(doc), edit);
+}
+
+bool document_edit_still_resolves(const BodyIndex& index, const DocumentEdit& edit) {
   if (const auto field = field_edit_targets(edit)) {
-    const auto g = resolve_group_address(doc, field->group);
-    if (!g) return false;
-    const JsonArray* assets = assets_array((*media_groups_array(doc.body))[*g]);
+    const auto g = index.group(field->group);
+    const EntityIndex* assets = g ? index.assets_of(*g) : nullptr;
     if (!assets) return false;
     for (const EntityAddress& a : field->assets) {
-      if (!find_unique_index(*assets, a)) return false;
+      if (!assets->find_unique(a)) return false;
     }
   }
   const EditTargets targets = edit_targets(edit);
   for (const GroupAddress& g : targets.groups) {
-    if (!resolve_group_address(doc, g)) return false;
+    if (!index.group(g)) return false;
   }
   for (const AssetAddress& a : targets.assets) {
-    if (!resolve_asset_address(doc, a)) return false;
+    if (!index.asset(a)) return false;
   }
   return true;
 }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "datasource/edit/address_index.h"
 #include "datasource/edit/document_edit.h"
 #include "datasource/loading/loaded_document.h"
 
@@ -30,5 +31,7 @@ struct FieldEditTargets {
 std::optional<FieldEditTargets> field_edit_targets(const DocumentEdit& edit);
 
 bool document_edit_still_resolves(const LoadedDocument& doc, const DocumentEdit& edit);
+// The same against an index of the body, for checking many edits.
+bool document_edit_still_resolves(const BodyIndex& index, const DocumentEdit& edit);
 
 }  // namespace datasource

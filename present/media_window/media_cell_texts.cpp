@@ -7,6 +7,7 @@
 
 #include "base/time/zones.h"
 #include "base/utf8.h"
+#include "present/media_duration.h"
 #include "present/media_window/media_window_texts.h"
 
 namespace present {
@@ -92,6 +93,13 @@ std::string format_time_in_zone(std::optional<double> instant, std::string_view 
 std::string offset_cell_text(double offset) {
   if (offset == 0 || !std::isfinite(offset)) return {};
   return fmt::format("{:+.3f} s", offset);
+}
+
+std::string duration_cell_text(std::optional<double> duration) {
+  if (!plausible_media_duration(duration)) return std::string(kNoTime);
+  const DurationParts p = *split_rounded_duration(*duration, 1);
+  if (p.hours > 0) return fmt::format("{}:{:02}:{:02}", p.hours, p.minutes, p.seconds);
+  return fmt::format("{}:{:02}", p.minutes, p.seconds);
 }
 
 std::string_view media_kind_word(MediaRowKind kind) {

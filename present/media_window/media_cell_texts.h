@@ -41,6 +41,10 @@ std::string format_time_in_zone(std::optional<double> instant, std::string_view 
 // "+2.000 s"; empty for an offset that is zero or not finite.
 std::string offset_cell_text(double offset);
 
+// "1:02:03", "59:59", "0:07" after rounding to whole seconds; "—" for a duration that is
+// absent, not finite, negative or a year or more.
+std::string duration_cell_text(std::optional<double> duration);
+
 // "Video", "Photo", "Audio", "Unknown kind".
 std::string_view media_kind_word(MediaRowKind kind);
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/result.h"
@@ -18,6 +19,7 @@
 #include "present/layout/geometry.h"
 #include "present/layout/layout.h"
 #include "present/media_pane/overlay_placement.h"
+#include "present/media_window/media_offset_rules.h"
 #include "present/panes/paint_history.h"
 #include "present/timeline/timeline_state.h"
 #include "tavio/app/frame_stats.h"
@@ -59,11 +61,18 @@ struct TypingKey {
   std::uint16_t modifiers = 0;
 };
 
-// Where the media offset adjuster of a window sits: the media pane it is attached to and that
-// pane's body rectangle, which the pane area writes every pass.
+// The media offset adjuster of a window: the media pane it serves (none while closed) and that
+// pane's body rectangle, which the pane area writes every pass; the clip it last acted on (group
+// and asset positions), the nudge buttons' hold, its see-through choice, its measured size and
+// whether it is still to be placed at the pane. Toggling starts it afresh.
 struct OffsetAdjusterPlace {
   std::optional<std::uint64_t> pane;
   std::optional<present::Rect> anchor;
+  std::optional<std::pair<std::size_t, std::size_t>> clip;
+  present::NudgeHold hold;
+  bool see_through = false;
+  std::optional<std::pair<float, float>> size;
+  bool needs_placement = true;
 };
 
 struct DocumentWindow {

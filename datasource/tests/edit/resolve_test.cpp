@@ -1,5 +1,7 @@
 #include "datasource/edit/resolve.h"
 
+#include "datasource/edit/address_index.h"
+
 #include <gtest/gtest.h>
 
 #include "datasource/tests/edit/edit_fixture.h"
@@ -37,6 +39,27 @@ TEST(EntityMatching, KeyDecidesAndKeylessGoesByName) {
   for (const Case& c : cases) {
     EXPECT_EQ(entity_matches_address(json(c.entity), c.address), c.matches) << c.entity;
   }
+}
+
+// The index answers every address as the pass over the list does: keys, keys that are not
+// texts, names, twins, nameless entities and values that are not objects.
+TEST(EntityMatching, AnIndexAnswersAsTheListDoes) {
+  const auto list = json(R"([{"key": "K", "name": "a"}, {"key": "K2", "name": "a"}, {"key": "K2"},
+                              {"key": 7, "name": "b"}, {"name": "c"}, {"name": "c"}, {"name": "d"},
+                              {}, [1, 2], null, {"name": 3}, {"key": null, "name": "e"}])")
+                        .as_array();
+  const EntityIndex index(list);
+  const EntityAddress addresses[] = {
+      key_address("K"), key_address("K2"), key_address("7"), key_address("none"), EntityAddress{"K", "zzz", 4},
+      name_address("a"), name_address("b"), name_address("c"), name_address("d"), name_address("e"),
+      name_address(""), name_address(std::nullopt), name_address("missing")};
+  for (const EntityAddress& address : addresses) {
+    EXPECT_EQ(index.find_unique(address), find_unique_index(list, address)) << describe_asset_address(address);
+  }
+  // Without twins of the nameless kind, the one nameless entity is found.
+  const auto single = json(R"([{"key": "K"}, {"name": "x"}, {}])").as_array();
+  EXPECT_EQ(EntityIndex(single).find_unique(name_address(std::nullopt)), 2u);
+  EXPECT_EQ(EntityIndex(json("[]").as_array()).find_unique(key_address("K")), std::nullopt);
 }
 
 TEST(EntityMatching, UniqueLookupNeverUsesThePosition) {

@@ -60,6 +60,19 @@ TEST(MediaCellTexts, TimesCarryTheirZonesOffset) {
   EXPECT_EQ(format_utc_offset(1172), "+00:19:32");
 }
 
+TEST(MediaCellTexts, DurationsAreRoundedBeforeTheyAreSplit) {
+  struct Case {
+    std::optional<double> seconds;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {3599.5, "1:00:00"}, {3599.4, "59:59"}, {0.4, "0:00"},      {7, "0:07"},
+      {3723, "1:02:03"},   {59.5, "1:00"},    {-0.0, "0:00"},     {-1, "—"},
+      {kNaN, "—"},         {31'536'000, "—"}, {std::nullopt, "—"}, {std::numeric_limits<double>::infinity(), "—"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(duration_cell_text(c.seconds), c.expected) << c.seconds.value_or(-99);
+}
+
 TEST(MediaCellTexts, OffsetCell) {
   EXPECT_EQ(offset_cell_text(2), "+2.000 s");
   EXPECT_EQ(offset_cell_text(-0.04), "-0.040 s");

@@ -22,6 +22,15 @@ void paint_check_mark(ImDrawList& list, ImVec2 min, float side, ImU32 colour) {
   list.AddPolyline(points, 3, colour, ImDrawFlags_None, thickness);
 }
 
+void paint_check_dash(ImDrawList& list, ImVec2 min, float side, ImU32 colour) {
+  const float pad = std::max(1.0f, std::floor(side / 6.0f));
+  const float inner = side - 2.0f * pad;
+  if (inner <= 0.0f || (colour & IM_COL32_A_MASK) == 0) return;
+  const float thickness = std::max(inner / 5.0f, 1.0f);
+  const float y = min.y + side * 0.5f;
+  list.AddLine(ImVec2(min.x + pad + inner * 0.2f, y), ImVec2(min.x + side - pad - inner * 0.2f, y), colour, thickness);
+}
+
 MenuCheckResponse menu_check_item(const MenuCheckRow& row) {
   const ImGuiStyle& style = ImGui::GetStyle();
   const float side = ImGui::GetFrameHeight();
@@ -53,8 +62,11 @@ MenuCheckResponse menu_check_item(const MenuCheckRow& row) {
     const ImVec2 at(response.max.x - right_width, column_min.y + (side - ImGui::GetTextLineHeight()) * 0.5f);
     list.AddText(at, ImGui::GetColorU32(ImGuiCol_TextDisabled), row.right_text);
   }
+  const ImU32 mark = ImGui::GetColorU32(disabled ? ImGuiCol_TextDisabled : ImGuiCol_Text);
   if (row.ticked) {
-    paint_check_mark(list, column_min, side, ImGui::GetColorU32(disabled ? ImGuiCol_TextDisabled : ImGuiCol_Text));
+    paint_check_mark(list, column_min, side, mark);
+  } else if (row.partly) {
+    paint_check_dash(list, column_min, side, mark);
   }
   return response;
 }

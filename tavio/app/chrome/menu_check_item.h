@@ -24,6 +24,8 @@ struct MenuCheckRow {
   const char* right_text = nullptr;
   // The label's colour when it is not the style's text colour.
   std::optional<ImU32> label_colour;
+  // A dash instead of the check mark: the choice holds for some of what the menu acts on.
+  bool partly = false;
 };
 
 MenuCheckResponse menu_check_item(const MenuCheckRow& row);
@@ -31,5 +33,7 @@ MenuCheckResponse menu_check_item(const MenuCheckRow& row);
 // The check mark inside a check column of `side` points at `min`: an open polyline through
 // the left middle, the bottom middle and the top right of the column's inner square.
 void paint_check_mark(ImDrawList& list, ImVec2 min, float side, ImU32 colour);
+// The dash of a partly applying choice, across the middle of the column's inner square.
+void paint_check_dash(ImDrawList& list, ImVec2 min, float side, ImU32 colour);
 
 }  // namespace tavio

@@ -17,8 +17,9 @@ void UndoHistory::prune_unresolvable(const datasource::LoadedDocument& document)
   // An older step's undo was recorded against the document as the newer steps left it, so
   // keeping it below a dropped step would replay it against a state that never comes back.
   std::size_t drop = 0;  // entries [0, drop) go
+  const datasource::BodyIndex index(document);
   for (std::size_t i = cursor; i > 0; --i) {
-    if (!datasource::document_edit_still_resolves(document, entries[i - 1].undo)) {
+    if (!datasource::document_edit_still_resolves(index, entries[i - 1].undo)) {
       drop = i;
       break;
     }

@@ -8,7 +8,10 @@
 #include <fmt/format.h>
 
 #include "base/time/zones.h"
+#include "tavio/app/chrome/control_places.h"
 #include "tavio/app/chrome/menu_check_item.h"
+#include "tavio/app/media_window/media_group_header.h"
+#include "tavio/app/media_window/media_table_cells.h"
 
 namespace tavio {
 namespace {
@@ -21,11 +24,6 @@ constexpr float kArrowSide = 9.0f;
 constexpr const char* kColumnChooser = "media_column_chooser";
 constexpr ImU32 kSortedHeader = IM_COL32(230, 230, 230, 255);
 constexpr ImU32 kOtherHeader = IM_COL32(190, 190, 190, 255);
-
-std::string time_text(const std::optional<double>& instant, const std::string& zone) {
-  if (!instant) return {};
-  return base::format_in_zone(*instant, zone, "%Y-%m-%d %H:%M:%S");
-}
 
 void header_cell(MediaWindowView& view, const MediaColumnSpec& column) {
   const present::MediaSort sort = view.window.sort;
@@ -57,14 +55,9 @@ void header_cell(MediaWindowView& view, const MediaColumnSpec& column) {
   ImGui::PopID();
 }
 
-void status_cell(MediaWindowView& view, const MediaTableRow& row) {
-  if (!row.row.missing) return;
-  ImGui::TextUnformatted("Missing");
-  ImGui::SameLine();
-  if (ImGui::SmallButton("Locate…")) view.requests.locate = row.row.missing;
-}
-
-void body_rows(MediaWindowView& view) {
+// Gives whether a row was clicked with the secondary button (its files' menu opens).
+bool body_rows(MediaWindowView& view) {
+  bool secondary_click = false;
   const MediaFrameSnapshot& snapshot = view.snapshot;
   const std::vector<std::uint8_t>& visible = snapshot.visible_columns;
   MediaSelectionState& selection = view.window.selection;
@@ -88,7 +81,11 @@ void body_rows(MediaWindowView& view) {
                             ImVec2(0, kBodyRowHeight))) {
         apply_row_click(snapshot.row_files, selection, row.file, io.KeyCtrl, io.KeyShift);
       }
-      if (ImGui::IsItemClicked(ImGuiMouseButton_Right)) select_row_unless_selected(selection, row.file);
+      record_control("media-row:" + row.row.name);
+      if (ImGui::IsItemClicked(ImGuiMouseButton_Right)) {
+        select_row_unless_selected(selection, row.file);
+        secondary_click = true;
+      }
       if (view.scroll_row && *view.scroll_row == static_cast<std::size_t>(r)) {
         ImGui::ScrollToItem(ImGuiScrollFlags_KeepVisibleEdgeY);
       }
@@ -96,21 +93,12 @@ void body_rows(MediaWindowView& view) {
         ImGui::TableSetColumnIndex(static_cast<int>(c));
         // The row's selectable sits in the first cell; its text goes over it.
         if (c == 0) ImGui::SameLine(0, 0);
-        if (visible[c] == present::kStatusColumn) {
-          status_cell(view, row);
-          continue;
-        }
-        const std::string text = plain_media_cell_text(row, visible[c], snapshot.event_zone);
-        if (present::media_column(visible[c]).right_aligned) {
-          const float width = ImGui::CalcTextSize(text.c_str()).x;
-          ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(ImGui::GetContentRegionAvail().x - width, 0.0f));
-        }
-        ImGui::AlignTextToFramePadding();
-        ImGui::TextUnformatted(text.c_str());
+        media_table_cell({view.text, selected, snapshot.event_zone}, visible[c], row.row, view.requests.locate);
       }
       ImGui::PopID();
     }
   }
+  return secondary_click;
 }
 
 void column_chooser(MediaWindowView& view) {
@@ -139,29 +127,6 @@ void column_chooser(MediaWindowView& view) {
 }
 
 }  // namespace
-
-std::string plain_media_cell_text(const MediaTableRow& row, std::uint8_t column, const std::string& event_zone) {
-  const present::MediaRow& media = row.row;
-  switch (column) {
-    case present::kKindColumn:
-      switch (media.kind) {
-        case present::MediaRowKind::Video: return "V";
-        case present::MediaRowKind::Image: return "P";
-        case present::MediaRowKind::Audio: return "A";
-        case present::MediaRowKind::Unknown: return "?";
-      }
-      return "?";
-    case present::kSourceFileColumn: return media.name;
-    case present::kFormatColumn: return media.format.value_or("");
-    case present::kFileTimeColumn: return time_text(media.file_start, media.zone);
-    case present::kOffsetColumn: return media.offset != 0 ? fmt::format("{:+.1f}", media.offset) : std::string();
-    case present::kEventTimeColumn: return time_text(media.start, event_zone);
-    case present::kDurationColumn:
-      return present::plausible_media_duration(media.duration) ? fmt::format("{:.1f} s", *media.duration) : "";
-    case present::kStatusColumn: return media.missing ? "Missing" : "";
-    default: return {};
-  }
-}
 
 void media_table_area(MediaWindowView& view) {
   const std::vector<std::uint8_t>& visible = view.snapshot.visible_columns;
@@ -197,8 +162,9 @@ void media_table_area(MediaWindowView& view) {
       ImGui::TableSetColumnIndex(static_cast<int>(c));
       header_cell(view, present::media_column(visible[c]));
     }
-    body_rows(view);
+    const bool secondary_click = body_rows(view);
     ImGui::EndTable();
+    selection_context_menu(view, secondary_click);
   }
   column_chooser(view);
 }

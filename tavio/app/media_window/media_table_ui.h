@@ -12,7 +12,4 @@ namespace tavio {
 // The table and its column chooser, filling the current panel.
 void media_table_area(MediaWindowView& view);
 
-// A cell's plain text (the cells' own drawing replaces these).
-std::string plain_media_cell_text(const MediaTableRow& row, std::uint8_t column, const std::string& event_zone);
-
 }  // namespace tavio

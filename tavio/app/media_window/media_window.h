@@ -14,6 +14,7 @@
 #include "gpu/texture.h"
 #include "present/media_window/media_table_model.h"
 #include "tavio/app/document_window.h"
+#include "tavio/app/media_window/media_bar_edit.h"
 #include "tavio/app/media_window/media_keys.h"
 #include "tavio/app/media_window/media_selection.h"
 #include "tavio/app/media_window/media_targets.h"
@@ -54,6 +55,7 @@ struct MediaWindow {
   MediaSelectionState selection;
   std::optional<MediaSelection> pending_selection;
   std::optional<GroupRenameState> rename;
+  MediaBarEdit bar_edit;
   std::optional<MediaTableLayout> table_layout;
   present::MediaSort sort;
 
@@ -72,7 +74,8 @@ struct MediaWindow {
   std::vector<std::filesystem::path> dropped_paths;
 
   platform::WindowId id() const { return window->id(); }
-  // Forgets what belonged to the group shown so far: selection, pending selection, rename.
+  // Forgets what belonged to the group shown so far: selection, pending selection, rename and
+  // the interpretation bar's unfinished texts.
   void reset_group_state();
   // Whether the window's target is the group the reference names.
   bool shows_group(const GroupReference& group) const;

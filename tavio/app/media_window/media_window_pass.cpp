@@ -10,6 +10,7 @@
 #include "tavio/app/app.h"
 #include "tavio/app/commands/action_queue.h"
 #include "tavio/app/import/import_scan.h"
+#include "tavio/app/media_window/media_pass_facts.h"
 #include "tavio/app/media_window/media_window_ui.h"
 #include "tavio/app/media_window/media_windows.h"
 #include "tavio/app/menu/menu_bar_ui.h"
@@ -153,7 +154,11 @@ void run_media_window_pass(App& app, platform::EventLoop& loop, platform::Window
   MediaFrameRequests requests;
   const GuiText text(*app.gpu->fonts);
   MediaWindowView view{snapshot, window, requests, text, column_flags(app.state.media_columns), scroll_row};
+  view.groups = media_window_groups(app, inputs.document);
+  view.bar = media_window_bar_state(app, inputs.document, snapshot, window.selection.selected);
+  view.now = unix_now();
   media_window_panels(view);
+  requests.media_time = first_media_time_change(view.bar_slots);
   const platform::GuiFrameOutput output = window.gui->end_frame();
   window.text_input_after_pass = window.gui->wants_text_input();
   window.popup_open_after_pass = popup_open_in(window.gui->context());
@@ -178,10 +183,13 @@ void run_media_window_pass(App& app, platform::EventLoop& loop, platform::Window
   const bool selection_moved = selection_changed(before, window.selection.selected);
   if (selection_moved) window.needs_repaint = true;
   // A time typed for one selection is never applied to another.
-  if (selected_files_differ(before, window.selection.selected) && requests.media_time &&
-      (std::holds_alternative<action::FileTimeChange>(*requests.media_time) ||
-       std::holds_alternative<action::OffsetChange>(*requests.media_time))) {
-    requests.media_time.reset();
+  if (selected_files_differ(before, window.selection.selected)) {
+    window.bar_edit.file_time_input.reset();
+    window.bar_edit.offset_input.reset();
+    if (requests.media_time && (std::holds_alternative<action::FileTimeChange>(*requests.media_time) ||
+                                std::holds_alternative<action::OffsetChange>(*requests.media_time))) {
+      requests.media_time.reset();
+    }
   }
   if (requests.columns) {
     app.state.media_columns = media_columns_from_flags(*requests.columns);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "tavio/app/chrome/window_layout.h"
+#include "tavio/app/media_window/media_group_header.h"
 #include "tavio/app/media_window/media_table_ui.h"
 
 namespace tavio {
@@ -14,6 +15,7 @@ namespace {
 
 constexpr float kHeaderHeight = 30.0f;
 constexpr float kFooterHeight = 30.0f;
+constexpr float kBarHeight = 30.0f;
 constexpr ImU32 kGreyText = IM_COL32(140, 140, 140, 255);
 constexpr ImU32 kEmptyStateText = IM_COL32(150, 150, 150, 255);
 constexpr ImU32 kAcceptColour = IM_COL32(120, 160, 255, 255);
@@ -31,17 +33,6 @@ void grey_text(const GuiText& text, std::string_view line, float size) {
   ImGui::PushStyleColor(ImGuiCol_Text, kGreyText);
   ImGui::TextUnformatted(line.data(), line.data() + line.size());
   ImGui::PopStyleColor();
-}
-
-// The group's name and file count; the group header's controls replace this row.
-void header_row(MediaWindowView& view) {
-  const MediaFrameSnapshot& snapshot = view.snapshot;
-  ImGui::AlignTextToFramePadding();
-  ImGui::TextUnformatted(snapshot.title.c_str());
-  if (snapshot.shown_group) {
-    ImGui::SameLine();
-    grey_text(view.text, present::file_count_label(snapshot.rows.size()), 11.0f);
-  }
 }
 
 bool import_button(const char* label, const std::optional<std::string_view>& refusal, std::string_view hover) {
@@ -145,16 +136,22 @@ void media_window_panels(MediaWindowView& view) {
   const PanelRect area = gui_work_area();
   const float header_bottom = std::min(area.min.y + kHeaderHeight, area.max.y);
   const float footer_top = std::max(area.max.y - kFooterHeight, header_bottom);
+  const float bar_top = std::max(footer_top - kBarHeight, header_bottom);
 
   begin_edge_panel("media-header", {area.min, ImVec2(area.max.x, header_bottom)}, false);
-  header_row(view);
+  media_group_header(view);
   ImGui::End();
 
   begin_edge_panel("media-footer", {ImVec2(area.min.x, footer_top), area.max}, true);
   footer_row(view);
   ImGui::End();
 
-  begin_fixed_panel("media-central", {ImVec2(area.min.x, header_bottom), ImVec2(area.max.x, footer_top)},
+  begin_edge_panel("media-interpretation-bar", {ImVec2(area.min.x, bar_top), ImVec2(area.max.x, footer_top)}, true);
+  MediaBarView bar{view.bar, view.window.bar_edit, view.bar_slots, view.text, view.now};
+  media_interpretation_bar(bar);
+  ImGui::End();
+
+  begin_fixed_panel("media-central", {ImVec2(area.min.x, header_bottom), ImVec2(area.max.x, bar_top)},
                     ImVec2(4, 4));
   const MediaFrameSnapshot& snapshot = view.snapshot;
   if (const auto message =

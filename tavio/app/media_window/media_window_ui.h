@@ -10,6 +10,8 @@
 #include "tavio/app/chrome/gui_text.h"
 #include "tavio/app/media_window/media_frame_requests.h"
 #include "tavio/app/media_window/media_frame_snapshot.h"
+#include "tavio/app/media_window/media_group_entries.h"
+#include "tavio/app/media_window/media_interpretation_bar.h"
 #include "tavio/app/media_window/media_window.h"
 
 namespace tavio {
@@ -23,6 +25,13 @@ struct MediaWindowView {
   present::OptionalColumnFlags columns{};
   // The row a keyboard move went to in this pass.
   std::optional<std::size_t> scroll_row;
+  // The document's groups as the header lists them.
+  std::vector<MediaGroupEntry> groups;
+  // The interpretation bar's state for the selection, and what it asked for in this pass.
+  present::MediaBarState bar;
+  MediaBarSlots bar_slots;
+  // Now, in Unix time.
+  double now = 0;
 };
 
 // Lays out the panels in the current GUI pass (after the menu bar, when there is one).

@@ -57,6 +57,7 @@ void MediaWindow::reset_group_state() {
   selection.focus.reset();
   pending_selection.reset();
   rename.reset();
+  bar_edit = {};
 }
 
 bool MediaWindow::shows_group(const GroupReference& group) const { return tavio::shows_group(target, group); }

@@ -15,47 +15,15 @@
 #include "tavio/app/media_window/media_windows.h"
 #include "tavio/app/tests/support/gui_render.h"
 #include "tavio/app/tests/support/headless_app.h"
+#include "tavio/app/tests/support/media_window_fixture.h"
 
 namespace tavio {
 namespace {
 
-constexpr const char* kOnboardKey = "MediaGroup_onboard";
-constexpr const char* k360Key = "MediaGroup_360";
+using testing::k360Key;
+using testing::kOnboardKey;
 
-class MediaWindowAppTest : public ::testing::Test {
- protected:
-  void SetUp() override { run_.open_sample(); }
-
-  App& app() { return run_.app(); }
-  platform::EventLoop& loop() { return run_.loop(); }
-
-  MediaWindow& open(const std::optional<std::string>& key) {
-    open_media_window(app(), loop(), key);
-    EXPECT_FALSE(app().media_windows.empty());
-    return app().media_windows.back();
-  }
-  void event(platform::WindowId id, platform::WindowEvent event) { app().window_event(loop(), id, event); }
-  void pass(platform::WindowId id) { event(id, {platform::RedrawRequested{}, std::nullopt}); }
-  void passes(platform::WindowId id, int count) {
-    for (int i = 0; i < count; ++i) pass(id);
-  }
-  void key(platform::WindowId id, SDL_Keycode code, std::uint16_t modifiers = 0) {
-    event(id, {platform::ModifiersChanged{modifiers}, std::nullopt});
-    event(id, {platform::KeyboardInput{code, SDL_GetScancodeFromKey(code), true, false}, std::nullopt});
-    event(id, {platform::KeyboardInput{code, SDL_GetScancodeFromKey(code), false, false}, std::nullopt});
-    event(id, {platform::ModifiersChanged{0}, std::nullopt});
-  }
-  // The actions queued for the window, taken out of the queue.
-  std::vector<Action> take_actions(platform::WindowId id) {
-    std::vector<Action> taken;
-    for (PendingAction& pending : std::exchange(app().pending_actions, {})) {
-      if (pending.target == ActionTarget(WindowTarget{id})) taken.push_back(std::move(pending.action));
-    }
-    return taken;
-  }
-
-  testing::HeadlessApp run_{"media-window-app"};
-};
+class MediaWindowAppTest : public testing::MediaWindowFixture {};
 
 TEST_F(MediaWindowAppTest, AskingTwiceForOneGroupBringsTheFirstWindowForward) {
   const platform::WindowId first = open(kOnboardKey).id();

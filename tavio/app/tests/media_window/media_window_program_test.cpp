@@ -1,10 +1,16 @@
 // The real program on a private X server with a copy of the sample race: Edit ▸ Media… opens
-// the media window, and unticking File Time in the table's column chooser is saved in
-// "state.json".
+// the media window; unticking File Time in the table's column chooser is saved in
+// "state.json"; a file removed with Delete after the "Remove Media" question is gone from the
+// saved document, and Ctrl+Z brings it back.
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
 
 #include "tavio/app/tests/support/headless_app.h"
 #include "tavio/app/tests/support/program_run.h"
@@ -17,61 +23,179 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+void click(const std::string& window, int x, int y, int button = 1) {
+  testing::run_command({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y)});
+  testing::run_command({"xdotool", "click", std::to_string(button)});
+}
+
+// The top-level window titled exactly `title`, as xwininfo lists it (xdotool's search does not
+// find SDL's message boxes).
+std::optional<std::string> top_level_window_titled(const std::string& title) {
+  std::istringstream lines(testing::run_command({"xwininfo", "-root", "-children"}).second);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("\"" + title + "\"") == std::string::npos) continue;
+    std::istringstream words(line);
+    std::string id;
+    words >> id;
+    return id;
+  }
+  return std::nullopt;
+}
+
+// A bitmap font of the medium, upright, normal-width, 12-point kind SDL's message boxes ask the
+// X server for (each printable ASCII character drawn as a box), in Latin-1 and Unicode, with
+// the folder's index. The shared test server has no such font, so there boxes cannot be shown
+// and the program answers them as cancelled.
+void write_message_box_font(const fs::path& folder) {
+  fs::create_directories(folder);
+  std::ofstream index(folder / "fonts.dir");
+  index << "2\n";
+  for (const char* encoding : {"iso8859-1", "iso10646-1"}) {
+    const std::string name = std::string("-misc-boxes-medium-r-normal--13-120-75-75-c-80-") + encoding;
+    const std::string file = std::string("boxes-") + encoding + ".bdf";
+    index << file << " " << name << "\n";
+    std::ofstream bdf(folder / file);
+    bdf << "STARTFONT 2.1\nFONT " << name << "\nSIZE 12 75 75\nFONTBOUNDINGBOX 8 13 0 -3\n"
+        << "STARTPROPERTIES 2\nFONT_ASCENT 10\nFONT_DESCENT 3\nENDPROPERTIES\nCHARS 95\n";
+    for (int c = 32; c < 127; ++c) {
+      bdf << "STARTCHAR c" << c << "\nENCODING " << c << "\nSWIDTH 600 0\nDWIDTH 8 0\nBBX 8 13 0 -3\nBITMAP\n";
+      for (int row = 0; row < 13; ++row) bdf << (c == ' ' ? "00" : row == 1 || row == 10 ? "7E" : "42") << "\n";
+      bdf << "ENDCHAR\n";
+    }
+    bdf << "ENDFONT\n";
+  }
+}
+
 class MediaWindowProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("tavio-media-window-program-" + std::to_string(::getpid()));
     testing::prepare_sample_copy(dir_);
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    if (own_server_) {
+      own_server_.reset();
+      if (display_before_) {
+        ::setenv("DISPLAY", display_before_->c_str(), 1);
+      } else {
+        ::unsetenv("DISPLAY");
+      }
+    }
+    fs::remove_all(dir_);
+  }
+
+  // The test's own X server, which has a font for message boxes; the tools drive it.
+  void use_a_server_that_shows_message_boxes() {
+    if (const char* display = std::getenv("DISPLAY")) display_before_ = display;
+    write_message_box_font(dir_ / "fonts");
+    own_server_ = std::make_unique<platform::testing::PrivateXvfb>(
+        std::vector<std::string>{"-fp", (dir_ / "fonts").string() + ",built-ins"});
+    ASSERT_FALSE(own_server_->display().empty());
+    ::setenv("DISPLAY", own_server_->display().c_str(), 1);
+  }
+
+  // Starts the program on the copy and opens Edit ▸ Media…; both windows are moved to the
+  // screen's corner.
+  void open_media_window() {
+    const std::string display = own_server_ ? own_server_->display() : platform::testing::start_xvfb();
+    ASSERT_FALSE(display.empty());
+    program_ = testing::start_tavio(
+        {"--secs", "120", document_path().string()}, dir_ / "run",
+        {"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + (dir_ / "run").string(), "ORVAN_TAVIO_USAGE=off"});
+    std::vector<std::string> windows;
+    ASSERT_TRUE(testing::wait_until([&] { return !(windows = testing::windows_named("race")).empty(); }, 60s))
+        << testing::read_text_file(program_.err_file);
+    document_ = windows.front();
+    testing::run_command({"xdotool", "windowmove", "--sync", document_, "0", "0"});
+
+    // Edit ▸ Media…: the bar's second title, then the menu's last item.
+    std::vector<std::string> media;
+    ASSERT_TRUE(testing::wait_until(
+        [&] {
+          click(document_, 58, 10);
+          std::this_thread::sleep_for(300ms);
+          click(document_, 70, 93);
+          std::this_thread::sleep_for(500ms);
+          return !(media = testing::windows_named("^Media$")).empty();
+        },
+        40s))
+        << testing::read_text_file(program_.err_file);
+    media_ = media.front();
+    testing::run_command({"xdotool", "windowmove", "--sync", media_, "0", "0"});
+  }
+  void quit() {
+    testing::type_into(document_, "ctrl+q");
+    const testing::ProgramRun run = testing::finish_tavio(program_);
+    EXPECT_EQ(run.code, 0) << run.err;
+  }
+
+  fs::path document_path() const { return dir_ / "race.tvd3"; }
+  // Ctrl+S in the document window; true once the file on disk was written again.
+  bool save() {
+    const fs::file_time_type before = fs::last_write_time(document_path());
+    testing::type_into(document_, "ctrl+s");
+    return testing::wait_until([&] { return fs::last_write_time(document_path()) != before; }, 20s);
+  }
+  // The "[Onboard camera]" part of what `tavio --dump` reports of the saved copy.
+  std::string onboard_files() {
+    fs::create_directories(dir_ / "dump");
+    const testing::ProgramRun dump = testing::run_tavio({"--dump", document_path().string()}, dir_ / "dump");
+    EXPECT_EQ(dump.code, 0) << dump.err;
+    const std::size_t from = dump.out.find("[Onboard camera]");
+    const std::size_t to = dump.out.find("  [360 camera]", from);
+    return from == std::string::npos ? dump.out : dump.out.substr(from, to - from);
+  }
 
   fs::path dir_;
+  std::optional<std::string> display_before_;
+  std::unique_ptr<platform::testing::PrivateXvfb> own_server_;
+  testing::StartedProgram program_;
+  std::string document_;
+  std::string media_;
 };
 
-void click(const std::string& window, int x, int y, int button = 1) {
-  testing::run_command({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y)});
-  testing::run_command({"xdotool", "click", std::to_string(button)});
-}
-
 TEST_F(MediaWindowProgramTest, EditMediaOpensTheWindowAndTheColumnChoiceIsSaved) {
-  const std::string display = platform::testing::start_xvfb();
-  ASSERT_FALSE(display.empty());
-  const testing::StartedProgram program = testing::start_tavio(
-      {"--secs", "120", (dir_ / "race.tvd3").string()}, dir_ / "run",
-      {"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + (dir_ / "run").string(), "ORVAN_TAVIO_USAGE=off"});
-  std::vector<std::string> windows;
-  ASSERT_TRUE(testing::wait_until([&] { return !(windows = testing::windows_named("race")).empty(); }, 60s))
-      << testing::read_text_file(program.err_file);
-  const std::string document = windows.front();
-  testing::run_command({"xdotool", "windowmove", "--sync", document, "0", "0"});
-
-  // Edit ▸ Media…: the bar's second title, then the menu's last item.
-  std::vector<std::string> media;
-  ASSERT_TRUE(testing::wait_until(
-      [&] {
-        click(document, 58, 10);
-        std::this_thread::sleep_for(300ms);
-        click(document, 70, 93);
-        std::this_thread::sleep_for(500ms);
-        return !(media = testing::windows_named("^Media$")).empty();
-      },
-      40s))
-      << testing::read_text_file(program.err_file);
-  testing::run_command({"xdotool", "windowmove", "--sync", media.front(), "0", "0"});
+  ASSERT_NO_FATAL_FAILURE(open_media_window());
 
   // Right-click the File Time header: the column chooser opens at the pointer; untick File
   // Time, its fourth item.
   const fs::path state = dir_ / "run" / "state" / "state.json";
-  click(media.front(), 600, 67, 3);
+  click(media_, 600, 67, 3);
   std::this_thread::sleep_for(500ms);
-  click(media.front(), 660, 172);
+  click(media_, 660, 172);
   EXPECT_TRUE(testing::wait_until(
       [&] { return testing::read_text_file(state).find("\"file_time\": false") != std::string::npos; }, 20s))
       << testing::read_text_file(state);
+  quit();
+}
 
-  testing::type_into(document, "ctrl+q");
-  const testing::ProgramRun run = testing::finish_tavio(program);
-  EXPECT_EQ(run.code, 0) << run.err;
+TEST_F(MediaWindowProgramTest, ARemovedFileIsGoneFromTheSavedDocumentUntilUndo) {
+  const std::string listed = onboard_files();
+  ASSERT_NE(listed.find("[Onboard camera] 3 asset(s)"), std::string::npos) << listed;
+  ASSERT_NE(listed.find("IMG_0815.JPG kind=Image"), std::string::npos) << listed;
+  ASSERT_NO_FATAL_FAILURE(use_a_server_that_shows_message_boxes());
+  ASSERT_NO_FATAL_FAILURE(open_media_window());
+
+  // IMG_0815.JPG is the first row by File Time; Delete asks first.
+  click(media_, 60, 94);
+  std::this_thread::sleep_for(300ms);
+  testing::type_into(media_, "Delete");
+  std::optional<std::string> box;
+  ASSERT_TRUE(testing::wait_until([&] { return (box = top_level_window_titled("Remove Media")).has_value(); }, 20s))
+      << testing::read_text_file(program_.err_file);
+  // Return answers with the first button, "Remove".
+  testing::type_into(*box, "Return");
+  ASSERT_TRUE(testing::wait_until([&] { return !top_level_window_titled("Remove Media"); }, 20s));
+
+  ASSERT_TRUE(save()) << testing::read_text_file(program_.err_file);
+  const std::string removed = onboard_files();
+  EXPECT_NE(removed.find("[Onboard camera] 2 asset(s)"), std::string::npos) << removed;
+  EXPECT_EQ(removed.find("IMG_0815.JPG"), std::string::npos) << removed;
+
+  testing::type_into(document_, "ctrl+z");
+  ASSERT_TRUE(save()) << testing::read_text_file(program_.err_file);
+  EXPECT_EQ(onboard_files(), listed);
+  quit();
 }
 
 }  // namespace

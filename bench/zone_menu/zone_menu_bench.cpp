@@ -1,0 +1,58 @@
+// A media window pass with the time-zone menu open on an offset filter, with the sample race
+// open headless: the search converts the reference wall time in every zone of the database and
+// the found rows are drawn. Its CPU per pass against a 60 Hz frame (the target is a tenth).
+
+#include <benchmark/benchmark.h>
+
+#include "bench/support/sample_app.h"
+#include "tavio/app/chrome/control_places.h"
+#include "tavio/app/media_window/media_windows.h"
+
+namespace tavio {
+namespace {
+
+void BM_ZoneMenuPassWithAnOffsetFilter(benchmark::State& state) {
+  bench_support::SampleApp sample("tavio-bench-zone-menu");
+  if (!sample.open()) return state.SkipWithError("the sample race did not open");
+  App& app = *sample.app;
+  platform::EventLoop& loop = *sample.loop;
+  open_media_window(app, loop, std::string("MediaGroup_onboard"));
+  if (app.media_windows.empty()) return state.SkipWithError("no media window");
+  MediaWindow& window = app.media_windows.back();
+  const WindowId id = window.id();
+  auto pass = [&] { app.window_event(loop, id, {platform::RedrawRequested{}, std::nullopt}); };
+  for (int i = 0; i < 3; ++i) pass();
+  // The first file selected, then its Time Zone menu opened with the pointer.
+  window.key_presses.push_back({SDLK_DOWN, 0});
+  pass();
+  const std::optional<ControlRect> button = control_place(window.gui->context(), "orvan::media-bar-zone-menu");
+  if (!button) return state.SkipWithError("no zone menu button");
+  window.gui->queue_input(platform::PointerMoved{button->centre().x, button->centre().y});
+  pass();
+  window.gui->queue_input(platform::PointerButton{0, true});
+  pass();
+  window.gui->queue_input(platform::PointerButton{0, false});
+  pass();
+  window.bar_edit.zone_filter = "+1";
+  pass();
+  if (!window.bar_edit.zone_menu_open) return state.SkipWithError("the zone menu did not open");
+
+  double cpu = 0;
+  std::uint64_t passes = 0;
+  for (auto _ : state) {
+    const double start = bench_support::thread_cpu_seconds();
+    pass();
+    cpu += bench_support::thread_cpu_seconds() - start;
+    ++passes;
+  }
+  if (!window.bar_edit.zone_menu_open) return state.SkipWithError("the zone menu closed");
+  state.counters["pass_cpu_ms"] = 1000.0 * cpu / double(passes);
+  state.counters["budget_ms"] = 1000.0 / 60.0;
+  state.counters["target_ms"] = 1000.0 / 60.0 / 10.0;
+}
+BENCHMARK(BM_ZoneMenuPassWithAnOffsetFilter)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+}  // namespace
+}  // namespace tavio
+
+BENCHMARK_MAIN();
