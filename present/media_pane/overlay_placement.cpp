@@ -24,9 +24,13 @@ float clamp_corner(float v, float room) {
 
 }  // namespace
 
-const std::vector<Metric>& overlay_metrics_at(const MetricSet& metrics, const MapData& races, double t) {
+bool after_gun_at(const MapData& races, double t) {
   const MapCourse* race = race_at(races, t);
-  return race != nullptr && t < race->gun() ? metrics.before_gun : metrics.after_gun;
+  return race == nullptr || !(t < race->gun());
+}
+
+const std::vector<Metric>& overlay_metrics_at(const MetricSet& metrics, const MapData& races, double t) {
+  return after_gun_at(races, t) ? metrics.after_gun : metrics.before_gun;
 }
 
 std::uint64_t overlay_lines(const std::vector<OverlayRow>& rows) {

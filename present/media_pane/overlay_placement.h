@@ -23,6 +23,9 @@ struct OverlayPlace {
   bool operator==(const OverlayPlace&) const = default;
 };
 
+// Whether the after-gun metrics are the ones shown at t: from a race's gun on, and outside
+// every race.
+bool after_gun_at(const MapData& races, double t);
 // The before-gun metrics while a race's pre-start holds t, else the after-gun ones.
 const std::vector<Metric>& overlay_metrics_at(const MetricSet& metrics, const MapData& races, double t);
 

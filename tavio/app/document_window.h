@@ -14,6 +14,7 @@
 #include "base/result.h"
 #include "gpu/texture.h"
 #include "present/comments/comment_draft.h"
+#include "present/markdown/markdown_layout.h"
 #include "present/interop/frame_importer.h"
 #include "present/layout/geometry.h"
 #include "present/layout/layout.h"
@@ -119,6 +120,11 @@ struct DocumentWindow {
   // The open add-comment form: set by the Add Comment command, dropped when the form is
   // submitted or closed.
   std::optional<present::CommentDraft> comment_draft;
+  // Each comments pane's add-comment entry, by pane id; made when the pane is first drawn.
+  std::map<std::uint64_t, present::CommentDraft> comment_drafts;
+  // Each comments pane's laid-out comment texts, by pane id (the pane drops the ones it no
+  // longer shows once per frame).
+  std::map<std::uint64_t, present::MarkdownCache> comment_layouts;
   // The timeline strip: its view, visibility, selection and gestures.
   present::TimelineState timeline;
   // Map panes that were zoomed or panned, by pane id; kept for the window's life, never saved.

@@ -15,10 +15,13 @@ struct MetricsEditorState {
   std::string filter;
   bool match_pane_size = true;
   float fixed_scale = 1.0f;
+  // The overlay scale setting the controls last showed: when the setting moves away from it
+  // (chosen in the menu or in another window's editor), the controls follow.
+  present::OverlayScale seen_scale = present::OverlayScale::automatic();
 
   // Opened afresh: an empty search, the size controls as the overlay scale setting stands.
   static MetricsEditorState opened(std::uint64_t pane, std::uint8_t which, const present::OverlayScale& scale) {
-    return {pane, which, {}, scale.is_auto(), scale.fixed_factor().value_or(1.0f)};
+    return {pane, which, {}, scale.is_auto(), scale.fixed_factor().value_or(1.0f), scale};
   }
 
   bool operator==(const MetricsEditorState&) const = default;

@@ -73,8 +73,11 @@ present::CommentCheck add_comment_dialog(const GuiText& text, present::CommentDr
   ImGui::SameLine();
   ImGui::SetCursorPosY(top);
   const ImVec2 field_min = ImGui::GetCursorScreenPos();
-  // A form that just opened takes typing in its comment field.
-  if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
+  // A form that just opened in its own panel takes typing in its comment field; a comments
+  // pane's entry, there from the start, waits to be clicked.
+  if (ImGui::IsWindowAppearing() && (ImGui::GetCurrentWindow()->Flags & ImGuiWindowFlags_Modal) != 0) {
+    ImGui::SetKeyboardFocusHere();
+  }
   ImGui::InputTextMultiline("##comment-text", &draft.text, ImVec2(options.comment_width, field_height));
   if (ImGui::IsItemEdited()) draft.edited = true;
   record_control("comment-text");

@@ -40,7 +40,9 @@ bool begin_floating_modal(const char* id, std::optional<float> width, std::optio
 }
 
 bool backdrop_clicked() {
-  return ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows) &&
+  // The press that makes one of the panel's own controls active is not outside it.
+  const ImGuiHoveredFlags inside = ImGuiHoveredFlags_ChildWindows | ImGuiHoveredFlags_AllowWhenBlockedByActiveItem;
+  return ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !ImGui::IsWindowHovered(inside) &&
          !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The floating panels and bars of a document window that other parts of the program draw, as
-// the window pass calls them. Until a part lands its panel here is closed and draws nothing.
+// the window pass calls them.
 
 #include <functional>
 #include <vector>

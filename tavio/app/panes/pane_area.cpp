@@ -10,6 +10,7 @@
 #include "present/panes/pane_frame.h"
 #include "tavio/app/app.h"
 #include "tavio/app/panes/chart/chart_pane.h"
+#include "tavio/app/panes/comments/comments_pane.h"
 #include "tavio/app/panes/map/map_pane.h"
 #include "tavio/app/panes/media/media_pane.h"
 #include "tavio/app/panes/media/media_pane_source.h"
@@ -117,8 +118,7 @@ void add_media_header_inputs(const OpenDocument& document, const DocumentWindow&
   }
 }
 
-// The body by the pane's kind, below its header. Chart, number and comments bodies are drawn by
-// their own pane code; until each exists its body stays blank.
+// The body by the pane's kind, below its header.
 void draw_body(App& app, platform::WindowId id, std::uint64_t pane, const present::PaneContent& content,
                present::Rect body, const present::MetricSet& metrics, const PaneSetup& setup,
                std::vector<Action>& actions) {
@@ -137,6 +137,7 @@ void draw_body(App& app, platform::WindowId id, std::uint64_t pane, const presen
       draw_number_body(app, id, body, metrics);
       break;
     case PaneKind::Comments:
+      draw_comments_body(app, id, pane, body, actions);
       break;
     case PaneKind::Empty:
       draw_area_status(fonts_of(app), body, present::media_status::Empty{true}, actions);

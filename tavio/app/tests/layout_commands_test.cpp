@@ -122,12 +122,12 @@ TEST_F(LayoutCommandsTest, TheMetricsEditorOpensForOnePaneWithTheScaleSetting) {
   app().state.settings.overlay_scale = present::OverlayScale::fixed(1.5f);
   run({action::EditPaneMetrics{3, 1}});
   ASSERT_TRUE(window().metrics_editor);
-  EXPECT_EQ(*window().metrics_editor, (MetricsEditorState{3, 1, "", false, 1.5f}));
+  EXPECT_EQ(*window().metrics_editor, (MetricsEditorState{3, 1, "", false, 1.5f, present::OverlayScale::fixed(1.5f)}));
   window().metrics_editor->filter = "TW";
 
   app().state.settings.overlay_scale = present::OverlayScale::automatic();
   run({action::EditPaneMetrics{7, 0}});
-  EXPECT_EQ(*window().metrics_editor, (MetricsEditorState{7, 0, "", true, 1.0f}));
+  EXPECT_EQ(*window().metrics_editor, (MetricsEditorState{7, 0, "", true, 1.0f, present::OverlayScale::automatic()}));
 }
 
 TEST_F(LayoutCommandsTest, HeardGroupsAndTheDefaultFollowEachToggle) {
