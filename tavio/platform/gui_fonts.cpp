@@ -22,7 +22,8 @@ constexpr ImWchar kMonospaceRanges[] = {0x0020, 0x017F, 0x2000, 0x206F, 0x2190, 
 // Where Symbola fills in what DejaVu lacks (a merged font never replaces a glyph already there).
 constexpr ImWchar kSymbolRanges[] = {0x2190, 0x21FF, 0x25A0, 0x25FF, TAVIO_UI_SYMBOLS, 0};
 #undef TAVIO_UI_SYMBOLS
-// The overlay's texts: Latin-1, dashes, the ellipsis and the minus sign.
+// The overlay's texts: Latin-1, dashes, the ellipsis and the minus sign. The panes' large
+// captions and values hold the same.
 constexpr ImWchar kOverlayRanges[] = {0x0020, 0x00FF, 0x2013, 0x2014, 0x2026, 0x2026, 0x2212, 0x2212, 0};
 
 // The file's bytes in memory the atlas owns (it frees them with its own allocator).
@@ -47,13 +48,13 @@ base::Result<std::pair<void*, int>> read_font(const std::string& path) {
 }
 
 base::Result<ImFont*> add_font(ImFontAtlas& atlas, const std::string& path, float size, const ImWchar* ranges,
-                               bool merge) {
+                               bool merge, int oversample = 2) {
   auto data = read_font(path);
   if (!data) return std::move(data).take_error();
   ImFontConfig config;
   config.MergeMode = merge;
   config.FontDataOwnedByAtlas = true;
-  config.OversampleH = 2;
+  config.OversampleH = oversample;
   config.OversampleV = 1;
   std::snprintf(config.Name, sizeof(config.Name), "%.20s %.0fpx", path.substr(path.rfind('/') + 1).c_str(),
                 static_cast<double>(size));
@@ -86,20 +87,26 @@ base::Result<std::shared_ptr<GuiFonts>> GuiFonts::load(const FontFiles& files, c
     const std::vector<float>& sizes;
     const std::string& file;
     const ImWchar* ranges;
+    bool large = false;
   };
   const StyleFaces styles[] = {{FontStyle::Proportional, sizes.proportional, files.proportional, kTextRanges},
                                {FontStyle::Monospace, sizes.monospace, files.monospace, kMonospaceRanges},
                                {FontStyle::Bold, sizes.bold, files.bold, kTextRanges},
-                               {FontStyle::Oblique, sizes.oblique, files.oblique, kTextRanges}};
+                               {FontStyle::Oblique, sizes.oblique, files.oblique, kTextRanges},
+                               {FontStyle::Proportional, sizes.large_proportional, files.proportional, kOverlayRanges, true},
+                               {FontStyle::Monospace, sizes.large_monospace, files.monospace, kOverlayRanges, true}};
   for (const StyleFaces& faces : styles) {
     if (faces.file.empty()) continue;
     const FontStyle style = faces.style;
     for (float size : faces.sizes) {
       if (!(size >= 4 && size <= 200)) return base::make_error(fmt::format("fonts: size {} is out of range", size));
-      auto base_font = add_font(atlas, faces.file, size, faces.ranges, false);
+      // Large glyphs need no horizontal oversampling to look sharp.
+      auto base_font = add_font(atlas, faces.file, size, faces.ranges, false, faces.large ? 1 : 2);
       if (!base_font) return std::move(base_font).take_error();
-      auto symbols = add_font(atlas, files.symbols, size, kSymbolRanges, true);
-      if (!symbols) return std::move(symbols).take_error();
+      if (!faces.large) {
+        auto symbols = add_font(atlas, files.symbols, size, kSymbolRanges, true);
+        if (!symbols) return std::move(symbols).take_error();
+      }
       fonts->fonts_.push_back({style, size, *base_font});
     }
   }
@@ -128,17 +135,16 @@ GuiFonts::~GuiFonts() = default;
 ImFont* GuiFonts::font(FontStyle style, float size) const {
   const bool loaded = std::any_of(fonts_.begin(), fonts_.end(), [&](const Entry& entry) { return entry.style == style; });
   if (!loaded && style != FontStyle::Proportional) style = FontStyle::Proportional;
-  ImFont* best = nullptr;
-  float best_distance = 0;
+  // The smallest size not below the one asked for, else the largest.
+  const Entry* larger = nullptr;
+  const Entry* largest = nullptr;
   for (const Entry& entry : fonts_) {
     if (entry.style != style) continue;
-    const float distance = std::fabs(entry.size - size);
-    if (best == nullptr || distance < best_distance) {
-      best = entry.font;
-      best_distance = distance;
-    }
+    if (entry.size >= size && (larger == nullptr || entry.size < larger->size)) larger = &entry;
+    if (largest == nullptr || entry.size > largest->size) largest = &entry;
   }
-  return best;
+  if (larger != nullptr) return larger->font;
+  return largest != nullptr ? largest->font : nullptr;
 }
 
 base::Result<ImTextureID> GuiFonts::texture(gpu::Device& device) {

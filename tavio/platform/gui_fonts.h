@@ -22,12 +22,16 @@ namespace tavio::platform {
 enum class FontStyle { Proportional, Monospace, Bold, Oblique };
 
 // The sizes each style is rasterised at, in pixels; the first proportional size is the GUI's
-// default font. A style without sizes is drawn in the proportional face.
+// default font. A style without sizes is drawn in the proportional face. The large sizes of the
+// panes' captions and values hold Latin text and the signs of values only, which keeps the
+// atlas small.
 struct FontSizes {
   std::vector<float> proportional;
   std::vector<float> monospace;
   std::vector<float> bold;
   std::vector<float> oblique;
+  std::vector<float> large_proportional = {};
+  std::vector<float> large_monospace = {};
 };
 
 // A font file held in memory that outlives the atlas (the atlas never frees it), rasterised at
@@ -55,8 +59,8 @@ class GuiFonts {
   GuiFonts& operator=(const GuiFonts&) = delete;
 
   ImFontAtlas* atlas() const { return atlas_.get(); }
-  // The loaded font of that style whose size is nearest to `size` (of the proportional style
-  // when that style has none).
+  // The loaded font of that style at `size`, else at the next larger size (drawn scaled down),
+  // else the largest (of the proportional style when that style has none).
   ImFont* font(FontStyle style, float size) const;
   // The overlay's font; null when none was given or it could not be read.
   ImFont* overlay_font() const { return overlay_; }

@@ -12,16 +12,21 @@
 namespace tavio {
 
 // The sizes in the GUI's font atlas, in points. The first proportional size is the default text.
-inline const std::vector<float> kProportionalFontSizes = {14.0f, 16.0f, 9.0f, 10.0f, 11.0f, 12.0f, 13.0f};
-inline const std::vector<float> kMonospaceFontSizes = {14.0f, 16.0f, 9.0f, 12.0f};
-// Strong text: titles and labels at 14, a comment card's bold text at 12 and in headings at 16;
-// emphasis only in comment cards.
-inline const std::vector<float> kBoldFontSizes = {14.0f, 12.0f, 16.0f};
+inline const std::vector<float> kProportionalFontSizes = {14.0f, 16.0f, 9.0f, 10.0f, 11.0f, 12.0f, 13.0f, 15.0f, 18.0f};
+inline const std::vector<float> kMonospaceFontSizes = {14.0f, 16.0f, 9.0f, 11.0f, 12.0f, 18.0f};
+// The panes' captions up to 40 points and values up to 96: sizes between them are the next
+// larger drawn scaled down.
+inline const std::vector<float> kCaptionFontSizes = {24.0f, 32.0f, 40.0f};
+inline const std::vector<float> kValueFontSizes = {24.0f, 32.0f, 48.0f, 64.0f, 96.0f};
+// Strong text: titles and labels at 14, a comment card's bold text at 12 and in headings at 16,
+// the metrics editor's title at 18; emphasis only in comment cards.
+inline const std::vector<float> kBoldFontSizes = {14.0f, 12.0f, 16.0f, 18.0f};
 inline const std::vector<float> kObliqueFontSizes = {12.0f, 16.0f};
 
 // Every style's sizes, for the GUI's atlas.
 inline platform::FontSizes gui_font_sizes() {
-  return {kProportionalFontSizes, kMonospaceFontSizes, kBoldFontSizes, kObliqueFontSizes};
+  return {kProportionalFontSizes, kMonospaceFontSizes, kBoldFontSizes, kObliqueFontSizes,
+          kCaptionFontSizes,      kValueFontSizes};
 }
 
 struct FontChoice {
@@ -46,7 +51,7 @@ class GuiText final : public TextMeasurer {
  public:
   explicit GuiText(const platform::GuiFonts& fonts) : fonts_(fonts) {}
   float width(std::string_view text, FontChoice font) const override;
-  // The atlas font of that choice (the nearest loaded size).
+  // The atlas font of that choice (at its size, else the next larger loaded one).
   ImFont* font(FontChoice choice) const;
 
  private:

@@ -227,6 +227,35 @@ TEST(GuiFontsTest, BoldAndObliqueFacesAreTheirOwnAndFallBackWhenNotLoaded) {
   EXPECT_EQ((*plain)->font(FontStyle::Bold, 12), (*plain)->font(FontStyle::Proportional, 12));
 }
 
+TEST(GuiFontsTest, SizesBetweenLoadedOnesTakeTheNextLargerAndLargeSizesHoldTheSignsOfValues) {
+  auto files = find_gui_fonts();
+  ASSERT_TRUE(files) << files.error();
+  auto fonts = GuiFonts::load(*files, FontSizes{{14.0f, 18.0f}, {12.0f}, {}, {}, {40.0f}, {96.0f}});
+  ASSERT_TRUE(fonts) << fonts.error();
+  const auto at = [&](FontStyle style, float size) { return (*fonts)->font(style, size)->FontSize; };
+  struct Case {
+    FontStyle style;
+    float asked;
+    float loaded;
+  };
+  const Case cases[] = {
+      {FontStyle::Proportional, 9, 14},  {FontStyle::Proportional, 15, 18}, {FontStyle::Proportional, 18, 18},
+      {FontStyle::Proportional, 19, 40}, {FontStyle::Proportional, 60, 40}, {FontStyle::Monospace, 11, 12},
+      {FontStyle::Monospace, 50, 96},    {FontStyle::Monospace, 200, 96},
+  };
+  for (const Case& c : cases) EXPECT_EQ(at(c.style, c.asked), c.loaded) << c.asked;
+  // The large faces hold digits and the signs of values, not the symbols of the GUI's texts.
+  for (FontStyle style : {FontStyle::Proportional, FontStyle::Monospace}) {
+    ImFont* large = (*fonts)->font(style, 40);
+    for (ImWchar c : {ImWchar('0'), ImWchar('9'), ImWchar('.'), ImWchar('%'), ImWchar(0x00B0), ImWchar(0x2212),
+                      ImWchar(0x2014), ImWchar('k')}) {
+      EXPECT_NE(large->FindGlyphNoFallback(c), nullptr) << std::hex << c;
+    }
+    EXPECT_EQ(large->FindGlyphNoFallback(0x2699), nullptr);
+  }
+  EXPECT_NE((*fonts)->font(FontStyle::Proportional, 18)->FindGlyphNoFallback(0x2699), nullptr);
+}
+
 TEST(GuiTest, SymbolsOfTheTextsHaveGlyphsAndWideOnesAreDrawnAsShapes) {
   auto stage = Stage::open();
   ASSERT_TRUE(stage);
