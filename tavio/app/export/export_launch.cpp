@@ -14,6 +14,7 @@
 #include "tavio/app/app.h"
 #include "tavio/app/derived_metrics.h"
 #include "tavio/app/export/export_entry_points.h"
+#include "tavio/app/menu/list_steps.h"
 #include "tavio/app/standard_output.h"
 #include "tavio/app/window_bookkeeping.h"
 #include "tavio/telemetry/telemetry.h"
@@ -114,8 +115,11 @@ void launch_clips(App& app, const std::string& key, export_request::Clips reques
   std::uint64_t queued = 0;
   std::uint64_t failed = 0;
   for (const present::ManeuverClip& clip : request.clips) {
-    const std::string label = fmt::format("{} {}", clip.kind == present::ManeuverKind::Gybe ? "Gybe" : "Tack",
-                                          timeline.format_clock_hm(clip.time));
+    present::TimelineEvent maneuver;
+    maneuver.time = clip.time;
+    maneuver.kind = clip.kind == present::ManeuverKind::Gybe ? present::TimelineEventKind::Gybe
+                                                               : present::TimelineEventKind::Tack;
+    const std::string label = maneuver_clip_labels_step(timeline, maneuver);
     base::Result<present::ReservedFile> reserved = present::reserve_file_in(folder, clip.file_name, taken);
     if (!reserved.ok()) {
       base::log("tavio", "maneuver export: {}", reserved.error());
