@@ -135,7 +135,9 @@ void apply_media_changes(App& app) {
   for (auto& [id, window] : app.windows) {
     repair_window_panes(window, keys);
     clip_timeline_selection(window.timeline, model.timeline.data_span);
-    // The media offset adjuster closes here once windows carry it.
+    // The adjuster served a clip of the media as it was; the rest of its state (see-through,
+    // size) stays for its next opening.
+    window.offset_adjuster.pane.reset();
     prune_compositor_panes(window.gui->resources(), {});
     window.needs_repaint = true;
   }

@@ -179,6 +179,14 @@ TEST_F(MediaChangesTest, TheTimelineSelectionIsKeptInsideTheDataAndADragEnds) {
   }
 }
 
+TEST_F(MediaChangesTest, TheOffsetAdjusterClosesAndKeepsItsSeeThroughChoice) {
+  window().offset_adjuster.pane = window().layout.leaves().at(0).pane;
+  window().offset_adjuster.see_through = true;
+  apply_media_changes(app());
+  EXPECT_FALSE(window().offset_adjuster.pane);
+  EXPECT_TRUE(window().offset_adjuster.see_through);
+}
+
 TEST_F(MediaChangesTest, AfterTwoQuickChangesOnlyTheSecondStartsWorkersRemain) {
   // The threads of one start of the workers, once they have settled.
   const auto settle = [this] {
