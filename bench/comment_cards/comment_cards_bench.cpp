@@ -15,15 +15,10 @@
 #include "tavio/app/chrome/comment_card.h"
 #include "tavio/app/chrome/window_layout.h"
 #include "tavio/app/tests/support/app_driver.h"
+#include "bench/support/sample_app.h"
 
 namespace tavio {
 namespace {
-
-double thread_cpu_seconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
 
 std::vector<std::string> comment_texts(std::size_t count) {
   const char* const kinds[] = {
@@ -39,15 +34,9 @@ std::vector<std::string> comment_texts(std::size_t count) {
 }
 
 void BM_ScrollFiveHundredCommentCards(benchmark::State& state) {
-  testing::ScopedStateDir state_dir("tavio-bench-comment-cards");
-  ::unsetenv("DISPLAY");
-  auto loop = platform::EventLoop::create(true);
-  if (!loop) return state.SkipWithError("no event loop");
-  LaunchOptions options;
-  options.headless = true;
-  App app(std::move(options), AppState{});
-  app.resumed(**loop);
-  if (!app.main_window) return state.SkipWithError("no window");
+  bench_support::SampleApp run("tavio-bench-comment-cards");
+  if (!run.start()) return state.SkipWithError("no window");
+  App& app = *run.app;
   DocumentWindow& window = app.windows.at(*app.main_window);
   const GuiText text(*app.gpu->fonts);
   const std::vector<std::string> comments = comment_texts(500);
@@ -59,7 +48,7 @@ void BM_ScrollFiveHundredCommentCards(benchmark::State& state) {
   std::uint64_t frames = 0;
   float scroll = 0;
   for (auto _ : state) {
-    const double start = thread_cpu_seconds();
+    const double start = bench_support::thread_cpu_seconds();
     if (!window.gui->begin_frame().ok()) return state.SkipWithError("no GUI pass");
     begin_fixed_panel("comments", gui_work_area(), ImVec2(4, 4));
     // A scroll bar that is always there keeps the cards' width, so they are laid out once.
@@ -78,7 +67,7 @@ void BM_ScrollFiveHundredCommentCards(benchmark::State& state) {
     ImGui::End();
     window.gui->end_frame();
     cache.end_frame();
-    const double spent = thread_cpu_seconds() - start;
+    const double spent = bench_support::thread_cpu_seconds() - start;
     if (frames == 0) {
       first_frame_ms = 1000.0 * spent;
     } else {

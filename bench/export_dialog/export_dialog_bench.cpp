@@ -13,15 +13,10 @@
 #include "tavio/app/app.h"
 #include "tavio/app/chrome/panel_seams.h"
 #include "tavio/app/tests/support/app_driver.h"
+#include "bench/support/sample_app.h"
 
 namespace tavio {
 namespace {
-
-double thread_cpu_seconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
 
 present::ExportDialogState clip_dialog() {
   constexpr double kStart = 1714737600;  // 2024-05-03 12:00 UTC
@@ -56,15 +51,9 @@ present::ExportDialogState clip_dialog() {
 }
 
 void BM_ManeuverClipDialogFrame(benchmark::State& state) {
-  testing::ScopedStateDir state_dir("tavio-bench-export-dialog");
-  ::unsetenv("DISPLAY");
-  auto loop = platform::EventLoop::create(true);
-  if (!loop) return state.SkipWithError("no event loop");
-  LaunchOptions options;
-  options.headless = true;
-  App app(std::move(options), AppState{});
-  app.resumed(**loop);
-  if (!app.main_window) return state.SkipWithError("no window");
+  bench_support::SampleApp run("tavio-bench-export-dialog");
+  if (!run.start()) return state.SkipWithError("no window");
+  App& app = *run.app;
   DocumentWindow& window = app.windows.at(*app.main_window);
   const GuiText text(*app.gpu->fonts);
   app.export_dialog = ExportDialogSlot{clip_dialog(), "grp"};
@@ -72,11 +61,11 @@ void BM_ManeuverClipDialogFrame(benchmark::State& state) {
   double cpu = 0;
   std::uint64_t frames = 0;
   for (auto _ : state) {
-    const double start = thread_cpu_seconds();
+    const double start = bench_support::thread_cpu_seconds();
     if (!window.gui->begin_frame().ok()) return state.SkipWithError("no GUI pass");
     export_dialog_panel(app, text, false);
     window.gui->end_frame();
-    cpu += thread_cpu_seconds() - start;
+    cpu += bench_support::thread_cpu_seconds() - start;
     ++frames;
     if (!app.export_dialog) return state.SkipWithError("the dialog closed");
   }

@@ -1,5 +1,5 @@
 #pragma once
-// The sample race opened in a headless application of the benchmark's own (a state folder of
+// An application with a headless window (the sample race opened in it) of the benchmark's own (a state folder of
 // its own, no display, the column store off), the event-loop turns it runs on, and the CPU
 // time of the calling thread, which the GUI benchmarks measure their frames by.
 
@@ -31,11 +31,9 @@ struct SampleApp {
   std::unique_ptr<tavio::platform::EventLoop> loop;
   std::unique_ptr<tavio::App> app;
 
-  // Opens the sample race and turns until it is installed and `ready` holds too.
-  template <class Ready>
-  bool open(Ready ready) {
+  // Starts the application with its one headless window and no document.
+  bool start() {
     ::unsetenv("DISPLAY");
-    ::setenv("ORVAN_TAVIO_COLSTORE", "off", 1);
     auto created = tavio::platform::EventLoop::create(true);
     if (!created) return false;
     loop = std::move(*created);
@@ -43,6 +41,14 @@ struct SampleApp {
     options.headless = true;
     app = std::make_unique<tavio::App>(std::move(options), tavio::AppState{});
     app->resumed(*loop);
+    return app->main_window.has_value();
+  }
+
+  // Opens the sample race and turns until it is installed and `ready` holds too.
+  template <class Ready>
+  bool open(Ready ready) {
+    ::setenv("ORVAN_TAVIO_COLSTORE", "off", 1);
+    if (!start()) return false;
     tavio::open_document(*app, std::filesystem::path(TAVIO_SOURCE_DIR) / "samples" / "race.tvd3", false);
     return turn_until([&](tavio::App& a) { return !a.loader && a.document && ready(a); });
   }
