@@ -7,6 +7,7 @@
 // machine has two cores; `LP_NUM_THREADS=2 taskset -c 0,1 bench_composite` comes close to it.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <memory>
@@ -32,6 +33,23 @@ struct Fixture {
 };
 
 Fixture* fixture = nullptr;
+
+// CPU time of the whole process (the rasteriser's threads included), in milliseconds.
+double process_cpu_ms() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return (double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec)) * 1e3 +
+         (double(usage.ru_utime.tv_usec) + double(usage.ru_stime.tv_usec)) * 1e-3;
+}
+
+// Frame rate, budget = fps / 30, and the process's CPU time per frame (the machine's load
+// stretches the wall time, far less this one).
+void set_counters(benchmark::State& state, double cpu_start_ms, bool budget) {
+  const double frames = double(state.iterations());
+  state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+  if (budget) state.counters["budget"] = benchmark::Counter(frames / 30.0, benchmark::Counter::kIsRate);
+  state.counters["cpu_ms"] = (process_cpu_ms() - cpu_start_ms) / std::max(frames, 1.0);
+}
 
 datasource::FisheyeLens lens() {
   datasource::FisheyeLens lens;
@@ -75,6 +93,7 @@ void composite(benchmark::State& state, Source source, ShaderProjection projecti
   pane.set_view(std::uint32_t(projection), 25, -10, 90);
   if (projection == ShaderProjection::Fisheye) pane.set_lens(lens());
   if (projection == ShaderProjection::FisheyePair) pane.set_lens_pair({lens(), lens()});
+  const double cpu_start_ms = process_cpu_ms();
   for (auto _ : state) {
     auto planes = c.importer->import(first, first.width, first.height);
     std::optional<FramePlanes> second_planes;
@@ -102,20 +121,19 @@ void composite(benchmark::State& state, Source source, ShaderProjection projecti
       c.device->finish();
     }
   }
-  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["budget"] =
-      benchmark::Counter(double(state.iterations()) / 30.0, benchmark::Counter::kIsRate);
+  set_counters(state, cpu_start_ms, true);
 }
 
 // The two halves apart: uploading a 4K NV12 frame, and drawing already imported planes.
 void import_only(benchmark::State& state) {
   const ExportCompositor& c = fixture->gpu.compositor;
+  const double cpu_start_ms = process_cpu_ms();
   for (auto _ : state) {
     auto planes = c.importer->import(*fixture->nv12, 3840, 2160);
     c.device->finish();
     benchmark::DoNotOptimize(planes);
   }
-  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  set_counters(state, cpu_start_ms, false);
 }
 
 void draw_only(benchmark::State& state, ShaderProjection projection) {
@@ -124,12 +142,13 @@ void draw_only(benchmark::State& state, ShaderProjection projection) {
   if (!planes) return state.SkipWithError(planes.error().c_str());
   PaneUniform pane = PaneUniform::fresh(1920, 1080, planes->color_id);
   pane.set_view(std::uint32_t(projection), 25, -10, 90);
+  const double cpu_start_ms = process_cpu_ms();
   for (auto _ : state) {
     auto pass = gpu::RenderPass::begin(*c.device, *fixture->pane, std::nullopt);
     (void)c.draw_pane(*pass, make_plane_views(*planes), nullptr, pane, 0, 0, 1920, 1080);
     c.device->finish();
   }
-  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  set_counters(state, cpu_start_ms, false);
 }
 
 void register_all() {

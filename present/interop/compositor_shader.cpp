@@ -31,12 +31,34 @@ layout(std140) uniform PaneUniform {
 #ifdef VERTEX_STAGE
 
 out vec2 v_uv;
+out vec3 v_ray;
+
+// Camera axes: +x right, +y up, -z forward at yaw = pitch = 0. The ray is not normalised: it
+// is linear across the quad, so the fragments take it interpolated from the corners and
+// normalise it themselves (the turns keep its length).
+vec3 view_ray(vec2 uv) {
+  float aspect = pane.pane_px.x / max(pane.pane_px.y, 1.0);
+  vec2 n = vec2(2.0 * uv.x - 1.0, 1.0 - 2.0 * uv.y);
+  float t = tan(pane.view.z / 2.0);
+  vec3 d = vec3(n.x * t * aspect, n.y * t, -1.0);
+  float cp = cos(pane.view.y);
+  float sp = sin(pane.view.y);
+  d = vec3(d.x, d.y * cp - d.z * sp, d.y * sp + d.z * cp);
+  float cy = cos(pane.view.x);
+  float sy = sin(pane.view.x);
+  d = vec3(d.x * cy + d.z * sy, d.y, -d.x * sy + d.z * cy);
+  if (pane.levelled != 0u) {
+    d = vec3(dot(pane.level[0].xyz, d), dot(pane.level[1].xyz, d), dot(pane.level[2].xyz, d));
+  }
+  return d;
+}
 
 // Four strip vertices: corner (i & 1, i >> 1); texture row 0 is the top of the picture.
 void vs_main(int index) {
   vec2 corner = vec2(float(index & 1), float((index >> 1) & 1));
   gl_Position = vec4(pane.rect.xy + corner * pane.rect.zw, 0.0, 1.0);
   v_uv = vec2(corner.x, 1.0 - corner.y);
+  v_ray = view_ray(v_uv);
 }
 
 void main() { vs_main(gl_VertexID); }
@@ -49,6 +71,7 @@ uniform sampler2D y_tex2;
 uniform sampler2D cbcr_tex2;
 
 in vec2 v_uv;
+in vec3 v_ray;
 out vec4 frag_colour;
 
 const float PI = 3.14159265358979;
@@ -66,24 +89,6 @@ vec2 unrotate_uv(vec2 uv, uint turn) {
   if (turn == 180u) return vec2(1.0 - uv.x, 1.0 - uv.y);
   if (turn == 270u) return vec2(1.0 - uv.y, uv.x);
   return uv;
-}
-
-// Camera axes: +x right, +y up, -z forward at yaw = pitch = 0.
-vec3 view_ray(vec2 uv) {
-  float aspect = pane.pane_px.x / max(pane.pane_px.y, 1.0);
-  vec2 n = vec2(2.0 * uv.x - 1.0, 1.0 - 2.0 * uv.y);
-  float t = tan(pane.view.z / 2.0);
-  vec3 d = normalize(vec3(n.x * t * aspect, n.y * t, -1.0));
-  float cp = cos(pane.view.y);
-  float sp = sin(pane.view.y);
-  d = vec3(d.x, d.y * cp - d.z * sp, d.y * sp + d.z * cp);
-  float cy = cos(pane.view.x);
-  float sy = sin(pane.view.x);
-  d = vec3(d.x * cy + d.z * sy, d.y, -d.x * sy + d.z * cy);
-  if (pane.levelled != 0u) {
-    d = vec3(dot(pane.level[0].xyz, d), dot(pane.level[1].xyz, d), dot(pane.level[2].xyz, d));
-  }
-  return d;
 }
 
 // Row 0 is the zenith; u = 0.5 looks straight ahead.
@@ -234,16 +239,16 @@ vec3 hdr_to_sdr(vec3 signal, uint transfer_class) {
   return pow(c, vec3(1.0 / 1.30));
 }
 
-vec4 fs_main(vec2 uv) {
+vec4 fs_main(vec2 uv, vec3 ray) {
   Lookup look = Lookup(unrotate_uv(pane.uv_rect.xy + uv * pane.uv_rect.zw, pane.rotation.x), true, false);
 #if PROJECTION == 1
-  look.s = equirect_uv(view_ray(uv));
+  look.s = equirect_uv(normalize(ray));
 #elif PROJECTION == 2
-  look = eac_sample(view_ray(uv));
+  look = eac_sample(normalize(ray));
 #elif PROJECTION == 3
-  look = fisheye_uv(view_ray(uv), 0, vec2(textureSize(y_tex, 0)));
+  look = fisheye_uv(normalize(ray), 0, vec2(textureSize(y_tex, 0)));
 #elif PROJECTION == 4
-  look = fisheye_pair(view_ray(uv));
+  look = fisheye_pair(normalize(ray));
 #endif
 
 #if PROJECTION == 2 || PROJECTION == 4
@@ -298,7 +303,7 @@ vec4 fs_main(vec2 uv) {
   return vec4(rgb, 1.0);
 }
 
-void main() { frag_colour = fs_main(v_uv); }
+void main() { frag_colour = fs_main(v_uv, v_ray); }
 
 #endif
 )glsl";
