@@ -68,6 +68,13 @@ void RenderPass::set_pipeline(const Pipeline& pipeline) {
   bound_ = false;
   glUseProgram(pipeline.gl_program());
   glBindVertexArray(device_->empty_vertex_array());
+  for (uint32_t i = 0; i < kMaxClipDistances; ++i) {
+    if (i < pipeline.desc().clip_distances) {
+      glEnable(GL_CLIP_DISTANCE0 + i);
+    } else {
+      glDisable(GL_CLIP_DISTANCE0 + i);
+    }
+  }
   if (pipeline.desc().blend == Blend::PremultipliedAlpha) {
     glEnable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);

@@ -36,6 +36,7 @@ SavedState::SavedState() {
   depth_ = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
   stencil_ = glIsEnabled(GL_STENCIL_TEST) == GL_TRUE;
   cull_ = glIsEnabled(GL_CULL_FACE) == GL_TRUE;
+  for (GLenum i = 0; i < kMaxClipDistances; ++i) clip_distances_[i] = glIsEnabled(GL_CLIP_DISTANCE0 + i) == GL_TRUE;
   glGetIntegerv(GL_BLEND_SRC_RGB, &blend_func_[0]);
   glGetIntegerv(GL_BLEND_DST_RGB, &blend_func_[1]);
   glGetIntegerv(GL_BLEND_SRC_ALPHA, &blend_func_[2]);
@@ -64,6 +65,7 @@ SavedState::~SavedState() {
   set_enabled(GL_DEPTH_TEST, depth_);
   set_enabled(GL_STENCIL_TEST, stencil_);
   set_enabled(GL_CULL_FACE, cull_);
+  for (GLenum i = 0; i < kMaxClipDistances; ++i) set_enabled(GL_CLIP_DISTANCE0 + i, clip_distances_[i]);
   glBlendFuncSeparate(static_cast<GLenum>(blend_func_[0]), static_cast<GLenum>(blend_func_[1]),
                       static_cast<GLenum>(blend_func_[2]), static_cast<GLenum>(blend_func_[3]));
   glBlendEquationSeparate(static_cast<GLenum>(blend_equation_[0]), static_cast<GLenum>(blend_equation_[1]));

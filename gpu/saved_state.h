@@ -33,6 +33,7 @@ class SavedState {
   bool depth_ = false;
   bool stencil_ = false;
   bool cull_ = false;
+  std::array<bool, kMaxClipDistances> clip_distances_{};
   std::array<int, 4> blend_func_{};
   std::array<int, 2> blend_equation_{};
 };

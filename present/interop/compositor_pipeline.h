@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 #include "gpu/buffer.h"
@@ -15,6 +16,7 @@
 #include "gpu/pipeline.h"
 #include "gpu/render_pass.h"
 #include "gpu/sampler.h"
+#include "present/interop/compositor_shader.h"
 #include "present/interop/frame_planes.h"
 #include "present/interop/pane_uniform.h"
 
@@ -31,28 +33,49 @@ inline constexpr std::uint32_t kBindingCbCr2 = 5;
 // the pipeline's filtering sampler stands for binding 2.
 gpu::BindGroupLayout compositor_bind_group_layout(gpu::Device& device, std::string label);
 
+// Every program key a draw may take.
+std::vector<CompositorProgramKey> compositor_program_keys();
+
 // The compositor shader as programs sharing one bind-group layout, each drawing four-vertex
-// strips without blending: one program per projection code for SDR frames and one for frames
-// of any transfer class, so a program holds only the branches its panes can take.
+// strips without blending, specialised so a program holds only the branches its draws take:
+// by projection, fisheye lens law and transfer class. A pane of two tracks is drawn as one
+// quad per track, each clipped to the directions its track shows. Programs are compiled when
+// a draw first needs them; each is used on the device's own thread only.
 class CompositorPipeline {
  public:
-  // Builds every program; fails with the shader's own error, or when a compiled block's member
-  // offsets differ from `PaneUniform`'s.
+  // Builds the program of flat SDR pictures; fails with the shader's own error, or when the
+  // compiled block's member offsets differ from `PaneUniform`'s.
   static base::Result<std::shared_ptr<CompositorPipeline>> create(gpu::Device& device, std::string label,
                                                                   const gpu::BindGroupLayout& layout);
 
-  // The program that draws `pane`: by its projection (an unknown code draws flat) and its
-  // frame's transfer class.
-  const gpu::Pipeline& program_for(const PaneUniform& pane) const;
+  // Draws `pane` with `group`'s textures and uniform into the pass's viewport. An unknown
+  // projection code draws flat. Fails as `create` does when a program will not build.
+  base::Status draw(gpu::RenderPass& pass, const PaneUniform& pane, const gpu::BindGroup& group) const;
+
+  // The program of `key`, built on first use.
+  base::Result<const gpu::Pipeline*> program(const CompositorProgramKey& key) const;
 
   const std::string& label() const { return label_; }
 
  private:
-  static constexpr std::uint32_t kProjections = 5;
+  struct Draw {
+    CompositorProgramKey key;
+    std::uint32_t instances;
+  };
+  static constexpr std::size_t kKeys = 5 * 2 * 3 * 3;
 
+  CompositorPipeline(gpu::Device& device, std::string label, gpu::BindGroupLayout layout)
+      : device_(&device), label_(std::move(label)), layout_(std::move(layout)) {}
+
+  static std::size_t index_of(const CompositorProgramKey& key);
+  // The draws showing `pane`, in order.
+  static std::vector<Draw> draws_for(const PaneUniform& pane);
+
+  gpu::Device* device_;
   std::string label_;
-  // By projection code, SDR first.
-  std::array<std::array<std::shared_ptr<gpu::Pipeline>, 2>, kProjections> programs_;
+  gpu::BindGroupLayout layout_;
+  // By `index_of` their key; empty until first used.
+  mutable std::array<std::shared_ptr<gpu::Pipeline>, kKeys> programs_;
 };
 
 // Where a compiled program put a member of the `PaneUniform` block (an array answers to its

@@ -6,10 +6,13 @@ namespace present {
 namespace {
 
 constexpr std::string_view kShader = R"glsl(
-// The fragment stage is compiled once for each projection it draws (PROJECTION, the code of
-// `pane.projection`) and for SDR or HDR frames (HDR): a software rasteriser runs every branch
-// of a shader for every fragment, so the branches a pane cannot take are left out of its
-// program rather than skipped at run time.
+// Both stages are compiled for one kind of draw: PROJECTION (the code of `pane.projection`),
+// TRACK (which of two tracks a draw shows: the lens of a pair, or the three cube faces a GoPro
+// track holds), LAW (the fisheye lens law: 0 Mei, 1 equidistant, 2 Kannala-Brandt) and
+// TRANSFER (the frame's transfer class: 0 SDR, 1 HLG, 2 PQ). A software rasteriser runs every
+// branch of a shader for every fragment, so the branches a draw cannot take are left out of
+// its program, and what is the same across the quad or linear over it is worked out at the
+// corners.
 
 // Per-pane parameters; the byte layout is fixed (464 bytes, std140) and shared with the CPU.
 layout(std140) uniform PaneUniform {
@@ -28,10 +31,45 @@ layout(std140) uniform PaneUniform {
   uvec4 rotation;        // 448: x = quarter turn in degrees clockwise
 } pane;
 
+uniform sampler2D y_tex;
+uniform sampler2D cbcr_tex;
+uniform sampler2D y_tex2;
+uniform sampler2D cbcr_tex2;
+
+const float PI = 3.14159265358979;
+
+// The track a draw samples.
+#if TRACK == 1
+#define Y_PLANE y_tex2
+#define CBCR_PLANE cbcr_tex2
+#else
+#define Y_PLANE y_tex
+#define CBCR_PLANE cbcr_tex
+#endif
+
 #ifdef VERTEX_STAGE
 
 out vec2 v_uv;
 out vec3 v_ray;
+flat out vec4 v_expand;
+flat out vec4 v_matrix;
+#if PROJECTION == 2
+flat out vec3 v_axis;
+flat out vec3 v_right;
+flat out vec3 v_down;
+flat out vec4 v_tile;
+out float gl_ClipDistance[4];
+#elif PROJECTION == 4
+out float gl_ClipDistance[1];
+#endif
+
+// A point of the displayed (turned) picture back in the stored picture.
+vec2 unrotate_uv(vec2 uv, uint turn) {
+  if (turn == 90u) return vec2(uv.y, 1.0 - uv.x);
+  if (turn == 180u) return vec2(1.0 - uv.x, 1.0 - uv.y);
+  if (turn == 270u) return vec2(1.0 - uv.y, uv.x);
+  return uv;
+}
 
 // Camera axes: +x right, +y up, -z forward at yaw = pitch = 0. The ray is not normalised: it
 // is linear across the quad, so the fragments take it interpolated from the corners and
@@ -53,43 +91,101 @@ vec3 view_ray(vec2 uv) {
   return d;
 }
 
+// Y'CbCr expansion as y' = luma * x + y, c = chroma * z + w, and the matrix's Cr to R, Cb to
+// G, Cr to G and Cb to B weights.
+void colour_coefficients() {
+  bool full_range = (pane.color_id & 1u) != 0u;
+  uint matrix = (pane.color_id >> 1) & 7u;
+  bool ten_bit = (pane.color_id & 64u) != 0u;
+  if (ten_bit) {
+    // P010 holds the 10-bit code in the top bits of 16, always in video range.
+    v_expand = vec4(65535.0 / 64.0 / 876.0, -64.0 / 876.0, 65535.0 / 64.0 / 896.0, -512.0 / 896.0);
+  } else if (full_range) {
+    v_expand = vec4(1.0, 0.0, 1.0, -128.0 / 255.0);
+  } else {
+    v_expand = vec4(255.0 / 219.0, -16.0 / 219.0, 255.0 / 224.0, -128.0 / 224.0);
+  }
+  if (matrix == 1u) {
+    v_matrix = vec4(1.402, 0.344136, 0.714136, 1.772);
+  } else if (matrix == 2u) {
+    v_matrix = vec4(1.4746, 0.16455, 0.57135, 1.8814);
+  } else {
+    v_matrix = vec4(1.5748, 0.1873, 0.4681, 1.8556);
+  }
+}
+
+#if PROJECTION == 2
+// GoPro equi-angular cube map: three faces side by side in each track's strip, with equal
+// margins at both ends and between the faces. Tiles 0-2 are the first track's, 3-5 the
+// second's. By tile: the face's normal, and the directions along which the stored tile's x
+// and y grow (the face's own right and down turned as the tile is).
+const vec3 kFaceNormal[6] = vec3[6](vec3(1.0, 0.0, 0.0), vec3(0.0, -1.0, 0.0), vec3(-1.0, 0.0, 0.0),
+                                    vec3(0.0, 0.0, 1.0), vec3(0.0, 1.0, 0.0), vec3(0.0, 0.0, -1.0));
+const vec3 kTileRight[6] = vec3[6](vec3(0.0, -1.0, 0.0), vec3(-1.0, 0.0, 0.0), vec3(0.0, 1.0, 0.0),
+                                   vec3(0.0, 1.0, 0.0), vec3(0.0, 0.0, -1.0), vec3(0.0, -1.0, 0.0));
+const vec3 kTileDown[6] = vec3[6](vec3(0.0, 0.0, 1.0), vec3(0.0, 0.0, 1.0), vec3(0.0, 0.0, 1.0),
+                                  vec3(1.0, 0.0, 0.0), vec3(1.0, 0.0, 0.0), vec3(1.0, 0.0, 0.0));
+
+// One instance draws one face of this track, clipped to the directions nearest its normal
+// (the largest dot product with a face normal wins).
+void eac_face(int tile) {
+  v_axis = kFaceNormal[tile];
+  v_right = kTileRight[tile];
+  v_down = kTileDown[tile];
+  vec3 w = vec3(v_ray.x, v_ray.y, -v_ray.z);
+  float t = dot(w, v_axis);
+  gl_ClipDistance[0] = t - dot(w, v_right);
+  gl_ClipDistance[1] = t + dot(w, v_right);
+  gl_ClipDistance[2] = t - dot(w, v_down);
+  gl_ClipDistance[3] = t + dot(w, v_down);
+  // Both tracks are laid out by the first track's size.
+  vec2 size = vec2(textureSize(y_tex, 0));
+  float side = size.y;
+  float margin = (size.x - 3.0 * size.y) / 4.0;
+  float slot = float(tile % 3);
+  vec2 middle = vec2(margin + slot * (side + margin) + side / 2.0, side / 2.0);
+  v_tile = vec4(middle / size, vec2(side / 2.0) / size);
+}
+#endif
+
 // Four strip vertices: corner (i & 1, i >> 1); texture row 0 is the top of the picture.
 void vs_main(int index) {
   vec2 corner = vec2(float(index & 1), float((index >> 1) & 1));
   gl_Position = vec4(pane.rect.xy + corner * pane.rect.zw, 0.0, 1.0);
-  v_uv = vec2(corner.x, 1.0 - corner.y);
-  v_ray = view_ray(v_uv);
+  vec2 uv = vec2(corner.x, 1.0 - corner.y);
+  v_uv = unrotate_uv(pane.uv_rect.xy + uv * pane.uv_rect.zw, pane.rotation.x);
+  v_ray = view_ray(uv);
+  colour_coefficients();
+#if PROJECTION == 2
+  eac_face(TRACK * 3 + gl_InstanceID);
+#elif PROJECTION == 3 || PROJECTION == 4
+  vec3 w = vec3(v_ray.x, v_ray.y, -v_ray.z);
+#if PROJECTION == 4
+  // Each direction takes the lens whose optical axis is nearer (a hard seam).
+  vec3 nearer = TRACK == 1 ? pane.lens[15].xyz - pane.lens[7].xyz : pane.lens[7].xyz - pane.lens[15].xyz;
+  gl_ClipDistance[0] = dot(nearer, w);
+#endif
+  // The ray in the lens's frame.
+  const int b = TRACK * 8;
+  v_ray = vec3(dot(pane.lens[b + 5].xyz, w), dot(pane.lens[b + 6].xyz, w), dot(pane.lens[b + 7].xyz, w));
+#endif
 }
 
 void main() { vs_main(gl_VertexID); }
 
 #else
 
-uniform sampler2D y_tex;
-uniform sampler2D cbcr_tex;
-uniform sampler2D y_tex2;
-uniform sampler2D cbcr_tex2;
-
 in vec2 v_uv;
 in vec3 v_ray;
+flat in vec4 v_expand;
+flat in vec4 v_matrix;
+#if PROJECTION == 2
+flat in vec3 v_axis;
+flat in vec3 v_right;
+flat in vec3 v_down;
+flat in vec4 v_tile;
+#endif
 out vec4 frag_colour;
-
-const float PI = 3.14159265358979;
-
-// Where a lookup samples: the point, whether it hit the picture, and which track it reads.
-struct Lookup {
-  vec2 s;
-  bool hit;
-  bool second;
-};
-
-// A point of the displayed (turned) picture back in the stored picture.
-vec2 unrotate_uv(vec2 uv, uint turn) {
-  if (turn == 90u) return vec2(uv.y, 1.0 - uv.x);
-  if (turn == 180u) return vec2(1.0 - uv.x, 1.0 - uv.y);
-  if (turn == 270u) return vec2(1.0 - uv.y, uv.x);
-  return uv;
-}
 
 // Row 0 is the zenith; u = 0.5 looks straight ahead.
 vec2 equirect_uv(vec3 d) {
@@ -98,98 +194,59 @@ vec2 equirect_uv(vec3 d) {
   return vec2(u, v);
 }
 
-// GoPro equi-angular cube map: three faces side by side in each track's strip, with equal
-// margins at both ends and between the faces.
-Lookup eac_sample(vec3 d) {
+#if PROJECTION == 2
+// The face this draw's instance shows (`d` need not be normalised).
+vec2 eac_uv(vec3 d) {
   vec3 w = vec3(d.x, d.y, -d.z);
-  // Faces +X, -X, +Y, -Y, +Z, -Z: the largest dot product with the normal wins, the first on a tie.
-  int face = 0;
-  float t = w.x;
-  if (-w.x > t) { face = 1; t = -w.x; }
-  if (w.y > t) { face = 2; t = w.y; }
-  if (-w.y > t) { face = 3; t = -w.y; }
-  if (w.z > t) { face = 4; t = w.z; }
-  if (-w.z > t) { face = 5; t = -w.z; }
-  vec3 right;
-  vec3 down;
-  int tile;
-  int turns;
-  if (face == 0) { right = vec3(0.0, 0.0, -1.0); down = vec3(0.0, -1.0, 0.0); tile = 0; turns = 3; }
-  else if (face == 1) { right = vec3(0.0, 0.0, 1.0); down = vec3(0.0, -1.0, 0.0); tile = 2; turns = 1; }
-  else if (face == 2) { right = vec3(1.0, 0.0, 0.0); down = vec3(0.0, 0.0, 1.0); tile = 4; turns = 1; }
-  else if (face == 3) { right = vec3(1.0, 0.0, 0.0); down = vec3(0.0, 0.0, -1.0); tile = 1; turns = 2; }
-  else if (face == 4) { right = vec3(1.0, 0.0, 0.0); down = vec3(0.0, -1.0, 0.0); tile = 3; turns = 1; }
-  else { right = vec3(-1.0, 0.0, 0.0); down = vec3(0.0, -1.0, 0.0); tile = 5; turns = 3; }
-  float p = atan(dot(w, right) / t) * 4.0 / PI;
-  float q = atan(dot(w, down) / t) * 4.0 / PI;
-  vec2 turned = vec2(p, q);
-  if (turns == 1) turned = vec2(-q, p);
-  else if (turns == 2) turned = vec2(-p, -q);
-  else if (turns == 3) turned = vec2(q, -p);
-  vec2 size = vec2(textureSize(y_tex, 0));
-  float side = size.y;
-  float margin = (size.x - 3.0 * size.y) / 4.0;
-  float slot = float(tile % 3);
-  float x = margin + slot * (side + margin) + (turned.x + 1.0) / 2.0 * side;
-  float y = (turned.y + 1.0) / 2.0 * side;
-  return Lookup(vec2(x, y) / size, true, tile >= 3);
+  float t = dot(w, v_axis);
+  vec2 turned = vec2(atan(dot(w, v_right) / t), atan(dot(w, v_down) / t)) * (4.0 / PI);
+  return v_tile.xy + turned * v_tile.zw;
 }
+#endif
 
-// One fisheye lens whose rows start at `b`, drawn from a track of `size` pixels.
-Lookup fisheye_uv(vec3 d, int b, vec2 size) {
-  Lookup miss = Lookup(vec2(0.0), false, false);
-  vec3 w = vec3(d.x, d.y, -d.z);
-  vec3 v = vec3(dot(pane.lens[b + 5].xyz, w), dot(pane.lens[b + 6].xyz, w), dot(pane.lens[b + 7].xyz, w));
-  if (v.z < pane.lens[b + 2].z) return miss;
+// The lens of this draw, whose rows start at `b`, for a unit ray `v` in the lens's frame:
+// where it lands in a track of `size` pixels, or false when the lens does not see it.
+bool fisheye_uv(vec3 v, int b, vec2 size, out vec2 s) {
+  s = vec2(0.0);
+  if (v.z < pane.lens[b + 2].z) return false;
   vec2 f = pane.lens[b].yz;
   vec2 centre = vec2(pane.lens[b].w, pane.lens[b + 1].x);
   float k1 = pane.lens[b + 1].y;
   float k2 = pane.lens[b + 1].z;
   float k3 = pane.lens[b + 1].w;
-  int family = int(round(pane.lens[b + 2].w));
   vec2 point;
-  if (family == 1) {
-    float s = length(v.xy);
-    float r = pane.lens[b].x * degrees(acos(clamp(v.z, -1.0, 1.0)));
-    point = s < 1e-12 ? centre : centre + r * v.xy / s;
-  } else if (family == 2) {
-    float s = length(v.xy);
-    float theta = acos(clamp(v.z, -1.0, 1.0));
-    float t2 = theta * theta;
-    float k4 = pane.lens[b + 2].x;
-    float k5 = pane.lens[b + 2].y;
-    float theta_d = theta * (1.0 + t2 * (k1 + t2 * (k2 + t2 * (k3 + t2 * (k4 + t2 * k5)))));
-    point = s < 1e-12 ? centre : centre + f * theta_d * v.xy / s;
-  } else {
-    float xi = pane.lens[b].x;
-    float p1 = pane.lens[b + 2].x;
-    float p2 = pane.lens[b + 2].y;
-    float e = v.z + xi;
-    if (e <= 0.000001) return miss;
-    float x = v.x / e;
-    float y = v.y / e;
-    float r2 = x * x + y * y;
-    float radial = 1.0 + r2 * (k1 + r2 * (k2 + r2 * k3));
-    float xd = x * radial + 2.0 * p1 * x * y + p2 * (r2 + 2.0 * x * x);
-    float yd = y * radial + p1 * (r2 + 2.0 * y * y) + 2.0 * p2 * x * y;
-    point = vec2(f.x * xd, f.y * yd) + centre;
-  }
+#if LAW == 1
+  float l = length(v.xy);
+  float r = pane.lens[b].x * degrees(acos(clamp(v.z, -1.0, 1.0)));
+  point = l < 1e-12 ? centre : centre + r * v.xy / l;
+#elif LAW == 2
+  float l = length(v.xy);
+  float theta = acos(clamp(v.z, -1.0, 1.0));
+  float t2 = theta * theta;
+  float k4 = pane.lens[b + 2].x;
+  float k5 = pane.lens[b + 2].y;
+  float theta_d = theta * (1.0 + t2 * (k1 + t2 * (k2 + t2 * (k3 + t2 * (k4 + t2 * k5)))));
+  point = l < 1e-12 ? centre : centre + f * theta_d * v.xy / l;
+#else
+  float xi = pane.lens[b].x;
+  float p1 = pane.lens[b + 2].x;
+  float p2 = pane.lens[b + 2].y;
+  float e = v.z + xi;
+  if (e <= 0.000001) return false;
+  float x = v.x / e;
+  float y = v.y / e;
+  float r2 = x * x + y * y;
+  float radial = 1.0 + r2 * (k1 + r2 * (k2 + r2 * k3));
+  float xd = x * radial + 2.0 * p1 * x * y + p2 * (r2 + 2.0 * x * x);
+  float yd = y * radial + p1 * (r2 + 2.0 * y * y) + 2.0 * p2 * x * y;
+  point = vec2(f.x * xd, f.y * yd) + centre;
+#endif
   vec4 affine = pane.lens[b + 3];
   vec2 px = vec2(affine.x * point.x + affine.y * point.y + pane.lens[b + 4].x,
                  affine.z * point.x + affine.w * point.y + pane.lens[b + 4].y);
-  if (px.x < 0.0 || px.y < 0.0 || px.x >= size.x || px.y >= size.y) return miss;
-  return Lookup(px / size, true, false);
-}
-
-// Two lenses: each direction takes the lens whose optical axis is nearer (a hard seam).
-Lookup fisheye_pair(vec3 d) {
-  vec3 w = vec3(d.x, d.y, -d.z);
-  if (dot(pane.lens[15].xyz, w) > dot(pane.lens[7].xyz, w)) {
-    Lookup l = fisheye_uv(d, 8, vec2(textureSize(y_tex2, 0)));
-    l.second = true;
-    return l;
-  }
-  return fisheye_uv(d, 0, vec2(textureSize(y_tex, 0)));
+  if (px.x < 0.0 || px.y < 0.0 || px.x >= size.x || px.y >= size.y) return false;
+  s = px / size;
+  return true;
 }
 
 // BT.2100 HLG inverse OETF for one channel.
@@ -217,14 +274,13 @@ float bt709_oetf(float x) {
 }
 
 // HDR (BT.2020 primaries, HLG or PQ) to BT.709-encoded SDR.
-vec3 hdr_to_sdr(vec3 signal, uint transfer_class) {
-  vec3 light;
-  if (transfer_class == 2u) {
-    light = vec3(pq_eotf(signal.r), pq_eotf(signal.g), pq_eotf(signal.b)) * (10000.0 / 203.0);
-  } else {
-    // The OOTF with a system gamma of 1.0 leaves the scene light as it is.
-    light = vec3(hlg_inverse_oetf(signal.r), hlg_inverse_oetf(signal.g), hlg_inverse_oetf(signal.b));
-  }
+vec3 hdr_to_sdr(vec3 signal) {
+#if TRANSFER == 2
+  vec3 light = vec3(pq_eotf(signal.r), pq_eotf(signal.g), pq_eotf(signal.b)) * (10000.0 / 203.0);
+#else
+  // The OOTF with a system gamma of 1.0 leaves the scene light as it is.
+  vec3 light = vec3(hlg_inverse_oetf(signal.r), hlg_inverse_oetf(signal.g), hlg_inverse_oetf(signal.b));
+#endif
   vec3 c = vec3(dot(vec3(1.6605, -0.5876, -0.0728), light),
                 dot(vec3(-0.1246, 1.1329, -0.0083), light),
                 dot(vec3(-0.0182, -0.1006, 1.1187), light));
@@ -240,66 +296,26 @@ vec3 hdr_to_sdr(vec3 signal, uint transfer_class) {
 }
 
 vec4 fs_main(vec2 uv, vec3 ray) {
-  Lookup look = Lookup(unrotate_uv(pane.uv_rect.xy + uv * pane.uv_rect.zw, pane.rotation.x), true, false);
+  vec2 s = uv;
+  bool hit = true;
 #if PROJECTION == 1
-  look.s = equirect_uv(normalize(ray));
+  s = equirect_uv(normalize(ray));
 #elif PROJECTION == 2
-  look = eac_sample(normalize(ray));
-#elif PROJECTION == 3
-  look = fisheye_uv(normalize(ray), 0, vec2(textureSize(y_tex, 0)));
-#elif PROJECTION == 4
-  look = fisheye_pair(normalize(ray));
+  s = eac_uv(ray);
+#elif PROJECTION == 3 || PROJECTION == 4
+  hit = fisheye_uv(normalize(ray), TRACK * 8, vec2(textureSize(Y_PLANE, 0)), s);
 #endif
+  float luma = texture(Y_PLANE, s).r;
+  vec2 chroma = texture(CBCR_PLANE, s).rg;
 
-#if PROJECTION == 2 || PROJECTION == 4
-  // Both tracks are sampled and the choice made afterwards: the track varies within the quad,
-  // and sampling with implicit derivatives has to stay in uniform control flow.
-  float y0 = texture(y_tex, look.s).r;
-  vec2 cbcr0 = texture(cbcr_tex, look.s).rg;
-  float y1 = texture(y_tex2, look.s).r;
-  vec2 cbcr1 = texture(cbcr_tex2, look.s).rg;
-  float luma = look.second ? y1 : y0;
-  vec2 chroma = look.second ? cbcr1 : cbcr0;
-#else
-  // One track: the second pair can never be chosen.
-  float luma = texture(y_tex, look.s).r;
-  vec2 chroma = texture(cbcr_tex, look.s).rg;
-#endif
-
-  bool full_range = (pane.color_id & 1u) != 0u;
-  uint matrix = (pane.color_id >> 1) & 7u;
-  uint transfer_class = (pane.color_id >> 4) & 3u;
-  bool ten_bit = (pane.color_id & 64u) != 0u;
-
-  float yp;
-  vec2 c;
-  if (ten_bit) {
-    // P010 holds the 10-bit code in the top bits of 16, always in video range.
-    float code_y = luma * 65535.0 / 64.0;
-    vec2 code_c = chroma * 65535.0 / 64.0;
-    yp = (code_y - 64.0) / 876.0;
-    c = (code_c - 512.0) / 896.0;
-  } else if (full_range) {
-    yp = luma;
-    c = chroma - 128.0 / 255.0;
-  } else {
-    yp = (luma * 255.0 - 16.0) / 219.0;
-    c = (chroma * 255.0 - 128.0) / 224.0;
-  }
-
-  vec3 rgb;
-  if (matrix == 1u) {
-    rgb = vec3(yp + 1.402 * c.y, yp - 0.344136 * c.x - 0.714136 * c.y, yp + 1.772 * c.x);
-  } else if (matrix == 2u) {
-    rgb = vec3(yp + 1.4746 * c.y, yp - 0.16455 * c.x - 0.57135 * c.y, yp + 1.8814 * c.x);
-  } else {
-    rgb = vec3(yp + 1.5748 * c.y, yp - 0.1873 * c.x - 0.4681 * c.y, yp + 1.8556 * c.x);
-  }
-#if HDR
-  if (transfer_class != 0u) rgb = hdr_to_sdr(rgb, transfer_class);
+  float yp = luma * v_expand.x + v_expand.y;
+  vec2 c = chroma * v_expand.z + v_expand.w;
+  vec3 rgb = vec3(yp + v_matrix.x * c.y, yp - v_matrix.y * c.x - v_matrix.z * c.y, yp + v_matrix.w * c.x);
+#if TRANSFER != 0
+  rgb = hdr_to_sdr(rgb);
 #endif
   rgb = clamp(rgb, 0.0, 1.0);
-  if (!look.hit) rgb = vec3(0.0);
+  if (!hit) rgb = vec3(0.0);
   return vec4(rgb, 1.0);
 }
 
@@ -319,10 +335,19 @@ std::string with_version(const std::string& defines) {
 
 std::string_view compositor_shader_text() { return kShader; }
 
-std::string compositor_vertex_source() { return with_version("#define VERTEX_STAGE 1\n"); }
+namespace {
 
-std::string compositor_fragment_source(std::uint32_t projection, bool hdr) {
-  return with_version(fmt::format("#define PROJECTION {}\n#define HDR {}\n", projection, hdr ? 1 : 0));
+std::string defines(const CompositorProgramKey& key) {
+  return fmt::format("#define PROJECTION {}\n#define TRACK {}\n#define LAW {}\n#define TRANSFER {}\n", key.projection,
+                     key.track, key.law, key.transfer);
 }
+
+}  // namespace
+
+std::string compositor_vertex_source(const CompositorProgramKey& key) {
+  return with_version("#define VERTEX_STAGE 1\n" + defines(key));
+}
+
+std::string compositor_fragment_source(const CompositorProgramKey& key) { return with_version(defines(key)); }
 
 }  // namespace present

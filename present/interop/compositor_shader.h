@@ -14,9 +14,19 @@ namespace present {
 // The shared text, without its version line.
 std::string_view compositor_shader_text();
 
-// The text compiled as the vertex stage, or as the fragment stage of one projection code (0 to
-// 4) for SDR frames or for frames of every transfer class (`hdr`).
-std::string compositor_vertex_source();
-std::string compositor_fragment_source(std::uint32_t projection, bool hdr);
+// What one program is compiled for: a projection code (0 to 4); for the two-track projections
+// the track a draw shows (the lens of a pair, or a GoPro track's three cube faces); the fisheye
+// lens law (0 Mei, 1 equidistant, 2 Kannala-Brandt); the frame's transfer class (0 SDR, 1 HLG,
+// 2 PQ).
+struct CompositorProgramKey {
+  std::uint32_t projection = 0;
+  std::uint32_t track = 0;
+  std::uint32_t law = 0;
+  std::uint32_t transfer = 0;
+};
+
+// The text compiled as the vertex or the fragment stage of one program.
+std::string compositor_vertex_source(const CompositorProgramKey& key);
+std::string compositor_fragment_source(const CompositorProgramKey& key);
 
 }  // namespace present

@@ -14,9 +14,7 @@ base::Status ExportCompositor::draw_pane(gpu::RenderPass& pass, const PlaneViews
                                                       second != nullptr ? *second : make_plane_views(dummy), sampler,
                                                       uniform);
   pass.set_viewport(x, y, width, height);
-  pass.set_pipeline(pipeline->program_for(pane));
-  if (auto status = pass.set_bind_group(group); !status) return status;
-  return pass.draw(4, 1);
+  return pipeline->draw(pass, pane, group);
 }
 
 base::Result<ExportGpu> create_export_gpu() {

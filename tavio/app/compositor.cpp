@@ -56,10 +56,8 @@ void CompositorCallback::paint(gpu::RenderPass& pass, const platform::PaintInfo&
   auto it = compositor->panes.find(pane_);
   if (it == compositor->panes.end() || !it->second.bind_group) return;
   pass.set_viewport(info.viewport_x, info.viewport_y, info.viewport_width, info.viewport_height);
-  pass.set_pipeline(compositor->pipeline->program_for(uniform_));
-  if (!pass.set_bind_group(*it->second.bind_group)) return;
   // The shader makes the quad from the vertex index and the uniform's rectangle.
-  (void)pass.draw(4, 1);
+  (void)compositor->pipeline->draw(pass, uniform_, *it->second.bind_group);
 }
 
 }  // namespace tavio

@@ -58,14 +58,11 @@ TEST_F(CompositorShaderTest, ThePipelinesBlockHasTheUniformsLayout) {
   EXPECT_EQ(c.uniform->size(), 464u);
   // Each member where the CPU record puts it, in every program (checked again here, beside the
   // pipeline's own check).
-  for (std::uint32_t projection = 0; projection < 5; ++projection) {
-    for (std::uint32_t color_id : {0u, 0x64u}) {
-      PaneUniform pane = PaneUniform::fresh(1, 1, color_id);
-      pane.projection = projection;
-      const gpu::Pipeline& program = c.pipeline->program_for(pane);
-      for (const PaneUniformMember& member : pane_uniform_members()) {
-        EXPECT_EQ(pane_uniform_offset(program, member.name), member.offset) << member.name;
-      }
+  for (const CompositorProgramKey& key : compositor_program_keys()) {
+    auto program = c.pipeline->program(key);
+    ASSERT_TRUE(program.ok()) << program.error();
+    for (const PaneUniformMember& member : pane_uniform_members()) {
+      EXPECT_EQ(pane_uniform_offset(**program, member.name), member.offset) << member.name;
     }
   }
   // Both stages come from one text.
