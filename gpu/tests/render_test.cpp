@@ -234,6 +234,60 @@ TEST(RenderTest, OnlyRenderTargetsTakeARenderPass) {
   EXPECT_EQ(pass.error(), "gpu: texture \"plain\" is not a render target");
 }
 
+TEST(RenderTest, ClipDistancesKeepTheirNonNegativeSideForTheirPipelineOnly) {
+  // The quad keeps what lies right of x = 0.5 across the target.
+  const std::string clipped_vertex = R"(#version 330 core
+out float gl_ClipDistance[1];
+void main() {
+  vec2 corner = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1));
+  gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+  gl_ClipDistance[0] = corner.x - 0.5;
+}
+)";
+  auto device = make_device();
+  ASSERT_TRUE(device);
+  PipelineDesc desc{"clipped", clipped_vertex, kSolidFragment, {}, {}};
+  desc.clip_distances = 1;
+  auto clipped = Pipeline::create(*device, desc);
+  ASSERT_TRUE(clipped.ok()) << clipped.error();
+  desc.clip_distances = kMaxClipDistances + 1;
+  EXPECT_FALSE(Pipeline::create(*device, desc).ok());
+  auto plain = make_pipeline(*device, kSolidFragment);
+  auto target = make_target(*device, TextureFormat::RGBA8);
+  const std::array<uint8_t, 4> clear{0, 0, 0, 255};
+  const std::array<uint8_t, 4> solid{255, 128, 0, 255};
+  {
+    auto pass = RenderPass::begin(*device, *target, Color{0, 0, 0, 1});
+    ASSERT_TRUE(pass.ok());
+    pass->set_pipeline(**clipped);
+    ASSERT_TRUE(pass->draw(4).ok());
+    auto pixels = read_pixels(*device, *target);
+    ASSERT_TRUE(pixels.ok()) << pixels.error();
+    EXPECT_EQ(pixel_at(*pixels, 64, 31, 10), clear);
+    EXPECT_EQ(pixel_at(*pixels, 64, 32, 10), solid);
+  }
+  {
+    // A pipeline without clip distances draws everything after one with them.
+    auto pass = RenderPass::begin(*device, *target, Color{0, 0, 0, 1});
+    ASSERT_TRUE(pass.ok());
+    pass->set_pipeline(**clipped);
+    pass->set_pipeline(*plain);
+    ASSERT_TRUE(pass->draw(4).ok());
+    auto pixels = read_pixels(*device, *target);
+    ASSERT_TRUE(pixels.ok()) << pixels.error();
+    EXPECT_EQ(pixel_at(*pixels, 64, 0, 10), solid);
+  }
+  {
+    // Nor do they stay on for the renderer whose pass a paint callback drew in.
+    SavedState saved;
+    auto pass = RenderPass::begin(*device, *target, Color{});
+    ASSERT_TRUE(pass.ok());
+    pass->set_pipeline(**clipped);
+    ASSERT_TRUE(pass->draw(4).ok());
+  }
+  EXPECT_FALSE(glIsEnabled(GL_CLIP_DISTANCE0));
+}
+
 TEST(RenderTest, SavedStateUndoesADrawsChanges) {
   // What a paint callback changes inside another renderer's pass is put back afterwards.
   auto device = make_device();
