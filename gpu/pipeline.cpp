@@ -62,10 +62,6 @@ base::Result<std::shared_ptr<Pipeline>> Pipeline::create(Device& device, const P
                                           desc.label, slot.binding));
     }
   }
-  if (desc.clip_distances > kMaxClipDistances) {
-    return base::make_error(fmt::format("gpu: pipeline \"{}\": {} clip distances, at most {}", desc.label,
-                                        desc.clip_distances, kMaxClipDistances));
-  }
 
   auto vertex = compile(GL_VERTEX_SHADER, desc.vertex_source, desc.label);
   if (!vertex) return std::move(vertex).take_error();

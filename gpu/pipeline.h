@@ -18,8 +18,6 @@ namespace gpu {
 
 // Binding numbers run from 0 to kMaxBindings − 1.
 inline constexpr uint32_t kMaxBindings = 16;
-// Every OpenGL 3.3 device clips by at least this many distances.
-inline constexpr uint32_t kMaxClipDistances = 8;
 
 enum class Primitive { TriangleStrip, Triangles };
 // Replace: the drawn colour replaces the target's. PremultipliedAlpha: colour + (1 − alpha) × target.
@@ -56,9 +54,6 @@ struct PipelineDesc {
   std::vector<UniformSlot> uniforms;
   Primitive primitive = Primitive::TriangleStrip;
   Blend blend = Blend::Replace;
-  // How many clip distances (gl_ClipDistance[0 ..]) the vertex stage writes; a draw keeps what
-  // lies on the non-negative side of each. At most kMaxClipDistances.
-  uint32_t clip_distances = 0;
 };
 
 class Pipeline {

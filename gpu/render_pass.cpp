@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gpu/clip_distances.h"
 #include "gpu/orientation.h"
 
 namespace gpu {
@@ -68,13 +69,7 @@ void RenderPass::set_pipeline(const Pipeline& pipeline) {
   bound_ = false;
   glUseProgram(pipeline.gl_program());
   glBindVertexArray(device_->empty_vertex_array());
-  for (uint32_t i = 0; i < kMaxClipDistances; ++i) {
-    if (i < pipeline.desc().clip_distances) {
-      glEnable(GL_CLIP_DISTANCE0 + i);
-    } else {
-      glDisable(GL_CLIP_DISTANCE0 + i);
-    }
-  }
+  set_clip_distances(0);
   if (pipeline.desc().blend == Blend::PremultipliedAlpha) {
     glEnable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "gpu/clip_distances.h"
 #include "gpu/pipeline.h"
 
 namespace gpu {

@@ -6,6 +6,7 @@
 
 #include <epoxy/gl.h>
 
+#include "gpu/clip_distances.h"
 #include "gpu/readback.h"
 #include "gpu/render_pass.h"
 #include "gpu/saved_state.h"
@@ -234,7 +235,7 @@ TEST(RenderTest, OnlyRenderTargetsTakeARenderPass) {
   EXPECT_EQ(pass.error(), "gpu: texture \"plain\" is not a render target");
 }
 
-TEST(RenderTest, ClipDistancesKeepTheirNonNegativeSideForTheirPipelineOnly) {
+TEST(RenderTest, ClipDistancesKeepTheirNonNegativeSideUntilTheNextPipeline) {
   // The quad keeps what lies right of x = 0.5 across the target.
   const std::string clipped_vertex = R"(#version 330 core
 out float gl_ClipDistance[1];
@@ -246,12 +247,8 @@ void main() {
 )";
   auto device = make_device();
   ASSERT_TRUE(device);
-  PipelineDesc desc{"clipped", clipped_vertex, kSolidFragment, {}, {}};
-  desc.clip_distances = 1;
-  auto clipped = Pipeline::create(*device, desc);
+  auto clipped = Pipeline::create(*device, {"clipped", clipped_vertex, kSolidFragment, {}, {}});
   ASSERT_TRUE(clipped.ok()) << clipped.error();
-  desc.clip_distances = kMaxClipDistances + 1;
-  EXPECT_FALSE(Pipeline::create(*device, desc).ok());
   auto plain = make_pipeline(*device, kSolidFragment);
   auto target = make_target(*device, TextureFormat::RGBA8);
   const std::array<uint8_t, 4> clear{0, 0, 0, 255};
@@ -260,6 +257,7 @@ void main() {
     auto pass = RenderPass::begin(*device, *target, Color{0, 0, 0, 1});
     ASSERT_TRUE(pass.ok());
     pass->set_pipeline(**clipped);
+    set_clip_distances(1);
     ASSERT_TRUE(pass->draw(4).ok());
     auto pixels = read_pixels(*device, *target);
     ASSERT_TRUE(pixels.ok()) << pixels.error();
@@ -267,10 +265,11 @@ void main() {
     EXPECT_EQ(pixel_at(*pixels, 64, 32, 10), solid);
   }
   {
-    // A pipeline without clip distances draws everything after one with them.
+    // The next pipeline set draws everything.
     auto pass = RenderPass::begin(*device, *target, Color{0, 0, 0, 1});
     ASSERT_TRUE(pass.ok());
     pass->set_pipeline(**clipped);
+    set_clip_distances(1);
     pass->set_pipeline(*plain);
     ASSERT_TRUE(pass->draw(4).ok());
     auto pixels = read_pixels(*device, *target);
@@ -283,6 +282,7 @@ void main() {
     auto pass = RenderPass::begin(*device, *target, Color{});
     ASSERT_TRUE(pass.ok());
     pass->set_pipeline(**clipped);
+    set_clip_distances(1);
     ASSERT_TRUE(pass->draw(4).ok());
   }
   EXPECT_FALSE(glIsEnabled(GL_CLIP_DISTANCE0));

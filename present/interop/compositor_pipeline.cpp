@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "gpu/clip_distances.h"
 #include "present/interop/compositor_shader.h"
 #include "present/interop/pane_uniform.h"
 
@@ -98,7 +99,6 @@ base::Result<const gpu::Pipeline*> CompositorPipeline::program(const CompositorP
   desc.uniforms = layout_.uniforms;
   desc.primitive = gpu::Primitive::TriangleStrip;
   desc.blend = gpu::Blend::Replace;
-  desc.clip_distances = clip_distances(key.projection);
   auto program = gpu::Pipeline::create(*device_, desc);
   if (!program) return std::move(program).take_error();
   for (const PaneUniformMember& member : pane_uniform_members()) {
@@ -136,6 +136,7 @@ base::Status CompositorPipeline::draw(gpu::RenderPass& pass, const PaneUniform& 
     auto found = program(draw.key);
     if (!found) return std::move(found).take_error();
     pass.set_pipeline(**found);
+    gpu::set_clip_distances(clip_distances(draw.key.projection));
     if (auto status = pass.set_bind_group(group); !status) return status;
     if (auto status = pass.draw(4, draw.instances); !status) return status;
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "gpu/readback.h"
 #include "present/interop/export_compositor.h"
@@ -78,6 +79,35 @@ TEST_F(FrameImportTest, UploadsEveryRowFromItsStride) {
                             19 * 2 * bytes),
                 0);
     }
+  }
+}
+
+TEST_F(FrameImportTest, PlanesStayTheirHoldersAndReleasedOnesCarryTheNextFrame) {
+  // Textures are written again once released; planes still held keep their own frame.
+  const auto first = make_video_frame(37, 21, testing::bt709_video(), testing::smooth_pattern(3));
+  const auto second = make_video_frame(37, 21, testing::bt709_video(), testing::smooth_pattern(4));
+  const auto third = make_video_frame(37, 21, testing::bt709_video(), testing::smooth_pattern(5));
+  const auto rows_of = [&](const FramePlanes& planes, const media::MfCpuFrame& frame) {
+    auto y = gpu::read_pixels(*device_, *planes.y);
+    auto cbcr = gpu::read_pixels(*device_, *planes.cbcr);
+    ASSERT_TRUE(y.ok() && cbcr.ok());
+    EXPECT_EQ(*y, std::vector<std::uint8_t>(frame.y.data(), frame.y.data() + frame.y.size()));
+    EXPECT_EQ(*cbcr, std::vector<std::uint8_t>(frame.cbcr.data(), frame.cbcr.data() + frame.cbcr.size()));
+  };
+  auto a = importer_->import(*first, 37, 21);
+  auto b = importer_->import(*second, 37, 21);
+  ASSERT_TRUE(a.ok() && b.ok());
+  EXPECT_NE(a->y, b->y);
+  EXPECT_NE(a->cbcr, b->cbcr);
+  rows_of(*a, *first);
+  rows_of(*b, *second);
+  for (int round = 0; round < 3; ++round) {
+    a = base::make_error("released");
+    a = importer_->import(*third, 37, 21);
+    ASSERT_TRUE(a.ok());
+    EXPECT_NE(a->y, b->y);
+    rows_of(*a, *third);
+    rows_of(*b, *second);
   }
 }
 
