@@ -11,6 +11,7 @@
 #include "datasource/geometry/levelling_decision.h"
 #include "gpu/render_pass.h"
 #include "present/export/compose_layout.h"
+#include "present/export/direct_frame.h"
 #include "present/export/export_overlay.h"
 #include "present/interop/pane_uniform.h"
 #include "present/overlay/overlay_rows.h"
@@ -278,6 +279,26 @@ base::Result<VideoStats> compose_export(ExportGpu& gpu, const ExportSettings& se
     }
     if (!picture) ++stats.gap_frames;
     stats.decode_wall += since(decode_start);
+
+    // A picture that already is what drawing it would give (or a black frame) goes to the
+    // target as it is, with the overlay layer painted on the CPU.
+    if (target.takes_pictures()) {
+      std::shared_ptr<const media::MfCpuFrame> as_is =
+          picture ? directly_stored_picture(*picture, open->plan, open->rotation, width, height) : nullptr;
+      if (!picture || as_is) {
+        const auto overlay_start = Clock::now();
+        std::shared_ptr<const OverlayLayer> layer = overlay_on ? overlay->layer(placement, rows_at(t)) : nullptr;
+        stats.overlay_wall += since(overlay_start);
+        const auto write_start = Clock::now();
+        if (base::Status written = target.write_picture(DirectFrame{std::move(as_is), std::move(layer)}, i); !written) {
+          return std::move(written).take_error();
+        }
+        stats.submit_wall += since(write_start);
+        progress.add_frame();
+        ++stats.frames_encoded;
+        continue;
+      }
+    }
 
     const auto target_start = Clock::now();
     auto view = target.target_view(device);

@@ -36,7 +36,13 @@ base::Status EncodeThread::State::push_audio_until(std::uint64_t limit) {
 
 base::Status EncodeThread::State::encode_frame(const Frame& frame) {
   const auto encode_start = Clock::now();
-  auto written = writer.write_video_frame(frame.pixels, bytes_per_row);
+  media::WriterStatus written;
+  if (frame.direct) {
+    planes.assemble(*frame.direct, width, height);
+    written = writer.write_yuv420_frame(planes.planes());
+  } else {
+    written = writer.write_video_frame(frame.pixels, bytes_per_row);
+  }
   const ExportDuration encoded = since(encode_start);
   const auto audio_start = Clock::now();
   base::Status pushed = written ? push_audio_until(frame.audio_limit) : base::Status{};
@@ -50,8 +56,9 @@ base::Status EncodeThread::State::encode_frame(const Frame& frame) {
   return pushed;
 }
 
-EncodeThread::EncodeThread(media::Mp4Writer writer, std::optional<AudioPlan> audio, std::uint64_t bytes_per_row)
-    : state_(std::make_unique<State>(std::move(writer), std::move(audio), bytes_per_row)) {
+EncodeThread::EncodeThread(media::Mp4Writer writer, std::optional<AudioPlan> audio, std::uint64_t bytes_per_row,
+                           std::uint32_t width, std::uint32_t height)
+    : state_(std::make_unique<State>(std::move(writer), std::move(audio), bytes_per_row, width, height)) {
   if (state_->audio) state_->audio_stats = state_->audio->stats();
   auto [frames_tx, frames_rx] = base::make_channel<Frame>(1);
   auto [spent_tx, spent_rx] = base::make_channel<std::vector<std::uint8_t>>();
@@ -66,7 +73,7 @@ EncodeThread::EncodeThread(media::Mp4Writer writer, std::optional<AudioPlan> aud
           state->error = encoded.error();
           return;  // dropping the channels tells the job
         }
-        spent.send(std::move(frame->pixels));
+        if (!frame->direct) spent.send(std::move(frame->pixels));
       }
     } catch (const std::exception& e) {
       base::log("export", "{} failed: {}", kThreadName, e.what());
@@ -104,7 +111,12 @@ base::Result<std::vector<std::uint8_t>> EncodeThread::buffer() {
 }
 
 base::Status EncodeThread::submit(std::vector<std::uint8_t> pixels, std::uint64_t audio_limit) {
-  if (!frames_.send(Frame{std::move(pixels), audio_limit})) return failure();
+  if (!frames_.send(Frame{std::move(pixels), std::nullopt, audio_limit})) return failure();
+  return {};
+}
+
+base::Status EncodeThread::submit(DirectFrame frame, std::uint64_t audio_limit) {
+  if (!frames_.send(Frame{{}, std::move(frame), audio_limit})) return failure();
   return {};
 }
 

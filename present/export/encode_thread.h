@@ -16,6 +16,7 @@
 #include "base/channel.h"
 #include "base/result.h"
 #include "media-ffmpeg/mp4_writer.h"
+#include "present/export/direct_frame.h"
 #include "present/export/export_audio.h"
 #include "present/export/export_report.h"
 
@@ -26,7 +27,9 @@ class EncodeThread {
   // Frames in flight at most: one being encoded, one waiting, one being read back.
   static constexpr std::size_t kBuffers = 3;
 
-  EncodeThread(media::Mp4Writer writer, std::optional<AudioPlan> audio, std::uint64_t bytes_per_row);
+  // Frames `width` × `height`, read back with rows `bytes_per_row` apart.
+  EncodeThread(media::Mp4Writer writer, std::optional<AudioPlan> audio, std::uint64_t bytes_per_row,
+               std::uint32_t width, std::uint32_t height);
   EncodeThread(const EncodeThread&) = delete;
   EncodeThread& operator=(const EncodeThread&) = delete;
   // Stops after the frame being encoded; a writer not finished is dropped unfinished.
@@ -40,6 +43,8 @@ class EncodeThread {
   // planned audio up to `audio_limit` sample frames; the encoder's error once it has failed
   // (on that frame or an earlier one).
   base::Status submit(std::vector<std::uint8_t> pixels, std::uint64_t audio_limit);
+  // The same for a frame that needs no drawing.
+  base::Status submit(DirectFrame frame, std::uint64_t audio_limit);
 
   // Waits until every frame handed over is encoded, then writes the remaining audio and
   // finalises the file on the caller's thread; the first error on the way.
@@ -52,17 +57,22 @@ class EncodeThread {
 
  private:
   struct Frame {
-    std::vector<std::uint8_t> pixels;
+    std::vector<std::uint8_t> pixels;  // read back, when `direct` is none
+    std::optional<DirectFrame> direct;
     std::uint64_t audio_limit = 0;
   };
   // What the thread owns while it runs and the caller reads after it stopped.
   struct State {
-    State(media::Mp4Writer w, std::optional<AudioPlan> a, std::uint64_t row_bytes)
-        : writer(std::move(w)), audio(std::move(a)), bytes_per_row(row_bytes) {}
+    State(media::Mp4Writer w, std::optional<AudioPlan> a, std::uint64_t row_bytes, std::uint32_t wide,
+          std::uint32_t high)
+        : writer(std::move(w)), audio(std::move(a)), bytes_per_row(row_bytes), width(wide), height(high) {}
 
     media::Mp4Writer writer;
     std::optional<AudioPlan> audio;
     std::uint64_t bytes_per_row = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    I420Frame planes;  // the frames that need no drawing, assembled for the encoder
     mutable std::mutex mutex;  // guards the three below
     std::optional<std::string> error;
     AudioStats audio_stats;

@@ -50,7 +50,8 @@ std::uint64_t audio_limit_after_frame(std::uint64_t index, FrameRate rate) {
 
 ReadbackTarget::ReadbackTarget(media::Mp4Writer writer, std::optional<AudioPlan> audio, const ExportSettings& settings,
                                FrameRate rate)
-    : encoder_(std::make_unique<EncodeThread>(std::move(writer), std::move(audio), readback_bytes_per_row(settings.width))),
+    : encoder_(std::make_unique<EncodeThread>(std::move(writer), std::move(audio), readback_bytes_per_row(settings.width),
+                                              settings.width, settings.height)),
       rate_(rate),
       width_(settings.width),
       height_(settings.height),
@@ -97,6 +98,10 @@ base::Status ReadbackTarget::write_frame(gpu::Device& device, TargetView view, s
   }
   texture_ = std::move(view.texture);
   return {};
+}
+
+base::Status ReadbackTarget::write_picture(DirectFrame frame, std::uint64_t index) {
+  return encoder_->submit(std::move(frame), audio_limit_after_frame(index, rate_));
 }
 
 AudioStats ReadbackTarget::audio_stats() const { return encoder_->audio_stats(); }

@@ -51,6 +51,8 @@ class ReadbackTarget final : public ReportingTarget {
   base::Status finish() override;
   base::Result<std::pair<AudioStats, ReadbackTimings>> finish_reporting() override;
   std::optional<bool> hardware() const override { return std::nullopt; }
+  bool takes_pictures() const override { return true; }
+  base::Status write_picture(DirectFrame frame, std::uint64_t index) override;
 
   // The statistics as they stand (a cancelled export reports these).
   AudioStats audio_stats() const override;
