@@ -206,10 +206,15 @@ TEST(ExportRun, SpansInTurnAndTheLastFrameHeldOneFramePeriod) {
 }
 
 TEST(ExportRun, PicturesStoredAsTheyAreMatchTheDrawnFrames) {
-  // The clip at its own size is stored without drawing; drawn and read back instead, a black
-  // gap frame and a picture must come out the same within the coding noise.
-  const MediaGroupPlan plan = group_of(clip(false));
+  // The clip at its own size is stored without drawing. Drawn and read back instead, a black
+  // gap frame and a picture must come out the same within the coding noise: the same luma, and
+  // a picture no further from the source's frame than the drawn one (whose chroma is filtered
+  // twice, up for drawing and down for encoding).
+  const std::string source = clip(false);
+  const MediaGroupPlan plan = group_of(source);
   const fs::path folder = fresh_folder("direct");
+  // At 25 fps, frame 21 is 0.64 s into the clip: its frame 19 (0.633 s), away from any tie.
+  const std::string frames_shown = "select=eq(n\\,3)+eq(n\\,21)";
   std::vector<std::vector<std::uint8_t>> frames;
   for (const bool drawn : {false, true}) {
     const fs::path output = folder / (drawn ? "drawn.mp4" : "as-is.mp4");
@@ -217,22 +222,27 @@ TEST(ExportRun, PicturesStoredAsTheyAreMatchTheDrawnFrames) {
     ExportProgress progress(0);
     Faults faults;
     faults.draw_every_frame = drawn;
-    auto report = run_export(settings_for(output, kStart - 0.2, kStart + 1), plan, analysis, progress, {},
-                             with_faults(faults));
+    ExportSettings s = settings_for(output, kStart - 0.2, kStart + 1);
+    s.fps = 25;
+    auto report = run_export(s, plan, analysis, progress, {}, with_faults(faults));
     ASSERT_TRUE(report.ok()) << report.error();
-    EXPECT_EQ(report->video.frames_encoded, 36u);
-    EXPECT_EQ(report->video.gap_frames, 6u);
-    frames.push_back(media::test::ffmpeg_raw_frames(output.string(), "yuv420p", "select=eq(n\\,3)+eq(n\\,20)"));
+    EXPECT_EQ(report->video.frames_encoded, 30u);
+    EXPECT_EQ(report->video.gap_frames, 5u);
+    frames.push_back(media::test::ffmpeg_raw_frames(output.string(), "yuv420p", frames_shown));
   }
-  const std::size_t frame_bytes = std::size_t{kWidth} * kHeight * 3 / 2;
+  const std::size_t luma_bytes = std::size_t{kWidth} * kHeight;
+  const std::size_t frame_bytes = luma_bytes * 3 / 2;
   ASSERT_EQ(frames[0].size(), 2 * frame_bytes);
   ASSERT_EQ(frames[1].size(), 2 * frame_bytes);
-  for (int f = 0; f < 2; ++f) {
-    const std::uint8_t* as_is = frames[0].data() + f * frame_bytes;
-    const std::uint8_t* drawn = frames[1].data() + f * frame_bytes;
-    EXPECT_GE(media::test::psnr(as_is, drawn, frame_bytes, 1, 255), 35.0) << "frame " << f;
-  }
-  EXPECT_LE(*std::max_element(frames[0].begin(), frames[0].begin() + kWidth * kHeight), 20);  // black
+  for (const auto& f : frames) EXPECT_LE(*std::max_element(f.begin(), f.begin() + luma_bytes), 20);  // black
+
+  const std::uint8_t* as_is = frames[0].data() + frame_bytes;
+  const std::uint8_t* drawn = frames[1].data() + frame_bytes;
+  EXPECT_GE(media::test::psnr(as_is, drawn, luma_bytes, 1, 255), 35.0);
+  const auto original = media::test::ffmpeg_raw_frames(source, "yuv420p", "select=eq(n\\,19)");
+  ASSERT_EQ(original.size(), frame_bytes);
+  EXPECT_GE(media::test::psnr(as_is, original.data(), frame_bytes, 1, 255) + 0.5,
+            media::test::psnr(drawn, original.data(), frame_bytes, 1, 255));
 }
 
 TEST(ExportRun, ASilentSourceGivesNoAudioStream) {
