@@ -104,11 +104,14 @@ const char* const kCardAssets =
     "     DSC_0002.JPG kind=Image resolvable={0} start=2024-06-15T11:55:00.000Z dur=10.0s tracks=1\n"
     "     GX010077.MP4 kind=Video resolvable={0} start=2024-06-15T11:50:00.000Z dur=1.0s tracks=0\n";
 
-// Whether the media window shows its scan progress: the bar's fill in the footer's row.
+// Whether the media window shows its scan progress: the footer's place of the import buttons
+// is the progress bar's (160 × 12 points), its frame and its fill.
 bool shows_scan_progress(const fs::path& dir, const std::string& media) {
   const fs::path shot = dir / "media.ppm";
   testing::run_command({"import", "-depth", "8", "-window", media, shot.string()});
-  return testing::read_ppm(shot).count_near(230, 179, 0, 8, 530, 556, 60, 240) > 0;
+  const testing::PpmImage image = testing::read_ppm(shot);
+  const std::size_t bar = image.count_near(29, 47, 73, 3, 532, 544, 65, 225) + image.count_near(230, 179, 0, 8, 532, 544, 65, 225);
+  return bar > 160 * 12 * 3 / 4;
 }
 
 class MediaImportProgramTest : public ::testing::Test {
