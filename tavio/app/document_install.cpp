@@ -8,6 +8,7 @@
 
 #include "base/log.h"
 #include "tavio/app/app.h"
+#include "tavio/app/chrome/pane_collection.h"
 #include "tavio/app/commands/media_workers.h"
 #include "tavio/app/compositor.h"
 #include "tavio/app/derived_metrics.h"
@@ -57,20 +58,6 @@ void add_unresolved_breadcrumb(const std::vector<present::UnresolvedAsset>& unre
   telemetry::add_breadcrumb("media", "error", telemetry::BreadcrumbLevel::Error,
                             fmt::format("{} asset(s) could not be opened", unresolved.size()),
                             {{"count", base::json::JsonValue(unresolved.size())}, {"first", base::json::JsonValue(first)}});
-}
-
-// The layout of the window at `position` (creation order) for the new document: its
-// remembered layout re-bound to the document's media, else the default one; never all empty.
-present::Layout layout_for_window(const App& app, std::size_t position, const std::vector<present::MediaRef>& refs) {
-  present::Layout layout;
-  if (position < app.state.windows.size() && app.state.windows[position].layout) {
-    layout = present::Layout::from_persisted_with_media(*app.state.windows[position].layout, refs);
-  } else {
-    std::vector<std::string> keys;
-    for (const present::MediaRef& ref : refs) keys.push_back(ref.key);
-    layout = present::Layout::default_for_media(keys);
-  }
-  return present::Layout::or_map_when_all_empty(std::move(layout));
 }
 
 // The heard groups: the remembered one when the document has it, else its first audio group.
@@ -171,9 +158,10 @@ void install_document(App& app, std::filesystem::path path, std::unique_ptr<pres
 
   const MediaWorkerSync sync = start_media_worker_sync(model->plans.size());
   const std::vector<present::MediaRef> refs = present::playable_media_refs(model->plans);
-  const std::vector<WindowId> order = app.windows_in_order();
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    reset_window_for_document(app.windows.at(order[i]), layout_for_window(app, i, refs), model->timeline);
+  std::vector<WindowLayoutChoice> layouts =
+      window_layouts_for_document(app.windows_in_order(), app.state.windows, 0, refs, app.windows);
+  for (WindowLayoutChoice& choice : layouts) {
+    reset_window_for_document(app.windows.at(choice.window), std::move(choice.layout), model->timeline);
   }
   const std::vector<std::string> shown = shown_media_keys(app);
 

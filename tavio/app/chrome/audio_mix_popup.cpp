@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "tavio/app/chrome/control_places.h"
 #include "tavio/app/chrome/speaker_icon.h"
 #include "tavio/app/chrome/transport_controls.h"
 
@@ -15,6 +16,7 @@ constexpr float kSummaryGap = 4.0f;
 void audio_mix_choices(const std::vector<AudioGroupChoice>& groups, std::vector<Action>& actions) {
   if (groups.empty()) {
     ImGui::TextDisabled("No audio in this document");
+    record_control("audio-none");
     return;
   }
   for (std::size_t i = 0; i < groups.size(); ++i) {
@@ -22,6 +24,7 @@ void audio_mix_choices(const std::vector<AudioGroupChoice>& groups, std::vector<
     // The box shows the new state once the action has run and the list is rebuilt.
     bool audible = groups[i].audible;
     if (ImGui::Checkbox(groups[i].name.c_str(), &audible)) actions.push_back(action::ToggleGroupAudible{groups[i].key});
+    record_control("audio-group:" + groups[i].key);
     ImGui::PopID();
   }
 }

@@ -91,10 +91,7 @@ void boats_popup(const GuiText& text, const WindowPassInputs& inputs, const Tran
     const std::string& name = boat ? boat->name : key;
     const ImU32 colour = gui_colour(present::lift_dark_colour(
         present::boat_display_colour(boat ? boat->colour : std::nullopt, i, inputs.palette)));
-    const std::string label = plan.squeeze
-                                  ? truncate_to_width(text, name, kBoatNameFont,
-                                                      std::max(plan.slot_width - (2 * p + spacing.popup), 8.0f))
-                                  : name;
+    const std::string label = boat_slot_label(text, name, plan, spacing);
     ImGui::SameLine();
     ImGui::PushID("boat-slot");
     ImGui::PushID(static_cast<int>(i));

@@ -27,15 +27,17 @@ bool begin_floating_modal(const char* id, std::optional<float> width, std::optio
     ImGui::SetNextWindowSizeConstraints(ImVec2(w, 0.0f), ImVec2(width ? w : FLT_MAX, max_height.value_or(FLT_MAX)));
     flags |= ImGuiWindowFlags_AlwaysAutoResize;
   }
+  // The toolkit reads the dimming colour when it renders the frame, after every pushed colour
+  // was popped: it is set in the style itself.
+  ImGui::GetStyle().Colors[ImGuiCol_ModalWindowDimBg] = ImGui::ColorConvertU32ToFloat4(kModalDim);
   ImGui::PushStyleColor(ImGuiCol_PopupBg, kFloatingPanelFill);
   ImGui::PushStyleColor(ImGuiCol_Border, kFloatingPanelBorder);
-  ImGui::PushStyleColor(ImGuiCol_ModalWindowDimBg, kModalDim);
   ImGui::PushStyleVar(ImGuiStyleVar_PopupRounding, kFloatingPanelRounding);
   ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, 1.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(kFloatingPanelMargin, kFloatingPanelMargin));
   const bool shown = ImGui::BeginPopupModal(id, nullptr, flags);
   ImGui::PopStyleVar(3);
-  ImGui::PopStyleColor(3);
+  ImGui::PopStyleColor(2);
   return shown;
 }
 

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "tavio/app/chrome/control_places.h"
+
 namespace tavio {
 namespace {
 
@@ -15,21 +17,28 @@ void relink_first(const std::vector<MissingMediaEntry>& missing, std::vector<Act
 
 }  // namespace
 
+std::string missing_media_label(std::size_t count) { return fmt::format("⚠ {} media file(s) missing", count); }
+
+std::string missing_media_paths(const std::vector<MissingMediaEntry>& missing) {
+  std::string paths;
+  for (const MissingMediaEntry& entry : missing) {
+    if (!paths.empty()) paths += '\n';
+    paths += entry.shown_path;
+  }
+  return paths;
+}
+
 void missing_media_bar(const std::vector<MissingMediaEntry>& missing, std::vector<Action>& actions) {
   ImGui::AlignTextToFramePadding();
   ImGui::PushStyleColor(ImGuiCol_Text, kMissingMediaColour);
-  ImGui::TextUnformatted(fmt::format("⚠ {} media file(s) missing", missing.size()).c_str());
+  ImGui::TextUnformatted(missing_media_label(missing.size()).c_str());
   ImGui::PopStyleColor();
-  if (ImGui::IsItemHovered()) {
-    std::string paths;
-    for (const MissingMediaEntry& entry : missing) {
-      if (!paths.empty()) paths += '\n';
-      paths += entry.shown_path;
-    }
-    ImGui::SetTooltip("%s", paths.c_str());
-  }
+  record_control("missing-media");
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", missing_media_paths(missing).c_str());
   ImGui::SameLine();
-  if (ImGui::Button("Locate…")) relink_first(missing, actions);
+  const bool locate = ImGui::Button("Locate…");
+  record_control("locate-missing");
+  if (locate) relink_first(missing, actions);
 }
 
 void timeline_loading_text(const GuiText& text) {

@@ -3,6 +3,7 @@
 // read: the bar with "Locate…" at the top, the placeholder of the timeline area, and the block
 // an empty pane area centres.
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +15,8 @@ namespace tavio {
 inline constexpr ImU32 kMissingMediaColour = IM_COL32(230, 170, 60, 255);
 
 // "⚠ N media file(s) missing", hovering lists every path; "Locate…" relinks the first file.
+std::string missing_media_label(std::size_t count);
+std::string missing_media_paths(const std::vector<MissingMediaEntry>& missing);
 void missing_media_bar(const std::vector<MissingMediaEntry>& missing, std::vector<Action>& actions);
 
 inline constexpr float kTimelineLoadingHeight = 64.0f;

@@ -141,6 +141,13 @@ const std::string& slot_name(const std::vector<BoatChoice>& boats, const std::st
   return key;
 }
 
+std::string boat_slot_label(const TextMeasurer& measurer, const std::string& name, const TransportPlan& plan,
+                            const TransportSpacing& spacing) {
+  if (!plan.squeeze) return name;
+  const float room = std::max(plan.slot_width - (2 * spacing.padding + spacing.popup), 8.0f);
+  return truncate_to_width(measurer, name, kBoatNameFont, room);
+}
+
 TransportPlan plan_transport(const TextMeasurer& measurer, const TransportSpacing& spacing, float available,
                              const WindowPassInputs& inputs) {
   const float s = spacing.item;

@@ -78,6 +78,11 @@ struct TransportPlan {
 // The name a selected key shows: its boat's name, else the key itself.
 const std::string& slot_name(const std::vector<BoatChoice>& boats, const std::string& key);
 
+// A boat slot's label: the whole name, or, while the plan squeezes the slots, the name cut to
+// the slot's width less the button's room (at least 8 points).
+std::string boat_slot_label(const TextMeasurer& measurer, const std::string& name, const TransportPlan& plan,
+                            const TransportSpacing& spacing);
+
 // Which parts of the bar fit `available` points: the audio summary goes first, then the badge,
 // then the rate button, then the date of the time; only then are the boat slots squeezed,
 // never below 56 points each.

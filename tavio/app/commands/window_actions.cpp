@@ -3,13 +3,16 @@
 #include "base/log.h"
 #include "present/timeline/timeline_state.h"
 #include "tavio/app/app.h"
+#include "tavio/app/media_window/media_windows.h"
 
 namespace tavio {
 namespace {
 
-// The OS window a window command acts on: a media window with the target's id (once media
-// windows exist), else the invoking document window. The settings window is never one.
+// The OS window a window command acts on: a media window with the target's id, else the
+// invoking document window. The settings window is never one.
 platform::OsWindow* command_window(ActionContext& context) {
+  if (!context.window_id) return nullptr;
+  if (MediaWindow* media = find_media_window(context.app, *context.window_id)) return media->window.get();
   return context.window != nullptr ? context.window->window.get() : nullptr;
 }
 

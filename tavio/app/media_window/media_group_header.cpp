@@ -53,23 +53,23 @@ void media_group_switcher(MediaWindowView& view, const MediaGroupEntry* current)
   std::string shown = current ? current->label : std::string(present::no_group_shown_text(view.snapshot.document_open));
   ImGui::BeginDisabled(!any);
   ImGui::SetNextItemWidth(kSwitcherWidth);
-  bool open = false;
   {
+    // The font is pushed and popped in this window: popped inside the open list's own window,
+    // it would take that window's texture and the list's lines could not be drawn.
     ScopedFont font(view.text, proportional(13.0f));
-    open = ImGui::BeginCombo("##media-group-switcher", shown.c_str());
-  }
-  if (open) {
-    for (std::size_t i = 0; i < view.groups.size(); ++i) {
-      const MediaGroupEntry& entry = view.groups[i];
-      ImGui::PushID(static_cast<int>(i));
-      const bool is_current = current && entry.group == current->group;
-      if (ImGui::Selectable(present::group_switcher_line(entry.label, entry.file_count).c_str(), is_current)) {
-        view.requests.group_switch = entry.group;
+    if (ImGui::BeginCombo("##media-group-switcher", shown.c_str())) {
+      for (std::size_t i = 0; i < view.groups.size(); ++i) {
+        const MediaGroupEntry& entry = view.groups[i];
+        ImGui::PushID(static_cast<int>(i));
+        const bool is_current = current && entry.group == current->group;
+        if (ImGui::Selectable(present::group_switcher_line(entry.label, entry.file_count).c_str(), is_current)) {
+          view.requests.group_switch = entry.group;
+        }
+        record_control("media-group:" + entry.label);
+        ImGui::PopID();
       }
-      record_control("media-group:" + entry.label);
-      ImGui::PopID();
+      ImGui::EndCombo();
     }
-    ImGui::EndCombo();
   }
   ImGui::EndDisabled();
   record_control("media-group-switcher");

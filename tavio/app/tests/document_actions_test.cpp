@@ -12,6 +12,7 @@
 
 #include "tavio/app/app.h"
 #include "tavio/app/commands/action_queue.h"
+#include "tavio/app/tests/support/breadcrumbs.h"
 #include "tavio/app/tests/support/headless_app.h"
 
 namespace tavio {
@@ -31,8 +32,7 @@ class DocumentActionsTest : public ::testing::Test {
   App& app() { return run_->app(); }
   WindowId main() { return *app().main_window; }
   void run(std::vector<Action> actions) {
-    for (Action& action : actions) push_action(app(), main(), std::move(action));
-    run_pending_actions(app(), run_->loop());
+    run_->drain(std::move(actions), main());
   }
   // Makes the open document count as edited.
   void mark_edited() { app().document->history.saved_mark.reset(); }
@@ -115,6 +115,7 @@ TEST_F(DocumentActionsTest, ANewWindowShowsOnePaneOfTheAskedSourceElseTheFirst) 
     std::string shown;
   };
   const Case cases[] = {{second, second}, {std::nullopt, sessions[0].key}, {"no-such-group", sessions[0].key}};
+  testing::BreadcrumbRecorder breadcrumbs;
   for (const Case& c : cases) {
     const std::size_t before = app().windows.size();
     run({action::NewWindow{c.source}});
@@ -125,6 +126,17 @@ TEST_F(DocumentActionsTest, ANewWindowShowsOnePaneOfTheAskedSourceElseTheFirst) 
     EXPECT_EQ(panes[0].content, present::PaneContent::media(c.shown)) << c.source.value_or("(none)");
     EXPECT_EQ(made.window->title(), app().windows.at(main()).window->title());
   }
+  // One breadcrumb per new window, counting the windows then open.
+  std::vector<std::uint64_t> counts;
+  for (const base::json::JsonValue& crumb : breadcrumbs.crumbs()) {
+    const base::json::JsonValue* message = crumb.find("message");
+    if (message == nullptr || message->as_string() != "new window") continue;
+    EXPECT_EQ(crumb.find("category")->as_string(), "window");
+    EXPECT_EQ(crumb.find("type")->as_string(), "user");
+    EXPECT_EQ(crumb.find("level")->as_string(), "info");
+    counts.push_back(crumb.find("data")->find("windows")->as_uint());
+  }
+  EXPECT_EQ(counts, (std::vector<std::uint64_t>{2, 3, 4}));
 }
 
 TEST_F(DocumentActionsTest, ExportsRefuseSourcesTheDocumentDoesNotHave) {

@@ -37,8 +37,7 @@ class PaneSettingActionsTest : public ::testing::Test {
   std::filesystem::path state_file() const { return run_->state_dir().path() / "state.json"; }
   bool run_writes(std::vector<Action> actions, std::optional<WindowId> target = std::nullopt) {
     std::filesystem::remove(state_file());
-    for (Action& action : actions) push_action(app(), target.value_or(*app().main_window), std::move(action));
-    run_pending_actions(app(), run_->loop());
+    run_->drain(std::move(actions), target.value_or(*app().main_window));
     return std::filesystem::exists(state_file());
   }
   std::optional<present::PersistedLayout> saved_layout() const {

@@ -32,14 +32,7 @@ class SettingsActionsTest : public ::testing::Test {
   // Runs the actions in one drain; true when "state.json" was written meanwhile.
   bool run_writes(std::vector<Action> actions, std::optional<WindowId> target = std::nullopt) {
     std::filesystem::remove(state_file());
-    for (Action& action : actions) {
-      if (target) {
-        push_action(app(), *target, std::move(action));
-      } else {
-        app().pending_actions.push_back({AppTarget{}, std::move(action)});
-      }
-    }
-    run_pending_actions(app(), run_->loop());
+    run_->drain(std::move(actions), target);
     return std::filesystem::exists(state_file());
   }
 
@@ -111,8 +104,7 @@ TEST_F(SettingsActionsTest, TheSettingsWindowOpensOnceAndComesBack) {
 
 TEST(SettingsWindowTest, NothingOpensBeforeTheGpuContextExists) {
   HeadlessApp run("tavio-settings-early");
-  run.app().pending_actions.push_back({AppTarget{}, action::OpenSettings{}});
-  run_pending_actions(run.app(), run.loop());
+  run.drain({action::OpenSettings{}}, std::nullopt);
   EXPECT_FALSE(run.app().settings_window);
 }
 

@@ -8,6 +8,7 @@
 #include "tavio/app/app.h"
 #include "tavio/app/commands/action_queue.h"
 #include "tavio/app/tests/support/headless_app.h"
+#include "tavio/app/tests/support/media_window_fixture.h"
 
 namespace tavio {
 namespace {
@@ -22,16 +23,7 @@ class WindowActionsTest : public ::testing::Test {
   }
   App& app() { return run_->app(); }
   platform::OsWindow& main_os_window() { return *app().windows.at(*app().main_window).window; }
-  void run(std::vector<Action> actions, std::optional<WindowId> target) {
-    for (Action& action : actions) {
-      if (target) {
-        push_action(app(), *target, std::move(action));
-      } else {
-        app().pending_actions.push_back({AppTarget{}, std::move(action)});
-      }
-    }
-    run_pending_actions(app(), run_->loop());
-  }
+  void run(std::vector<Action> actions, std::optional<WindowId> target) { run_->drain(std::move(actions), target); }
 
   std::unique_ptr<HeadlessApp> run_;
 };
@@ -62,6 +54,27 @@ TEST_F(WindowActionsTest, TheSettingsWindowIsNoTargetOfWindowCommands) {
   // checked with a real window system by the program's test.
 }
 
+class MediaWindowCommandsTest : public testing::MediaWindowFixture {};
+
+TEST_F(MediaWindowCommandsTest, FullScreenActsOnTheMediaWindowTheCommandWasFor) {
+  const WindowId media = open(testing::kOnboardKey).id();
+  platform::OsWindow& document = *app().windows.at(*app().main_window).window;
+  run_.drain({action::ToggleFullscreen{}}, media);
+  EXPECT_TRUE(find_media_window(app(), media)->window->is_fullscreen());
+  EXPECT_FALSE(document.is_fullscreen());
+  // Twice in one drain: as it was; then back to windowed.
+  run_.drain({action::ToggleFullscreen{}, action::ToggleFullscreen{}}, media);
+  EXPECT_TRUE(find_media_window(app(), media)->window->is_fullscreen());
+  run_.drain({action::ToggleFullscreen{}, action::MinimizeWindow{}}, media);
+  EXPECT_FALSE(find_media_window(app(), media)->window->is_fullscreen());
+  EXPECT_FALSE(document.is_fullscreen());
+  // Closed, its id names no window any more.
+  event(media, {platform::CloseRequested{}, std::nullopt});
+  ASSERT_EQ(find_media_window(app(), media), nullptr);
+  run_.drain({action::ToggleFullscreen{}}, media);
+  EXPECT_FALSE(document.is_fullscreen());
+}
+
 TEST(TimelineZoomActionsTest, ZoomsLockTheViewOnTheDocumentOrAnExistingRace) {
   HeadlessApp run("tavio-timeline-zoom");
   run.open_sample();
@@ -69,10 +82,7 @@ TEST(TimelineZoomActionsTest, ZoomsLockTheViewOnTheDocumentOrAnExistingRace) {
   const WindowId main = *app.main_window;
   DocumentWindow& window = app.windows.at(main);
   const present::TimelineModel& timeline = app.document->model.timeline;
-  const auto zoom = [&](Action action) {
-    push_action(app, main, std::move(action));
-    run_pending_actions(app, run.loop());
-  };
+  const auto zoom = [&](Action action) { run.drain({std::move(action)}, main); };
   const present::TimelineView start{timeline.data_span.lo, timeline.data_span.lo + 1};
   window.timeline.view = start;
   window.timeline.view_locked = false;

@@ -91,7 +91,8 @@ TEST(FloatingFramePixels, DimsTheWindowAndFillsThePanel) {
   fs::create_directories(dir);
   ASSERT_TRUE(testing::render_gui(
       [](const GuiText&, int) {
-        // The toolkit fades the dimming in over a fifth of a second.
+        // The toolkit fades the dimming in over a sixth of a second of its frame times: six
+        // passes 60 ms apart leave it settled at its full strength.
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
         ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(400, 300), IM_COL32(255, 255, 255, 255));
         floating_panel_frame("dialog", true, [](const DialogSize&) {});
@@ -99,10 +100,10 @@ TEST(FloatingFramePixels, DimsTheWindowAndFillsThePanel) {
       400, 300, dir, "modal"));
   const testing::PpmImage image = testing::read_ppm(dir / "modal.ppm");
   fs::remove_all(dir);
-  // White dimmed towards black (the toolkit fades the dimming in, up to alpha 100).
+  // White under black at alpha 100: 255 · (1 − 100/255) = 155.
   const std::uint8_t* corner = image.at(3, 3);
-  EXPECT_LT(corner[0], 250);
-  EXPECT_GE(corner[0], 154);
+  EXPECT_NEAR(corner[0], 155, 1);
+  EXPECT_EQ(corner[0], corner[1]);
   EXPECT_EQ(corner[0], corner[2]);
   const std::uint8_t* centre = image.at(200, 150);
   EXPECT_EQ(centre[0], 32);

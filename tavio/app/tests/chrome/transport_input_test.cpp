@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tavio/app/chrome/control_places.h"
 #include "tavio/app/chrome/transport_texts.h"
 #include "tavio/app/chrome/transport_panel.h"
 #include "tavio/app/tests/chrome/pass_driver.h"
@@ -120,6 +121,41 @@ TEST_F(TransportInputTest, AudioControlSummaryAndGroupChoices) {
   EXPECT_GE(popup->Size.x, 160.0f);
   EXPECT_TRUE(driver_->actions.empty());
   expect_untouched();
+}
+
+TEST_F(TransportInputTest, AGroupsBoxQueuesItsToggleAndShowsTheStateOnlyOnceItRan) {
+  driver_->adjust = [](WindowPassInputs& inputs) {
+    inputs.audio_groups = {{"bow-key", "Bow", true}, {"stern-key", "Stern", false}};
+  };
+  driver_->pass(2);
+  driver_->click(driver_->layout.transport.audio.centre());
+  ASSERT_NE(driver_->open_popup(), nullptr);
+  const auto box = [&](const char* key) { return control_place(driver_->gui().context(), std::string("audio-group:") + key); };
+  ASSERT_TRUE(box("bow-key"));
+  ASSERT_TRUE(box("stern-key"));
+  EXPECT_FALSE(control_place(driver_->gui().context(), "audio-none"));
+  driver_->click(box("stern-key")->centre());
+  const auto toggled = driver_->taken<action::ToggleGroupAudible>();
+  ASSERT_EQ(toggled.size(), 1u);
+  EXPECT_EQ(toggled[0].key, "stern-key");
+  EXPECT_TRUE(driver_->actions.empty());
+  // The popup stays open for more choices.
+  EXPECT_NE(driver_->open_popup(), nullptr);
+  driver_->click(box("bow-key")->centre());
+  const auto again = driver_->taken<action::ToggleGroupAudible>();
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].key, "bow-key");
+  expect_untouched();
+
+  // Without groups: the summary reads "none" and the popup says there is no audio.
+  driver_->adjust = [](WindowPassInputs& inputs) { inputs.audio_groups.clear(); };
+  driver_->click(ImVec2(5, 5));
+  driver_->pass(2);
+  EXPECT_EQ(driver_->open_popup(), nullptr);
+  driver_->click(driver_->layout.transport.audio.centre());
+  EXPECT_TRUE(control_place(driver_->gui().context(), "audio-none"));
+  EXPECT_FALSE(box("bow-key"));
+  EXPECT_TRUE(driver_->actions.empty());
 }
 
 TEST_F(TransportInputTest, NarrowWindowDropsThePartsThatDoNotFit) {

@@ -193,6 +193,19 @@ TEST_F(TransportPlanTest, NarrowingDropsPartsInOrderThenSqueezesSlots) {
   EXPECT_EQ(squeezed.slot_width, 65.0f);
 }
 
+TEST_F(TransportPlanTest, SqueezedSlotsCutLongNamesWithAnEllipsis) {
+  TransportPlan plan;
+  EXPECT_EQ(boat_slot_label(text_, "Fjord Runner", plan, spacing_), "Fjord Runner");
+  // A 60-point slot leaves 60 − 2·4 = 52 points: eight code points of 6, the last one "…".
+  plan.squeeze = true;
+  plan.slot_width = 60;
+  EXPECT_EQ(boat_slot_label(text_, "Fjord Runner", plan, spacing_), "Fjord R…");
+  EXPECT_EQ(boat_slot_label(text_, "Bow", plan, spacing_), "Bow");
+  // Too narrow for any character: the ellipsis alone.
+  plan.slot_width = 10;
+  EXPECT_EQ(boat_slot_label(text_, "Fjord Runner", plan, spacing_), "…");
+}
+
 TEST_F(TransportPlanTest, KeysWithoutBoatsAndAbsentReadout) {
   WindowPassInputs in = inputs({"Alpha"});
   in.selection.push_back("ghost");

@@ -6,9 +6,11 @@
 
 #include <array>
 #include <filesystem>
+#include <vector>
 
 #include "tavio/app/chrome/menu_check_item.h"
 #include "tavio/app/chrome/speaker_icon.h"
+#include "tavio/app/chrome/transport_controls.h"
 #include "tavio/app/tests/support/gui_render.h"
 
 namespace tavio {
@@ -104,6 +106,67 @@ TEST_F(WidgetsPixelTest, CheckRowsAlignTheirLabelsAndMarkOnlyTickedOnesGreyWhenD
   EXPECT_GT(right.count, 10);
   EXPECT_LT(right.brightest, 160);
   EXPECT_EQ(ink(image, ImVec2(rows[3].max.x + 2, rows[3].min.y), ImVec2(319, rows[3].max.y)).count, 0);
+}
+
+// The colours of the text lines inside a column range, top to bottom: for each run of rows
+// with ink, whether all of it is grey (equal channels) and its most saturated pixel.
+struct TextLine {
+  bool grey = true;
+  int red = 0, green = 0, blue = 0;  // of the pixel with the largest red minus green
+};
+std::vector<TextLine> text_lines(const testing::PpmImage& image, std::uint32_t left, std::uint32_t right,
+                                 std::uint32_t top, std::uint32_t bottom) {
+  std::vector<TextLine> lines;
+  bool in_line = false;
+  for (std::uint32_t y = top; y < bottom; ++y) {
+    bool inked = false;
+    for (std::uint32_t x = left; x < right; ++x) {
+      const std::uint8_t* p = image.at(x, y);
+      if (p[0] == 0 && p[1] == 0 && p[2] == 0) continue;
+      if (!in_line) lines.emplace_back();
+      in_line = inked = true;
+      TextLine& line = lines.back();
+      line.grey = line.grey && p[0] == p[1] && p[1] == p[2];
+      if (p[0] - p[1] > line.red - line.green || line.red + line.green + line.blue == 0) {
+        line.red = p[0], line.green = p[1], line.blue = p[2];
+      }
+    }
+    in_line = inked;
+  }
+  return lines;
+}
+
+TEST_F(WidgetsPixelTest, BoatChoicesTakeTheirOwnValidColourElseTheTextColour) {
+  // Red lifted for the dark background is (255, 20, 20); "teal" is no colour text.
+  const std::vector<BoatChoice> boats = {
+      {"r", "Rød", "#ff0000"}, {"t", "Teal", "teal"}, {"n", "None", std::nullopt}};
+  std::vector<Action> actions;
+  ASSERT_TRUE(testing::render_gui(
+      [&](const GuiText&, int) {
+        begin_canvas(400, 200);
+        // A slot whose boat is none of these: no row is ticked, only labels are drawn.
+        boat_slot_choice_menu(0, "ghost", boats, 1, actions);
+        // The add menu's buttons without their fill, so that only the labels ink the canvas.
+        ImGui::SetCursorPos(ImVec2(250, 8));
+        ImGui::BeginGroup();
+        ImGui::PushStyleColor(ImGuiCol_Button, IM_COL32(0, 0, 0, 0));
+        add_boat_menu({&boats[0], &boats[1], &boats[2]}, actions);
+        ImGui::PopStyleColor();
+        ImGui::EndGroup();
+        ImGui::End();
+      },
+      400, 200, dir_, "boats"));
+  EXPECT_TRUE(actions.empty());
+  const testing::PpmImage image = testing::read_ppm(dir_ / "boats.ppm");
+  for (const auto& lines : {text_lines(image, 0, 240, 0, 200), text_lines(image, 250, 400, 0, 200)}) {
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_FALSE(lines[0].grey);
+    EXPECT_GE(lines[0].red, 200);
+    EXPECT_LE(lines[0].green, 40);
+    EXPECT_EQ(lines[0].green, lines[0].blue);
+    EXPECT_TRUE(lines[1].grey);
+    EXPECT_TRUE(lines[2].grey);
+  }
 }
 
 TEST_F(WidgetsPixelTest, SpeakerGlyphWavesWhenAudibleCrossWhenMuted) {

@@ -7,8 +7,11 @@
 #include <filesystem>
 
 #include "tavio/app/app.h"
+#include "tavio/app/chrome/control_places.h"
 #include "tavio/app/chrome/document_window_ui.h"
+#include "tavio/app/chrome/missing_media_bar.h"
 #include "tavio/app/commands/document_open.h"
+#include "tavio/app/tests/chrome/pass_driver.h"
 #include "tavio/app/tests/support/gui_render.h"
 #include "tavio/app/tests/support/menu_bar_pixels.h"
 #include "tavio/app/tests/support/headless_app.h"
@@ -64,6 +67,43 @@ TEST(WindowPass, SampleRaceLaysOutMissingBarPanesTimelineAndTransport) {
   EXPECT_EQ(r.central.min.y, r.missing_media.max.y);
   EXPECT_EQ(r.central.max.y, r.timeline.min.y);
   EXPECT_TRUE(pass.actions.empty());
+}
+
+TEST(WindowPass, MissingMediaBarCountsListsAndLocatesTheFirstFile) {
+  testing::HeadlessApp run("tavio-chrome-missing");
+  run.open_sample();
+  App& app = run.app();
+  const WindowId id = *app.main_window;
+  // The sample misses one file: the count is 1 (the label is not pluralised), the hover its path.
+  const WindowPassInputs sample = build_window_pass_inputs(app, id, platform::Clock::now());
+  ASSERT_EQ(sample.missing_media.size(), 1u);
+  EXPECT_EQ(missing_media_label(sample.missing_media.size()), "⚠ 1 media file(s) missing");
+  EXPECT_EQ(missing_media_paths(sample.missing_media), sample.missing_media[0].shown_path);
+  EXPECT_NE(sample.missing_media[0].shown_path.find("GX020042.MP4"), std::string::npos);
+
+  const std::vector<MissingMediaEntry> two = {{"/cards/one.mp4", "rec/one.mp4", false},
+                                              {"/cards/two.wav", "rec/two.wav", true}};
+  EXPECT_EQ(missing_media_paths(two), "/cards/one.mp4\n/cards/two.wav");
+  testing::PassDriver driver(app, id);
+  driver.adjust = [&](WindowPassInputs& inputs) { inputs.missing_media = two; };
+  driver.pass(3);
+  const auto label = control_place(driver.gui().context(), "missing-media");
+  const auto locate = control_place(driver.gui().context(), "locate-missing");
+  ASSERT_TRUE(label && locate);
+  // In the bar across the top of the work area.
+  EXPECT_GE(label->min.y, driver.layout.regions.missing_media.min.y);
+  EXPECT_LE(locate->max.y, driver.layout.regions.missing_media.max.y);
+  EXPECT_FALSE(driver.tooltip_shown());
+  driver.hover(label->centre());
+  EXPECT_TRUE(driver.tooltip_shown());
+  EXPECT_TRUE(driver.actions.empty());
+  driver.click(locate->centre());
+  const auto relink = driver.taken<action::RelinkMedia>();
+  ASSERT_EQ(relink.size(), 1u);
+  EXPECT_EQ(relink[0].path, "rec/one.mp4");
+  EXPECT_FALSE(relink[0].audio);
+  EXPECT_TRUE(driver.actions.empty());
+  EXPECT_TRUE(app.pending_actions.empty());
 }
 
 TEST(WindowPass, HiddenTimelineHasNoPanelEvenWhileLoading) {

@@ -20,17 +20,25 @@ class BreadcrumbRecorder {
     EXPECT_TRUE(guard_.has_value());
   }
 
-  // The messages of every breadcrumb left so far, oldest first (a report is sent to read them).
-  std::vector<std::string> messages() {
+  // Every breadcrumb left so far, oldest first, as a report carries it (one is sent to read
+  // them).
+  std::vector<base::json::JsonValue> crumbs() {
     telemetry::capture_message("breadcrumb probe", telemetry::Level::Info);
     telemetry::flush_telemetry();
     const auto requests = server_.requests();
-    std::vector<std::string> found;
+    std::vector<base::json::JsonValue> found;
     if (requests.empty()) return found;
     const auto envelope = telemetry::testing::read_envelope(requests.back().body);
     const base::json::JsonValue* event = envelope.payload_of("event");
     if (event == nullptr || event->find("breadcrumbs") == nullptr) return found;
-    for (const auto& crumb : event->find("breadcrumbs")->find("values")->as_array()) {
+    for (const auto& crumb : event->find("breadcrumbs")->find("values")->as_array()) found.push_back(crumb);
+    return found;
+  }
+
+  // The messages of every breadcrumb left so far, oldest first.
+  std::vector<std::string> messages() {
+    std::vector<std::string> found;
+    for (const auto& crumb : crumbs()) {
       if (const auto* message = crumb.find("message")) found.push_back(message->as_string());
     }
     return found;

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tavio/app/app.h"
+#include "tavio/app/commands/action_queue.h"
 #include "tavio/app/commands/document_open.h"
 #include "tavio/app/tests/support/app_driver.h"
 #include "tavio/platform/dialogs.h"
@@ -48,6 +49,18 @@ class HeadlessApp {
 
   void resume() { app_->resumed(*loop_); }
   void turn() { app_->about_to_wait(*loop_); }
+  // Queues the actions for window `target` (for the application without one) and runs one
+  // drain of the queue.
+  void drain(std::vector<Action> actions, std::optional<WindowId> target) {
+    for (Action& action : actions) {
+      if (target) {
+        push_action(*app_, *target, std::move(action));
+      } else {
+        app_->pending_actions.push_back({AppTarget{}, std::move(action)});
+      }
+    }
+    run_pending_actions(*app_, *loop_);
+  }
   // Runs turns until `done` holds (false when it did not within the time).
   bool turn_until(const std::function<bool(App&)>& done, std::chrono::seconds limit = std::chrono::seconds(20)) {
     const auto end = std::chrono::steady_clock::now() + limit;

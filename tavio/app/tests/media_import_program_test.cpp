@@ -1,0 +1,223 @@
+// The real program on a private X server with a copy of the sample race, driven by xdotool, a
+// stand-in for zenity answering its file and folder dialogs: "Add Folder…" on a camera card
+// adds its six media files as one step that Ctrl+Z takes back, "Add Media…" on a pipe says why
+// it was not added, and a located file of the moved card finds its siblings too.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "datasource/tests/support/gpmf_builder.h"
+#include "media-ffmpeg/tests/fixtures.h"
+#include "tavio/app/tests/support/gui_render.h"
+#include "tavio/app/tests/support/sample_program.h"
+#include "tavio/platform/tests/support/xvfb.h"
+
+namespace tavio {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::click_at;
+using testing::dumped_group;
+using testing::ScreenPoint;
+using testing::type_into;
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Places in the media window (980 × 560) at the screen's corner.
+constexpr ScreenPoint kAddMedia{49, 542};
+constexpr ScreenPoint kAddFolder{142, 542};
+// The fourth row by File Time: the card's first clip, after the sample's three files.
+constexpr ScreenPoint kFourthRowLocate{913, 180};
+
+// What a user adds from a camera card: three clips whose container says when they were made,
+// two photos whose camera clock wrote their time, a GoPro clip whose only time is its GPS fix,
+// a preview and a thumbnail the camera wrote beside a clip, a pipe named like a clip, a clip
+// whose name is not UTF-8 text, and notes. `bulk` more files that are not media (the camera's
+// own records, say) make the scan last long enough to be watched.
+void write_card(const fs::path& card, int bulk) {
+  fs::create_directories(card / "MISC");
+  for (int i = 0; i < bulk; ++i) std::ofstream(card / "MISC" / fmt::format("{:04}.LOG", i)) << i;
+  for (int i = 1; i <= 3; ++i) {
+    const std::string clip = media::test::ffmpeg_fixture(
+        "mp4", {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-t", "1", "-pix_fmt", "yuv420p", "-metadata",
+                fmt::format("creation_time=2024-06-15T13:{}0:00Z", i)});
+    fs::copy_file(clip, card / fmt::format("CAM_000{}.MP4", i));
+  }
+  const std::string photo =
+      media::test::ffmpeg_fixture("jpg", {"-f", "lavfi", "-i", "color=c=gray:size=32x24", "-frames:v", "1"});
+  for (int i = 1; i <= 2; ++i) {
+    const fs::path path = card / fmt::format("DSC_000{}.JPG", i);
+    fs::copy_file(photo, path);
+    EXPECT_TRUE(media::test::run({"exiftool", "-q", "-overwrite_original",
+                                  fmt::format("-DateTimeOriginal=2024:06:15 13:{}5:00", i + 3), path.string()}));
+  }
+  using namespace datasource::testing;
+  const Bytes fix = gpmf_nest("DEVC", gpmf_nest("STRM", gpsf(3), gpsu("240615115000.000"),
+                                                scal_l({10'000'000, 10'000'000}), gps5({{543200000, 101500000}})));
+  std::ofstream(card / "GX010077.MP4", std::ios::binary) << as_file(gopro_movie({fix}, 1000, 1000));
+  std::ofstream(card / "clip.LRV", std::ios::binary) << "preview";
+  std::ofstream(card / "clip.THM", std::ios::binary) << "thumbnail";
+  EXPECT_EQ(::mkfifo((card / "pipe.mp4").c_str(), 0600), 0);
+  fs::copy_file(card / "CAM_0001.MP4", card / "odd\xff.mp4");
+  std::ofstream(card / "notes.txt") << "Card 1, race day\n";
+}
+
+// The stand-in for zenity: every file or folder dialog answers with the lines of `answer`.
+class DialogStandIn {
+ public:
+  explicit DialogStandIn(const fs::path& dir) : bin_(dir / "bin"), answer_(dir / "dialog-answer") {
+    fs::create_directories(bin_);
+    std::ofstream(bin_ / "zenity") << "#!/bin/sh\ncat '" << answer_.string() << "'\n";
+    fs::permissions(bin_ / "zenity", fs::perms::owner_all);
+    answer({});
+  }
+  // The program's PATH with the stand-in first.
+  std::string path_variable() const {
+    const char* path = std::getenv("PATH");
+    return "PATH=" + bin_.string() + (path ? ":" + std::string(path) : "");
+  }
+  void answer(const std::vector<fs::path>& picked) const {
+    std::ofstream out(answer_);
+    for (const fs::path& p : picked) out << p.string() << "\n";
+  }
+
+ private:
+  fs::path bin_;
+  fs::path answer_;
+};
+
+// The six new assets of the card as "--dump" lists them, in the order of their paths. A movie's
+// creation date is a wall clock without a zone and the photos' clocks have none either: both
+// are read in the zone of the computer that adds them (Berlin, two hours ahead of UTC in June);
+// the GPS fix is UTC.
+const char* const kCardAssets =
+    "     CAM_0001.MP4 kind=Video resolvable={0} start=2024-06-15T11:10:00.000Z dur=1.0s tracks=1\n"
+    "     CAM_0002.MP4 kind=Video resolvable={0} start=2024-06-15T11:20:00.000Z dur=1.0s tracks=1\n"
+    "     CAM_0003.MP4 kind=Video resolvable={0} start=2024-06-15T11:30:00.000Z dur=1.0s tracks=1\n"
+    "     DSC_0001.JPG kind=Image resolvable={0} start=2024-06-15T11:45:00.000Z dur=10.0s tracks=1\n"
+    "     DSC_0002.JPG kind=Image resolvable={0} start=2024-06-15T11:55:00.000Z dur=10.0s tracks=1\n"
+    "     GX010077.MP4 kind=Video resolvable={0} start=2024-06-15T11:50:00.000Z dur=1.0s tracks=0\n";
+
+// Whether the media window shows its scan progress: the footer's place of the import buttons
+// is the progress bar's (160 × 12 points), its frame and its fill.
+bool shows_scan_progress(const fs::path& dir, const std::string& media) {
+  const fs::path shot = dir / "media.ppm";
+  testing::run_command({"import", "-depth", "8", "-window", media, shot.string()});
+  const testing::PpmImage image = testing::read_ppm(shot);
+  const std::size_t bar = image.count_near(29, 47, 73, 3, 532, 544, 65, 225) + image.count_near(230, 179, 0, 8, 532, 544, 65, 225);
+  return bar > 160 * 12 * 3 / 4;
+}
+
+class MediaImportProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    display_ = platform::testing::start_xvfb();
+    ASSERT_FALSE(display_.empty());
+  }
+  fs::path card() const { return program_.dir() / "card"; }
+  bool start() { return program_.start(display_, {"TZ=Europe/Berlin", dialogs_.path_variable()}); }
+  // Add Folder… answered with the card.
+  void add_card(const std::string& media) {
+    dialogs_.answer({card()});
+    testing::run_command({"xdotool", "mousemove", "--window", media, std::to_string(kAddFolder.x),
+                          std::to_string(kAddFolder.y)});
+    testing::run_command({"xdotool", "click", "1"});
+  }
+  // True once the saved copy holds the card's six files.
+  bool card_added(const std::string& media) {
+    return testing::wait_until(
+        [&] { return program_.save(media) && has(program_.dump(), "[Onboard camera] 9 asset(s)"); }, 40s);
+  }
+
+  std::string display_;
+  testing::SampleProgram program_{"tavio-media-import-program"};
+  DialogStandIn dialogs_{program_.dir()};
+};
+
+TEST_F(MediaImportProgramTest, AFolderAddsItsSixMediaFilesAsOneStep) {
+  write_card(card(), 6000);
+  ASSERT_TRUE(start()) << program_.errors();
+  const std::string media = program_.open_media_window();
+  ASSERT_FALSE(media.empty()) << program_.errors();
+  const std::string before = dumped_group(program_.dump(), "Onboard camera");
+
+  add_card(media);
+  EXPECT_TRUE(testing::wait_until([&] { return shows_scan_progress(program_.dir(), media); }, 20s));
+  ASSERT_TRUE(card_added(media)) << program_.errors();
+  EXPECT_EQ(dumped_group(program_.dump(), "Onboard camera"),
+            fmt::format("  [Onboard camera] 9 asset(s):\n{}{}", before.substr(before.find('\n') + 1),
+                        fmt::format(fmt::runtime(kCardAssets), "true")));
+  // Nothing was said about the side files, the pipe, the odd name or the notes, and the six
+  // new rows are the selection: Delete asks about six files (a question this server cannot
+  // show, so the program takes it as cancelled and says so on its error stream).
+  EXPECT_FALSE(has(program_.errors(), "message box")) << program_.errors();
+  type_into(media, "Delete");
+  EXPECT_TRUE(testing::wait_until(
+      [&] { return has(program_.errors(), "Remove Media: Remove 6 media files from this document?"); }, 10s))
+      << program_.errors();
+
+  // The pipe chosen alone says why it was not added, without waiting on it.
+  dialogs_.answer({card() / "pipe.mp4"});
+  click_at(media, kAddMedia);
+  const std::string said = fmt::format("Add Media: \u201cpipe.mp4\u201d could not be added \u2014 open {}: not a regular file.",
+                                       (card() / "pipe.mp4").string());
+  EXPECT_TRUE(testing::wait_until([&] { return has(program_.errors(), said); }, 10s)) << program_.errors();
+
+  // One Ctrl+Z removes all six.
+  type_into(media, "ctrl+z");
+  ASSERT_TRUE(program_.save(media)) << program_.errors();
+  EXPECT_EQ(dumped_group(program_.dump(), "Onboard camera"), before);
+
+  const testing::ProgramRun run = program_.quit();
+  EXPECT_EQ(run.code, 0) << run.err;
+}
+
+TEST_F(MediaImportProgramTest, OneLocatedFileOfAMovedCardFindsTheOthers) {
+  write_card(card(), 0);
+  ASSERT_TRUE(start()) << program_.errors();
+  std::string media = program_.open_media_window();
+  ASSERT_FALSE(media.empty()) << program_.errors();
+  add_card(media);
+  ASSERT_TRUE(card_added(media)) << program_.errors();
+  EXPECT_EQ(program_.quit().code, 0);
+
+  // The card moved: reopened, its six files are missing.
+  const fs::path moved = program_.dir() / "moved" / "card";
+  fs::create_directories(moved.parent_path());
+  fs::rename(card(), moved);
+  const std::string missing = program_.dump();
+  EXPECT_TRUE(has(dumped_group(missing, "Onboard camera"), fmt::format(fmt::runtime(kCardAssets), "false"))) << missing;
+  EXPECT_TRUE(has(missing, "unresolved media (7):")) << missing;
+  ASSERT_TRUE(start()) << program_.errors();
+  media = program_.open_media_window();
+  ASSERT_FALSE(media.empty()) << program_.errors();
+
+  // Locate… on the first of them, answered with its new place: after the reload every file of
+  // the card resolves through one folder answer.
+  dialogs_.answer({moved / "CAM_0001.MP4"});
+  click_at(media, kFourthRowLocate);
+  EXPECT_TRUE(testing::wait_until(
+      [&] { return has(testing::read_text_file(program_.state_file()), "\"to\": \"" + moved.string() + "\""); }, 20s))
+      << testing::read_text_file(program_.state_file());
+  const std::string state = testing::read_text_file(program_.state_file());
+  EXPECT_TRUE(has(state, "\"dirs\": [\n      {\n        \"from\": \"" + card().string() + "\",\n        \"to\": \"" +
+                             moved.string() + "\"\n      }\n    ]"))
+      << state;
+  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(program_.save(media)) << program_.errors();
+  const std::string dump = program_.dump();
+  EXPECT_TRUE(has(dumped_group(dump, "Onboard camera"), fmt::format(fmt::runtime(kCardAssets), "true"))) << dump;
+  EXPECT_TRUE(has(dump, "unresolved media (1):\n  - /media/sailing/2024-06-15/GX020042.MP4\n")) << dump;
+
+  const testing::ProgramRun run = program_.quit();
+  EXPECT_EQ(run.code, 0) << run.err;
+}
+
+}  // namespace
+}  // namespace tavio
