@@ -122,7 +122,13 @@ base::Result<std::shared_ptr<Pipeline>> Pipeline::create(Device& device, const P
 }
 
 Pipeline::~Pipeline() {
-  if (program_ != 0) glDeleteProgram(program_);
+  if (program_ == 0) return;
+  // A deleted program that is still in use keeps its name bound while the name itself is gone:
+  // restoring it later (as pipeline creation does with the program in use) is an error.
+  GLint current = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+  if (static_cast<GLuint>(current) == program_) glUseProgram(0);
+  glDeleteProgram(program_);
 }
 
 std::optional<size_t> Pipeline::uniform_offset(const std::string& member) const {

@@ -4,6 +4,7 @@
 
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -23,9 +24,25 @@ StillError jpeg_failure(std::string_view context, tjhandle h) {
   return decode_step_failed(context, text);
 }
 
+// The smallest reduced scale (at most 1) whose longest side keeps `min_longest` pixels; 1/1
+// when none is smaller or no limit is asked for.
+tjscalingfactor reduced_scale(int width, int height, std::uint32_t min_longest) {
+  tjscalingfactor best{1, 1};
+  if (min_longest == 0) return best;
+  int count = 0;
+  const tjscalingfactor* factors = tjGetScalingFactors(&count);
+  for (int i = 0; factors != nullptr && i < count; ++i) {
+    const tjscalingfactor f = factors[i];
+    if (f.num >= f.denom) continue;
+    const auto longest = static_cast<std::uint32_t>(std::max(TJSCALED(width, f), TJSCALED(height, f)));
+    if (longest >= min_longest && f.num * best.denom < best.num * f.denom) best = f;
+  }
+  return best;
+}
+
 }  // namespace
 
-PictureResult decode_jpeg_picture(std::span<const std::uint8_t> bytes) {
+PictureResult decode_jpeg_picture(std::span<const std::uint8_t> bytes, std::uint32_t min_longest_side) {
   std::unique_ptr<void, TjCloser> h(tjInitDecompress());
   if (!h) return unexpected(decode_step_failed("the JPEG decoder is unavailable", tjGetErrorStr2(nullptr)));
   int width = 0, height = 0, subsamp = 0, colorspace = 0;
@@ -48,18 +65,25 @@ PictureResult decode_jpeg_picture(std::span<const std::uint8_t> bytes) {
     layout = PixelLayout::CmykInverted8;
     pixel_format = TJPF_CMYK;
   }
+  const tjscalingfactor scale = reduced_scale(width, height, min_longest_side);
+  const int scaled_width = TJSCALED(width, scale);
+  const int scaled_height = TJSCALED(height, scale);
   const int pixel_size = tjPixelSize[pixel_format];
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * pixel_size);
-  if (tjDecompress2(h.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), pixels.data(), width,
-                    width * pixel_size, height, pixel_format, 0) != 0 &&
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(scaled_width) * scaled_height * pixel_size);
+  if (tjDecompress2(h.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), pixels.data(), scaled_width,
+                    scaled_width * pixel_size, scaled_height, pixel_format, 0) != 0 &&
       tjGetErrorCode(h.get()) != TJERR_WARNING) {
     // A warning (such as data ending early) still leaves a picture, shown as far as it goes.
     return unexpected(jpeg_failure("could not read the decoded pixels", h.get()));
   }
   const JpegMetadata meta = scan_jpeg_metadata(bytes);
   DecodedPicture out;
-  out.image.width = static_cast<std::uint32_t>(width);
-  out.image.height = static_cast<std::uint32_t>(height);
+  out.image.width = static_cast<std::uint32_t>(scaled_width);
+  out.image.height = static_cast<std::uint32_t>(scaled_height);
+  if (scaled_width != width || scaled_height != height) {
+    out.full_width = static_cast<std::uint32_t>(width);
+    out.full_height = static_cast<std::uint32_t>(height);
+  }
   out.image.pixels = to_srgb_rgb8(std::move(pixels), layout, meta.icc);
   out.orientation = exif_orientation(meta.exif);
   return out;

@@ -40,25 +40,32 @@ std::string_view still_signature(std::span<const std::uint8_t> bytes) {
   return {};
 }
 
-StillResult decode_still_platform(std::span<const std::uint8_t> bytes) {
+StillResult decode_still_platform(std::span<const std::uint8_t> bytes, std::uint32_t min_longest_side) {
   const std::string_view format = still_signature(bytes);
   // The chroma keeps half resolution for JPEG and HEIF, the decoded formats besides PNG and TIFF.
   const bool subsample = format != "png" && format != "tiff";
   PictureResult picture = [&]() -> PictureResult {
     if (format == "png") return decode_png_picture(bytes);
-    if (format == "jpeg") return decode_jpeg_picture(bytes);
+    if (format == "jpeg") return decode_jpeg_picture(bytes, min_longest_side);
     if (format == "tiff") return decode_tiff_picture(bytes);
     if (format == "heic" || libheif_reads(bytes)) return decode_heif_picture(bytes);
     return unexpected(decode_step_unsupported("no decoder for these bytes", "no image decoder recognises the data"));
   }();
   if (!picture) return unexpected(std::move(picture).error());
   DecodedPicture& p = *picture;
+  const bool reduced = p.full_width != 0 && p.full_height != 0;
+  const bool turned = p.orientation.value_or(1) >= 5 && p.orientation.value_or(1) <= 8;
   const RgbImage upright = apply_exif_orientation(std::move(p.image), p.orientation);
-  return rgb8_to_ycbcr(upright.pixels.data(), upright.width, upright.height, subsample);
+  StillFrame frame = rgb8_to_ycbcr(upright.pixels.data(), upright.width, upright.height, subsample);
+  if (reduced) {
+    frame.full_width = turned ? p.full_height : p.full_width;
+    frame.full_height = turned ? p.full_width : p.full_height;
+  }
+  return frame;
 }
 
-StillResult decode_still(std::span<const std::uint8_t> bytes) {
-  StillResult decoded = decode_still_platform(bytes);
+StillResult decode_still(std::span<const std::uint8_t> bytes, std::uint32_t min_longest_side) {
+  StillResult decoded = decode_still_platform(bytes, min_longest_side);
   if (!decoded) {
     StillError error = std::move(decoded).error();
     const std::string_view format = still_signature(bytes);

@@ -15,12 +15,17 @@ namespace engine {
 
 struct DecodedPicture {
   RgbImage image;
+  std::uint32_t full_width = 0;  // the stored picture's size, when `image` is smaller (0: its own)
+  std::uint32_t full_height = 0;
   std::optional<int> orientation;  // 2 to 8, or none
 };
 
 using PictureResult = Expected<DecodedPicture, StillError>;
 
-PictureResult decode_jpeg_picture(std::span<const std::uint8_t> bytes);
+// `min_longest_side` above 0: the picture is decoded at the smallest of the decoder's reduced
+// scales (1/2, 1/4, …) whose longest side keeps at least that many pixels, which costs a
+// fraction of the full decode when the picture is only ever drawn that small.
+PictureResult decode_jpeg_picture(std::span<const std::uint8_t> bytes, std::uint32_t min_longest_side = 0);
 PictureResult decode_png_picture(std::span<const std::uint8_t> bytes);
 PictureResult decode_tiff_picture(std::span<const std::uint8_t> bytes);
 // HEIF applies its own rotation and mirroring; the picture comes out upright, so its

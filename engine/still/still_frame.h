@@ -17,6 +17,10 @@ struct StillFrame final : FrameStorage {
   std::uint32_t height = 0;
   std::uint32_t chroma_width = 0;
   std::uint32_t chroma_height = 0;
+  // The upright picture's size in its file when it was decoded at a reduced scale; 0 × 0 when
+  // width × height is that size.
+  std::uint32_t full_width = 0;
+  std::uint32_t full_height = 0;
 
   std::string_view type_name() const override { return "still-ycbcr8"; }
 };

@@ -42,7 +42,7 @@ bool is_still_image_extension(const std::filesystem::path& path) {
   return false;
 }
 
-Expected<StillSource, StillError> load_still_image(const std::filesystem::path& path) {
+Expected<StillSource, StillError> load_still_image(const std::filesystem::path& path, std::uint32_t min_longest_side) {
   const auto cannot_read = [&](const std::string& why) {
     return unexpected(StillError::platform_error(mf_error(fmt::format("still: cannot read {}: {}", path.string(), why))));
   };
@@ -60,14 +60,16 @@ Expected<StillSource, StillError> load_still_image(const std::filesystem::path& 
   if (size > 0 && std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
     return cannot_read(std::ferror(file.get()) ? std::strerror(errno) : "the file ended early");
   }
-  StillResult frame = decode_still(bytes);
+  StillResult frame = decode_still(bytes, min_longest_side);
   if (!frame) return unexpected(std::move(frame).error());
   return StillSource(std::make_shared<const StillFrame>(std::move(*frame)));
 }
 
 StillSize still_dimensions(const StillSource& source) {
-  if (!source.frame()) return {};
-  return {source.frame()->width, source.frame()->height};
+  const std::shared_ptr<const StillFrame>& f = source.frame();
+  if (!f) return {};
+  if (f->full_width != 0 && f->full_height != 0) return {f->full_width, f->full_height};
+  return {f->width, f->height};
 }
 
 }  // namespace engine

@@ -30,15 +30,17 @@ class StillSource final : public FrameSource {
 // in any ASCII case. An extension that is not valid UTF-8 is not a photo.
 bool is_still_image_extension(const std::filesystem::path& path);
 
-// Reads the whole file and decodes it.
-Expected<StillSource, StillError> load_still_image(const std::filesystem::path& path);
+// Reads the whole file and decodes it; `min_longest_side` as for `decode_still`.
+Expected<StillSource, StillError> load_still_image(const std::filesystem::path& path,
+                                                   std::uint32_t min_longest_side = 0);
 
 struct StillSize {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
 };
 
-// The picture's size, or 0 × 0 when the source holds none.
+// The picture's upright size in its file (also when it was decoded smaller), or 0 × 0 when the
+// source holds none.
 StillSize still_dimensions(const StillSource& source);
 
 }  // namespace engine

@@ -97,6 +97,17 @@ TEST_F(StillDecode, JpegOrientationsOneToEightTurnThePictureUpright) {
     EXPECT_EQ(f.chroma_width, f.width / 2);
     EXPECT_EQ(f.chroma_height, f.height / 2);
     expect_quadrants(f, c.quadrants, 6);
+
+    // Decoded at half scale for a caller drawing it at most 32 pixels long: turned the same,
+    // the file's upright size kept as the picture's size.
+    auto half = engine::load_still_image(file, 32);
+    ASSERT_TRUE(half.ok()) << half.error().display();
+    const auto& h = *half->frame();
+    EXPECT_EQ(h.width, turned ? 16u : 32u);
+    EXPECT_EQ(h.height, turned ? 32u : 16u);
+    EXPECT_EQ(engine::still_dimensions(*half).width, f.width);
+    EXPECT_EQ(engine::still_dimensions(*half).height, f.height);
+    expect_quadrants(h, c.quadrants, 10);
   }
 }
 
@@ -159,6 +170,23 @@ TEST_F(StillDecode, LargeJpegWithOrientationSixIsTurned) {
   ASSERT_TRUE(ignored.ok()) << ignored.error().display();
   EXPECT_EQ(engine::still_dimensions(*ignored).width, 4000u);
   EXPECT_EQ(engine::still_dimensions(*ignored).height, 3000u);
+
+  // A reduced decode takes the smallest scale whose longest side keeps the pixels asked for
+  // (4000 at 1/2 for 1600, at 7/8 for 3001) and none when the picture is not larger.
+  struct Reduced {
+    std::uint32_t longest_wanted, width, height;
+  };
+  for (const Reduced r : {Reduced{1600, 1500, 2000}, Reduced{3001, 2625, 3500}, Reduced{4000, 3000, 4000},
+                          Reduced{9000, 3000, 4000}, Reduced{0, 3000, 4000}}) {
+    SCOPED_TRACE(testing::Message() << "at least " << r.longest_wanted);
+    auto reduced = engine::load_still_image(six, r.longest_wanted);
+    ASSERT_TRUE(reduced.ok()) << reduced.error().display();
+    EXPECT_EQ(reduced->frame()->width, r.width);
+    EXPECT_EQ(reduced->frame()->height, r.height);
+    EXPECT_EQ(engine::still_dimensions(*reduced).width, 3000u);
+    EXPECT_EQ(engine::still_dimensions(*reduced).height, 4000u);
+    EXPECT_NEAR(reduced->frame()->y[reduced->frame()->y.size() / 2], 100, 2);
+  }
 }
 
 // A profile with the sRGB primaries and white but a linear tone curve: a stored 128 means

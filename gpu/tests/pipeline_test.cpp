@@ -120,6 +120,32 @@ TEST(PipelineTest, BufferWritesStayInside) {
   EXPECT_FALSE((*buffer)->write(465, {}).ok());
 }
 
+TEST(PipelineTest, APipelineDroppedAfterDrawingLeavesNoProgramToRestore) {
+  // A job that draws with one pipeline, drops it and builds the next (a photo export, photo
+  // after photo) must not trip over the program it left in use.
+  auto device = make_device();
+  ASSERT_TRUE(device);
+  std::vector<std::string> errors;
+  device->set_error_callback([&](std::string_view line) { errors.emplace_back(line); });
+  const std::string sampled =
+      "#version 330 core\nuniform sampler2D plane;\nout vec4 c;\nvoid main() { c = texture(plane, vec2(0.5)); }\n";
+  auto target = Texture::create(*device, {"t", 2, 2, TextureFormat::RGBA8, true});
+  auto plane = Texture::create(*device, {"plane", 2, 2, TextureFormat::RGBA8, false});
+  ASSERT_TRUE(target.ok() && plane.ok());
+  auto sampler = Sampler::create(*device, Filter::Nearest);
+  for (int round = 0; round < 2; ++round) {
+    auto pipeline = Pipeline::create(*device, {"sampled", kQuadVertex, sampled, {{0, "plane"}}, {}});
+    ASSERT_TRUE(pipeline.ok()) << pipeline.error();
+    auto pass = RenderPass::begin(*device, **target, Color{});
+    ASSERT_TRUE(pass.ok());
+    pass->set_pipeline(**pipeline);
+    ASSERT_TRUE(pass->set_bind_group({{{0, *plane}}, {}, sampler}).ok());
+    ASSERT_TRUE(pass->draw(4).ok());
+  }
+  device->check_errors("test");
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 TEST(DeviceTest, EachGlErrorReachesTheCallbackAsOneLine) {
   auto device = make_device();
   ASSERT_TRUE(device);

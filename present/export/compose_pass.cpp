@@ -11,6 +11,7 @@
 #include "datasource/geometry/levelling_decision.h"
 #include "gpu/render_pass.h"
 #include "present/export/compose_layout.h"
+#include "present/export/direct_frame.h"
 #include "present/export/export_overlay.h"
 #include "present/interop/pane_uniform.h"
 #include "present/overlay/overlay_rows.h"
@@ -75,7 +76,7 @@ base::Status advance_decoder(ExportSpanState& state, double local) {
     } else if (state.ended) {
       return {};
     } else {
-      auto next = state.decoder.next_frame();
+      auto next = state.next_frame();
       if (!next) return base::make_error(next.error());
       if (!*next) {
         state.ended = true;
@@ -158,15 +159,38 @@ base::Result<PreparedPicture> prepare_picture(ExportCompositor& compositor, cons
 
 namespace {
 
+// Frames decoded ahead of the pass: enough to keep the decoder busy while a frame is drawn and
+// encoded, few enough to hold little memory (a 4K frame is 12 MB).
+constexpr std::size_t kFramesDecodedAhead = 3;
+
+// The decoder's steps up to and including its end or first error, made on a thread of its own.
+std::unique_ptr<ReadAhead<ExportDecodeStep>> decode_ahead(SpanDecoder decoder) {
+  return std::make_unique<ReadAhead<ExportDecodeStep>>(
+      "export-decode", kFramesDecodedAhead,
+      [decoder = std::make_shared<SpanDecoder>(std::move(decoder)), done = false]() mutable
+      -> std::optional<ExportDecodeStep> {
+        if (done) return std::nullopt;
+        ExportDecodeStep step = decoder->next_frame();
+        done = !step || !*step;
+        return step;
+      });
+}
+
 ExportSpanState span_state(SpanPlan plan, const MediaSpan& span, std::size_t index, std::uint32_t rotation,
                            SpanDecoder decoder) {
   std::shared_ptr<const datasource::Leveller> leveller;
   if (plan.levelled) leveller = datasource::Leveller::from_file(span.path);
-  return ExportSpanState{std::move(plan), std::move(leveller), std::move(decoder), std::nullopt, std::nullopt,
-                         false, {}, index, rotation, false};
+  return ExportSpanState{std::move(plan), std::move(leveller), decode_ahead(std::move(decoder)), std::nullopt,
+                         std::nullopt, false, {}, index, rotation, false};
 }
 
 }  // namespace
+
+ExportDecodeStep ExportSpanState::next_frame() {
+  std::optional<ExportDecodeStep> step = decoded->next();
+  if (!step) return base::make_error(fmt::format("export: decoding span {} stopped: {}", index, decoded->failure()));
+  return std::move(*step);
+}
 
 base::Result<ExportSpanState> open_export_span(const MediaSpan& span, std::size_t index, double t,
                                                std::uint32_t rotation) {
@@ -255,6 +279,26 @@ base::Result<VideoStats> compose_export(ExportGpu& gpu, const ExportSettings& se
     }
     if (!picture) ++stats.gap_frames;
     stats.decode_wall += since(decode_start);
+
+    // A picture that already is what drawing it would give (or a black frame) goes to the
+    // target as it is, with the overlay layer painted on the CPU.
+    if (target.takes_pictures()) {
+      std::shared_ptr<const media::MfCpuFrame> as_is =
+          picture ? directly_stored_picture(*picture, open->plan, open->rotation, width, height) : nullptr;
+      if (!picture || as_is) {
+        const auto overlay_start = Clock::now();
+        std::shared_ptr<const OverlayLayer> layer = overlay_on ? overlay->layer(placement, rows_at(t)) : nullptr;
+        stats.overlay_wall += since(overlay_start);
+        const auto write_start = Clock::now();
+        if (base::Status written = target.write_picture(DirectFrame{std::move(as_is), std::move(layer)}, i); !written) {
+          return std::move(written).take_error();
+        }
+        stats.submit_wall += since(write_start);
+        progress.add_frame();
+        ++stats.frames_encoded;
+        continue;
+      }
+    }
 
     const auto target_start = Clock::now();
     auto view = target.target_view(device);

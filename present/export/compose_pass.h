@@ -18,6 +18,7 @@
 #include "present/export/export_report.h"
 #include "present/export/export_settings.h"
 #include "present/export/export_target.h"
+#include "present/export/read_ahead.h"
 #include "present/interop/export_compositor.h"
 #include "present/media/media_plans.h"
 #include "present/media/span_plan.h"
@@ -25,12 +26,15 @@
 
 namespace present {
 
-// The open span of a pass: its decoder with the last frame not after the wanted time
-// (`current`) and the first one after it (`pending`).
+// What the span's decoder gave: a frame, the end of its stream (none), or its error.
+using ExportDecodeStep = base::Result<std::optional<PairedFrame>>;
+
+// The open span of a pass: its decoder, read a few frames ahead on a thread of its own, with
+// the last frame not after the wanted time (`current`) and the first one after it (`pending`).
 struct ExportSpanState {
   SpanPlan plan;
   std::shared_ptr<const datasource::Leveller> leveller;  // levelled plans only
-  SpanDecoder decoder;
+  std::unique_ptr<ReadAhead<ExportDecodeStep>> decoded;
   std::optional<PairedFrame> current;
   std::optional<PairedFrame> pending;
   bool ended = false;
@@ -38,6 +42,9 @@ struct ExportSpanState {
   std::size_t index = 0;
   std::uint32_t rotation = 0;  // degrees clockwise, flat pictures only
   bool fallback_logged = false;  // a projection drawn as another is logged once per opening
+
+  // The decoder's next step, in the decoder's order.
+  ExportDecodeStep next_frame();
 };
 
 // Opens spans[index] at group time `t`; "export: opening {path}: {error}" when it cannot.

@@ -40,39 +40,38 @@ std::pair<float, float> ExportOverlay::measure(const OverlayPlacement& placement
   return size;
 }
 
-base::Status ExportOverlay::draw(gpu::Device& device, gpu::Texture& target, const OverlayPlacement& placement,
-                                 const std::vector<OverlayRow>& rows) {
+std::shared_ptr<const OverlayLayer> ExportOverlay::layer(const OverlayPlacement& placement,
+                                                         const std::vector<OverlayRow>& rows) {
   if (!layer_rows_ || *layer_rows_ != rows || layer_placement_ != placement) {
     draw_metrics_overlay(*painter_, placement.x, placement.y, placement.max_width, placement.scale, rows);
-    const OverlayLayer layer = painter_->rasterise(static_cast<int>(width_), static_cast<int>(height_));
+    OverlayLayer painted = painter_->rasterise(static_cast<int>(width_), static_cast<int>(height_));
+    layer_ = painted.empty() ? nullptr : std::make_shared<const OverlayLayer>(std::move(painted));
     layer_rows_ = rows;
     layer_placement_ = placement;
-    if (layer.empty()) {
-      layer_texture_.reset();
-      return {};
-    }
-    const auto lw = static_cast<std::uint32_t>(layer.width);
-    const auto lh = static_cast<std::uint32_t>(layer.height);
+    uploaded_ = false;
+  }
+  return layer_;
+}
+
+base::Status ExportOverlay::draw(gpu::Device& device, gpu::Texture& target, const OverlayPlacement& placement,
+                                 const std::vector<OverlayRow>& rows) {
+  const std::shared_ptr<const OverlayLayer> shown = layer(placement, rows);
+  if (!shown) return {};
+  const auto lw = static_cast<std::uint32_t>(shown->width);
+  const auto lh = static_cast<std::uint32_t>(shown->height);
+  if (!uploaded_) {
     if (!layer_texture_ || layer_texture_->width() != lw || layer_texture_->height() != lh) {
       auto made = gpu::Texture::create(device, {"export-overlay-layer", lw, lh, gpu::TextureFormat::RGBA8, false});
-      if (!made) {
-        layer_rows_.reset();
-        return std::move(made).take_error();
-      }
+      if (!made) return std::move(made).take_error();
       layer_texture_ = std::move(*made);
     }
-    if (auto written = layer_texture_->write(layer.rgba, std::size_t{lw} * 4); !written) {
-      layer_rows_.reset();
-      return written;
-    }
-    layer_x_ = layer.x;
-    layer_y_ = layer.y;
+    if (auto written = layer_texture_->write(shown->rgba, std::size_t{lw} * 4); !written) return written;
+    uploaded_ = true;
   }
-  if (!layer_texture_) return {};
   auto pass = gpu::RenderPass::begin(device, target, std::nullopt);
   if (!pass) return std::move(pass).take_error();
-  pass->set_viewport(static_cast<float>(layer_x_), static_cast<float>(layer_y_),
-                     static_cast<float>(layer_texture_->width()), static_cast<float>(layer_texture_->height()));
+  pass->set_viewport(static_cast<float>(shown->x), static_cast<float>(shown->y), static_cast<float>(lw),
+                     static_cast<float>(lh));
   pass->set_pipeline(*pipeline_);
   if (auto bound = pass->set_bind_group({{{0, layer_texture_}}, {}, sampler_}); !bound) return bound;
   return pass->draw(4);

@@ -30,6 +30,9 @@ class ExportOverlay {
   // Paints the rows at the placement over what `target` holds.
   base::Status draw(gpu::Device& device, gpu::Texture& target, const OverlayPlacement& placement,
                     const std::vector<OverlayRow>& rows);
+  // The layer of the rows at the placement, painted on the CPU (none when nothing shows), for a
+  // frame stored without drawing. It stays as it is while it is shared.
+  std::shared_ptr<const OverlayLayer> layer(const OverlayPlacement& placement, const std::vector<OverlayRow>& rows);
 
  private:
   ExportOverlay() = default;
@@ -42,8 +45,8 @@ class ExportOverlay {
   // neither painted nor uploaded again.
   std::optional<std::vector<OverlayRow>> layer_rows_;
   OverlayPlacement layer_placement_;
-  int layer_x_ = 0;
-  int layer_y_ = 0;
+  std::shared_ptr<const OverlayLayer> layer_;  // none when nothing shows
+  bool uploaded_ = false;                      // the texture holds `layer_`
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;
 };

@@ -8,8 +8,11 @@
 #include <utility>
 
 #include "base/result.h"
+#include <fmt/format.h>
+
 #include "gpu/device.h"
 #include "gpu/texture.h"
+#include "present/export/direct_frame.h"
 #include "present/export/export_report.h"
 
 namespace present {
@@ -30,6 +33,15 @@ class ExportTarget {
   virtual base::Status finish() = 0;
   // Whether frames are encoded in hardware; none when the target cannot tell.
   virtual std::optional<bool> hardware() const = 0;
+
+  // Whether the target also stores frames that need no drawing (`write_picture`).
+  virtual bool takes_pictures() const { return false; }
+  // Stores frame `index` given as a picture with the overlay over it, in the same order as
+  // the drawn frames.
+  virtual base::Status write_picture(DirectFrame frame, std::uint64_t index) {
+    (void)frame;
+    return base::make_error(fmt::format("export: frame {} must be drawn for this output", index));
+  }
 };
 
 // A target that also reports what it wrote: the video export's MP4 output (tests wrap it).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <set>
 
@@ -13,6 +14,7 @@
 #include "present/export/compose_pass.h"
 #include "present/export/memory_target.h"
 #include "present/export/output_names.h"
+#include "present/export/read_ahead.h"
 
 namespace present {
 namespace {
@@ -36,8 +38,11 @@ struct DecodedPhoto {
   std::optional<engine::StillSource> source;
   std::string error;  // "cannot read" when the decode failed
 };
-DecodedPhoto decode_photo(const MediaSpan& photo) {
-  auto loaded = engine::load_still_image(photo.path);
+DecodedPhoto decode_photo(const MediaSpan& photo, const PhotoExportSettings& settings) {
+  // A photo written downscaled is decoded no larger than it needs to be (JPEGs at a reduced
+  // scale), which saves most of the decoding time and memory of a camera-sized picture.
+  const std::uint32_t drawn_longest = settings.photo_downscale ? settings.photo_max_side : 0;
+  auto loaded = engine::load_still_image(photo.path, drawn_longest);
   if (!loaded) return {std::nullopt, fmt::format("export: cannot read {}: {}", shown(photo.path), loaded.error().display())};
   const engine::StillSize size = engine::still_dimensions(*loaded);
   if (size.width == 0 || size.height == 0) {
@@ -153,7 +158,7 @@ base::Status export_photo_at_playhead(ExportGpu& gpu, AnalysisModel& analysis, c
     return base::make_error(
         fmt::format("export: {} is one of this export's sources; choose another file", shown(output)));
   }
-  DecodedPhoto decoded = decode_photo(photo);
+  DecodedPhoto decoded = decode_photo(photo, settings);
   if (!decoded.source) return base::make_error(decoded.error);
   auto jpeg = compose_still(gpu, analysis, settings, photo, *decoded.source);
   if (!jpeg) return std::move(jpeg).take_error();
@@ -176,18 +181,27 @@ base::Result<PhotoExportOutcome> export_group_photos(ExportGpu& gpu, const Media
   std::set<std::string> taken = folder_file_names(folder);  // a folder that cannot be listed: none
 
   PhotoExportOutcome outcome{folder, 0, 0};
-  for (const MediaSpan& photo : plan.spans) {
-    if (!photo.is_image) continue;
+  std::vector<MediaSpan> photos;
+  std::copy_if(plan.spans.begin(), plan.spans.end(), std::back_inserter(photos),
+               [](const MediaSpan& span) { return span.is_image; });
+  // The next photo is decoded while this one is composed and written.
+  ReadAhead<DecodedPhoto> decoded_photos("photo-decode", 1,
+                                         [photos, settings, next = std::size_t{0}]() mutable -> std::optional<DecodedPhoto> {
+                                           if (next >= photos.size()) return std::nullopt;
+                                           return decode_photo(photos[next++], settings);
+                                         });
+  for (const MediaSpan& photo : photos) {
     if (progress.cancel_requested()) break;
-    DecodedPhoto decoded = decode_photo(photo);
-    if (!decoded.source) {
+    std::optional<DecodedPhoto> decoded = decoded_photos.next();
+    if (!decoded) return base::make_error(fmt::format("export: decoding the photos stopped: {}", decoded_photos.failure()));
+    if (!decoded->source) {
       ++outcome.skipped;
       progress.add_frame();
       continue;
     }
     const std::string name =
         stamped_photo_name(photo.path, base::format_file_stamp_in_zone(photo.start, settings.zone));
-    auto jpeg = compose_still(gpu, analysis, settings, photo, *decoded.source);
+    auto jpeg = compose_still(gpu, analysis, settings, photo, *decoded->source);
     if (!jpeg) return std::move(jpeg).take_error();
     auto written = write_new_photo(folder, name, *jpeg, taken, temporaries);
     if (!written) return std::move(written).take_error();

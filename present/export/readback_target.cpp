@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <limits>
 
 #include <fmt/format.h>
 
@@ -51,8 +50,8 @@ std::uint64_t audio_limit_after_frame(std::uint64_t index, FrameRate rate) {
 
 ReadbackTarget::ReadbackTarget(media::Mp4Writer writer, std::optional<AudioPlan> audio, const ExportSettings& settings,
                                FrameRate rate)
-    : audio_(std::move(audio)),
-      writer_(std::move(writer)),
+    : encoder_(std::make_unique<EncodeThread>(std::move(writer), std::move(audio), readback_bytes_per_row(settings.width),
+                                              settings.width, settings.height)),
       rate_(rate),
       width_(settings.width),
       height_(settings.height),
@@ -87,36 +86,28 @@ base::Result<TargetView> ReadbackTarget::target_view(gpu::Device& device) {
 }
 
 base::Status ReadbackTarget::write_frame(gpu::Device& device, TargetView view, std::uint64_t index) {
+  auto pixels = encoder_->buffer();  // waits while the encoder is a few frames behind
+  if (!pixels) return std::move(pixels).take_error();
   const auto readback_start = Clock::now();
-  if (base::Status read = gpu::read_pixels_into(device, *view.texture, bytes_per_row_, pixels_); !read) {
+  if (base::Status read = gpu::read_pixels_into(device, *view.texture, bytes_per_row_, *pixels); !read) {
     return base::make_error(fmt::format("export: frame {} readback failed: {}", index, read.error()));
   }
-  add_since(timings_.readback, readback_start);
-
-  const auto encode_start = Clock::now();
-  auto written = writer_->write_video_frame(pixels_, bytes_per_row_);
-  add_since(timings_.encode, encode_start);
-  if (!written) return base::make_error(written.error().display());
-
-  const auto audio_start = Clock::now();
-  base::Status pushed = push_audio_until(audio_limit_after_frame(index, rate_));
-  add_since(timings_.audio, audio_start);
-  if (!pushed) return pushed;
-
+  add_since(readback_, readback_start);
+  if (base::Status handed = encoder_->submit(std::move(*pixels), audio_limit_after_frame(index, rate_)); !handed) {
+    return handed;
+  }
   texture_ = std::move(view.texture);
   return {};
 }
 
-base::Status ReadbackTarget::push_audio_until(std::uint64_t limit) {
-  if (!audio_) return {};
-  while (audio_->pcm_frames() < limit && !audio_->finished()) {
-    auto chunk = audio_->pump();
-    if (!chunk) return std::move(chunk).take_error();
-    if (!*chunk) break;
-    auto written = writer_->write_audio((*chunk)->samples);
-    if (!written) return base::make_error(written.error().display());
-  }
-  return {};
+base::Status ReadbackTarget::write_picture(DirectFrame frame, std::uint64_t index) {
+  return encoder_->submit(std::move(frame), audio_limit_after_frame(index, rate_));
+}
+
+AudioStats ReadbackTarget::audio_stats() const { return encoder_->audio_stats(); }
+
+ReadbackTimings ReadbackTarget::timings() const {
+  return ReadbackTimings{readback_, encoder_->encode_time(), encoder_->audio_time()};
 }
 
 base::Status ReadbackTarget::finish() {
@@ -131,16 +122,8 @@ base::Result<std::pair<AudioStats, ReadbackTimings>> ReadbackTarget::finish_repo
 
 base::Result<std::pair<AudioStats, ReadbackTimings>> finish_readback_target(ReadbackTarget&& target) {
   ReadbackTarget t = std::move(target);
-  const auto audio_start = Clock::now();
-  base::Status pushed = t.push_audio_until(std::numeric_limits<std::uint64_t>::max());
-  add_since(t.timings_.audio, audio_start);
-  if (!pushed) return std::move(pushed).take_error();  // the writer is dropped unfinished
-  const AudioStats audio = t.audio_stats();
-  media::Mp4Writer writer = std::move(*t.writer_);
-  t.writer_.reset();
-  auto finalized = std::move(writer).finalize();
-  if (!finalized) return base::make_error(finalized.error().display());
-  return std::pair{audio, t.timings_};
+  if (base::Status finished = t.encoder_->finish(); !finished) return std::move(finished).take_error();
+  return std::pair{t.audio_stats(), t.timings()};
 }
 
 }  // namespace present

@@ -1,7 +1,8 @@
 #pragma once
 // The MP4 output of a video export: each drawn frame is read back from the GPU with its rows
-// padded to 256 bytes, handed to the MP4 writer, and followed by the planned audio up to the
-// frame's end; the writer is finalised at the end. Keeps the time spent on each.
+// padded to 256 bytes and handed, in order, to the encoding thread, which encodes it and
+// follows it by the planned audio up to the frame's end while the next frame is drawn; the
+// writer is finalised at the end. Keeps the time spent on each.
 
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "base/result.h"
 #include "media-ffmpeg/mp4_writer.h"
+#include "present/export/encode_thread.h"
 #include "present/export/export_audio.h"
 #include "present/export/export_report.h"
 #include "present/export/export_settings.h"
@@ -49,13 +51,12 @@ class ReadbackTarget final : public ReportingTarget {
   base::Status finish() override;
   base::Result<std::pair<AudioStats, ReadbackTimings>> finish_reporting() override;
   std::optional<bool> hardware() const override { return std::nullopt; }
-
-  // Hands planned audio to the writer until `limit` frames were written or the plan ends.
-  base::Status push_audio_until(std::uint64_t limit);
+  bool takes_pictures() const override { return true; }
+  base::Status write_picture(DirectFrame frame, std::uint64_t index) override;
 
   // The statistics as they stand (a cancelled export reports these).
-  AudioStats audio_stats() const override { return audio_ ? audio_->stats() : AudioStats{}; }
-  ReadbackTimings timings() const override { return timings_; }
+  AudioStats audio_stats() const override;
+  ReadbackTimings timings() const override;
   FrameRate frame_rate() const { return rate_; }
   std::uint32_t bytes_per_row() const { return bytes_per_row_; }
 
@@ -66,11 +67,9 @@ class ReadbackTarget final : public ReportingTarget {
   ReadbackTarget(media::Mp4Writer writer, std::optional<AudioPlan> audio, const ExportSettings& settings,
                  FrameRate rate);
 
-  std::optional<AudioPlan> audio_;
-  std::optional<media::Mp4Writer> writer_;
+  std::unique_ptr<EncodeThread> encoder_;
   std::shared_ptr<gpu::Texture> texture_;  // absent until the first frame and while lent out
-  ReadbackTimings timings_;
-  std::vector<std::uint8_t> pixels_;  // the readback buffer, reused for every frame
+  ExportDuration readback_{0};
   FrameRate rate_;
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,6 +15,7 @@
 #include "media-ffmpeg/tests/fixtures.h"
 #include "present/export/export_queue.h"
 #include "present/export/export_run.h"
+#include "tools/fixtures/run_tool.h"
 
 namespace present {
 namespace {
@@ -81,25 +81,21 @@ std::vector<std::string> names_in(const fs::path& folder) {
 
 // What ffprobe says of the streams, one "codec_type,nb_read_frames" line per stream.
 std::string probe_streams(const fs::path& file) {
-  const std::string command = "ffprobe -v error -count_frames -show_entries stream=codec_type,nb_read_frames -of csv=p=0 '" +
-                              file.string() + "'";
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    ::pclose(pipe);
-  }
-  return out;
+  return tools::run_tool({"ffprobe", "-v", "error", "-count_frames", "-show_entries", "stream=codec_type,nb_read_frames",
+                          "-of", "csv=p=0", file.string()})
+      .out;
 }
 
 // The MP4 output with faults put in: a failing or throwing frame, a cancel after a frame, a
-// finalisation that fails after the file was written.
+// finalisation that fails after the file was written. With `draw_every_frame` it takes no
+// frame as a picture, so that every frame is drawn and read back.
 struct Faults {
   std::optional<std::uint64_t> fail_frame;
   std::optional<std::uint64_t> throw_frame;
   std::optional<std::uint64_t> cancel_after;
   bool fail_finish = false;
   ExportProgress* progress = nullptr;
+  bool draw_every_frame = false;
 };
 
 class FaultyTarget final : public ReportingTarget {
@@ -107,11 +103,11 @@ class FaultyTarget final : public ReportingTarget {
   FaultyTarget(std::unique_ptr<ReportingTarget> inner, Faults faults) : inner_(std::move(inner)), faults_(faults) {}
   base::Result<TargetView> target_view(gpu::Device& device) override { return inner_->target_view(device); }
   base::Status write_frame(gpu::Device& device, TargetView view, std::uint64_t index) override {
-    if (faults_.fail_frame == index) return base::make_error("export: frame written nowhere");
-    if (faults_.throw_frame == index) throw std::runtime_error("deliberate");
-    base::Status written = inner_->write_frame(device, std::move(view), index);
-    if (faults_.cancel_after == index) faults_.progress->request_cancel();
-    return written;
+    return with_faults_at(index, [&] { return inner_->write_frame(device, std::move(view), index); });
+  }
+  bool takes_pictures() const override { return !faults_.draw_every_frame && inner_->takes_pictures(); }
+  base::Status write_picture(DirectFrame frame, std::uint64_t index) override {
+    return with_faults_at(index, [&] { return inner_->write_picture(std::move(frame), index); });
   }
   base::Status finish() override { return inner_->finish(); }
   base::Result<std::pair<AudioStats, ReadbackTimings>> finish_reporting() override {
@@ -124,6 +120,15 @@ class FaultyTarget final : public ReportingTarget {
   ReadbackTimings timings() const override { return inner_->timings(); }
 
  private:
+  template <class Write>
+  base::Status with_faults_at(std::uint64_t index, Write write) {
+    if (faults_.fail_frame == index) return base::make_error("export: frame written nowhere");
+    if (faults_.throw_frame == index) throw std::runtime_error("deliberate");
+    base::Status written = write();
+    if (faults_.cancel_after == index) faults_.progress->request_cancel();
+    return written;
+  }
+
   std::unique_ptr<ReportingTarget> inner_;
   Faults faults_;
 };
@@ -194,6 +199,46 @@ TEST(ExportRun, SpansInTurnAndTheLastFrameHeldOneFramePeriod) {
   EXPECT_EQ(report->video.gap_frames, 24u);
 }
 
+TEST(ExportRun, PicturesStoredAsTheyAreMatchTheDrawnFrames) {
+  // The clip at its own size is stored without drawing. Drawn and read back instead, a black
+  // gap frame and a picture must come out the same within the coding noise: the same luma, and
+  // a picture no further from the source's frame than the drawn one (whose chroma is filtered
+  // twice, up for drawing and down for encoding).
+  const std::string source = clip(false);
+  const MediaGroupPlan plan = group_of(source);
+  const fs::path folder = fresh_folder("direct");
+  // At 25 fps, frame 21 is 0.64 s into the clip: its frame 19 (0.633 s), away from any tie.
+  const std::string frames_shown = "select=eq(n\\,3)+eq(n\\,21)";
+  std::vector<std::vector<std::uint8_t>> frames;
+  for (const bool drawn : {false, true}) {
+    const fs::path output = folder / (drawn ? "drawn.mp4" : "as-is.mp4");
+    AnalysisModel analysis;
+    ExportProgress progress(0);
+    Faults faults;
+    faults.draw_every_frame = drawn;
+    ExportSettings s = settings_for(output, kStart - 0.2, kStart + 1);
+    s.fps = 25;
+    auto report = run_export(s, plan, analysis, progress, {}, with_faults(faults));
+    ASSERT_TRUE(report.ok()) << report.error();
+    EXPECT_EQ(report->video.frames_encoded, 30u);
+    EXPECT_EQ(report->video.gap_frames, 5u);
+    frames.push_back(media::test::ffmpeg_raw_frames(output.string(), "yuv420p", frames_shown));
+  }
+  const std::size_t luma_bytes = std::size_t{kWidth} * kHeight;
+  const std::size_t frame_bytes = luma_bytes * 3 / 2;
+  ASSERT_EQ(frames[0].size(), 2 * frame_bytes);
+  ASSERT_EQ(frames[1].size(), 2 * frame_bytes);
+  for (const auto& f : frames) EXPECT_LE(*std::max_element(f.begin(), f.begin() + luma_bytes), 20);  // black
+
+  const std::uint8_t* as_is = frames[0].data() + frame_bytes;
+  const std::uint8_t* drawn = frames[1].data() + frame_bytes;
+  EXPECT_GE(media::test::psnr(as_is, drawn, luma_bytes, 1, 255), 35.0);
+  const auto original = media::test::ffmpeg_raw_frames(source, "yuv420p", "select=eq(n\\,19)");
+  ASSERT_EQ(original.size(), frame_bytes);
+  EXPECT_GE(media::test::psnr(as_is, original.data(), frame_bytes, 1, 255) + 0.5,
+            media::test::psnr(drawn, original.data(), frame_bytes, 1, 255));
+}
+
 TEST(ExportRun, ASilentSourceGivesNoAudioStream) {
   const fs::path folder = fresh_folder("silent");
   const fs::path output = folder / "silent.mp4";
@@ -219,8 +264,10 @@ TEST(ExportRun, EarlyStopsLeaveNoFile) {
       {"finish", {std::nullopt, std::nullopt, std::nullopt, true, nullptr}, "export: the file could not be finalised",
        ExportPhase::Failed},
   };
+  for (const bool drawn : {false, true})
   for (Case c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(testing::Message() << c.name << (drawn ? ", every frame drawn" : ", pictures as they are"));
+    c.faults.draw_every_frame = drawn;
     const fs::path folder = fresh_folder(c.name);
     // An earlier file of that name stays as it was.
     const fs::path output = folder / "out.mp4";
