@@ -42,9 +42,9 @@ class MediaRowsCacheTest : public ::testing::Test {
  protected:
   // The rows built afresh from the document and the disk, in display order.
   std::vector<MediaTableRow> fresh(const MediaSort& sort) const {
+    const datasource::Document& content = document_.document;
     const std::vector<MediaTableRow> built = build_media_table_rows(
-        document_.document.media_groups[0], document_.folder, source_.relinks, document_.document.event_timezone,
-        disk_);
+        content.media_groups[source_.group], document_.folder, source_.relinks, content.event_timezone, disk_);
     std::vector<MediaTableRow> shown;
     for (const std::size_t i : present::sorted_row_order(collect_media_rows(built), sort)) shown.push_back(built[i]);
     return shown;
