@@ -1,7 +1,9 @@
 // One pass of a media window over a group of 2,000 files, half of them missing, with the
-// sample race open headless: the snapshot (rows built from the document, sorted), the
+// sample race open headless: the snapshot (the rows as the window keeps them, with the disk
+// asked again about a bounded number of files per pass once their answers are due), the
 // selection upkeep, the GUI pass with the table and the drawing. Its CPU per pass against a
-// quarter of a 60 Hz frame.
+// quarter of a 60 Hz frame, over enough passes (several seconds) that the disk's answers come
+// due again and again, as they do while the window is drawn continuously.
 
 #include <benchmark/benchmark.h>
 
@@ -61,7 +63,7 @@ void BM_MediaWindowPassOver2000Files(benchmark::State& state) {
   state.counters["pass_cpu_ms"] = 1000.0 * cpu / double(passes);
   state.counters["budget_ms"] = 1000.0 / 60.0 / 4.0;
 }
-BENCHMARK(BM_MediaWindowPassOver2000Files)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_MediaWindowPassOver2000Files)->Unit(benchmark::kMillisecond)->Iterations(1500);
 
 }  // namespace
 }  // namespace tavio

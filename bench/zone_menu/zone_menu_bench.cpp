@@ -1,6 +1,9 @@
 // A media window pass with the time-zone menu open on an offset filter, with the sample race
-// open headless: the search converts the reference wall time in every zone of the database and
-// the found rows are drawn. Its CPU per pass against a 60 Hz frame (the target is a tenth).
+// open headless: the search finds the zones at that offset (converting the reference wall time
+// in every zone of the database whenever the filter or the reference changes) and the found
+// rows are drawn. Its CPU per pass against a 60 Hz frame (the target is a tenth). The same
+// window with the menu closed is measured beside it: what is left is the rest of the window's
+// pass, most of it the drawing (software OpenGL here).
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +14,7 @@
 namespace tavio {
 namespace {
 
-void BM_ZoneMenuPassWithAnOffsetFilter(benchmark::State& state) {
+void measure_passes(benchmark::State& state, bool zone_menu) {
   bench_support::SampleApp sample("tavio-bench-zone-menu");
   if (!sample.open()) return state.SkipWithError("the sample race did not open");
   App& app = *sample.app;
@@ -25,17 +28,19 @@ void BM_ZoneMenuPassWithAnOffsetFilter(benchmark::State& state) {
   // The first file selected, then its Time Zone menu opened with the pointer.
   window.key_presses.push_back({SDLK_DOWN, 0});
   pass();
-  const std::optional<ControlRect> button = control_place(window.gui->context(), "orvan::media-bar-zone-menu");
-  if (!button) return state.SkipWithError("no zone menu button");
-  window.gui->queue_input(platform::PointerMoved{button->centre().x, button->centre().y});
-  pass();
-  window.gui->queue_input(platform::PointerButton{0, true});
-  pass();
-  window.gui->queue_input(platform::PointerButton{0, false});
-  pass();
-  window.bar_edit.zone_filter = "+1";
-  pass();
-  if (!window.bar_edit.zone_menu_open) return state.SkipWithError("the zone menu did not open");
+  if (zone_menu) {
+    const std::optional<ControlRect> button = control_place(window.gui->context(), "orvan::media-bar-zone-menu");
+    if (!button) return state.SkipWithError("no zone menu button");
+    window.gui->queue_input(platform::PointerMoved{button->centre().x, button->centre().y});
+    pass();
+    window.gui->queue_input(platform::PointerButton{0, true});
+    pass();
+    window.gui->queue_input(platform::PointerButton{0, false});
+    pass();
+    window.bar_edit.zone_filter = "+1";
+    pass();
+    if (!window.bar_edit.zone_menu_open) return state.SkipWithError("the zone menu did not open");
+  }
 
   double cpu = 0;
   std::uint64_t passes = 0;
@@ -45,12 +50,17 @@ void BM_ZoneMenuPassWithAnOffsetFilter(benchmark::State& state) {
     cpu += bench_support::thread_cpu_seconds() - start;
     ++passes;
   }
-  if (!window.bar_edit.zone_menu_open) return state.SkipWithError("the zone menu closed");
+  if (window.bar_edit.zone_menu_open != zone_menu) return state.SkipWithError("the zone menu opened or closed");
   state.counters["pass_cpu_ms"] = 1000.0 * cpu / double(passes);
   state.counters["budget_ms"] = 1000.0 / 60.0;
   state.counters["target_ms"] = 1000.0 / 60.0 / 10.0;
 }
+
+void BM_ZoneMenuPassWithAnOffsetFilter(benchmark::State& state) { measure_passes(state, true); }
 BENCHMARK(BM_ZoneMenuPassWithAnOffsetFilter)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_SameWindowWithTheZoneMenuClosed(benchmark::State& state) { measure_passes(state, false); }
+BENCHMARK(BM_SameWindowWithTheZoneMenuClosed)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace
 }  // namespace tavio

@@ -2,8 +2,7 @@
 
 #include "base/time/stored_components.h"
 #include "datasource/document/asset.h"
-#include "datasource/document/stored_path.h"
-#include "datasource/relink/resolve_asset_file.h"
+#include "datasource/document/asset_location.h"
 
 namespace datasource {
 namespace {
@@ -24,12 +23,6 @@ std::optional<TimeComponents> choose_components(const std::optional<std::string>
     }
   }
   return fallback;
-}
-
-std::filesystem::path join_components(std::filesystem::path folder,
-                                      const std::vector<std::string>& components) {
-  for (const std::string& c : components) folder /= c;
-  return folder;
 }
 
 }  // namespace
@@ -72,12 +65,7 @@ std::vector<KnownTimestamp> Asset::known_timestamps() const {
 
 std::optional<std::filesystem::path> Asset::existing_file_path(
     const std::filesystem::path& document_folder) const {
-  if (path && !path->empty() && path_exists(*path)) return std::filesystem::path(*path);
-  if (!relative_path_components.empty()) {
-    auto joined = join_components(document_folder, relative_path_components);
-    if (path_exists(joined)) return joined;
-  }
-  return std::nullopt;
+  return existing_asset_file(*this, document_folder, local_file_system());
 }
 
 std::optional<std::filesystem::path> Asset::candidate_file_path(
@@ -92,10 +80,7 @@ std::optional<std::filesystem::path> Asset::candidate_file_path(
 
 std::optional<std::filesystem::path> Asset::locate_file(
     const std::filesystem::path& document_folder, const RelinkMap& relinks) const {
-  if (auto existing = existing_file_path(document_folder)) return existing;
-  const auto candidate = candidate_file_path(document_folder);
-  if (!candidate) return std::nullopt;
-  return resolve_asset_file(relinks, candidate->string());
+  return locate_asset_file(*this, document_folder, relinks, local_file_system());
 }
 
 bool Asset::has_audio() const {

@@ -8,6 +8,7 @@
 #include "ferrow-calc/zone.h"
 #include "present/analysis/analysis_boats.h"
 #include "present/analysis/calc_bridge.h"
+#include "present/analysis/edit_grants.h"
 
 namespace present {
 namespace {
@@ -50,12 +51,19 @@ const AnalysisBoat* AnalysisModel::find_boat(const std::string& key) const {
   return nullptr;
 }
 
+namespace {
+std::atomic<std::uint64_t> edit_grants{0};
+}  // namespace
+
+std::uint64_t document_edit_grants() { return edit_grants.load(std::memory_order_relaxed); }
+
 datasource::LoadedDocument* AnalysisModel::document_mut() {
   // Nothing in the system observes the document through weak references, so the strong count
   // alone tells whether this model is its only holder. The fence pairs with the release of the
   // last other holder, so that its reads happen before our writes.
   if (!document || document.use_count() != 1) return nullptr;
   std::atomic_thread_fence(std::memory_order_acquire);
+  edit_grants.fetch_add(1, std::memory_order_relaxed);
   return document.get();
 }
 

@@ -7,6 +7,7 @@
 #include "base/time/civil.h"
 #include "base/time/zones.h"
 #include "base/unicode_space.h"
+#include "datasource/document/asset_location.h"
 
 namespace present {
 namespace {
@@ -55,8 +56,8 @@ std::optional<std::string> codec_text(const datasource::MediaInfo& info) {
 }
 
 std::optional<MissingMediaFile> missing_file(const datasource::Asset& asset, const std::filesystem::path& folder,
-                                             const datasource::RelinkMap& relinks) {
-  if (asset.locate_file(folder, relinks)) return std::nullopt;
+                                             const datasource::RelinkMap& relinks, const datasource::FileSystem& files) {
+  if (datasource::locate_asset_file(asset, folder, relinks, files)) return std::nullopt;
   std::optional<std::filesystem::path> expected = asset.candidate_file_path(folder);
   if (!expected) return std::nullopt;
   return MissingMediaFile{std::move(*expected), asset.kind == "Audio"};
@@ -115,11 +116,12 @@ std::string media_display_zone(const datasource::Asset& asset, const std::option
 }
 
 MediaRow media_row_from_asset(const datasource::Asset& asset, const std::filesystem::path& document_folder,
-                              const datasource::RelinkMap& relinks, const std::optional<std::string>& event_zone) {
+                              const datasource::RelinkMap& relinks, const std::optional<std::string>& event_zone,
+                              const datasource::FileSystem& files) {
   MediaRow row;
   row.kind = row_kind(asset.kind);
   row.name = shown_name(asset.name);
-  row.missing = missing_file(asset, document_folder, relinks);
+  row.missing = missing_file(asset, document_folder, relinks, files);
   row.format = media_format_text(asset);
   std::optional<std::string_view> zone;
   if (event_zone) zone = *event_zone;

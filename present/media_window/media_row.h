@@ -11,6 +11,7 @@
 
 #include "base/time/time_components.h"
 #include "datasource/document/asset.h"
+#include "datasource/import/file_system.h"
 #include "datasource/relink/relink_map.h"
 #include "datasource/timestamps/candidates.h"
 
@@ -44,9 +45,11 @@ struct MediaRow {
   bool operator==(const MediaRow&) const = default;
 };
 
-// The row of one asset. `event_zone` is the document's event zone text as stored.
+// The row of one asset. `event_zone` is the document's event zone text as stored; `files` tells
+// which paths exist.
 MediaRow media_row_from_asset(const datasource::Asset& asset, const std::filesystem::path& document_folder,
-                              const datasource::RelinkMap& relinks, const std::optional<std::string>& event_zone);
+                              const datasource::RelinkMap& relinks, const std::optional<std::string>& event_zone,
+                              const datasource::FileSystem& files = datasource::local_file_system());
 
 // "Video / H.264", "Photo / HEIC", "Audio / MP3", the codec alone for an unknown kind; none
 // when no track gives a format.

@@ -174,6 +174,14 @@ std::vector<std::string> search_zones(std::string_view filter, const PlacingTime
   return found;
 }
 
+const std::vector<std::string>& ZoneSearchMemo::search(std::string_view filter, const PlacingTime& reference) {
+  if (!asked_ || asked_->first != filter || asked_->second != reference) {
+    found_ = search_zones(filter, reference);
+    asked_.emplace(std::string(filter), reference);
+  }
+  return found_;
+}
+
 std::vector<std::string> common_zone_list(const PlacingTime& reference, const std::vector<ZoneChoice>& choices) {
   std::vector<std::pair<std::optional<std::int32_t>, std::string>> rows;
   for (std::string_view zone : kCommonZones) {

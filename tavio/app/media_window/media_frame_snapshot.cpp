@@ -13,8 +13,18 @@ MediaColumns media_columns_from_flags(const present::OptionalColumnFlags& flags)
   return MediaColumns{flags[0], flags[1], flags[2], flags[3], flags[4], flags[5]};
 }
 
+const std::vector<MediaTableRow>& MediaFrameSnapshot::rows() const {
+  static const std::vector<MediaTableRow> kNone;
+  return shown_rows ? shown_rows->rows : kNone;
+}
+
+const std::vector<MediaFileReference>& MediaFrameSnapshot::row_files() const {
+  static const std::vector<MediaFileReference> kNone;
+  return shown_rows ? shown_rows->files : kNone;
+}
+
 MediaFrameSnapshot build_media_frame_snapshot(const MediaSnapshotInputs& inputs,
-                                              std::optional<MediaWindowTarget>& target) {
+                                              std::optional<MediaWindowTarget>& target, MediaRowsCache& rows) {
   MediaFrameSnapshot snapshot;
   snapshot.visible_columns = present::visible_media_columns(column_flags(inputs.columns));
   snapshot.import_owner = inputs.import_owner;
@@ -36,15 +46,10 @@ MediaFrameSnapshot build_media_frame_snapshot(const MediaSnapshotInputs& inputs,
       const datasource::MediaGroup& group = groups[*snapshot.shown_group];
       snapshot.title = snapshot.group_labels[*snapshot.shown_group];
       snapshot.shown_reference = GroupReference{group.key, group.name};
-      static const datasource::RelinkMap kNoRelinks;
-      std::vector<MediaTableRow> rows = build_media_table_rows(
-          group, inputs.document->folder, inputs.relinks ? *inputs.relinks : kNoRelinks, document.event_timezone);
-      const std::vector<present::MediaRow> plain = collect_media_rows(rows);
-      snapshot.span = present::media_rows_time_span(plain);
-      for (std::size_t i : present::sorted_row_order(plain, inputs.sort)) {
-        snapshot.row_files.push_back(rows[i].file);
-        snapshot.rows.push_back(std::move(rows[i]));
-      }
+      MediaRowsSource source{inputs.model_serial, inputs.document_grants, *snapshot.shown_group, {}};
+      if (inputs.relinks) source.relinks = *inputs.relinks;
+      snapshot.shown_rows = rows.rows(*inputs.document, source, inputs.sort, inputs.now);
+      snapshot.span = snapshot.shown_rows->span;
     }
   }
   // A window whose group went away shows the first group from now on.

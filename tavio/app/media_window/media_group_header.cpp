@@ -111,7 +111,7 @@ void media_group_menu(MediaWindowView& view, const MediaGroupEntry* current) {
 void group_span_summary(MediaWindowView& view) {
   const MediaFrameSnapshot& snapshot = view.snapshot;
   const std::vector<std::string> items = present::group_summary_items(
-      snapshot.span, snapshot.event_zone, snapshot.shown_group.has_value(), snapshot.rows.size());
+      snapshot.span, snapshot.event_zone, snapshot.shown_group.has_value(), snapshot.rows().size());
   if (items.empty()) return;
   ScopedFont font(view.text, proportional(11.0f));
   const float spacing = ImGui::GetStyle().ItemSpacing.x;

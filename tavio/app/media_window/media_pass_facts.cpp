@@ -21,7 +21,7 @@ present::MediaBarState media_window_bar_state(const App& app, const datasource::
                                               const MediaFrameSnapshot& snapshot, const MediaSelection& selection) {
   std::vector<const present::FileTimeFacts*> selected;
   for (const MediaFileReference& file : selection) {
-    for (const MediaTableRow& row : snapshot.rows) {
+    for (const MediaTableRow& row : snapshot.rows()) {
       if (same_media_file(row.file, file)) {
         selected.push_back(&row.facts);
         break;

@@ -5,12 +5,13 @@ namespace tavio {
 std::vector<MediaTableRow> build_media_table_rows(const datasource::MediaGroup& group,
                                                   const std::filesystem::path& document_folder,
                                                   const datasource::RelinkMap& relinks,
-                                                  const std::optional<std::string>& event_zone) {
+                                                  const std::optional<std::string>& event_zone,
+                                                  const datasource::FileSystem& files) {
   std::vector<MediaTableRow> rows;
   rows.reserve(group.assets.size());
   for (const datasource::Asset& asset : group.assets) {
     MediaTableRow row;
-    row.row = present::media_row_from_asset(asset, document_folder, relinks, event_zone);
+    row.row = present::media_row_from_asset(asset, document_folder, relinks, event_zone, files);
     row.facts = present::file_time_facts(asset, row.row);
     row.file = MediaFileReference{{group.key, group.name}, asset.key, asset.name};
     rows.push_back(std::move(row));

@@ -62,7 +62,7 @@ bool body_rows(MediaWindowView& view) {
   const std::vector<std::uint8_t>& visible = snapshot.visible_columns;
   MediaSelectionState& selection = view.window.selection;
   ImGuiListClipper clipper;
-  clipper.Begin(static_cast<int>(snapshot.rows.size()), kBodyRowHeight);
+  clipper.Begin(static_cast<int>(snapshot.rows().size()), kBodyRowHeight);
   if (view.scroll_row) {
     const int row = static_cast<int>(*view.scroll_row);
     clipper.ForceDisplayRangeByIndices(row, row + 1);
@@ -70,7 +70,7 @@ bool body_rows(MediaWindowView& view) {
   const ImGuiIO& io = ImGui::GetIO();
   while (clipper.Step()) {
     for (int r = clipper.DisplayStart; r < clipper.DisplayEnd; ++r) {
-      const MediaTableRow& row = snapshot.rows[static_cast<std::size_t>(r)];
+      const MediaTableRow& row = snapshot.rows()[static_cast<std::size_t>(r)];
       ImGui::TableNextRow(ImGuiTableRowFlags_None, kBodyRowHeight);
       ImGui::TableSetColumnIndex(0);
       ImGui::PushID(r);
@@ -79,7 +79,7 @@ bool body_rows(MediaWindowView& view) {
       if (ImGui::Selectable("##row", selected,
                             ImGuiSelectableFlags_SpanAllColumns | ImGuiSelectableFlags_AllowItemOverlap,
                             ImVec2(0, kBodyRowHeight))) {
-        apply_row_click(snapshot.row_files, selection, row.file, io.KeyCtrl, io.KeyShift);
+        apply_row_click(snapshot.row_files(), selection, row.file, io.KeyCtrl, io.KeyShift);
       }
       record_control("media-row:" + row.row.name);
       if (ImGui::IsItemClicked(ImGuiMouseButton_Right)) {

@@ -2,7 +2,7 @@
 // A media window: a window of its own that lists the files of one media group of the open
 // document as a table. Its record holds the OS window, its GUI and what the user chose in it
 // (group, selection, order, column layout); everything it shows is rebuilt from the document
-// on every pass.
+// on every pass, except what is kept while it stays the same (the rows, the zone search).
 
 #include <cstdint>
 #include <filesystem>
@@ -13,9 +13,11 @@
 
 #include "gpu/texture.h"
 #include "present/media_window/media_table_model.h"
+#include "present/media_window/zone_search.h"
 #include "tavio/app/document_window.h"
 #include "tavio/app/media_window/media_bar_edit.h"
 #include "tavio/app/media_window/media_keys.h"
+#include "tavio/app/media_window/media_rows_cache.h"
 #include "tavio/app/media_window/media_selection.h"
 #include "tavio/app/media_window/media_targets.h"
 #include "tavio/platform/gui_window.h"
@@ -56,6 +58,10 @@ struct MediaWindow {
   std::optional<MediaSelection> pending_selection;
   std::optional<GroupRenameState> rename;
   MediaBarEdit bar_edit;
+  // The shown group's rows and the zone menu's last search, kept between passes while they
+  // stay what building them afresh would give.
+  MediaRowsCache rows;
+  present::ZoneSearchMemo zone_search;
   std::optional<MediaTableLayout> table_layout;
   present::MediaSort sort;
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/log.h"
+#include "present/analysis/edit_grants.h"
 #include "tavio/app/app.h"
 #include "tavio/app/commands/action_queue.h"
 #include "tavio/app/import/import_scan.h"
@@ -106,11 +107,16 @@ void run_media_window_pass(App& app, platform::EventLoop& loop, platform::Window
 
   MediaSnapshotInputs inputs;
   inputs.document = open_loaded_document(app);
+  if (inputs.document) {
+    inputs.model_serial = app.document->model.analysis.serial;
+    inputs.document_grants = present::document_edit_grants();
+  }
   inputs.relinks = &app.state.relinks;
   inputs.columns = app.state.media_columns;
   inputs.sort = window.sort;
+  inputs.now = now;
   import_state(app, id, inputs);
-  const MediaFrameSnapshot snapshot = build_media_frame_snapshot(inputs, window.target);
+  const MediaFrameSnapshot snapshot = build_media_frame_snapshot(inputs, window.target, window.rows);
 
   if (!app.headless) {
     const platform::PhysicalSize size = window.window->inner_size();
@@ -124,9 +130,9 @@ void run_media_window_pass(App& app, platform::EventLoop& loop, platform::Window
   const std::vector<MediaKeyPress> keys = std::exchange(window.key_presses, {});
   const std::vector<std::filesystem::path> dropped = std::exchange(window.dropped_paths, {});
 
-  refresh_selection(snapshot.row_files, window.selection);
+  refresh_selection(snapshot.row_files(), window.selection);
   if (std::optional<MediaSelection> pending = std::exchange(window.pending_selection, std::nullopt)) {
-    apply_pending_selection(snapshot.row_files, *pending, window.selection);
+    apply_pending_selection(snapshot.row_files(), *pending, window.selection);
   }
   if (window.rename && (!inputs.document || !group_exists(inputs.document->document.media_groups, window.rename->group))) {
     window.rename.reset();
@@ -142,7 +148,7 @@ void run_media_window_pass(App& app, platform::EventLoop& loop, platform::Window
   const bool keys_free = !window.text_input_after_pass && !window.popup_open_after_pass;
   const MediaSelection before = window.selection.selected;
   std::optional<std::size_t> scroll_row;
-  if (keys_free) scroll_row = apply_selection_keys(commands, snapshot.row_files, window.selection);
+  if (keys_free) scroll_row = apply_selection_keys(commands, snapshot.row_files(), window.selection);
 
   if (auto status = window.gui->begin_frame(); !status) {
     base::log("tavio", "{}", status.error());

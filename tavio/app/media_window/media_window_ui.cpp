@@ -147,7 +147,7 @@ void media_window_panels(MediaWindowView& view) {
   ImGui::End();
 
   begin_edge_panel("media-interpretation-bar", {ImVec2(area.min.x, bar_top), ImVec2(area.max.x, footer_top)}, true);
-  MediaBarView bar{view.bar, view.window.bar_edit, view.bar_slots, view.text, view.now};
+  MediaBarView bar{view.bar, view.window.bar_edit, view.bar_slots, view.window.zone_search, view.text, view.now};
   media_interpretation_bar(bar);
   ImGui::End();
 
@@ -155,7 +155,7 @@ void media_window_panels(MediaWindowView& view) {
                     ImVec2(4, 4));
   const MediaFrameSnapshot& snapshot = view.snapshot;
   if (const auto message =
-          present::media_empty_state(snapshot.document_open, snapshot.shown_group.has_value(), snapshot.rows.size())) {
+          present::media_empty_state(snapshot.document_open, snapshot.shown_group.has_value(), snapshot.rows().size())) {
     empty_state_label(view.text, *message);
   } else {
     media_table_area(view);
