@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "present/ascii.h"
+#include "present/export/metric_picker.h"
 #include "present/metric_format.h"
 
 namespace present {
@@ -15,12 +15,6 @@ bool first_channel_listed(const std::vector<Metric>& list, const Metric& metric)
   return std::any_of(list.begin(), list.end(), [&](const Metric& listed) {
     return !listed.channels.empty() && listed.channels.front() == metric.channels.front();
   });
-}
-
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = ascii_lower(c);
-  return out;
 }
 
 bool apply_list_requests(std::vector<Metric>& list, const MetricsEditorRequests& requests) {
@@ -82,20 +76,11 @@ std::vector<std::string> metrics_editor_catalogue(const std::vector<std::string>
   return offered;
 }
 
-std::string metric_search_text(std::string_view filter) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!filter.empty() && blank(filter.front())) filter.remove_prefix(1);
-  while (!filter.empty() && blank(filter.back())) filter.remove_suffix(1);
-  return lowered(filter);
-}
-
-std::vector<MetricSearchRow> metric_search_rows(const std::vector<std::string>& catalogue, std::string_view search,
+std::vector<MetricSearchRow> metric_search_rows(const std::vector<std::string>& catalogue, std::string_view filter,
                                                 const std::set<std::string>& added) {
   std::vector<MetricSearchRow> rows;
-  for (const std::string& name : catalogue) {
-    if (!search.empty() && lowered(name).find(search) == std::string::npos) continue;
-    const bool listed = added.count(name) > 0;
-    rows.push_back({listed ? name + "  (added)" : name, name, listed});
+  for (const PickerRow& row : metric_picker_rows(catalogue, metric_query(filter), added)) {
+    rows.push_back({row.added ? *row.name + "  (added)" : *row.name, *row.name, row.added});
   }
   return rows;
 }

@@ -41,18 +41,16 @@ std::vector<std::string> metric_row_names(const std::vector<Metric>& metrics);
 // The channel names the editor offers: `names` in order, less those whose format hides them.
 std::vector<std::string> metrics_editor_catalogue(const std::vector<std::string>& names);
 
-// The search text as matched: surrounding blanks removed, ASCII letters lowered.
-std::string metric_search_text(std::string_view filter);
-
 struct MetricSearchRow {
   std::string label;  // the name, with "  (added)" when the list has it
   std::string name;
   bool added = false;
 };
 
-// The catalogue names whose lowered form contains the search text (all for an empty one), in
-// catalogue order.
-std::vector<MetricSearchRow> metric_search_rows(const std::vector<std::string>& catalogue, std::string_view search,
+// The catalogue names matching the typed filter as the export's metric picker matches it
+// (surrounding blanks dropped, ASCII letters lowered, contained anywhere; all for an empty
+// one), in catalogue order.
+std::vector<MetricSearchRow> metric_search_rows(const std::vector<std::string>& catalogue, std::string_view filter,
                                                 const std::set<std::string>& added);
 
 struct MetricAdd {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,6 +15,7 @@
 #include "media-ffmpeg/tests/fixtures.h"
 #include "present/export/export_queue.h"
 #include "present/export/export_run.h"
+#include "tools/fixtures/run_tool.h"
 
 namespace present {
 namespace {
@@ -81,15 +81,9 @@ std::vector<std::string> names_in(const fs::path& folder) {
 
 // What ffprobe says of the streams, one "codec_type,nb_read_frames" line per stream.
 std::string probe_streams(const fs::path& file) {
-  const std::string command = "ffprobe -v error -count_frames -show_entries stream=codec_type,nb_read_frames -of csv=p=0 '" +
-                              file.string() + "'";
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    ::pclose(pipe);
-  }
-  return out;
+  return tools::run_tool({"ffprobe", "-v", "error", "-count_frames", "-show_entries", "stream=codec_type,nb_read_frames",
+                          "-of", "csv=p=0", file.string()})
+      .out;
 }
 
 // The MP4 output with faults put in: a failing or throwing frame, a cancel after a frame, a

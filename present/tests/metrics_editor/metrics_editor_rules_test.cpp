@@ -56,17 +56,15 @@ TEST(MetricsEditorCatalogue, HiddenFormatsAreLeftOutInOrder) {
 }
 
 TEST(MetricSearch, TrimmedLoweredContainsMatch) {
-  EXPECT_EQ(metric_search_text("  TW "), "tw");
-  EXPECT_EQ(metric_search_text("\t\n"), "");
   const std::vector<std::string> catalogue = {"TWS", "SOG", "AvgTwd", "Heel", "ctw"};
   const auto names = [](const std::vector<MetricSearchRow>& rows) {
     std::vector<std::string> out;
     for (const MetricSearchRow& row : rows) out.push_back(row.label);
     return out;
   };
-  EXPECT_EQ(names(metric_search_rows(catalogue, metric_search_text("  TW "), {})),
+  EXPECT_EQ(names(metric_search_rows(catalogue, "  TW ", {})),
             (std::vector<std::string>{"TWS", "AvgTwd", "ctw"}));
-  EXPECT_EQ(names(metric_search_rows(catalogue, metric_search_text(""), {"SOG"})),
+  EXPECT_EQ(names(metric_search_rows(catalogue, "\t\n", {"SOG"})),
             (std::vector<std::string>{"TWS", "SOG  (added)", "AvgTwd", "Heel", "ctw"}));
   const std::vector<MetricSearchRow> added = metric_search_rows(catalogue, "sog", {"SOG"});
   ASSERT_EQ(added.size(), 1u);

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -22,6 +21,7 @@
 #include "tavio/app/app.h"
 #include "tavio/app/tests/support/headless_app.h"
 #include "tavio/app/worker_replies.h"
+#include "tools/fixtures/run_tool.h"
 #include "tools/sample_race/clock_digits.h"
 
 namespace tavio {
@@ -35,23 +35,14 @@ constexpr std::uint32_t kHeight = 720;
 constexpr double kSourceFrame = 1001.0 / 30000.0;
 constexpr double kAacFrame = 1024.0 / 48000.0;
 
-std::string run_for_output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    ::pclose(pipe);
-  }
-  return out;
-}
-
 // "key=value" lines of ffprobe for one stream ("v:0", "a:0").
 std::map<std::string, std::string> probe_stream(const fs::path& file, const std::string& stream) {
-  const std::string out = run_for_output(
-      "ffprobe -v error -count_frames -select_streams " + stream +
-      " -show_entries stream=codec_tag_string,codec_name,width,height,r_frame_rate,sample_rate,channels,"
-      "nb_read_frames,duration -of default=nw=1 '" +
-      file.string() + "'");
+  const std::string out =
+      tools::run_tool({"ffprobe", "-v", "error", "-count_frames", "-select_streams", stream, "-show_entries",
+                       "stream=codec_tag_string,codec_name,width,height,r_frame_rate,sample_rate,channels,"
+                       "nb_read_frames,duration",
+                       "-of", "default=nw=1", file.string()})
+          .out;
   std::map<std::string, std::string> fields;
   std::size_t at = 0;
   while (at < out.size()) {

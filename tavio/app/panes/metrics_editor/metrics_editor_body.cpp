@@ -159,7 +159,7 @@ void metric_row(const GuiText& text, const MetricsEditorInputs& inputs, std::siz
 void search_results(const MetricsEditorInputs& inputs, const std::string& filter,
                     present::MetricsEditorRequests& requests) {
   const std::vector<present::MetricSearchRow> rows =
-      present::metric_search_rows(inputs.catalogue, present::metric_search_text(filter), inputs.added);
+      present::metric_search_rows(inputs.catalogue, filter, inputs.added);
   if (rows.empty()) {
     ImGui::TextDisabled("No matching metrics.");
     return;

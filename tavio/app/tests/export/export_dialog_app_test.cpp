@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -28,6 +27,7 @@
 #include "tavio/app/panes/pane_widgets.h"
 #include "tavio/app/tests/support/headless_app.h"
 #include "tavio/app/worker_replies.h"
+#include "tools/fixtures/run_tool.h"
 
 namespace tavio {
 namespace {
@@ -37,20 +37,11 @@ using namespace std::chrono_literals;
 
 constexpr double kPhotoTime = 1718448800.0;  // IMG_0815.JPG of the onboard group is on screen
 
-std::string run_for_output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    ::pclose(pipe);
-  }
-  return out;
-}
-
 // ffprobe's "key=value" of the first video stream (frames counted) and of the container.
 std::string probe_value(const fs::path& file, const std::string& entry) {
-  std::string out = run_for_output("ffprobe -v error -count_frames -select_streams v:0 -show_entries " + entry +
-                                   " -of default=nw=1:nk=1 '" + file.string() + "'");
+  std::string out = tools::run_tool({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                     entry, "-of", "default=nw=1:nk=1", file.string()})
+                        .out;
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;
 }
