@@ -44,13 +44,18 @@ struct SampleApp {
     return app->main_window.has_value();
   }
 
-  // Opens the sample race and turns until it is installed and `ready` holds too.
+  // Opens the document (the sample race unless given) and turns until it is installed and
+  // `ready` holds too.
   template <class Ready>
-  bool open(Ready ready) {
+  bool open(const std::filesystem::path& document, Ready ready) {
     ::setenv("ORVAN_TAVIO_COLSTORE", "off", 1);
     if (!start()) return false;
-    tavio::open_document(*app, std::filesystem::path(TAVIO_SOURCE_DIR) / "samples" / "race.tvd3", false);
+    tavio::open_document(*app, document, false);
     return turn_until([&](tavio::App& a) { return !a.loader && a.document && ready(a); });
+  }
+  template <class Ready>
+  bool open(Ready ready) {
+    return open(std::filesystem::path(TAVIO_SOURCE_DIR) / "samples" / "race.tvd3", ready);
   }
   bool open() {
     return open([](tavio::App&) { return true; });

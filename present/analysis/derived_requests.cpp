@@ -3,6 +3,7 @@
 #include <array>
 
 #include "present/map/performance.h"
+#include "present/map/wind_colouring.h"
 
 namespace present {
 namespace {
@@ -73,11 +74,7 @@ void request_window(DerivedRequest& requests, const Layout& layout, const std::v
 std::optional<Metric> gather_wind_inputs(const AnalysisModel& analysis, const std::string& boat_key) {
   const std::vector<std::string>* names = offered_channels(analysis, boat_key);
   if (names == nullptr) return std::nullopt;
-  for (const char* candidate : {"TWS", "BoatSpeed", "SOG"}) {
-    Metric metric = Metric::for_channel(candidate);
-    if (resolve_metric_channel(metric, *names)) return metric;
-  }
-  return std::nullopt;
+  return wind_width_metric(*names);
 }
 
 DerivedRequest derived_metric_requests(const std::vector<WindowShowing>& windows,

@@ -8,13 +8,12 @@ namespace present {
 
 RibbonPlacement ribbon_placement(const KeptRibbon& kept, const MapView& view) {
   const double delta = (view.bearing - kept.bearing) * std::numbers::pi / 180;
-  const double k = view.scale / kept.scale;
-  const double c = k * std::cos(delta), s = k * std::sin(delta);
   const MapPoint centre = turn_by_bearing(view.centre, view.bearing);
   const MapPoint origin = turn_by_bearing(kept.origin, view.bearing);
   RibbonPlacement p;
-  p.c = static_cast<float>(c);
-  p.s = static_cast<float>(s);
+  p.c = static_cast<float>(std::cos(delta));
+  p.s = static_cast<float>(std::sin(delta));
+  p.grow = static_cast<float>(view.scale / kept.scale - 1);
   p.dx = static_cast<float>(view.rect.x + view.rect.width / 2 + view.scale * (origin.x - centre.x));
   p.dy = static_cast<float>(view.rect.y + view.rect.height / 2 + view.scale * (origin.y - centre.y));
   return p;
@@ -54,10 +53,11 @@ std::vector<RibbonPiece> split_ribbon(const RibbonMesh& mesh, std::uint32_t max_
 }
 
 bool keep_ribbon(std::optional<KeptRibbon>& slot, const TrackColouring& colouring, const BoatTrackColours& entry,
-                 const MapView& view, float feather) {
-  if (slot && slot->colouring_build == colouring.build && slot->feather == feather &&
-      std::fabs(view.scale / slot->scale - 1) <= kRibbonScaleTolerance) {
-    return false;
+                 const MapView& view, float feather, RebuildBudget& budget) {
+  if (slot && slot->colouring_build == colouring.build && slot->feather == feather) {
+    const double drift = std::fabs(std::log2(view.scale / slot->scale));
+    if (drift <= kRibbonScaleDrift) return false;
+    if (drift <= kRibbonScaleLimit && !budget.take()) return false;
   }
   KeptRibbon kept;
   kept.colouring_build = colouring.build;
@@ -65,21 +65,25 @@ bool keep_ribbon(std::optional<KeptRibbon>& slot, const TrackColouring& colourin
   kept.bearing = view.bearing;
   kept.origin = view.centre;
   kept.feather = feather;
-  const MapPoint origin = turn_by_bearing(view.centre, view.bearing);
-  const std::size_t n = entry.path.size();
-  std::vector<ScreenPoint> points(n);
-  std::vector<PointStyle> styles(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const MapPoint q = turn_by_bearing(entry.path[i], view.bearing);
-    points[i] = {static_cast<float>((q.x - origin.x) * view.scale), static_cast<float>((q.y - origin.y) * view.scale)};
+  const BearingTurn turn(view.bearing);
+  const MapPoint origin = turn(view.centre);
+  // Each point is turned and scaled on the way, never stored: a long track's points would be
+  // megabytes of fresh memory at every rebuild.
+  const auto point_at = [&](std::size_t i) {
+    const MapPoint q = turn(entry.path[i]);
+    return ScreenPoint{static_cast<float>((q.x - origin.x) * view.scale), static_cast<float>((q.y - origin.y) * view.scale)};
+  };
+  const auto style_at = [&](std::size_t i) {
     const TrackStyle& s = entry.path_styles[i];
-    styles[i] = {s.width, colour_red(s.colour), colour_green(s.colour), colour_blue(s.colour)};
-  }
-  const std::vector<std::uint32_t> keep = decimate_track(points, styles, 1.0f);
+    return PointStyle{s.width, colour_red(s.colour), colour_green(s.colour), colour_blue(s.colour)};
+  };
+  const std::vector<std::uint32_t> keep = decimate_points(entry.path.size(), point_at, style_at, 1.0f);
   std::vector<RibbonPoint> ribbon;
   ribbon.reserve(keep.size());
   for (const std::uint32_t i : keep) {
-    ribbon.push_back({points[i].x, points[i].y, styles[i].width, styles[i].r, styles[i].g, styles[i].b});
+    const ScreenPoint p = point_at(i);
+    const PointStyle s = style_at(i);
+    ribbon.push_back({p.x, p.y, s.width, s.r, s.g, s.b});
   }
   kept.thinned_points = ribbon.size();
   kept.mesh = build_track_ribbon(ribbon, feather);

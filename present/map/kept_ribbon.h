@@ -11,6 +11,7 @@
 
 #include "present/map/kept_thinning.h"
 #include "present/map/projection.h"
+#include "present/map/rebuild_budget.h"
 #include "present/map/ribbon.h"
 #include "present/map/track_colouring.h"
 
@@ -39,26 +40,33 @@ struct KeptRibbon {
   std::size_t thinned_points = 0;
 };
 
-// Where a kept mesh lands under a view: screen = (c·x + s·y + dx, c·y − s·x + dy), where c and
-// s also carry the ratio of the view's scale to the mesh's (within the kept tolerance).
+// Where a kept mesh lands under a view: its anchors move with the view's scale, the rest of each
+// vertex (the ribbon's width) does not, so widths stay exact at any scale; then the turn since
+// the mesh was made and the shift. For vertex v at anchor a, with g = the ratio of the view's
+// scale to the mesh's less one: p = v + g·a, screen = (c·p.x + s·p.y + dx, c·p.y − s·p.x + dy).
 struct RibbonPlacement {
-  float c = 1, s = 0, dx = 0, dy = 0;
-  ScreenPoint apply(float x, float y) const { return {c * x + s * y + dx, c * y - s * x + dy}; }
+  float c = 1, s = 0, grow = 0, dx = 0, dy = 0;
+  ScreenPoint apply(float x, float y, ScreenPoint anchor) const {
+    const float px = x + grow * anchor.x, py = y + grow * anchor.y;
+    return {c * px + s * py + dx, c * py - s * px + dy};
+  }
 };
 RibbonPlacement ribbon_placement(const KeptRibbon& kept, const MapView& view);
 
 // The pieces of a ribbon mesh: consecutive triangles whose vertices fit one piece.
 std::vector<RibbonPiece> split_ribbon(const RibbonMesh& mesh, std::uint32_t max_vertices = kMaxPieceVertices);
 
-// A kept mesh serves views whose scale differs from its own by at most this share (a tracking
-// view refits its scale a little every frame the boats move or the map turns).
-inline constexpr double kRibbonScaleTolerance = 0.02;
+// Only the thinning (one point at the mesh's scale) ties a kept mesh to its scale. It serves
+// views whose scale lies within this many octaves of its own; beyond, it is rebuilt when the
+// frame's budget allows; beyond the limit, at once.
+inline constexpr double kRibbonScaleDrift = 0.125;
+inline constexpr double kRibbonScaleLimit = 0.5;
 
 // The kept ribbon of a boat's coloured path for this view, rebuilt (thinned at 1 point, then
-// meshed) only when the colouring or the feather changed or the scale left the tolerance.
-// True when rebuilt.
+// meshed) when there is none, when the colouring or the feather changed, or when the scale
+// drifted as above. True when rebuilt.
 bool keep_ribbon(std::optional<KeptRibbon>& slot, const TrackColouring& colouring, const BoatTrackColours& entry,
-                 const MapView& view, float feather);
+                 const MapView& view, float feather, RebuildBudget& budget);
 
 }  // namespace present
 

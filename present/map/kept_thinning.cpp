@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <numbers>
 
 #include "present/map/projection.h"
 
@@ -39,30 +41,40 @@ void include_kept(MercatorBounds& bounds, const MapBoat& boat, std::span<const T
 
 int thinning_scale_step(double scale) { return static_cast<int>(std::floor(std::log2(std::max(scale, 1.0)) * 4)); }
 
-bool keep_thinning(std::optional<KeptThinning>& slot, const MapBoat& boat, double scale, std::uint64_t model_serial) {
+bool keep_thinning(std::optional<KeptThinning>& slot, const MapBoat& boat, double scale, std::uint64_t model_serial,
+                   RebuildBudget& budget) {
   const int step = thinning_scale_step(scale);
-  if (slot && slot->scale_step == step && slot->model_serial == model_serial) return false;
+  if (slot && slot->model_serial == model_serial) {
+    if (slot->scale_step == step) return false;
+    if (std::abs(slot->scale_step - step) <= 1 && !budget.take()) return false;
+  }
   KeptThinning t;
   t.model_serial = model_serial;
   t.scale_step = step;
   const double step_scale = std::exp2(step / 4.0);
-  const double min_squared = 1.0 / (step_scale * step_scale);
+  // In degrees of longitude, the Mercator measure of this step's point.
+  const double min_squared = 360.0 * 360.0 / (step_scale * step_scale);
   const std::size_t n = boat.points.size();
   if (n > 0) {
-    auto keep = [&](std::size_t i, MapPoint p) {
+    // Mercator is conformal: a short step of (dlat, dlon) degrees near latitude lat spans
+    // (dlon, dlat / cos lat) / 360 units. Measuring from the last kept point that way reads no
+    // logarithm per point; only kept points are projected.
+    auto clamped_lat = [&](std::size_t i) { return std::clamp(boat.points[i].lat, -MERCATOR_MAX_LAT, MERCATOR_MAX_LAT); };
+    double last_lat = 0, last_lon = 0, stretch = 1;
+    auto keep = [&](std::size_t i) {
       t.kept.push_back(static_cast<std::uint32_t>(i));
-      t.mercator.push_back(p);
+      t.mercator.push_back(mercator_unit(boat.points[i].lat, boat.points[i].lon));
+      last_lat = clamped_lat(i);
+      last_lon = boat.points[i].lon;
+      stretch = 1 / std::cos(last_lat * std::numbers::pi / 180);
     };
-    MapPoint last = mercator_unit(boat.points[0].lat, boat.points[0].lon);
-    keep(0, last);
+    keep(0);
     for (std::size_t i = 1; i + 1 < n; ++i) {
-      const MapPoint p = mercator_unit(boat.points[i].lat, boat.points[i].lon);
-      const double dx = p.x - last.x, dy = p.y - last.y;
+      const double dx = boat.points[i].lon - last_lon, dy = (clamped_lat(i) - last_lat) * stretch;
       if (dx * dx + dy * dy < min_squared) continue;
-      keep(i, p);
-      last = p;
+      keep(i);
     }
-    if (n > 1) keep(n - 1, mercator_unit(boat.points[n - 1].lat, boat.points[n - 1].lon));
+    if (n > 1) keep(n - 1);
   }
   slot = std::move(t);
   return true;

@@ -2,7 +2,8 @@
 // Long plain tails thinned by position and kept between frames: a point is kept when it lies at
 // least about one point of the screen from the last kept one. The thinning is redone only when
 // the scale leaves its step (steps of a quarter octave, rounded down, so kept points stay at
-// least one point apart at the real scale), never for panning, turning or a moving playhead.
+// least one point apart at the real scale), never for panning, turning or a moving playhead;
+// when the scale is one step off, only as the frame's rebuild budget allows.
 
 #include <cstdint>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "present/map/map_data.h"
 #include "present/map/projection.h"
+#include "present/map/rebuild_budget.h"
 #include "present/map/track_queries.h"
 
 namespace present {
@@ -28,7 +30,8 @@ struct KeptThinning {
 int thinning_scale_step(double scale);
 
 // True when (re)built.
-bool keep_thinning(std::optional<KeptThinning>& slot, const MapBoat& boat, double scale, std::uint64_t model_serial);
+bool keep_thinning(std::optional<KeptThinning>& slot, const MapBoat& boat, double scale, std::uint64_t model_serial,
+                   RebuildBudget& budget);
 
 // The part of a tail window up to t (lead, kept stored points before t, current) and after t
 // (current, kept stored points after t, trail) from a kept thinning.

@@ -29,11 +29,9 @@ MapPoint mercator_unit(double lat, double lon) {
   return {(lon + 180.0) / 360.0, 0.5 - std::log((1 + s) / (1 - s)) * INV_4PI};
 }
 
-MapPoint turn_by_bearing(MapPoint p, double bearing) {
-  const double b = bearing * RAD;
-  const double c = std::cos(b), s = std::sin(b);
-  return {p.x * c + p.y * s, p.y * c - p.x * s};
-}
+BearingTurn::BearingTurn(double bearing) : cos(std::cos(bearing * RAD)), sin(std::sin(bearing * RAD)) {}
+
+MapPoint turn_by_bearing(MapPoint p, double bearing) { return BearingTurn(bearing)(p); }
 
 MapPoint unturn_by_bearing(MapPoint p, double bearing) {
   const double b = bearing * RAD;
@@ -54,11 +52,8 @@ double normalise_bearing(double bearing) {
   return r >= 360.0 ? 0.0 : r;
 }
 
-MercatorBounds::MercatorBounds(double bearing_deg) : bearing(normalise_bearing(bearing_deg)) {
-  const double b = bearing * RAD;
-  cos_ = std::cos(b);
-  sin_ = std::sin(b);
-}
+MercatorBounds::MercatorBounds(double bearing_deg)
+    : bearing(normalise_bearing(bearing_deg)), turn_(bearing) {}
 
 void MercatorBounds::include(double lat, double lon) {
   if (!std::isfinite(lat) || !std::isfinite(lon)) return;
@@ -67,8 +62,7 @@ void MercatorBounds::include(double lat, double lon) {
 
 void MercatorBounds::include_unit(MapPoint unit) {
   if (!std::isfinite(unit.x) || !std::isfinite(unit.y)) return;
-  // turn_by_bearing's arithmetic, with the turn worked out once.
-  const MapPoint p{unit.x * cos_ + unit.y * sin_, unit.y * cos_ - unit.x * sin_};
+  const MapPoint p = turn_(unit);
   min = {min_keep(min.x, p.x), min_keep(min.y, p.y)};
   max = {max_keep(max.x, p.x), max_keep(max.y, p.y)};
   any = true;

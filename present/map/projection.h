@@ -30,6 +30,12 @@ struct MapRect {
 MapPoint mercator_unit(double lat, double lon);
 // A point of the Mercator plane turned so that `bearing` (degrees) points up, and back.
 MapPoint turn_by_bearing(MapPoint p, double bearing);
+// turn_by_bearing with the bearing's cosine and sine worked out once, for turning many points.
+struct BearingTurn {
+  double cos = 1, sin = 0;
+  explicit BearingTurn(double bearing);
+  MapPoint operator()(MapPoint p) const { return {p.x * cos + p.y * sin, p.y * cos - p.x * sin}; }
+};
 MapPoint unturn_by_bearing(MapPoint p, double bearing);
 // Half the latitude and longitude spans of a box `radius_m` metres around a latitude; no
 // longitude span where the parallels meet.
@@ -59,8 +65,7 @@ struct MercatorBounds {
   void include_box(double min_lat, double max_lat, double min_lon, double max_lon);
 
  private:
-  // The bearing's turn, worked out once for the many points a fit includes.
-  double cos_ = 1, sin_ = 0;
+  BearingTurn turn_;  // worked out once for the many points a fit includes
 };
 
 // The screen position of a Mercator point under one view: turn, scale and shift folded into one

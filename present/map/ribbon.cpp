@@ -17,9 +17,6 @@ Vec operator*(Vec a, float k) { return {a.x * k, a.y * k}; }
 float length_squared(Vec a) { return a.x * a.x + a.y * a.y; }
 bool is_zero(Vec a) { return a.x == 0 && a.y == 0; }
 
-// A width rounded to the nearest whole pixel; NaN counts as 0.
-float whole_pixels(float w) { return std::isnan(w) ? 0.0f : std::round(w); }
-
 // Unit direction from a to b, or the plain difference when it has no length.
 Vec direction(const RibbonPoint& a, const RibbonPoint& b) {
   const Vec d{b.x - a.x, b.y - a.y};
@@ -42,28 +39,9 @@ struct Entry {
 
 std::vector<std::uint32_t> decimate_track(std::span<const ScreenPoint> points, std::span<const PointStyle> styles,
                                           float min_distance) {
-  const size_t n = std::min(points.size(), styles.size());
-  std::vector<std::uint32_t> keep;
-  if (n <= 2) {
-    for (size_t i = 0; i < n; ++i) keep.push_back(static_cast<std::uint32_t>(i));
-    return keep;
-  }
-  keep.reserve(n);
-  keep.push_back(0);
-  const float min_squared = min_distance * min_distance;
-  size_t last = 0;
-  for (size_t i = 1; i + 1 < n; ++i) {
-    const float dx = points[i].x - points[last].x, dy = points[i].y - points[last].y;
-    const PointStyle& s = styles[i];
-    const PointStyle& k = styles[last];
-    const bool same_style =
-        s.r == k.r && s.g == k.g && s.b == k.b && whole_pixels(s.width) == whole_pixels(k.width);
-    if (dx * dx + dy * dy < min_squared && same_style) continue;
-    keep.push_back(static_cast<std::uint32_t>(i));
-    last = i;
-  }
-  keep.push_back(static_cast<std::uint32_t>(n - 1));
-  return keep;
+  return decimate_points(
+      std::min(points.size(), styles.size()), [&](std::size_t i) { return points[i]; },
+      [&](std::size_t i) { return styles[i]; }, min_distance);
 }
 
 RibbonMesh build_track_ribbon(std::span<const RibbonPoint> points, float feather) {
@@ -98,6 +76,7 @@ RibbonMesh build_track_ribbon(std::span<const RibbonPoint> points, float feather
 
   const size_t count = entries.size();
   mesh.vertices.reserve(4 * count);
+  mesh.anchors.reserve(count);
   mesh.indices.reserve(3 * (6 * (count - 1) + 4));
   for (size_t k = 0; k < count; ++k) {
     const Entry& e = entries[k];
@@ -115,6 +94,7 @@ RibbonMesh build_track_ribbon(std::span<const RibbonPoint> points, float feather
     mesh.vertices.push_back({v1.x, v1.y, 0, 0, p.r, p.g, p.b, 255});
     mesh.vertices.push_back({v2.x, v2.y, 0, 0, p.r, p.g, p.b, 255});
     mesh.vertices.push_back({v3.x, v3.y, 0, 0, 0, 0, 0, 0});
+    mesh.anchors.push_back({e.position.x, e.position.y});
   }
   auto triangle = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
     mesh.indices.insert(mesh.indices.end(), {a, b, c});

@@ -3,6 +3,8 @@
 // point to point, with a soft edge one feather wide, mitred joins, and split joins at turns
 // sharper than a right angle. Screen pixels, 32-bit floats; no GUI types.
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -37,6 +39,9 @@ struct RibbonVertex {
 struct RibbonMesh {
   std::vector<std::uint32_t> indices;  // three per triangle
   std::vector<RibbonVertex> vertices;
+  // The path point each run of four vertices stands around (vertex v's is anchors[v / 4]): a
+  // vertex less its anchor is the part set by the ribbon's width, which no change of scale moves.
+  std::vector<ScreenPoint> anchors;
   std::uint32_t texture = 0;  // plain colour
 };
 
@@ -46,6 +51,44 @@ struct RibbonMesh {
 std::vector<std::uint32_t> decimate_track(std::span<const ScreenPoint> points, std::span<const PointStyle> styles,
                                           float min_distance);
 
+// decimate_track over `count` points read through `point_at(i)` and `style_at(i)`, for callers
+// that work each point out on the way rather than store them all.
+template <class PointAt, class StyleAt>
+std::vector<std::uint32_t> decimate_points(std::size_t count, PointAt point_at, StyleAt style_at, float min_distance);
+
 RibbonMesh build_track_ribbon(std::span<const RibbonPoint> points, float feather);
+
+namespace detail {
+// A width rounded to the nearest whole pixel; NaN counts as 0.
+inline float whole_pixels(float w) { return std::isnan(w) ? 0.0f : std::round(w); }
+}  // namespace detail
+
+template <class PointAt, class StyleAt>
+std::vector<std::uint32_t> decimate_points(std::size_t n, PointAt point_at, StyleAt style_at, float min_distance) {
+  std::vector<std::uint32_t> keep;
+  if (n <= 2) {
+    for (std::size_t i = 0; i < n; ++i) keep.push_back(static_cast<std::uint32_t>(i));
+    return keep;
+  }
+  keep.push_back(0);
+  const float min_squared = min_distance * min_distance;
+  ScreenPoint last = point_at(0);
+  PointStyle kept_style = style_at(0);
+  float kept_width = detail::whole_pixels(kept_style.width);
+  for (std::size_t i = 1; i + 1 < n; ++i) {
+    const ScreenPoint p = point_at(i);
+    const PointStyle s = style_at(i);
+    const float dx = p.x - last.x, dy = p.y - last.y;
+    const bool same_style = s.r == kept_style.r && s.g == kept_style.g && s.b == kept_style.b &&
+                            detail::whole_pixels(s.width) == kept_width;
+    if (dx * dx + dy * dy < min_squared && same_style) continue;
+    keep.push_back(static_cast<std::uint32_t>(i));
+    last = p;
+    kept_style = s;
+    kept_width = detail::whole_pixels(s.width);
+  }
+  keep.push_back(static_cast<std::uint32_t>(n - 1));
+  return keep;
+}
 
 }  // namespace present

@@ -206,8 +206,9 @@ TEST(KeptThinning, LongTailsKeepTheirEndsAndPointsAPointApart) {
   boat.key = "a";
   for (int i = 0; i <= 20000; ++i) boat.points.push_back({std::nullopt, i * 0.1, 43.0, 5.0 + i * 1e-6});
   std::optional<KeptThinning> kept;
+  RebuildBudget budget;
   const double scale = 3e6;  // 1e-6° of longitude is about 0.008 points: ~120 points a kept step
-  ASSERT_TRUE(keep_thinning(kept, boat, scale, 1));
+  ASSERT_TRUE(keep_thinning(kept, boat, scale, 1, budget));
   EXPECT_LT(kept->kept.size(), 200u);
   EXPECT_EQ(kept->kept.front(), 0u);
   EXPECT_EQ(kept->kept.back(), 20000u);
@@ -217,9 +218,9 @@ TEST(KeptThinning, LongTailsKeepTheirEndsAndPointsAPointApart) {
     EXPECT_GE((b.x - a.x) * scale, 1.0);
   }
   // The same quarter octave keeps it; another model or scale step rebuilds it.
-  EXPECT_FALSE(keep_thinning(kept, boat, scale * 1.05, 1));
-  EXPECT_TRUE(keep_thinning(kept, boat, scale * 1.5, 1));
-  EXPECT_TRUE(keep_thinning(kept, boat, scale * 1.5, 2));
+  EXPECT_FALSE(keep_thinning(kept, boat, scale * 1.05, 1, budget));
+  EXPECT_TRUE(keep_thinning(kept, boat, scale * 1.5, 1, budget));
+  EXPECT_TRUE(keep_thinning(kept, boat, scale * 1.5, 2, budget));
   // A tail keeps its interpolated ends and the point at t.
   const TrackWindow w = track_window_at(boat, 1000.05, 600, 15);
   const ThinnedTail tail = thinned_tail(boat, w, *kept);
@@ -238,7 +239,8 @@ TEST(KeptThinning, TheFitFromKeptPositionsEqualsTheFitOfTheThinnedPoints) {
     boat.points.push_back({std::nullopt, i * 0.1, 43.0 + 0.01 * std::sin(i * 3e-4), 5.0 + i * 1e-6});
   }
   std::optional<KeptThinning> kept;
-  ASSERT_TRUE(keep_thinning(kept, boat, 3e6, 1));
+  RebuildBudget budget;
+  ASSERT_TRUE(keep_thinning(kept, boat, 3e6, 1, budget));
   ASSERT_EQ(kept->mercator.size(), kept->kept.size());
   for (const double bearing : {0.0, 33.0, 271.5}) {
     for (const double t : {-50.0, 10.0, 1000.05, 1999.0, 2500.0}) {
@@ -253,6 +255,60 @@ TEST(KeptThinning, TheFitFromKeptPositionsEqualsTheFitOfTheThinnedPoints) {
       EXPECT_EQ(from_kept.min.y, from_points.min.y) << bearing << " " << t;
       EXPECT_EQ(from_kept.max.x, from_points.max.x) << bearing << " " << t;
       EXPECT_EQ(from_kept.max.y, from_points.max.y) << bearing << " " << t;
+    }
+  }
+}
+
+// One step off waits for the frame's deferrable rebuild; two steps off or another model, at once.
+TEST(KeptThinning, OneStepOffWaitsForTheFramesBudget) {
+  MapBoat boat;
+  boat.key = "a";
+  for (int i = 0; i <= 20000; ++i) boat.points.push_back({std::nullopt, i * 0.1, 43.0, 5.0 + i * 1e-6});
+  const double step_scale = std::exp2(86 / 4.0);
+  RebuildBudget spent;
+  spent.deferrable = 0;
+  std::optional<KeptThinning> kept;
+  ASSERT_TRUE(keep_thinning(kept, boat, step_scale * 1.1, 1, spent));  // none yet
+  EXPECT_EQ(kept->scale_step, 86);
+  EXPECT_FALSE(keep_thinning(kept, boat, step_scale * 1.25, 1, spent));  // step 87
+  EXPECT_FALSE(keep_thinning(kept, boat, step_scale * 0.9, 1, spent));   // step 85
+  EXPECT_EQ(kept->scale_step, 86);
+  RebuildBudget budget;
+  EXPECT_TRUE(keep_thinning(kept, boat, step_scale * 1.25, 1, budget));
+  EXPECT_EQ(kept->scale_step, 87);
+  EXPECT_FALSE(keep_thinning(kept, boat, step_scale * 1.1, 1, budget));  // spent this frame
+  EXPECT_TRUE(keep_thinning(kept, boat, step_scale * 0.9, 1, spent));    // two steps off
+  EXPECT_EQ(kept->scale_step, 85);
+  EXPECT_TRUE(keep_thinning(kept, boat, step_scale * 0.9, 2, spent));    // another model
+}
+
+// Steps are measured without projecting every point: kept points stay a step's point apart in
+// Mercator and every dropped point lies within it of the last kept one, at any latitude.
+TEST(KeptThinning, KeptPointsAreAStepApartInMercatorAtHighLatitudes) {
+  for (const double lat0 : {0.0, 60.0, -78.0}) {
+    MapBoat boat;
+    boat.key = "a";
+    for (int i = 0; i <= 20000; ++i) {
+      boat.points.push_back({std::nullopt, i * 0.1, lat0 + i * 2e-6 * std::cos(i * 1e-3), 5.0 + i * 1e-6});
+    }
+    std::optional<KeptThinning> kept;
+    RebuildBudget budget;
+    const double scale = 4e6;
+    ASSERT_TRUE(keep_thinning(kept, boat, scale, 1, budget));
+    const double step = 1 / std::exp2(kept->scale_step / 4.0);
+    auto distance = [&](std::size_t a, std::size_t b) {
+      const MapPoint p = mercator_unit(boat.points[a].lat, boat.points[a].lon);
+      const MapPoint q = mercator_unit(boat.points[b].lat, boat.points[b].lon);
+      return std::hypot(p.x - q.x, p.y - q.y);
+    };
+    ASSERT_GT(kept->kept.size(), 20u);
+    for (std::size_t k = 1; k < kept->kept.size(); ++k) {
+      const std::size_t last = kept->kept[k - 1];
+      if (k + 1 < kept->kept.size()) EXPECT_GE(distance(last, kept->kept[k]), step * (1 - 1e-6)) << lat0 << " " << k;
+      for (std::size_t dropped = last + 1; dropped < kept->kept[k]; ++dropped) {
+        ASSERT_LT(distance(last, dropped), step * (1 + 1e-6)) << lat0 << " " << dropped;
+      }
+      EXPECT_EQ(kept->mercator[k], mercator_unit(boat.points[kept->kept[k]].lat, boat.points[kept->kept[k]].lon));
     }
   }
 }

@@ -116,22 +116,56 @@ TEST_F(ColouringTest, AKeptRibbonMovesWithPanAndBearingAndIsRebuiltOnlyForScale)
   const MapPoint mid = entry.path[entry.path.size() / 2];
   MapView view = MapView::make(mid.x, mid.y, 3e7, 30, rect);
   std::optional<KeptRibbon> kept;
-  ASSERT_TRUE(keep_ribbon(kept, *slot, entry, view, 1.0f));
+  RebuildBudget budget;
+  ASSERT_TRUE(keep_ribbon(kept, *slot, entry, view, 1.0f, budget));
   EXPECT_LT(kept->thinned_points, entry.path.size());
-  // Panned and turned: same mesh, placed by a rigid motion.
-  MapView moved = MapView::make(mid.x + 1e-6, mid.y - 2e-6, 3e7, 75, rect);
-  EXPECT_FALSE(keep_ribbon(kept, *slot, entry, moved, 1.0f));
-  const RibbonPlacement place = ribbon_placement(*kept, moved);
-  // The first inner vertex sits half the width minus the feather off the path's first point.
-  const MapPoint start = moved.project(43.0, 5.0);
+  ASSERT_EQ(kept->mesh.anchors.size() * 4, kept->mesh.vertices.size());
   const RibbonVertex& v1 = kept->mesh.vertices[1];
   const RibbonVertex& v2 = kept->mesh.vertices[2];
-  const ScreenPoint a = place.apply(v1.x, v1.y), b = place.apply(v2.x, v2.y);
+  const float width = std::hypot(v1.x - v2.x, v1.y - v2.y);
+  // Panned, turned and 5 % larger: same mesh; the path moves with the view, the width stays.
+  MapView moved = MapView::make(mid.x + 1e-6, mid.y - 2e-6, 3e7 * 1.05, 75, rect);
+  EXPECT_FALSE(keep_ribbon(kept, *slot, entry, moved, 1.0f, budget));
+  const RibbonPlacement place = ribbon_placement(*kept, moved);
+  // The first inner vertices sit either side of the path's first point.
+  const MapPoint start = moved.project(43.0, 5.0);
+  const ScreenPoint a = place.apply(v1.x, v1.y, kept->mesh.anchors[0]);
+  const ScreenPoint b = place.apply(v2.x, v2.y, kept->mesh.anchors[0]);
   EXPECT_NEAR((a.x + b.x) / 2, start.x, 0.01);
   EXPECT_NEAR((a.y + b.y) / 2, start.y, 0.01);
+  EXPECT_NEAR(std::hypot(a.x - b.x, a.y - b.y), width, 1e-3);
   // A new scale rebuilds it.
   moved.zoom_about(400, 300, 2);
-  EXPECT_TRUE(keep_ribbon(kept, *slot, entry, moved, 1.0f));
+  EXPECT_TRUE(keep_ribbon(kept, *slot, entry, moved, 1.0f, budget));
+}
+
+// A mesh whose scale drifted a little waits for the frame's one deferrable rebuild; a missing
+// one, one from another colouring or feather, or one far off is rebuilt at once.
+TEST_F(ColouringTest, AKeptRibbonRebuiltForDriftOnlyWithinTheFramesBudget) {
+  ASSERT_TRUE(prepare(0, 600));
+  const BoatTrackColours& entry = *slot->entry("a");
+  const MapRect rect{0, 0, 800, 600};
+  const MapPoint mid = entry.path[entry.path.size() / 2];
+  const auto view_at = [&](double scale) { return MapView::make(mid.x, mid.y, scale, 0, rect); };
+  RebuildBudget spent;
+  spent.deferrable = 0;
+  std::optional<KeptRibbon> kept;
+  ASSERT_TRUE(keep_ribbon(kept, *slot, entry, view_at(3e7), 1.0f, spent));  // none yet
+  EXPECT_FALSE(keep_ribbon(kept, *slot, entry, view_at(3e7 * 1.08), 1.0f, spent));  // within 1/8 octave
+  EXPECT_FALSE(keep_ribbon(kept, *slot, entry, view_at(3e7 * 1.3), 1.0f, spent));   // drifted: waits
+  EXPECT_FALSE(keep_ribbon(kept, *slot, entry, view_at(3e7 / 1.3), 1.0f, spent));
+  EXPECT_EQ(kept->scale, 3e7);
+  RebuildBudget budget;
+  EXPECT_TRUE(keep_ribbon(kept, *slot, entry, view_at(3e7 * 1.3), 1.0f, budget));
+  EXPECT_EQ(kept->scale, 3e7 * 1.3);
+  EXPECT_EQ(budget.deferrable, 0);
+  std::optional<KeptRibbon> other = kept;
+  EXPECT_FALSE(keep_ribbon(other, *slot, entry, view_at(3e7), 1.0f, budget));  // spent this frame
+  EXPECT_TRUE(keep_ribbon(other, *slot, entry, view_at(3e7 * 1.3 * 1.5), 1.0f, spent));  // past half an octave
+  EXPECT_TRUE(keep_ribbon(other, *slot, entry, view_at(3e7 * 1.3 / 1.5), 1.0f, spent));
+  EXPECT_TRUE(keep_ribbon(other, *slot, entry, view_at(3e7 * 1.3 / 1.5), 2.0f, spent));  // another feather
+  ASSERT_TRUE(prepare(0, 500));
+  EXPECT_TRUE(keep_ribbon(kept, *slot, *slot->entry("a"), view_at(3e7 * 1.3), 1.0f, spent));  // another colouring
 }
 
 TEST(KeptRibbon, PiecesStayUnderTheVertexLimitAndKeepEveryTriangle) {

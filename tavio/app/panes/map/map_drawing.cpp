@@ -10,13 +10,14 @@ namespace tavio {
 void add_kept_ribbon(ImDrawList& list, const present::KeptRibbon& kept, const present::RibbonPlacement& placement) {
   const auto& vertices = kept.mesh.vertices;
   const auto& indices = kept.mesh.indices;
+  const auto& anchors = kept.mesh.anchors;
   const ImVec2 uv = list._Data->TexUvWhitePixel;
   for (const present::RibbonPiece& piece : kept.pieces) {
     list.PrimReserve(static_cast<int>(piece.index_count), static_cast<int>(piece.vertex_count));
     const ImDrawIdx base = static_cast<ImDrawIdx>(list._VtxCurrentIdx);
     for (std::uint32_t v = piece.first_vertex; v < piece.first_vertex + piece.vertex_count; ++v) {
       const present::RibbonVertex& rv = vertices[v];
-      const present::ScreenPoint p = placement.apply(rv.x, rv.y);
+      const present::ScreenPoint p = placement.apply(rv.x, rv.y, anchors[v / 4]);
       // Vertices come four per point: outer, inner, inner, outer.
       const std::uint32_t lane = v % 4;
       const present::RibbonVertex& coloured = lane == 0 ? vertices[v + 1] : lane == 3 ? vertices[v - 1] : rv;

@@ -93,10 +93,10 @@ std::vector<present::ScreenPoint> project_points(const present::MapView& view,
 // A long tail is drawn from its kept thinning, others point by point.
 void draw_plain_tail(ImDrawList& list, const present::MapView& view, const present::MapBoat& boat,
                      const present::TrackWindow& tail, std::optional<present::KeptThinning>& thinning,
-                     std::uint64_t model_serial, present::Rgb colour) {
+                     std::uint64_t model_serial, present::RebuildBudget& budget, present::Rgb colour) {
   std::vector<present::ScreenPoint> back, ahead;
   if (tail.before.size() + tail.after.size() > present::kThinTailPoints) {
-    present::keep_thinning(thinning, boat, view.scale, model_serial);
+    present::keep_thinning(thinning, boat, view.scale, model_serial, budget);
     const present::ThinnedTail thinned = present::thinned_tail(boat, tail, *thinning);
     back = project_points(view, thinned.back);
     ahead = project_points(view, thinned.ahead);
@@ -177,12 +177,13 @@ present::MapPointer read_pointer(const DocumentWindow& window, std::uint64_t pan
 // Long tails of the selected boats keep a thinning at this view's scale, coloured or not: the
 // next frame's tracking fit reads their kept points instead of every stored one.
 void keep_tail_thinnings(const present::PresentationModel& model, const std::vector<std::string>& selection, double t,
-                         const present::PaneTimeWindow& tail, double scale, present::MapPaneCache& cache) {
+                         const present::PaneTimeWindow& tail, double scale, present::MapPaneCache& cache,
+                         present::RebuildBudget& budget) {
   for (const present::MapBoat& boat : model.map.boats) {
     if (std::find(selection.begin(), selection.end(), boat.key) == selection.end()) continue;
     const present::TrackWindow w = present::track_window_at(boat, t, tail.before, tail.after);
     if (w.before.size() + w.after.size() > present::kThinTailPoints) {
-      present::keep_thinning(cache.thinnings[boat.key], boat, scale, model.analysis.serial);
+      present::keep_thinning(cache.thinnings[boat.key], boat, scale, model.analysis.serial, budget);
     }
   }
 }
@@ -311,6 +312,7 @@ void draw_map_pane(App& app, platform::WindowId id, const MapPaneInputs& in) {
   }
 
   // Boats, in document order.
+  present::RebuildBudget budget;
   const float feather = 1.0f / std::max(ImGui::GetIO().DisplayFramebufferScale.x, 1e-3f);
   std::vector<BoatLabel> labels;
   for (const present::MapBoat& boat : model.map.boats) {
@@ -319,11 +321,11 @@ void draw_map_pane(App& app, platform::WindowId id, const MapPaneInputs& in) {
     const present::BoatTrackColours* entry = colouring ? colouring->entry(boat.key) : nullptr;
     if (entry) {
       std::optional<present::KeptRibbon>& kept = cache.ribbons[boat.key];
-      present::keep_ribbon(kept, *colouring, *entry, view, feather);
+      present::keep_ribbon(kept, *colouring, *entry, view, feather, budget);
       add_kept_ribbon(list, *kept, present::ribbon_placement(*kept, view));
     } else {
       draw_plain_tail(list, view, boat, present::track_window_at(boat, t, in.window.before, in.window.after),
-                      cache.thinnings[boat.key], model.analysis.serial, colour);
+                      cache.thinnings[boat.key], model.analysis.serial, budget, colour);
     }
     const std::optional<present::TrackPoint> at = present::track_position_at(boat, t);
     if (!at) continue;
@@ -332,7 +334,7 @@ void draw_map_pane(App& app, platform::WindowId id, const MapPaneInputs& in) {
     labels.push_back({{p.x, p.y}, colour, boat.name});
   }
   if (!colouring) cache.ribbons.clear();
-  keep_tail_thinnings(model, selection, t, in.window, view.scale, cache);
+  keep_tail_thinnings(model, selection, t, in.window, view.scale, cache, budget);
   draw_labels(list, fonts, labels);
 
   if (colouring && !colouring->boats.empty() && fonts) {
