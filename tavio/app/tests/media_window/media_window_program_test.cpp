@@ -176,12 +176,20 @@ TEST_F(MediaWindowProgramTest, ARemovedFileIsGoneFromTheSavedDocumentUntilUndo) 
   ASSERT_NO_FATAL_FAILURE(use_a_server_that_shows_message_boxes());
   ASSERT_NO_FATAL_FAILURE(open_media_window());
 
-  // IMG_0815.JPG is the first row by File Time; Delete asks first.
-  click(media_, 60, 94);
-  std::this_thread::sleep_for(300ms);
-  testing::type_into(media_, "Delete");
+  // IMG_0815.JPG is the first row by File Time; Delete asks first. On a loaded machine the
+  // first click can come before the table has its rows, so the row is clicked again until
+  // the question is up (never while it is up: the box could be under the pointer).
   std::optional<std::string> box;
-  ASSERT_TRUE(testing::wait_until([&] { return (box = top_level_window_titled("Remove Media")).has_value(); }, 20s))
+  const auto question_is_up = [&] { return (box = top_level_window_titled("Remove Media")).has_value(); };
+  ASSERT_TRUE(testing::wait_until(
+      [&] {
+        if (question_is_up()) return true;
+        click(media_, 60, 94);
+        std::this_thread::sleep_for(300ms);
+        testing::type_into(media_, "Delete");
+        return testing::wait_until(question_is_up, 8s);
+      },
+      60s))
       << testing::read_text_file(program_.err_file);
   // Return answers with the first button, "Remove".
   testing::type_into(*box, "Return");
