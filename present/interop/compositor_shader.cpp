@@ -257,42 +257,70 @@ float hlg_inverse_oetf(float e) {
   return e <= 0.5 ? e * e / 3.0 : (exp((e - c) / a) + b) / 12.0;
 }
 
+// The powers of the HDR curves: on a software rasteriser pow, exp2 and log2 each cost many
+// times a multiply-add and sqrt only a little more, so each power is a short polynomial
+// (Chebyshev fits, in a variable t mapped onto [-1, 1]) of a log2 or a few square roots.
+
 // SMPTE ST 2084 EOTF for one channel; 1.0 is 10,000 cd/m².
 float pq_eotf(float e) {
-  const float m1 = 0.1593017578125;
-  const float m2 = 78.84375;
   const float c1 = 0.8359375;
   const float c2 = 18.8515625;
   const float c3 = 18.6875;
-  float p = pow(max(e, 0.0), 1.0 / m2);
-  return pow(max(max(p - c1, 0.0) / (c2 - c3 * p), 0.0), 1.0 / m1);
+  // e^(1/m2) = 2^(log2(e) / m2) with a small exponent: degree 4 in log2(e) over [-21, 1] is
+  // exact to float precision, and below -21 the light is 0.
+  float t = clamp(log2(max(e, 1e-30)), -21.0, 1.0) * (1.0 / 11.0) + (10.0 / 11.0);
+  float p = 0.915839608 + t * (0.08856664571 + t * (0.004282438564 + t * (0.0001381257405 + t * 3.338726932e-06)));
+  // Signals above about 1.978 lie next to the curve's pole at 1.99 (only codes above white
+  // reach them): their light is held at that of 1.978 (x = 100, some 10^14 times reference
+  // white), as the exact light would overflow a float on its way and turn the pixel black.
+  float x = clamp(max(p - c1, 0.0) / (c2 - c3 * p), 0.0, 100.0);
+  // x^(1/m1) = x^6 r^2 (r^(8/m1 - 50)), r = x^(1/8); the last factor is degree 5 in r over
+  // x in [0.1, 100], within 6.2e-6 of it (below 0.1 the light is under 6e-7).
+  float r = sqrt(sqrt(sqrt(x)));
+  t = max(r, 0.749894209) * 1.94479656 - 2.45839168;
+  float rest = 1.05269742 + t * (0.0938459531 + t * (-0.0148354794 + t * (0.00357561215 + t * (-0.00119260647 + t * 0.000372177113))));
+  float x2 = x * x;
+  return x2 * x2 * x2 * (r * r) * rest;
 }
 
-float bt709_oetf(float x) {
-  x = max(x, 0.0);
-  return x < 0.018 ? 4.5 * x : 1.099 * pow(x, 0.45) - 0.099;
+// The BT.709 OETF followed by the 1/1.3 power, for x in [0, 1], in r = x^(1/4): the curve
+// above 0.018 is degree 5 in r (within 8.2e-5), the linear toe below it r^3 times degree 2 in
+// r (within 5.3e-5).
+float bt709_oetf_lifted(float x) {
+  float r = sqrt(sqrt(x));
+  float t = r * 3.1559886 - 2.1559886;
+  float curve = 0.545181411 + t * (0.42643187 + t * (0.0296048485 + t * (-0.000465775467 + t * (-0.00223214586 + t * 0.00149789796))));
+  t = r * 9.10040288 - 2.33333333;
+  float toe = r * r * r * (2.86419892 + t * (0.0986089517 + t * -0.0200015391));
+  return x < 0.018 ? toe : curve;
 }
 
 // HDR (BT.2020 primaries, HLG or PQ) to BT.709-encoded SDR.
 vec3 hdr_to_sdr(vec3 signal) {
 #if TRANSFER == 2
-  vec3 light = vec3(pq_eotf(signal.r), pq_eotf(signal.g), pq_eotf(signal.b)) * (10000.0 / 203.0);
+  // PQ light relative to 203 cd/m², and the 1.4 gain, folded into the primaries' matrix.
+  const float gain = 10000.0 / 203.0 * 1.4;
+  vec3 light = vec3(pq_eotf(signal.r), pq_eotf(signal.g), pq_eotf(signal.b));
 #else
   // The OOTF with a system gamma of 1.0 leaves the scene light as it is.
+  const float gain = 1.4;
   vec3 light = vec3(hlg_inverse_oetf(signal.r), hlg_inverse_oetf(signal.g), hlg_inverse_oetf(signal.b));
 #endif
-  vec3 c = vec3(dot(vec3(1.6605, -0.5876, -0.0728), light),
-                dot(vec3(-0.1246, 1.1329, -0.0083), light),
-                dot(vec3(-0.0182, -0.1006, 1.1187), light));
-  c = max(c, vec3(0.0)) * 1.4;
+  vec3 c = max(vec3(dot(vec3(1.6605, -0.5876, -0.0728) * gain, light),
+                    dot(vec3(-0.1246, 1.1329, -0.0083) * gain, light),
+                    dot(vec3(-0.0182, -0.1006, 1.1187) * gain, light)), vec3(0.0));
+  // 5 % towards the luminance; the weights sum to 1, so this keeps the luminance (and the
+  // colour non-negative).
   const vec3 luma = vec3(0.2126, 0.7152, 0.0722);
   float l = dot(luma, c);
-  c = max(vec3(l) + 0.95 * (c - vec3(l)), vec3(0.0));
-  float y = max(dot(luma, c), 0.000001);
-  float m = clamp(y * (2.51 * y + 0.03) / (y * (2.43 * y + 0.59) + 0.14), 0.0, 1.0);
-  c = clamp(c * m / y, 0.0, 1.0);
-  c = vec3(bt709_oetf(c.r), bt709_oetf(c.g), bt709_oetf(c.b));
-  return pow(c, vec3(1.0 / 1.30));
+  c = mix(vec3(l), c, 0.95);
+  float y = max(l, 0.000001);
+  // Tone map by the luminance: scale by min(m, 1) / y where
+  // m = y (2.51 y + 0.03) / (y (2.43 y + 0.59) + 0.14), in one division.
+  float a = 2.51 * y + 0.03;
+  float k = a / max(y * (2.43 * y + 0.59) + 0.14, y * a);
+  c = min(c * k, 1.0);
+  return vec3(bt709_oetf_lifted(c.r), bt709_oetf_lifted(c.g), bt709_oetf_lifted(c.b));
 }
 
 vec4 fs_main(vec2 uv, vec3 ray) {

@@ -69,9 +69,11 @@ class CompositorReferenceTest : public ::testing::Test {
     gpu_ = std::move(*gpu);
   }
 
-  // Draws `first` (and `second`) with `pane` and compares the result with the reference.
+  // Draws `first` (and `second`) with `pane` into `width` × `height` and compares the result
+  // with the reference.
   void check(const std::string& what, const PaneUniform& pane, const engine::FrameStorage& first,
-             const engine::FrameStorage* second = nullptr) {
+             const engine::FrameStorage* second = nullptr, std::uint32_t width = kWidth,
+             std::uint32_t height = kHeight) {
     SCOPED_TRACE(what);
     const ExportCompositor& c = gpu_->compositor;
     auto planes = c.importer->import(first, 100000, 100000);
@@ -84,14 +86,14 @@ class CompositorReferenceTest : public ::testing::Test {
     }
     PaneUniform drawn = pane;
     drawn.color_id = planes->color_id;
-    const auto pixels = testing::compose(c, *planes, second_planes ? &*second_planes : nullptr, drawn, kWidth, kHeight);
-    ASSERT_EQ(pixels.size(), std::size_t{kWidth} * kHeight * 4);
+    const auto pixels = testing::compose(c, *planes, second_planes ? &*second_planes : nullptr, drawn, width, height);
+    ASSERT_EQ(pixels.size(), std::size_t{width} * height * 4);
     const testing::RefTrack first_track = track_of(first);
     std::optional<testing::RefTrack> second_track;
     if (second != nullptr) second_track = track_of(*second);
     const auto reference = testing::reference_composite(drawn, first_track, second_track ? &*second_track : nullptr,
-                                                        kWidth, kHeight);
-    testing::expect_matches_reference(testing::compare_bgra(reference, pixels, kWidth), what);
+                                                        width, height);
+    testing::expect_matches_reference(testing::compare_bgra(reference, pixels, width), what);
   }
 
   static testing::RefTrack track_of(const engine::FrameStorage& storage) {
@@ -202,6 +204,22 @@ TEST_F(CompositorReferenceTest, EveryColourCase) {
   // Photos: full-range BT.709, with half or full chroma.
   check("photo half chroma", PaneUniform::fresh(kWidth, kHeight, 0), *make_still_frame(500, 300, true, smooth_pattern(9)));
   check("photo full chroma", PaneUniform::fresh(kWidth, kHeight, 0), *make_still_frame(301, 171, false, smooth_pattern(10)));
+}
+
+TEST_F(CompositorReferenceTest, HdrFramesOverEveryCode) {
+  // Luma sweeps every 10-bit code across the picture, below black and above white included,
+  // while the chroma pair traces a curve through the whole square of codes down it: dark and
+  // over-range signals, saturated colours whose other primaries cancel, and the curves' toes.
+  const testing::Pattern sweep = [](double u, double v) -> std::array<double, 3> {
+    constexpr double kTwoPi = 6.28318530717958647692;
+    return {u, 0.5 + 0.5 * std::sin(kTwoPi * 4 * v), 0.5 + 0.5 * std::sin(kTwoPi * 5 * v + 1)};
+  };
+  const std::pair<const char*, media::MfColorInfo> cases[] = {
+      {"2020 PQ", testing::bt2020_pq()}, {"601 PQ", {5, 15, 2, 2, true}}, {"2020 HLG", testing::bt2020_hlg()}};
+  for (const auto& [name, color] : cases) {
+    // Drawn at the picture's own size, so every code is drawn as it is stored.
+    check(name, PaneUniform::fresh(1024, 512, 0), *make_video_frame(1024, 512, color, sweep), nullptr, 1024, 512);
+  }
 }
 
 TEST_F(CompositorReferenceTest, SphericalHdrFrames) {
