@@ -153,11 +153,14 @@ TEST_F(MediaWindowMenuProgramTest, CommandsOfTheFocusedMediaWindowReachTheDocume
   ASSERT_TRUE(asks(requests, kWindowMenu, kMinimizeItem, "WM_CHANGE_STATE iconic")) << heard(requests);
   EXPECT_TRUE(requests.for_window(document).empty()) << heard(requests);
 
-  // File ▸ Close Window closes the media window; the document window stays.
+  // File ▸ Close Window closes the media window; the document window stays. (Never clicked
+  // again once the window is gone: the clicks would land in the document window.)
+  const auto media_window_open = [] { return !windows_named("^Media$").empty(); };
   EXPECT_TRUE(wait_until(
       [&] {
+        if (!media_window_open()) return true;
         choose(kFileMenu, kCloseWindowItem);
-        return wait_until([&] { return windows_named("^Media$").empty(); }, 8s);
+        return wait_until([&] { return !media_window_open(); }, 8s);
       },
       40s))
       << program_.errors();
