@@ -32,6 +32,16 @@ class BoundVertexArray {
   GLint previous_buffer_ = 0;
 };
 
+// Writes `size` bytes at the start of the buffer bound to `target`, keeping its storage when
+// they fit: a mesh replaced by one of about the same size then allocates (and clears) nothing.
+void replace_contents(GLenum target, std::size_t& capacity, const void* data, std::size_t size) {
+  if (size > capacity) {
+    capacity = size + size / 4;
+    glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_DYNAMIC_DRAW);
+  }
+  if (size > 0) glBufferSubData(target, 0, static_cast<GLsizeiptr>(size), data);
+}
+
 }  // namespace
 
 base::Result<std::shared_ptr<MeshBuffer>> MeshBuffer::create(Device& device, std::string label, VertexLayout layout) {
@@ -86,8 +96,8 @@ base::Status MeshBuffer::upload(std::span<const uint8_t> vertices, std::span<con
   }
   BoundVertexArray bound(vertex_array_);
   glBindBuffer(GL_ARRAY_BUFFER, vertices_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size()), vertices.data(), GL_STATIC_DRAW);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size_bytes()), indices.data(), GL_STATIC_DRAW);
+  replace_contents(GL_ARRAY_BUFFER, vertex_capacity_, vertices.data(), vertices.size());
+  replace_contents(GL_ELEMENT_ARRAY_BUFFER, index_capacity_, indices.data(), indices.size_bytes());
   vertex_count_ = static_cast<uint32_t>(count);
   index_count_ = static_cast<uint32_t>(indices.size());
   return {};

@@ -60,6 +60,8 @@ class MeshBuffer {
   unsigned indices_ = 0;
   uint32_t vertex_count_ = 0;
   uint32_t index_count_ = 0;
+  std::size_t vertex_capacity_ = 0;  // bytes of storage the buffers hold
+  std::size_t index_capacity_ = 0;
 };
 
 // Draws every triangle of `mesh` in `pass`, whose pipeline (with Primitive::Triangles) and bind

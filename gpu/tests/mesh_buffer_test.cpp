@@ -103,6 +103,11 @@ TEST_F(MeshBufferTest, DrawsItsTrianglesWithTheirColoursBlendedPremultiplied) {
   // 128 + (1 − 128/255) × 128 ≈ 192 blue over grey, grey channels halved.
   for (int c : {0, 1}) EXPECT_NEAR(got[1][c], 64, 1) << c;
   EXPECT_NEAR(got[1][2], 192, 1);
+  // A smaller mesh in the same buffers: only its triangles are drawn.
+  ASSERT_TRUE((*mesh)->upload(bytes_of(square(0, {0, 255, 0, 255})), kSquareIndices).ok());
+  const auto smaller = draw(**mesh);
+  EXPECT_EQ(smaller[0], (std::array<uint8_t, 4>{0, 255, 0, 255}));
+  EXPECT_EQ(smaller[1], (std::array<uint8_t, 4>{128, 128, 128, 255}));
 }
 
 TEST_F(MeshBufferTest, ABadUploadFailsAndKeepsWhatWasThere) {
