@@ -1,6 +1,7 @@
 #include "present/map/kept_ribbon.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
@@ -59,7 +60,9 @@ bool keep_ribbon(std::optional<KeptRibbon>& slot, const TrackColouring& colourin
     if (drift <= kRibbonScaleDrift) return false;
     if (drift <= kRibbonScaleLimit && !budget.take()) return false;
   }
+  static std::atomic<std::uint64_t> built{0};
   KeptRibbon kept;
+  kept.serial = ++built;
   kept.colouring_build = colouring.build;
   kept.scale = view.scale;
   kept.bearing = view.bearing;

@@ -28,6 +28,9 @@ struct RibbonPiece {
 inline constexpr std::uint32_t kMaxPieceVertices = 65532;
 
 struct KeptRibbon {
+  // Differs between any two meshes built in this process: a copy of the mesh kept elsewhere
+  // (on the GPU) knows by it whether it is still this one.
+  std::uint64_t serial = 0;
   std::uint64_t colouring_build = 0;
   double scale = 0;
   double bearing = 0;  // the view's bearing when the mesh was made

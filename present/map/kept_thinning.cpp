@@ -46,7 +46,7 @@ bool keep_thinning(std::optional<KeptThinning>& slot, const MapBoat& boat, doubl
   const int step = thinning_scale_step(scale);
   if (slot && slot->model_serial == model_serial) {
     if (slot->scale_step == step) return false;
-    if (std::abs(slot->scale_step - step) <= 1 && !budget.take()) return false;
+    if (std::abs(slot->scale_step - step) <= kThinningStepsDeferred && !budget.take()) return false;
   }
   KeptThinning t;
   t.model_serial = model_serial;

@@ -3,7 +3,7 @@
 // least about one point of the screen from the last kept one. The thinning is redone only when
 // the scale leaves its step (steps of a quarter octave, rounded down, so kept points stay at
 // least one point apart at the real scale), never for panning, turning or a moving playhead;
-// when the scale is one step off, only as the frame's rebuild budget allows.
+// while the scale is at most half an octave off, only as the frame's rebuild budget allows.
 
 #include <cstdint>
 #include <optional>
@@ -28,6 +28,7 @@ struct KeptThinning {
 };
 
 int thinning_scale_step(double scale);
+inline constexpr int kThinningStepsDeferred = 2;
 
 // True when (re)built.
 bool keep_thinning(std::optional<KeptThinning>& slot, const MapBoat& boat, double scale, std::uint64_t model_serial,

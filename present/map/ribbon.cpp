@@ -97,7 +97,9 @@ RibbonMesh build_track_ribbon(std::span<const RibbonPoint> points, float feather
     mesh.anchors.push_back({e.position.x, e.position.y});
   }
   auto triangle = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-    mesh.indices.insert(mesh.indices.end(), {a, b, c});
+    mesh.indices.push_back(a);
+    mesh.indices.push_back(b);
+    mesh.indices.push_back(c);
   };
   triangle(0, 1, 2);
   triangle(0, 2, 3);

@@ -259,27 +259,29 @@ TEST(KeptThinning, TheFitFromKeptPositionsEqualsTheFitOfTheThinnedPoints) {
   }
 }
 
-// One step off waits for the frame's deferrable rebuild; two steps off or another model, at once.
-TEST(KeptThinning, OneStepOffWaitsForTheFramesBudget) {
+// Up to two steps (half an octave) off waits for the frame's deferrable rebuild; further off or
+// another model, at once.
+TEST(KeptThinning, AFewStepsOffWaitForTheFramesBudget) {
   MapBoat boat;
   boat.key = "a";
   for (int i = 0; i <= 20000; ++i) boat.points.push_back({std::nullopt, i * 0.1, 43.0, 5.0 + i * 1e-6});
   const double step_scale = std::exp2(86 / 4.0);
+  const double quarter = std::exp2(0.25);
   RebuildBudget spent;
   spent.deferrable = 0;
   std::optional<KeptThinning> kept;
   ASSERT_TRUE(keep_thinning(kept, boat, step_scale * 1.1, 1, spent));  // none yet
   EXPECT_EQ(kept->scale_step, 86);
-  EXPECT_FALSE(keep_thinning(kept, boat, step_scale * 1.25, 1, spent));  // step 87
-  EXPECT_FALSE(keep_thinning(kept, boat, step_scale * 0.9, 1, spent));   // step 85
+  EXPECT_FALSE(keep_thinning(kept, boat, step_scale * quarter * quarter * 1.1, 1, spent));  // step 88
+  EXPECT_FALSE(keep_thinning(kept, boat, step_scale / quarter * 1.1, 1, spent));            // step 85
   EXPECT_EQ(kept->scale_step, 86);
   RebuildBudget budget;
-  EXPECT_TRUE(keep_thinning(kept, boat, step_scale * 1.25, 1, budget));
+  EXPECT_TRUE(keep_thinning(kept, boat, step_scale * quarter * 1.1, 1, budget));
   EXPECT_EQ(kept->scale_step, 87);
   EXPECT_FALSE(keep_thinning(kept, boat, step_scale * 1.1, 1, budget));  // spent this frame
-  EXPECT_TRUE(keep_thinning(kept, boat, step_scale * 0.9, 1, spent));    // two steps off
-  EXPECT_EQ(kept->scale_step, 85);
-  EXPECT_TRUE(keep_thinning(kept, boat, step_scale * 0.9, 2, spent));    // another model
+  EXPECT_TRUE(keep_thinning(kept, boat, step_scale / quarter / quarter * 1.1, 1, spent));  // three steps off
+  EXPECT_EQ(kept->scale_step, 84);
+  EXPECT_TRUE(keep_thinning(kept, boat, step_scale / quarter / quarter * 1.1, 2, spent));  // another model
 }
 
 // Steps are measured without projecting every point: kept points stay a step's point apart in

@@ -19,6 +19,7 @@
 #include "present/overlay/overlay_rows.h"
 #include "tavio/app/app.h"
 #include "tavio/app/panes/map/map_drawing.h"
+#include "tavio/app/panes/map/ribbon_gpu.h"
 #include "tavio/app/panes/media/gui_text.h"
 #include "tavio/app/panes/pane_widgets.h"
 
@@ -229,6 +230,7 @@ void prune_map_panes(DocumentWindow& window, const std::vector<std::uint64_t>& l
   std::erase_if(window.map_views, [&](const auto& e) { return !std::binary_search(live.begin(), live.end(), e.first); });
   std::erase_if(window.track_colourings,
                 [&](const auto& e) { return !std::binary_search(live.begin(), live.end(), e.first); });
+  if (window.gui) prune_ribbon_gpu_panes(*window.gui, live);
 }
 
 void draw_map_pane(App& app, platform::WindowId id, const MapPaneInputs& in) {
@@ -313,6 +315,7 @@ void draw_map_pane(App& app, platform::WindowId id, const MapPaneInputs& in) {
 
   // Boats, in document order.
   present::RebuildBudget budget;
+  gpu::Device* device = app.gpu && window.gui ? app.gpu->gl->device().get() : nullptr;
   const float feather = 1.0f / std::max(ImGui::GetIO().DisplayFramebufferScale.x, 1e-3f);
   std::vector<BoatLabel> labels;
   for (const present::MapBoat& boat : model.map.boats) {
@@ -322,7 +325,10 @@ void draw_map_pane(App& app, platform::WindowId id, const MapPaneInputs& in) {
     if (entry) {
       std::optional<present::KeptRibbon>& kept = cache.ribbons[boat.key];
       present::keep_ribbon(kept, *colouring, *entry, view, feather, budget);
-      add_kept_ribbon(list, *kept, present::ribbon_placement(*kept, view));
+      const present::RibbonPlacement placement = present::ribbon_placement(*kept, view);
+      if (!device || !add_kept_ribbon_gpu(*device, *window.gui, list, in.pane, boat.key, body, *kept, placement)) {
+        add_kept_ribbon(list, *kept, placement);
+      }
     } else {
       draw_plain_tail(list, view, boat, present::track_window_at(boat, t, in.window.before, in.window.after),
                       cache.thinnings[boat.key], model.analysis.serial, budget, colour);
@@ -334,6 +340,7 @@ void draw_map_pane(App& app, platform::WindowId id, const MapPaneInputs& in) {
     labels.push_back({{p.x, p.y}, colour, boat.name});
   }
   if (!colouring) cache.ribbons.clear();
+  if (window.gui) prune_ribbon_gpu(*window.gui, in.pane, cache.ribbons);
   keep_tail_thinnings(model, selection, t, in.window, view.scale, cache, budget);
   draw_labels(list, fonts, labels);
 
