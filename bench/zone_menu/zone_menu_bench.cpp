@@ -3,7 +3,9 @@
 // in every zone of the database whenever the filter or the reference changes) and the found
 // rows are drawn. Its CPU per pass against a 60 Hz frame (the target is a tenth). The same
 // window with the menu closed is measured beside it: what is left is the rest of the window's
-// pass, most of it the drawing (software OpenGL here).
+// pass. Each figure is split into the drawing (handing the pass's draw data to OpenGL, measured
+// by drawing the last pass again; on software OpenGL this includes the driver's own work on
+// the calling thread) and the rest (building the rows, texts and widgets).
 
 #include <benchmark/benchmark.h>
 
@@ -51,7 +53,19 @@ void measure_passes(benchmark::State& state, bool zone_menu) {
     ++passes;
   }
   if (window.bar_edit.zone_menu_open != zone_menu) return state.SkipWithError("the zone menu opened or closed");
-  state.counters["pass_cpu_ms"] = 1000.0 * cpu / double(passes);
+
+  double drawing = 0;
+  constexpr int kDrawings = 200;
+  for (int i = 0; i < kDrawings; ++i) {
+    const double start = bench_support::thread_cpu_seconds();
+    if (!window.gui->render(window.offscreen_target.get(), {0, 0, 0, 1})) return state.SkipWithError("drawing again failed");
+    drawing += bench_support::thread_cpu_seconds() - start;
+  }
+  const double pass_ms = 1000.0 * cpu / double(passes);
+  const double drawing_ms = 1000.0 * drawing / kDrawings;
+  state.counters["pass_cpu_ms"] = pass_ms;
+  state.counters["drawing_cpu_ms"] = drawing_ms;
+  state.counters["building_cpu_ms"] = pass_ms - drawing_ms;
   state.counters["budget_ms"] = 1000.0 / 60.0;
   state.counters["target_ms"] = 1000.0 / 60.0 / 10.0;
 }

@@ -158,7 +158,7 @@ base::Status GuiWindow::render(gpu::Texture* target, gpu::Color clear) {
     const PhysicalSize size = window_->inner_size();
     gpu::RenderPass::begin_window(device, size.width, size.height, clear);
   }
-  ImGui_ImplOpenGL3_RenderDrawData(data);
+  ImGui_ImplOpenGL3_RenderDrawData(batches_.regroup(data));
   callbacks_.clear();
   device.check_errors("gui render");
   return {};

@@ -17,6 +17,7 @@
 #include "gpu/texture.h"
 #include "tavio/platform/gui_fonts.h"
 #include "tavio/platform/gui_input.h"
+#include "tavio/platform/gui_draw_batches.h"
 #include "tavio/platform/os_window.h"
 #include "tavio/platform/resource_store.h"
 #include "tavio/platform/window_gl.h"
@@ -105,6 +106,7 @@ class GuiWindow {
   bool sdl_backend_ = false;
   bool gl_backend_ = false;
   ResourceStore resources_;
+  GuiDrawBatches batches_;
   std::deque<PaintEntry> callbacks_;
   GuiInputQueue input_;
   // Passes still to run after input, so the toolkit's layout settles (it needs a second pass

@@ -114,8 +114,15 @@ TEST(ZoneSearch, AKeptAnswerFollowsTheFilterAndTheReference) {
       {"+2 ", kJanuary}, {"york", kJanuary},    {"+1", a_second_later},    {"+1", wall(2024, 3, 31, 4)},
       {"+1", end_reading}, {"+12345", kJuly},   {"", kJuly}};
   for (const auto& [filter, reference] : steps) {
-    EXPECT_EQ(memo.search(filter, reference), search_zones(filter, reference)) << filter;
+    const std::vector<std::string> found = search_zones(filter, reference);
+    EXPECT_EQ(memo.search(filter, reference), found) << filter;
+    std::vector<std::string> offsets;
+    for (const std::string& zone : found) offsets.push_back(zone_row_right_text(zone_offset_at(zone, reference), ""));
+    EXPECT_EQ(memo.offset_texts(), offsets) << filter;
   }
+  memo.search("+1", kJuly);
+  ASSERT_FALSE(memo.offset_texts().empty());
+  EXPECT_EQ(memo.offset_texts().front(), "+01:00");
   EXPECT_TRUE(has(memo.search("+1", kJuly), "Europe/London"));
   EXPECT_TRUE(has(memo.search("+1", kJanuary), "Europe/Berlin"));
   EXPECT_FALSE(has(memo.search("+1", kJanuary), "Europe/London"));

@@ -98,7 +98,8 @@ struct ZoneMenuPass {
     clipper.Begin(static_cast<int>(found.size()), row_height());
     while (clipper.Step()) {
       for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
-        draw(row_of(found[static_cast<std::size_t>(i)], "", true));
+        const auto at = static_cast<std::size_t>(i);
+        draw({found[at], view.zone_search.offset_texts()[at], true});
       }
     }
     ImGui::EndChild();
