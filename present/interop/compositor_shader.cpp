@@ -267,31 +267,32 @@ float pq_eotf(float e) {
   const float c2 = 18.8515625;
   const float c3 = 18.6875;
   // e^(1/m2) = 2^(log2(e) / m2) with a small exponent: degree 4 in log2(e) over [-21, 1] is
-  // exact to float precision, and below -21 the light is 0.
-  float t = clamp(log2(max(e, 1e-30)), -21.0, 1.0) * (1.0 / 11.0) + (10.0 / 11.0);
+  // exact to float precision (the signal stays below 2.2, log2 below 1.2), and below -21 the
+  // light is 0 (as it is for every e^(1/m2) under c1, or past the pole, by the clamp below).
+  float t = max(log2(max(e, 1e-30)), -21.0) * (1.0 / 11.0) + (10.0 / 11.0);
   float p = 0.915839608 + t * (0.08856664571 + t * (0.004282438564 + t * (0.0001381257405 + t * 3.338726932e-06)));
   // Signals above about 1.978 lie next to the curve's pole at 1.99 (only codes above white
   // reach them): their light is held at that of 1.978 (x = 100, some 10^14 times reference
   // white), as the exact light would overflow a float on its way and turn the pixel black.
-  float x = clamp(max(p - c1, 0.0) / (c2 - c3 * p), 0.0, 100.0);
-  // x^(1/m1) = x^6 r^2 (r^(8/m1 - 50)), r = x^(1/8); the last factor is degree 5 in r over
-  // x in [0.1, 100], within 6.2e-6 of it (below 0.1 the light is under 6e-7).
+  float x = clamp((p - c1) / (c2 - c3 * p), 0.0, 100.0);
+  // x^(1/m1) = x^6 r^2 (r^(8/m1 - 50)), r = x^(1/8); the last factor is degree 4 in r over
+  // x in [0.1, 100], within 3.6e-5 of it (below 0.1 the light is under 6e-7).
   float r = sqrt(sqrt(sqrt(x)));
   t = max(r, 0.749894209) * 1.94479656 - 2.45839168;
-  float rest = 1.05269742 + t * (0.0938459531 + t * (-0.0148354794 + t * (0.00357561215 + t * (-0.00119260647 + t * 0.000372177113))));
+  float rest = 1.05270123 + t * (0.093731691 + t * (-0.0148666802 + t * (0.0040380778 + t * -0.00116115745)));
   float x2 = x * x;
   return x2 * x2 * x2 * (r * r) * rest;
 }
 
 // The BT.709 OETF followed by the 1/1.3 power, for x in [0, 1], in r = x^(1/4): the curve
-// above 0.018 is degree 5 in r (within 8.2e-5), the linear toe below it r^3 times degree 2 in
-// r (within 5.3e-5).
+// above 0.018 is degree 4 in r (within 2.3e-4), the linear toe below it r^3 times degree 1 in
+// r (within 3.8e-4).
 float bt709_oetf_lifted(float x) {
   float r = sqrt(sqrt(x));
   float t = r * 3.1559886 - 2.1559886;
-  float curve = 0.545181411 + t * (0.42643187 + t * (0.0296048485 + t * (-0.000465775467 + t * (-0.00223214586 + t * 0.00149789796))));
+  float curve = 0.545210816 + t * (0.425997466 + t * (0.0293481874 + t * (0.00135926495 + t * -0.00196675392)));
   t = r * 9.10040288 - 2.33333333;
-  float toe = r * r * r * (2.86419892 + t * (0.0986089517 + t * -0.0200015391));
+  float toe = r * r * r * (2.85443305 + t * 0.0971340625);
   return x < 0.018 ? toe : curve;
 }
 
