@@ -81,6 +81,8 @@ void Device::check_errors(std::string_view where) {
 
 void Device::finish() { glFinish(); }
 
+void Device::flush() { glFlush(); }
+
 namespace {
 
 std::string gl_string(GLenum name) {

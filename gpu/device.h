@@ -43,6 +43,10 @@ class Device {
 
   // Waits until every command given so far has run.
   void finish();
+  // Hands every command given so far to the GPU without waiting for it. A frame drawn into a
+  // texture needs this where a window's frame has its buffer swap: without either, a software
+  // rasteriser keeps queueing the frames' commands, and their memory, without end.
+  void flush();
 
   // GL_RENDERER, GL_VENDOR and GL_VERSION of the context.
   std::string renderer_name() const;

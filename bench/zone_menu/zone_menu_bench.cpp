@@ -1,15 +1,18 @@
 // A media window pass with the time-zone menu open on an offset filter, with the sample race
-// open headless: the search finds the zones at that offset (converting the reference wall time
-// in every zone of the database whenever the filter or the reference changes) and the found
-// rows are drawn. Its CPU per pass against a 60 Hz frame (the target is a tenth). The same
+// open headless: every measured pass searches the zones again, converting the reference wall
+// time in every zone of the database (the filter alternates between two spellings of one
+// offset, so the same rows are found and drawn but the kept search is never reused), and the
+// found rows are drawn. Its CPU per pass against a 60 Hz frame (the target is a tenth). The same
 // window with the menu closed is measured beside it: what is left is the rest of the window's
 // pass. Each figure is split into the drawing (handing the pass's draw data to OpenGL, measured
 // by drawing the last pass again; on software OpenGL this includes the driver's own work on
-// the calling thread) and the rest (building the rows, texts and widgets).
+// the calling thread, but not its rasteriser threads, which do a GPU's work) and the rest
+// (building the rows, texts and widgets). The search alone is measured last.
 
 #include <benchmark/benchmark.h>
 
 #include "bench/support/sample_app.h"
+#include "present/media_window/zone_search.h"
 #include "tavio/app/chrome/control_places.h"
 #include "tavio/app/media_window/media_windows.h"
 
@@ -47,6 +50,7 @@ void measure_passes(benchmark::State& state, bool zone_menu) {
   double cpu = 0;
   std::uint64_t passes = 0;
   for (auto _ : state) {
+    if (zone_menu) window.bar_edit.zone_filter = passes % 2 == 0 ? "+01" : "+1";
     const double start = bench_support::thread_cpu_seconds();
     pass();
     cpu += bench_support::thread_cpu_seconds() - start;
@@ -71,10 +75,24 @@ void measure_passes(benchmark::State& state, bool zone_menu) {
 }
 
 void BM_ZoneMenuPassWithAnOffsetFilter(benchmark::State& state) { measure_passes(state, true); }
-BENCHMARK(BM_ZoneMenuPassWithAnOffsetFilter)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_ZoneMenuPassWithAnOffsetFilter)->Unit(benchmark::kMillisecond)->Iterations(1000);
 
 void BM_SameWindowWithTheZoneMenuClosed(benchmark::State& state) { measure_passes(state, false); }
-BENCHMARK(BM_SameWindowWithTheZoneMenuClosed)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_SameWindowWithTheZoneMenuClosed)->Unit(benchmark::kMillisecond)->Iterations(1000);
+
+// The search of the menu's list alone: "+1" converts 10:30 of 15 June 2024 in every zone.
+void BM_OffsetSearchOverEveryZone(benchmark::State& state) {
+  present::PlacingTime reference;
+  reference.year = 2024;
+  reference.month = 6;
+  reference.day = 15;
+  reference.hour = 10;
+  reference.minute = 30;
+  std::size_t found = 0;
+  for (auto _ : state) found = present::search_zones("+1", reference).size();
+  state.counters["found"] = static_cast<double>(found);
+}
+BENCHMARK(BM_OffsetSearchOverEveryZone)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tavio

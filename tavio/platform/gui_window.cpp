@@ -160,6 +160,8 @@ base::Status GuiWindow::render(gpu::Texture* target, gpu::Color clear) {
   }
   ImGui_ImplOpenGL3_RenderDrawData(batches_.regroup(data));
   callbacks_.clear();
+  // A window's frame is handed on by its swap; an offscreen one has none.
+  if (target != nullptr) device.flush();
   device.check_errors("gui render");
   return {};
 }

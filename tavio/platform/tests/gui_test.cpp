@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <malloc.h>
+
 #include <array>
 #include <thread>
 #include <vector>
@@ -439,6 +441,45 @@ TEST(GuiTest, RepaintIsAskedWhileInputSettles) {
   pass(field);
   pass(field);
   EXPECT_EQ(pass(field), 0.5);
+}
+
+// Offscreen frames have no buffer swap to hand their commands on. Mesa's software rasteriser
+// kept every unsubmitted frame's commands in memory: a headless run grew with every frame (over
+// 100 KiB a frame here). Submitted frames reuse the driver's memory once its queue is full
+// (about 25 MB here), so the heap stops growing.
+TEST(GuiTest, OffscreenFramesDoNotPileUpInMemory) {
+  auto stage = HeadlessGui::open(640, 400);
+  ASSERT_TRUE(stage);
+  auto target = gpu::Texture::create(*stage->gl->device(), {"t", 640, 400, gpu::TextureFormat::BGRA8, true});
+  ASSERT_TRUE(target.ok());
+  auto frames = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      ASSERT_TRUE(stage->gui->begin_frame().ok());
+      ImGui::SetNextWindowPos(ImVec2(0, 0));
+      ImGui::SetNextWindowSize(ImVec2(640, 400));
+      ImGui::Begin("rows", nullptr, ImGuiWindowFlags_NoDecoration);
+      for (int row = 0; row < 20; ++row) {
+        ImGui::PushID(row);
+        ImGui::BeginChild("row", ImVec2(600, 18));
+        ImGui::Text("Row %d: Europe/London +01:00 and some more text", row);
+        ImGui::EndChild();
+        ImGui::PopID();
+      }
+      ImGui::End();
+      stage->gui->end_frame();
+      ASSERT_TRUE(stage->gui->render(target->get(), {0, 0, 0, 1}).ok());
+    }
+    stage->gl->device()->finish();
+  };
+  auto heap_in_use = [] {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+  };
+  frames(200);
+  const std::size_t before = heap_in_use();
+  frames(600);
+  const std::size_t after = heap_in_use();
+  EXPECT_LT(after, before + (24u << 20)) << "the heap grew by " << (after - before) / 1024 << " KiB over 600 frames";
 }
 
 TEST(GuiTest, VectorIconButtonShowsItsIcon) {
