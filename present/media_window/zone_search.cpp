@@ -174,18 +174,6 @@ std::vector<std::string> search_zones(std::string_view filter, const PlacingTime
   return found;
 }
 
-const std::vector<std::string>& ZoneSearchMemo::search(std::string_view filter, const PlacingTime& reference) {
-  if (!asked_ || asked_->first != filter || asked_->second != reference) {
-    found_ = search_zones(filter, reference);
-    offset_texts_.clear();
-    for (const std::string& zone : found_) {
-      offset_texts_.push_back(zone_row_right_text(zone_offset_at(zone, reference), ""));
-    }
-    asked_.emplace(std::string(filter), reference);
-  }
-  return found_;
-}
-
 std::vector<std::string> common_zone_list(const PlacingTime& reference, const std::vector<ZoneChoice>& choices) {
   std::vector<std::pair<std::optional<std::int32_t>, std::string>> rows;
   for (std::string_view zone : kCommonZones) {

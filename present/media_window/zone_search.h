@@ -83,22 +83,6 @@ bool zone_matches_filter(std::string_view zone, std::string_view name_query, con
 // Every database name the filter finds, in the database's order.
 std::vector<std::string> search_zones(std::string_view filter, const PlacingTime& reference);
 
-// The last search's answer, kept for the frames that follow while the filter and the reference
-// wall time stay the same: an offset query converts the reference in every zone of the
-// database, and the answer depends on nothing else. The found rows' offset texts depend on
-// the same two and are kept beside it.
-class ZoneSearchMemo {
- public:
-  const std::vector<std::string>& search(std::string_view filter, const PlacingTime& reference);
-  // The last answer's right-hand texts (each zone's offset at the reference), in its order.
-  const std::vector<std::string>& offset_texts() const { return offset_texts_; }
-
- private:
-  std::optional<std::pair<std::string, PlacingTime>> asked_;
-  std::vector<std::string> found_;
-  std::vector<std::string> offset_texts_;
-};
-
 // The common zones that are not among the choices, by offset at the reference (zones without
 // one first), then by name.
 std::vector<std::string> common_zone_list(const PlacingTime& reference, const std::vector<ZoneChoice>& choices);

@@ -101,33 +101,6 @@ TEST(ZoneSearch, NameQueries) {
   EXPECT_EQ(search_zones("   ", kJuly), base::time_zone_names());
 }
 
-// The kept answer is the search's own, and a new filter or reference wall time (even one
-// second later, or only a different end shift) asks again.
-TEST(ZoneSearch, AKeptAnswerFollowsTheFilterAndTheReference) {
-  ZoneSearchMemo memo;
-  PlacingTime a_second_later = kJuly;
-  a_second_later.second += 1;
-  PlacingTime end_reading = wall(2024, 3, 31, 4);
-  end_reading.end_shift = 3 * 3600;
-  const std::pair<const char*, PlacingTime> steps[] = {
-      {"+1", kJuly},   {"+1", kJuly},           {"+1", kJanuary},          {"+2", kJanuary},
-      {"+2 ", kJanuary}, {"york", kJanuary},    {"+1", a_second_later},    {"+1", wall(2024, 3, 31, 4)},
-      {"+1", end_reading}, {"+12345", kJuly},   {"", kJuly}};
-  for (const auto& [filter, reference] : steps) {
-    const std::vector<std::string> found = search_zones(filter, reference);
-    EXPECT_EQ(memo.search(filter, reference), found) << filter;
-    std::vector<std::string> offsets;
-    for (const std::string& zone : found) offsets.push_back(zone_row_right_text(zone_offset_at(zone, reference), ""));
-    EXPECT_EQ(memo.offset_texts(), offsets) << filter;
-  }
-  memo.search("+1", kJuly);
-  ASSERT_FALSE(memo.offset_texts().empty());
-  EXPECT_EQ(memo.offset_texts().front(), "+01:00");
-  EXPECT_TRUE(has(memo.search("+1", kJuly), "Europe/London"));
-  EXPECT_TRUE(has(memo.search("+1", kJanuary), "Europe/Berlin"));
-  EXPECT_FALSE(has(memo.search("+1", kJanuary), "Europe/London"));
-}
-
 TEST(ZoneChoices, OneRowPerZoneWithEveryReasonItIsOffered) {
   ZoneChoiceContext context;
   context.event_zone = "Europe/Oslo";

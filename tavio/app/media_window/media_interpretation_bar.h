@@ -7,7 +7,6 @@
 #include <string>
 
 #include "present/media_window/media_bar_state.h"
-#include "present/media_window/zone_search.h"
 #include "tavio/app/chrome/gui_text.h"
 #include "tavio/app/media_window/media_bar_edit.h"
 
@@ -17,8 +16,6 @@ struct MediaBarView {
   const present::MediaBarState& state;
   MediaBarEdit& edit;
   MediaBarSlots& slots;
-  // The zone menu's last search, kept by the window.
-  present::ZoneSearchMemo& zone_search;
   const GuiText& text;
   // Now, in Unix time: the zone menu reads offsets at this time when nothing places the files.
   double now = 0;

@@ -13,7 +13,6 @@
 
 #include "gpu/texture.h"
 #include "present/media_window/media_table_model.h"
-#include "present/media_window/zone_search.h"
 #include "tavio/app/document_window.h"
 #include "tavio/app/media_window/media_bar_edit.h"
 #include "tavio/app/media_window/media_keys.h"
@@ -58,10 +57,9 @@ struct MediaWindow {
   std::optional<MediaSelection> pending_selection;
   std::optional<GroupRenameState> rename;
   MediaBarEdit bar_edit;
-  // The shown group's rows and the zone menu's last search, kept between passes while they
-  // stay what building them afresh would give.
+  // The shown group's rows, kept between passes while they stay what building them afresh
+  // would give.
   MediaRowsCache rows;
-  present::ZoneSearchMemo zone_search;
   std::optional<MediaTableLayout> table_layout;
   present::MediaSort sort;
 

@@ -147,7 +147,7 @@ void media_window_panels(MediaWindowView& view) {
   ImGui::End();
 
   begin_edge_panel("media-interpretation-bar", {ImVec2(area.min.x, bar_top), ImVec2(area.max.x, footer_top)}, true);
-  MediaBarView bar{view.bar, view.window.bar_edit, view.bar_slots, view.window.zone_search, view.text, view.now};
+  MediaBarView bar{view.bar, view.window.bar_edit, view.bar_slots, view.text, view.now};
   media_interpretation_bar(bar);
   ImGui::End();
 

@@ -84,7 +84,7 @@ struct ZoneMenuPass {
 
   // Every zone the filter finds; only the rows in view are drawn.
   void search_results(std::string_view filter) {
-    const std::vector<std::string>& found = view.zone_search.search(filter, reference);
+    const std::vector<std::string> found = present::search_zones(filter, reference);
     float width = row_width(present::kNoZoneMatches, "");
     for (const std::string& name : found) width = std::max(width, row_width(name, "+00:00:00"));
     begin_list(width, static_cast<float>(std::max<std::size_t>(found.size(), 1)) * row_height());
@@ -99,7 +99,7 @@ struct ZoneMenuPass {
     while (clipper.Step()) {
       for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
         const auto at = static_cast<std::size_t>(i);
-        draw({found[at], view.zone_search.offset_texts()[at], true});
+        draw(row_of(found[at], "", true));
       }
     }
     ImGui::EndChild();
