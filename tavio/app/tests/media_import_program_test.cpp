@@ -15,6 +15,7 @@
 #include "media-ffmpeg/tests/fixtures.h"
 #include "tavio/app/tests/support/gui_render.h"
 #include "tavio/app/tests/support/sample_program.h"
+#include "tavio/app/tests/support/window_grab.h"
 #include "tavio/platform/tests/support/xvfb.h"
 
 namespace tavio {
@@ -106,11 +107,10 @@ const char* const kCardAssets =
 
 // Whether the media window shows its scan progress: the footer's place of the import buttons
 // is the progress bar's (160 × 12 points), its frame and its fill.
-bool shows_scan_progress(const fs::path& dir, const std::string& media) {
-  const fs::path shot = dir / "media.ppm";
-  testing::run_command({"import", "-depth", "8", "-window", media, shot.string()});
-  const testing::PpmImage image = testing::read_ppm(shot);
-  const std::size_t bar = image.count_near(29, 47, 73, 3, 532, 544, 65, 225) + image.count_near(230, 179, 0, 8, 532, 544, 65, 225);
+bool shows_scan_progress(testing::WindowGrab& grab, const std::string& media) {
+  const std::optional<testing::PpmImage> place = grab.region(media, 65, 532, 160, 12);
+  if (!place) return false;
+  const std::size_t bar = place->count_near(29, 47, 73, 3, 0, 12) + place->count_near(230, 179, 0, 8, 0, 12);
   return bar > 160 * 12 * 3 / 4;
 }
 
@@ -147,8 +147,11 @@ TEST_F(MediaImportProgramTest, AFolderAddsItsSixMediaFilesAsOneStep) {
   ASSERT_FALSE(media.empty()) << program_.errors();
   const std::string before = dumped_group(program_.dump(), "Onboard camera");
 
+  // The scan shows its progress for a few tenths of a second: the bar is looked for every 10 ms.
+  testing::WindowGrab grab(display_);
+  EXPECT_FALSE(shows_scan_progress(grab, media));
   add_card(media);
-  EXPECT_TRUE(testing::wait_until([&] { return shows_scan_progress(program_.dir(), media); }, 20s));
+  EXPECT_TRUE(testing::wait_until([&] { return shows_scan_progress(grab, media); }, 20s, 10ms));
   ASSERT_TRUE(card_added(media)) << program_.errors();
   EXPECT_EQ(dumped_group(program_.dump(), "Onboard camera"),
             fmt::format("  [Onboard camera] 9 asset(s):\n{}{}", before.substr(before.find('\n') + 1),

@@ -26,11 +26,12 @@ inline std::vector<std::string> windows_named(const std::string& pattern) {
 }
 
 template <class Condition>
-bool wait_until(Condition condition, std::chrono::seconds limit) {
+bool wait_until(Condition condition, std::chrono::seconds limit,
+                std::chrono::milliseconds poll = std::chrono::milliseconds(100)) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
     if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(poll);
   }
   return condition();
 }
