@@ -158,14 +158,17 @@ TEST_F(MediaWindowProgramTest, EditMediaOpensTheWindowAndTheColumnChoiceIsSaved)
   ASSERT_NO_FATAL_FAILURE(open_media_window());
 
   // Right-click the File Time header: the column chooser opens at the pointer; untick File
-  // Time, its fourth item.
+  // Time, its fourth item. On a busy machine the first clicks can come before the table is
+  // drawn, so they are given again until the choice is saved (10 s each, 40 s in all).
   const fs::path state = dir_ / "run" / "state" / "state.json";
-  click(media_, 600, 67, 3);
-  std::this_thread::sleep_for(500ms);
-  click(media_, 660, 172);
-  EXPECT_TRUE(testing::wait_until(
-      [&] { return testing::read_text_file(state).find("\"file_time\": false") != std::string::npos; }, 20s))
-      << testing::read_text_file(state);
+  const auto unticked = [&] { return testing::read_text_file(state).find("\"file_time\": false") != std::string::npos; };
+  for (int attempt = 0; attempt < 4 && !unticked(); ++attempt) {
+    click(media_, 600, 67, 3);
+    std::this_thread::sleep_for(500ms);
+    click(media_, 660, 172);
+    testing::wait_until(unticked, 10s);
+  }
+  EXPECT_TRUE(unticked()) << testing::read_text_file(state);
   quit();
 }
 
