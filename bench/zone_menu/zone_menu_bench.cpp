@@ -2,10 +2,11 @@
 // open headless: every pass searches the zones, converting the reference wall time in every
 // zone of the database, and draws the found rows. Its CPU per pass against a 60 Hz frame (the
 // target is a tenth). The same window with the menu closed is measured beside it: what is left
-// is the rest of the window's pass. Each figure is split into the drawing (handing the pass's draw data to OpenGL, measured
-// by drawing the last pass again; on software OpenGL this includes the driver's own work on
-// the calling thread, but not its rasteriser threads, which do a GPU's work) and the rest
-// (building the rows, texts and widgets). The search alone is measured last.
+// is the rest of the window's pass. Each figure is split into the drawing (handing the pass's
+// draw data to OpenGL, measured by drawing the last pass again; on software OpenGL this
+// includes the driver's own work on the calling thread, but not its rasteriser threads, which
+// do a GPU's work) and the rest (building the rows, texts and widgets). The search alone is
+// measured last.
 
 #include <benchmark/benchmark.h>
 

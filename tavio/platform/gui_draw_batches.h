@@ -2,8 +2,8 @@
 // A GUI pass's draw data regrouped into fewer draw calls that draw exactly the same pixels.
 //
 // Every change of the scissor rectangle between two draw calls costs a software OpenGL driver
-// a fresh copy of its whole fragment state (tens of kilobytes, into freshly faulted memory), and
-// the toolkit gives every window and child window two or more clip rectangles. Most of its
+// a fresh copy of its whole fragment state (tens of kilobytes), and the toolkit gives every
+// window and child window two or more clip rectangles. Most of its
 // commands lie wholly inside their clip rectangle, where the scissor removes nothing; those are
 // drawn under the rectangle already in force (or the whole target), and neighbouring commands
 // that then share rectangle and texture become one draw call. The lists are joined into one so

@@ -98,8 +98,7 @@ struct ZoneMenuPass {
     clipper.Begin(static_cast<int>(found.size()), row_height());
     while (clipper.Step()) {
       for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
-        const auto at = static_cast<std::size_t>(i);
-        draw(row_of(found[at], "", true));
+        draw(row_of(found[static_cast<std::size_t>(i)], "", true));
       }
     }
     ImGui::EndChild();
