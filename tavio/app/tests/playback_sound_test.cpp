@@ -40,9 +40,15 @@ constexpr double kTolerance = 0.030;
 
 // When the device took each of its buffers: a thread that keeps looking at the output's frame
 // count and notes, for each change, the last look before it and the first after it.
+//
+// The file can begin with silence the device wrote while it was still paused, before the output
+// started it: those frames were never counted. The thread also works out how many they were, as
+// the most by which the file was ever longer than the frames counted: a buffer is counted before
+// it is written, so the file is never ahead by more than that.
 class DeviceTimeline {
  public:
-  explicit DeviceTimeline(const audio::AudioOutput& output) : output_(output), thread_([this] { watch(); }) {}
+  DeviceTimeline(const audio::AudioOutput& output, fs::path file, std::size_t frame_bytes)
+      : output_(output), file_(std::move(file)), frame_bytes_(frame_bytes), thread_([this] { watch(); }) {}
   ~DeviceTimeline() { stop(); }
   void stop() {
     stop_ = true;
@@ -54,18 +60,25 @@ class DeviceTimeline {
     Clock::time_point buffer_at;  // when the buffer holding the frame was mixed
     std::chrono::duration<double> uncertainty;  // half the time between the two looks
   };
-  // The instant the device took frame `frame`; nothing when no look bracketed its buffer.
+  // The instant the device took the file's frame `frame`; nothing when no look bracketed its
+  // buffer or the device wrote it before it was started.
   std::optional<Taken> instant_of(std::uint64_t frame, double rate) const {
     std::lock_guard lock(mutex_);
+    if (frame < lead_) return std::nullopt;
+    const std::uint64_t counted = frame - lead_;
     for (const Change& change : changes_) {
-      if (frame < change.before || frame >= change.after) continue;
+      if (counted < change.before || counted >= change.after) continue;
       const auto gap = change.first_after - change.last_before;
-      const auto into = std::chrono::duration<double>(double(frame - change.before) / rate);
+      const auto into = std::chrono::duration<double>(double(counted - change.before) / rate);
       const Clock::time_point mixed = change.last_before + gap / 2;
       return Taken{mixed + std::chrono::duration_cast<Clock::duration>(into), mixed,
                    std::chrono::duration<double>(gap) / 2};
     }
     return std::nullopt;
+  }
+  std::uint64_t uncounted_frames() const {
+    std::lock_guard lock(mutex_);
+    return lead_;
   }
 
  private:
@@ -80,8 +93,12 @@ class DeviceTimeline {
       std::this_thread::sleep_for(200us);
       const std::uint64_t now_count = output_.frames_taken();
       const Clock::time_point now = Clock::now();
+      std::error_code error;
+      const std::uintmax_t written = fs::file_size(file_, error) / frame_bytes_;
+      const bool steady = output_.frames_taken() == now_count;
+      std::lock_guard lock(mutex_);
+      if (steady && !error && written > now_count) lead_ = std::max<std::uint64_t>(lead_, written - now_count);
       if (now_count != count) {
-        std::lock_guard lock(mutex_);
         changes_.push_back({count, now_count, looked, now});
         count = now_count;
       }
@@ -90,8 +107,11 @@ class DeviceTimeline {
   }
 
   const audio::AudioOutput& output_;
+  const fs::path file_;
+  const std::size_t frame_bytes_;
   mutable std::mutex mutex_;
   std::vector<Change> changes_;
+  std::uint64_t lead_ = 0;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
@@ -168,7 +188,7 @@ TEST(PlaybackSoundTest, BeepsSoundAtTheirClockTimesAcrossASeekAndPausedIsSilent)
           if (app.document && app.audio) {
             rate = app.audio->output_rate();
             channels = app.audio->output_channels();
-            device = std::make_unique<DeviceTimeline>(*app.audio);
+            device = std::make_unique<DeviceTimeline>(*app.audio, sound, channels * sizeof(float));
             go(Step::Filling);
           }
           break;
@@ -251,7 +271,9 @@ TEST(PlaybackSoundTest, BeepsSoundAtTheirClockTimesAcrossASeekAndPausedIsSilent)
     const double heard_at = clock_at(taken->at);
     ::testing::Test::RecordProperty(i == 0 ? "beep_offset_ms" : "beep_after_seek_offset_ms",
                                     std::to_string((heard_at - expected[i]) * 1000));
-    EXPECT_NEAR(heard_at, expected[i], kTolerance) << "watch uncertainty " << taken->uncertainty.count() * 1000 << " ms";
+    EXPECT_NEAR(heard_at, expected[i], kTolerance) << "watch uncertainty " << taken->uncertainty.count() * 1000
+                                                    << " ms, frames written before the start "
+                                                    << device->uncounted_frames();
   }
 
   // Nothing after the pause: every buffer mixed once the clock stopped is silent, although the
