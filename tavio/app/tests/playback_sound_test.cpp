@@ -64,8 +64,8 @@ class DeviceTimeline {
   // buffer or the device wrote it before it was started.
   std::optional<Taken> instant_of(std::uint64_t frame, double rate) const {
     std::lock_guard lock(mutex_);
-    if (frame < lead_) return std::nullopt;
-    const std::uint64_t counted = frame - lead_;
+    if (frame < uncounted_) return std::nullopt;
+    const std::uint64_t counted = frame - uncounted_;
     for (const Change& change : changes_) {
       if (counted < change.before || counted >= change.after) continue;
       const auto gap = change.first_after - change.last_before;
@@ -78,7 +78,7 @@ class DeviceTimeline {
   }
   std::uint64_t uncounted_frames() const {
     std::lock_guard lock(mutex_);
-    return lead_;
+    return uncounted_;
   }
 
  private:
@@ -97,7 +97,9 @@ class DeviceTimeline {
       const std::uintmax_t written = fs::file_size(file_, error) / frame_bytes_;
       const bool steady = output_.frames_taken() == now_count;
       std::lock_guard lock(mutex_);
-      if (steady && !error && written > now_count) lead_ = std::max<std::uint64_t>(lead_, written - now_count);
+      if (steady && !error && written > now_count) {
+        uncounted_ = std::max<std::uint64_t>(uncounted_, written - now_count);
+      }
       if (now_count != count) {
         changes_.push_back({count, now_count, looked, now});
         count = now_count;
@@ -111,7 +113,7 @@ class DeviceTimeline {
   const std::size_t frame_bytes_;
   mutable std::mutex mutex_;
   std::vector<Change> changes_;
-  std::uint64_t lead_ = 0;
+  std::uint64_t uncounted_ = 0;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
