@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <clocale>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -13,6 +14,14 @@ namespace tavio::platform {
 namespace {
 
 std::atomic<bool> sdl_loop_alive{false};
+
+// Window titles are UTF-8, and SDL's X11 back end passes them through the C library's multibyte
+// conversion. In the "C" locale every process starts in, a title with anything beyond ASCII
+// (the dash between a document's name and the program's) never reaches the title bar. Only the
+// character type is set: numbers are still read and written the "C" way.
+void use_utf8_character_type() {
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "");
+}
 
 class SdlEventSource final : public EventSource {
  public:
@@ -50,6 +59,7 @@ base::Result<std::unique_ptr<EventLoop>> EventLoop::create(bool headless) {
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
   } else {
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    use_utf8_character_type();
   }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     sdl_loop_alive = false;

@@ -1,4 +1,5 @@
-// The real program on a private X server, driven by typed shortcuts: Ctrl+, opens one window
+// The real program on a private X server, driven by typed shortcuts: its window's title bar
+// names the document before the program; Ctrl+, opens one window
 // "Settings", which a second Ctrl+, brings back from the minimised state instead of opening
 // another; Ctrl+S on an unedited copy of the sample rewrites the file without asking to
 // reload it; Ctrl+Q ends the run.
@@ -13,6 +14,7 @@
 #include "tavio/app/tests/support/headless_app.h"
 #include "tavio/app/tests/support/program_run.h"
 #include "tavio/app/tests/support/x_session.h"
+#include "tavio/app/window_placement.h"
 #include "tavio/platform/tests/support/xvfb.h"
 
 namespace tavio {
@@ -51,6 +53,13 @@ TEST_F(ActionsProgramTest, SettingsWindowAndSaveFromTypedShortcuts) {
   std::vector<std::string> main;
   ASSERT_TRUE(wait_until([&] { return !(main = windows_named("race")).empty(); }, 60s))
       << testing::read_text_file(program.err_file);
+  // As a window manager reads it: the UTF-8 title, printed by xprop as UTF-8.
+  const auto title = [&] {
+    return run_command({"env", "LC_ALL=C.UTF-8", "xprop", "-id", main.front(), "_NET_WM_NAME"}).second;
+  };
+  EXPECT_TRUE(wait_until(
+      [&] { return title() == "_NET_WM_NAME(UTF8_STRING) = \"" + window_title("race.tvd3", false) + "\"\n"; }, 20s))
+      << title();
 
   type_into(main.front(), "ctrl+comma");
   std::vector<std::string> settings;

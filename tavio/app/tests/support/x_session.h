@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -14,13 +15,21 @@
 
 namespace tavio::testing {
 
-// The X windows whose name matches the pattern, as xdotool prints their ids.
+// The X windows whose name matches the pattern (an extended regular expression, in any case, as
+// xdotool's search takes it), as xdotool prints their ids. The names are read by xwininfo in a
+// UTF-8 locale: xdotool cannot read a name stored as UTF-8, as the program's titles are.
 inline std::vector<std::string> windows_named(const std::string& pattern) {
-  const auto [code, out] = run_command({"xdotool", "search", "--name", pattern});
+  const std::regex wanted(pattern, std::regex::extended | std::regex::icase);
+  std::istringstream lines(run_command({"env", "LC_ALL=C.UTF-8", "xwininfo", "-root", "-tree"}).second);
   std::vector<std::string> ids;
-  std::istringstream lines(out);
-  for (std::string id; std::getline(lines, id);) {
-    if (!id.empty()) ids.push_back(id);
+  for (std::string line; std::getline(lines, line);) {
+    // "     0x200006 "race.tvd3 — Orvan Tavio": ("tavio" "tavio")  1280x760+160+120  +160+120"
+    const std::size_t id = line.find("0x");
+    const std::size_t name = line.find(" \"", id);
+    const std::size_t end = line.find("\": (", name);
+    if (id == std::string::npos || name == std::string::npos || end == std::string::npos) continue;
+    if (!std::regex_search(line.substr(name + 2, end - name - 2), wanted)) continue;
+    ids.push_back(std::to_string(std::stoul(line.substr(id, name - id), nullptr, 16)));
   }
   return ids;
 }
