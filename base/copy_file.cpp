@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <system_error>
+#include <utility>
 #include <vector>
+
+#include "base/read_file.h"
 
 namespace base {
 
@@ -42,11 +45,10 @@ Result<std::uint64_t> copy_through_buffer(int in, int out, std::uint64_t done) {
 }  // namespace
 
 Result<std::uint64_t> copy_file_to_new(const std::filesystem::path& from, const std::filesystem::path& to) {
-  Descriptor in{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (in.fd < 0) return system_error(errno);
-  struct stat st {};
-  if (::fstat(in.fd, &st) != 0) return system_error(errno);
-  if (S_ISDIR(st.st_mode)) return system_error(EISDIR);
+  // Only a regular file is copied: a FIFO or a device would hold the copy forever.
+  auto source = open_regular_file(from);
+  if (!source) return std::move(source).take_error();
+  Descriptor in{source->release()};
   Descriptor out{::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
   if (out.fd < 0) return system_error(errno);
   std::uint64_t done = 0;

@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+#include "base/read_file.h"
+
 namespace base {
 
 FileMapping::~FileMapping() {
@@ -30,15 +32,10 @@ void FileMapping::release(std::span<const std::uint8_t> range) const {
 
 Result<FileMapping> map_file_read_only(const std::filesystem::path& path, std::string_view open_verb,
                                        std::string_view map_verb) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return make_error(fmt::format("{} {}: {}", open_verb, path.string(), std::strerror(errno)));
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int e = errno;
-    ::close(fd);
-    return make_error(fmt::format("{} {}: {}", map_verb, path.string(), std::strerror(e)));
-  }
-  const auto size = static_cast<std::size_t>(st.st_size);
+  auto file = open_regular_file(path);
+  if (!file) return make_error(fmt::format("{} {}: {}", open_verb, path.string(), file.error()));
+  const int fd = file->release();
+  const auto size = static_cast<std::size_t>(file->size());
   if (size == 0) {
     ::close(fd);
     return FileMapping();

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "base/log.h"
+#include "base/read_file.h"
 #include "media-ffmpeg/availability.h"
 #include "media-ffmpeg/codec_codes.h"
 #include "media-ffmpeg/media_env.h"
@@ -40,6 +41,12 @@ TrackDuration presentation_duration(const AVFormatContext& fmt) {
 }
 
 MfResult<FormatContextPtr> open_input(const std::string& absolute_path, std::string_view failure_context) {
+  // FFmpeg's file reader opens and reads with blocking calls: a FIFO would hold this worker
+  // forever and a device would stream without end, so anything but a regular file is refused
+  // before FFmpeg sees it. Other failures to open are FFmpeg's to report, with its status.
+  if (auto regular = base::open_regular_file(absolute_path); !regular && regular.error() == base::kNotARegularFile) {
+    return fail(fmt::format("{}: {}", failure_context, regular.error()));
+  }
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", "file", 0);
   AVFormatContext* raw = nullptr;

@@ -53,17 +53,14 @@ void remove_store_folder(const fs::path& folder) {
   fs::remove_all(folder, ec);
 }
 
-// Whether the file begins like a zip archive ("PK" 3 4 or "PK" 5 6), read from its first four
-// bytes; false when it cannot be read (reading it whole then reports why).
-bool begins_like_zip(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+// Whether the open file begins like a zip archive ("PK" 3 4 or "PK" 5 6), read from its first
+// four bytes; false when they cannot be read (reading it whole then reports why).
+bool begins_like_zip(const base::RegularFileHandle& file) {
   uint8_t head[4] = {};
   ssize_t n;
   do {
-    n = ::pread(fd, head, sizeof head, 0);
+    n = ::pread(file.fd(), head, sizeof head, 0);
   } while (n < 0 && errno == EINTR);
-  ::close(fd);
   return n == static_cast<ssize_t>(sizeof head) && detect_format(head) == Format::Tvd3;
 }
 
@@ -201,8 +198,12 @@ uint32_t current_load_stamp() {
 base::Result<LoadedDocument> load_document(const fs::path& path, const base::RandomBytes& random) {
   fs::path folder = document_folder(path);
   base::Result<LoadedDocument> loaded = base::make_error("");
+  // A FIFO, a device or a folder given as the document is refused before anything waits on it
+  // or reads it without end.
+  auto file = base::open_regular_file(path);
+  if (!file) return base::make_error(fmt::format("read {}: {}", path.string(), file.error()));
   // An archive is never read whole into memory when the column store takes its channels.
-  if (begins_like_zip(path)) {
+  if (begins_like_zip(*file)) {
     loaded = load_tvd3(path, folder);
   } else {
     auto bytes = base::read_file_bytes(path);

@@ -10,24 +10,15 @@
 
 #include <fmt/format.h>
 
+#include "base/read_file.h"
+
 namespace datasource {
 
 base::Result<RegularFile> RegularFile::open(const std::filesystem::path& path) {
-  // O_NONBLOCK keeps the open itself from waiting for a writer when the path is a FIFO; the
-  // type check below then refuses it.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return base::make_error(fmt::format("open {}: {}", path.string(), std::strerror(errno)));
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    int err = errno;
-    ::close(fd);
-    return base::make_error(fmt::format("open {}: {}", path.string(), std::strerror(err)));
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return base::make_error(fmt::format("open {}: not a regular file", path.string()));
-  }
-  return RegularFile(fd, static_cast<std::uint64_t>(st.st_size));
+  auto file = base::open_regular_file(path);
+  if (!file) return base::make_error(fmt::format("open {}: {}", path.string(), file.error()));
+  const std::uint64_t size = file->size();
+  return RegularFile(file->release(), size);
 }
 
 RegularFile::RegularFile(RegularFile&& other) noexcept

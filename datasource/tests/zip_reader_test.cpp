@@ -246,7 +246,7 @@ TEST(ZipReader, FilesAreScannedWithSmallReadsAndMappedWithoutCopies) {
   const std::filesystem::path missing = dir.path() / "missing.zip";
   EXPECT_EQ(datasource::scan_zip_file(missing).error(), "read " + missing.string() + ": No such file or directory");
   EXPECT_EQ(datasource::map_zip_file(missing).error(), "read " + missing.string() + ": No such file or directory");
-  EXPECT_EQ(datasource::scan_zip_file(dir.path()).error(), "read " + dir.path().string() + ": Is a directory");
+  EXPECT_EQ(datasource::scan_zip_file(dir.path()).error(), "read " + dir.path().string() + ": not a regular file");
 }
 
 TEST(ZipReader, EmptyArchiveIsTheEndRecordAlone) {

@@ -169,15 +169,9 @@ base::Result<std::vector<ZipEntry>> scan_zip_file(const std::filesystem::path& p
   auto read_error = [&](int err) {
     return base::make_error(fmt::format("read {}: {}", path.string(), std::generic_category().message(err)));
   };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return read_error(errno);
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return read_error(errno);
-  if (S_ISDIR(st.st_mode)) return read_error(EISDIR);
+  auto file = base::open_regular_file(path);
+  if (!file) return base::make_error(fmt::format("read {}: {}", path.string(), file.error()));
+  const int fd = file->fd();
   const ReadAt read_at = [&](std::uint64_t offset, std::span<std::uint8_t> out) -> base::Status {
     std::size_t done = 0;
     while (done < out.size()) {
@@ -190,7 +184,7 @@ base::Result<std::vector<ZipEntry>> scan_zip_file(const std::filesystem::path& p
     }
     return {};
   };
-  return scan_zip(static_cast<std::uint64_t>(st.st_size), read_at);
+  return scan_zip(file->size(), read_at);
 }
 
 base::Result<std::span<const std::uint8_t>> zip_entry_raw_bytes(const ZipArchive& archive, const ZipEntry& entry) {

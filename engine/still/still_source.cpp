@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "base/read_file.h"
+
 namespace engine {
 
 StillSource::StillSource(std::shared_ptr<const StillFrame> frame) : frame_(std::move(frame)), armed_(frame_ != nullptr) {}
@@ -49,13 +51,15 @@ Expected<StillSource, StillError> load_still_image(const std::filesystem::path& 
   struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  // A FIFO or a device named as a photo is refused before anything waits on it.
+  auto opened = base::open_regular_file(path);
+  if (!opened) return cannot_read(opened.error());
+  const std::uint64_t size = opened->size();
+  std::unique_ptr<std::FILE, FileCloser> file(::fdopen(opened->fd(), "rb"));
   if (!file) return cannot_read(std::strerror(errno));
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec) return cannot_read(ec.message());
+  opened->release();
   // A photo is read whole into memory; a file this large is no photo this program shows.
-  if (size >= (std::uintmax_t{1} << 32)) return cannot_read("the file is 4 GiB or larger");
+  if (size >= (std::uint64_t{1} << 32)) return cannot_read("the file is 4 GiB or larger");
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   if (size > 0 && std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
     return cannot_read(std::ferror(file.get()) ? std::strerror(errno) : "the file ended early");

@@ -9,6 +9,8 @@
 #include <libheif/heif.h>
 #include <turbojpeg.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 namespace {
@@ -326,6 +328,15 @@ TEST_F(StillDecode, ErrorsNameTheFormatAndTheCause) {
   auto not_there = engine::load_still_image(missing);
   ASSERT_FALSE(not_there.ok());
   EXPECT_EQ(not_there.error().display(), "still: cannot read " + missing.string() + ": No such file or directory");
+
+  // A FIFO named as a photo (nothing writes to it) and a device are refused without waiting.
+  const fs::path fifo = dir_ / "pipe.jpg";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const fs::path& special : {fifo, fs::path("/dev/zero"), dir_}) {
+    auto refused = engine::load_still_image(special);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().display(), "still: cannot read " + special.string() + ": not a regular file");
+  }
 }
 
 TEST_F(StillDecode, APngChunkLongerThanTheFileEndsItEarly) {

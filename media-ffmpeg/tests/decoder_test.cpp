@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "fixtures.h"
+#include "media-ffmpeg/audio_reader.h"
 #include "media-ffmpeg/availability.h"
 #include "media-ffmpeg/codec_codes.h"
 #include "media-ffmpeg/decoder.h"
@@ -163,6 +165,23 @@ TEST(OpenDecoder, OpenFailures) {
   auto no_tracks = open_decoder(empty);
   ASSERT_FALSE(no_tracks);
   EXPECT_EQ(no_tracks.error().display(), "no tracks found in " + empty + " (unreadable or unsupported container)");
+}
+
+// A FIFO (nothing writes to it) or a device given as media is refused without waiting, so the
+// worker that opens it is free for the next file.
+TEST(OpenDecoder, SpecialFilesAreRefusedBeforeFfmpegOpensThem) {
+  const std::string fifo = test::scratch_dir() + "/pipe.mp4";
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+    auto video = open_decoder(path);
+    ASSERT_FALSE(video);
+    EXPECT_EQ(video.error().display(), "cannot open " + path + ": not a regular file");
+    auto audio = open_audio_reader(path, PcmFormat{}, 0.0);
+    ASSERT_FALSE(audio);
+    EXPECT_EQ(audio.error().display(), "cannot open " + path + " for audio: not a regular file");
+  }
+  std::filesystem::remove(fifo);
 }
 
 TEST(OpenDecoder, RelativePathIsMadeAbsolute) {

@@ -11,6 +11,7 @@
 
 #include "base/json/parse.h"
 #include "base/log.h"
+#include "base/read_file.h"
 #include "tavio/state/app_state_json.h"
 #include "tavio/state/atomic_file.h"
 
@@ -29,24 +30,12 @@ std::optional<std::string> env(const char* name) {
   return std::string(value);
 }
 
-// All bytes of a file, or none when it cannot be read for any reason.
+// All bytes of a file, or none when it cannot be read for any reason (a FIFO or a device in its
+// place included).
 std::optional<std::string> read_file(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string bytes;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return bytes;
+  auto bytes = base::read_file_bytes(path);
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
 }
 
 std::string utc_stamp() {

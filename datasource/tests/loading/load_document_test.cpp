@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -91,6 +92,16 @@ TEST_F(LoadDocument, Tvd3WithoutOrWithBadDocumentJson) {
   bad.add_text("document.json", R"({"boats": 5})");
   EXPECT_EQ(load_document(write("b.tvd3", bad.bytes())).error(),
             "document.json: invalid type: integer `5`, expected a sequence");
+}
+
+// A document path that names no regular file is refused at once: a FIFO without a writer must
+// not hold the loader and a device must not be read without end.
+TEST_F(LoadDocument, SpecialFilesAreRefusedBeforeAnythingWaitsOnThem) {
+  const auto fifo = dir_.path() / "pipe.tvd3";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::filesystem::path& path : {fifo, std::filesystem::path("/dev/zero"), dir_.path()}) {
+    EXPECT_EQ(load_document(path).error(), "read " + path.string() + ": not a regular file");
+  }
 }
 
 TEST_F(LoadDocument, Tvd3IntoTheColumnStore) {
