@@ -100,6 +100,10 @@ void tidy_loaded_state(AppState& state) {
   if (state.overlay_scale && state.settings.overlay_scale.is_auto()) state.settings.overlay_scale = *state.overlay_scale;
   state.overlay_scale.reset();
   state.settings.value_sampling = state.settings.value_sampling.sanitized();
+  // A file written by hand (or by a broken writer) may list far more than the lists keep: they
+  // are cut here, once, so that nothing later walks the surplus.
+  if (state.recent.size() > kMaxRecentDocuments) state.recent.resize(kMaxRecentDocuments);
+  if (state.recent_zones.size() > kMaxRecentZones) state.recent_zones.resize(kMaxRecentZones);
   for (auto& path : state.recent) {
     if (is_extended_drive_path(path)) path.erase(0, 4);
   }

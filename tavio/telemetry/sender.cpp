@@ -1,6 +1,7 @@
 #include "tavio/telemetry/sender.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -103,16 +104,23 @@ void Sender::send_spool(const fs::path& spool_dir) {
   for (const fs::path& path : collect_spooled_envelopes(spool_dir)) {
     if (stopping_.load()) return;
     // Another instance starting at the same time may be sending the same file.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Not waiting in the open: whatever took the file's place since the folder was listed may
+    // be a FIFO, which is then passed over like any other file that is not a regular one.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) continue;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       ::close(fd);
       continue;
     }
-    auto bytes = base::read_file_bytes(path);
     std::error_code ec;
-    if (!bytes || bytes->size() > kMaxSpoolFileBytes) {
-      if (bytes) fs::remove(path, ec);  // too large to ever be taken
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxSpoolFileBytes) {
+      fs::remove(path, ec);  // too large to ever be taken
+      ::close(fd);
+      continue;
+    }
+    auto bytes = base::read_file_bytes(path, kMaxSpoolFileBytes);
+    if (!bytes) {
       ::close(fd);
       continue;
     }

@@ -72,11 +72,7 @@ void append_entries(MenuEntry& menu, std::vector<MenuHandle> entries) {
 
 void append_entry(MenuEntry& menu, MenuHandle entry) { menu.entries.push_back(std::move(entry)); }
 
-bool remove_first_entry(MenuEntry& menu) {
-  if (menu.entries.empty()) return false;
-  menu.entries.erase(menu.entries.begin());
-  return true;
-}
+void remove_all_entries(MenuEntry& menu) { menu.entries.clear(); }
 
 std::string label_without_mnemonics(std::string_view text) {
   std::string label;

@@ -54,8 +54,8 @@ MenuHandle make_maximize_item();
 
 void append_entries(MenuEntry& menu, std::vector<MenuHandle> entries);
 void append_entry(MenuEntry& menu, MenuHandle entry);
-// Removes the first entry of the menu; false when it had none.
-bool remove_first_entry(MenuEntry& menu);
+// Empties the menu at once.
+void remove_all_entries(MenuEntry& menu);
 
 // A label as the GUI draws it: the "&" marks of mnemonic letters removed ("&&" stays one "&").
 std::string label_without_mnemonics(std::string_view text);

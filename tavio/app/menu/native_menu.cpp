@@ -147,13 +147,13 @@ NativeMenu build_native_menu() {
 }
 
 void rebuild_open_recent_menu(NativeMenu& menu, const std::vector<std::string>& recent) {
-  while (remove_first_entry(*menu.open_recent)) {
-  }
+  remove_all_entries(*menu.open_recent);
   if (recent.empty()) {
     append_entry(*menu.open_recent, make_menu_item("recent.none", "(No Recent Documents)", false, std::nullopt));
     return;
   }
   std::vector<MenuHandle> items;
+  items.reserve(recent.size());
   for (std::size_t n = 0; n < recent.size(); ++n) {
     items.push_back(make_menu_item("recent." + std::to_string(n), base::utf8_lossy(recent[n]), true, std::nullopt));
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -205,6 +206,26 @@ TEST_F(StateStorage, ExtendedLengthRecentPathsAreShortened) {
   EXPECT_EQ(load_app_state_from(dir_).recent,
             (std::vector<std::string>{"C:\\", "c:\\x", "\\\\?\\UNC\\srv\\share\\x.tvd3", "\\\\?\\C:", "\\\\?\\1:\\a",
                                       "/home/a.tvd3"}));
+}
+
+// A file listing far more recent documents and zones than the lists keep is cut to the newest
+// entries when it is read, so nothing after the load walks the surplus.
+TEST_F(StateStorage, OverlongRecentListsAreCutWhenRead) {
+  std::string text = R"({"recent":[)";
+  for (int n = 0; n < 100000; ++n) text += (n ? ",\"" : "\"") + std::string("/r/") + std::to_string(n) + ".tvd3\"";
+  text += R"(],"recent_zones":["A/a","B/b","C/c","D/d","E/e","F/f","G/g"]})";
+  put_bytes(text);
+  const AppState s = load_app_state_from(dir_);
+  ASSERT_EQ(s.recent.size(), kMaxRecentDocuments);
+  EXPECT_EQ(s.recent.front(), "/r/0.tvd3");
+  EXPECT_EQ(s.recent.back(), "/r/9.tvd3");
+  EXPECT_EQ(s.recent_zones, (std::vector<std::string>{"A/a", "B/b", "C/c", "D/d", "E/e"}));
+}
+
+// A FIFO or a device in the place of "state.json" gives the defaults at once.
+TEST_F(StateStorage, SpecialFileInPlaceOfTheStateGivesDefaults) {
+  ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+  EXPECT_EQ(load_app_state_from(dir_), AppState{});
 }
 
 TEST_F(StateStorage, SecondInstanceNeverWrites) {

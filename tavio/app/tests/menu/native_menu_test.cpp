@@ -135,6 +135,11 @@ TEST(NativeMenuTest, OpenRecentIsRebuiltFromScratch) {
   EXPECT_NE(menu.open_recent->entries[0].get(), first);
   rebuild_open_recent_menu(menu, {});
   EXPECT_EQ(lines(*menu.open_recent), (std::vector<std::string>{"(No Recent Documents)|recent.none||-"}));
+  // A long menu is emptied at once, not entry by entry from the front.
+  rebuild_open_recent_menu(menu, std::vector<std::string>(100000, "/a/many.tvd3"));
+  EXPECT_EQ(menu.open_recent->entries.size(), 100000u);
+  rebuild_open_recent_menu(menu, three);
+  EXPECT_EQ(lines(*menu.open_recent), expected);
 }
 
 TEST(NativeMenuTest, UndoAndRedoNameWhatTheyWouldDo) {
