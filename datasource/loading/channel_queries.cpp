@@ -47,9 +47,8 @@ bool wanted(const std::optional<std::vector<std::string>>& names, const std::str
   return !names || std::find(names->begin(), names->end(), name) != names->end();
 }
 
-base::Result<BoatColumns> inline_channel_data(const LoadedDocument& doc, const std::string& key,
+base::Result<BoatColumns> inline_channel_data(const Boat* boat, const std::string& key,
                                               const std::optional<std::vector<std::string>>& names) {
-  const Boat* boat = find_boat(doc.document, key);
   if (!boat) return base::make_error(fmt::format("no boat {}", key));
   auto logs = logs_with_samples(*boat);
   if (logs.empty()) return base::make_error(fmt::format("no inline log data for boat {}", key));
@@ -85,6 +84,55 @@ base::Result<BoatColumns> resident_channel_data(const ResidentArchive& source, c
   return merger.finish();
 }
 
+// The channel data of the column store or of the archive held in memory.
+base::Result<BoatColumns> other_channel_data(const LoadedDocument& doc, const std::string& key,
+                                             const std::optional<std::vector<std::string>>& names) {
+  if (const auto* stored = std::get_if<Stored>(&doc.channels)) {
+    auto boat = stored->store->boat(key);
+    if (!boat) return base::make_error(fmt::format("no data segments for boat {}", key));
+    return std::move(*boat);
+  }
+  return resident_channel_data(std::get<ResidentArchive>(doc.channels), key, names);
+}
+
+// The channels of a boat's data segments, read without their values.
+std::vector<std::string> segment_channel_names(const LoadedDocument& doc, const std::string& key) {
+  std::set<std::string> names;
+  if (const auto* stored = std::get_if<Stored>(&doc.channels)) {
+    if (auto it = stored->store->boats().find(key); it != stored->store->boats().end()) {
+      for (const auto& [name, _] : it->second.columns) names.insert(name);
+    }
+  } else if (const auto* resident = std::get_if<ResidentArchive>(&doc.channels)) {
+    for (const std::string& prefix : boat_segments(resident->segment_prefixes, key)) {
+      auto head = read_segment_head(*resident->archive, prefix);
+      if (!head.ok()) continue;
+      for (const auto& [name, _] : head->metadata.columns) names.insert(name);
+    }
+  }
+  return {names.begin(), names.end()};
+}
+
+// `boat` is the document's boat with this key, if there is one.
+base::Result<BoatColumns> channel_data(const LoadedDocument& doc, const Boat* boat, const std::string& key,
+                                       const std::optional<std::vector<std::string>>& names) {
+  if (std::holds_alternative<InlineLogs>(doc.channels)) return inline_channel_data(boat, key, names);
+  return other_channel_data(doc, key, names);
+}
+
+std::vector<std::string> listed_channel_names(const Boat* boat) {
+  std::set<std::string> names;
+  if (boat) {
+    for (const LogFile& log : boat->log_files) names.insert(log.columns.begin(), log.columns.end());
+  }
+  return {names.begin(), names.end()};
+}
+
+std::vector<std::string> stored_channel_names(const LoadedDocument& doc, const Boat* boat, const std::string& key) {
+  std::vector<std::string> listed = listed_channel_names(boat);
+  if (!listed.empty()) return listed;
+  return segment_channel_names(doc, key);
+}
+
 }  // namespace
 
 const Boat* find_boat(const Document& document, const std::string& key) {
@@ -94,15 +142,25 @@ const Boat* find_boat(const Document& document, const std::string& key) {
   return nullptr;
 }
 
+BoatIndex::BoatIndex(const Document& document) {
+  boats_.reserve(document.boats.size());
+  // emplace keeps the first boat of a key, as find_boat finds it.
+  for (const Boat& boat : document.boats) boats_.emplace(boat.key, &boat);
+}
+
+const Boat* BoatIndex::find(std::string_view key) const {
+  const auto it = boats_.find(key);
+  return it == boats_.end() ? nullptr : it->second;
+}
+
 base::Result<BoatColumns> boat_channel_data(const LoadedDocument& doc, const std::string& key,
                                             const std::optional<std::vector<std::string>>& names) {
-  if (std::holds_alternative<InlineLogs>(doc.channels)) return inline_channel_data(doc, key, names);
-  if (const auto* stored = std::get_if<Stored>(&doc.channels)) {
-    auto boat = stored->store->boat(key);
-    if (!boat) return base::make_error(fmt::format("no data segments for boat {}", key));
-    return std::move(*boat);
-  }
-  return resident_channel_data(std::get<ResidentArchive>(doc.channels), key, names);
+  return channel_data(doc, find_boat(doc.document, key), key, names);
+}
+
+base::Result<BoatColumns> boat_channel_data(const LoadedDocument& doc, const BoatIndex& boats, const std::string& key,
+                                            const std::optional<std::vector<std::string>>& names) {
+  return channel_data(doc, boats.find(key), key, names);
 }
 
 base::Result<BoatColumns> main_boat_channel_data(const LoadedDocument& doc,
@@ -134,29 +192,16 @@ RaceInfo boat_race_info(const LoadedDocument& doc, const std::string& key) {
 }
 
 std::vector<std::string> boat_channel_names(const LoadedDocument& doc, const std::string& key) {
-  std::set<std::string> names;
-  if (const Boat* boat = find_boat(doc.document, key)) {
-    for (const LogFile& log : boat->log_files) names.insert(log.columns.begin(), log.columns.end());
-  }
-  return {names.begin(), names.end()};
+  return listed_channel_names(find_boat(doc.document, key));
 }
 
 std::vector<std::string> boat_stored_channel_names(const LoadedDocument& doc, const std::string& key) {
-  std::vector<std::string> listed = boat_channel_names(doc, key);
-  if (!listed.empty()) return listed;
-  std::set<std::string> names;
-  if (const auto* stored = std::get_if<Stored>(&doc.channels)) {
-    if (auto it = stored->store->boats().find(key); it != stored->store->boats().end()) {
-      for (const auto& [name, _] : it->second.columns) names.insert(name);
-    }
-  } else if (const auto* resident = std::get_if<ResidentArchive>(&doc.channels)) {
-    for (const std::string& prefix : boat_segments(resident->segment_prefixes, key)) {
-      auto head = read_segment_head(*resident->archive, prefix);
-      if (!head.ok()) continue;
-      for (const auto& [name, _] : head->metadata.columns) names.insert(name);
-    }
-  }
-  return {names.begin(), names.end()};
+  return stored_channel_names(doc, find_boat(doc.document, key), key);
+}
+
+std::vector<std::string> boat_stored_channel_names(const LoadedDocument& doc, const BoatIndex& boats,
+                                                   const std::string& key) {
+  return stored_channel_names(doc, boats.find(key), key);
 }
 
 const std::string* main_boat_name(const LoadedDocument& doc) {

@@ -17,8 +17,11 @@ namespace datasource {
 std::vector<std::string> boat_segments(const std::vector<std::string>& prefixes, std::string_view boat_key) {
   std::string folder = boat_segment_folder(boat_key);
   std::vector<std::string> out;
-  for (const std::string& p : prefixes) {
-    if (p.starts_with(folder) && starts_with_date_folder(std::string_view(p).substr(folder.size()))) out.push_back(p);
+  // The prefixes are sorted, so those in the boat's folder stand together from the first one not
+  // before the folder's name: a document of many boats costs a search per boat, not a pass.
+  for (auto it = std::lower_bound(prefixes.begin(), prefixes.end(), folder);
+       it != prefixes.end() && it->starts_with(folder); ++it) {
+    if (starts_with_date_folder(std::string_view(*it).substr(folder.size()))) out.push_back(*it);
   }
   return out;
 }

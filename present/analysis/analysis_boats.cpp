@@ -33,10 +33,11 @@ std::vector<AnalysisBoat> build_analysis_boats(const datasource::LoadedDocument&
   const bool several_boats = boats.size() > 1;
   std::vector<AnalysisBoat> out;
   out.reserve(boats.size());
+  const datasource::BoatIndex index(document.document);
   for (std::size_t n = 0; n < boats.size(); ++n) {
     const datasource::Boat& boat = boats[n];
     AnalysisBoat record;
-    record.channels = datasource::boat_stored_channel_names(document, boat.key);
+    record.channels = datasource::boat_stored_channel_names(document, index, boat.key);
     const BoatContext context(boat.key, races, several_boats);
     const std::vector<std::string> available = ferrow::available_channel_names(record.channels, context);
     record.calculable = calculable_channels(record.channels, context);

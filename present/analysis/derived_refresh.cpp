@@ -17,8 +17,8 @@ std::vector<AnalysisBoat>& exclusive_boats(AnalysisModel& model) {
 
 // Loads what the boat's wanted names need and it lacks. True when the boat's columns changed;
 // `recalculate` is set when a newly loaded name is an input of the calculated channels.
-bool load_missing_channels(const datasource::LoadedDocument& document, const AnalysisRaces& races,
-                           bool several_boats, const std::set<std::string>& wanted, AnalysisBoat& boat,
+bool load_missing_channels(const datasource::LoadedDocument& document, const datasource::BoatIndex& index,
+                           const AnalysisRaces& races, bool several_boats, const std::set<std::string>& wanted, AnalysisBoat& boat,
                            bool& recalculate) {
   const BoatContext context(boat.key, races, several_boats);
   std::vector<std::string> missing;
@@ -29,7 +29,7 @@ bool load_missing_channels(const datasource::LoadedDocument& document, const Ana
   if (missing.empty() && has_rows) return false;
   // Asked once: a name that fails to load is not asked for again until the model is rebuilt.
   boat.requested.insert(missing.begin(), missing.end());
-  auto loaded = datasource::boat_channel_data(document, boat.key, missing);
+  auto loaded = datasource::boat_channel_data(document, index, boat.key, missing);
   if (!loaded.ok()) return false;
   if (!has_rows) {
     boat.columns = datasource::BoatColumns(*loaded);
@@ -98,10 +98,11 @@ bool refresh_derived_channels(AnalysisModel& model, const DerivedRequest& reques
   const bool several_boats = boats.size() > 1;
   bool changed = false;
   bool recalculate = false;
+  const datasource::BoatIndex index(model.document->document);
   for (AnalysisBoat& boat : boats) {
     const auto wanted = request.find(boat.key);
     if (wanted == request.end()) continue;
-    if (load_missing_channels(*model.document, *model.races, several_boats, wanted->second, boat, recalculate)) {
+    if (load_missing_channels(*model.document, index, *model.races, several_boats, wanted->second, boat, recalculate)) {
       changed = true;
     }
   }

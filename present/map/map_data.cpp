@@ -39,15 +39,16 @@ int line_order(CourseLineKind kind) {
   return 3;
 }
 
-std::optional<MapBoat> map_boat(const datasource::LoadedDocument& doc, const datasource::Boat& boat, size_t index) {
-  const std::vector<std::string> names = datasource::boat_stored_channel_names(doc, boat.key);
+std::optional<MapBoat> map_boat(const datasource::LoadedDocument& doc, const datasource::BoatIndex& boats,
+                                const datasource::Boat& boat, size_t index) {
+  const std::vector<std::string> names = datasource::boat_stored_channel_names(doc, boats, boat.key);
   const auto lat_name = resolve_channel_name(names, LAT_ALIASES);
   const auto lon_name = resolve_channel_name(names, LON_ALIASES);
   if (!lat_name || !lon_name) return std::nullopt;
   const auto heading_name = resolve_channel_name(names, HEADING_ALIASES);
   std::vector<std::string> wanted{*lat_name, *lon_name};
   if (heading_name) wanted.push_back(*heading_name);
-  auto data = datasource::boat_channel_data(doc, boat.key, wanted);
+  auto data = datasource::boat_channel_data(doc, boats, boat.key, wanted);
   if (!data.ok()) return std::nullopt;
   const auto lat_column = data->columns.find(*lat_name);
   const auto lon_column = data->columns.find(*lon_name);
@@ -118,8 +119,9 @@ bool channel_name_matches(std::string_view channel, std::string_view alias, bool
 MapData build_map_data(const datasource::LoadedDocument& doc) {
   MapData data;
   const auto& boats = doc.document.boats;
+  const datasource::BoatIndex index(doc.document);
   for (size_t i = 0; i < boats.size(); ++i) {
-    if (auto boat = map_boat(doc, boats[i], i)) data.boats.push_back(std::move(*boat));
+    if (auto boat = map_boat(doc, index, boats[i], i)) data.boats.push_back(std::move(*boat));
   }
   const auto& races = doc.document.races;
   for (size_t i = 0; i < races.size(); ++i) {
