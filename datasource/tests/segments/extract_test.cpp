@@ -186,5 +186,45 @@ TEST(InlineImport, MergesLogFilesInTimeOrder) {
   EXPECT_EQ(import_inline_log_data(boats({"x"}), none.path()).error(), "no boat carries inline log data");
 }
 
+// A log that declares far more columns than it fills: the store holds the time index, the
+// filled columns and one shared run of missing values, however many columns are declared, and
+// every declared column still reads (the empty ones as missing values throughout).
+TEST(InlineImport, DeclaredColumnsWithoutValuesCostOneSharedRun) {
+  constexpr size_t kDeclared = 20000;
+  constexpr size_t kRows = 500;
+  std::vector<std::string> columns;
+  for (size_t c = 0; c < kDeclared; ++c) columns.push_back("C" + std::to_string(c));
+  std::vector<double> index;
+  std::vector<std::vector<std::optional<double>>> values;
+  for (size_t r = 0; r < kRows; ++r) {
+    index.push_back(1.7e9 + static_cast<double>(r));
+    // Only the second column holds values; the rest of each row is missing or null.
+    values.push_back({std::nullopt, static_cast<double>(r)});
+  }
+  std::vector<Boat> doc = boats({"B"});
+  doc[0].log_files.push_back(log(columns, index, values));
+  // A second file fills one of the columns the first one left empty.
+  doc[0].log_files.push_back(log({"C7", "C9"}, {1.8e9}, {{std::nullopt, 9}}));
+  TempFolder dir;
+  auto store = import_inline_log_data(doc, dir.path());
+  ASSERT_TRUE(store.ok()) << store.error();
+  const uint64_t rows = kRows + 1;
+  // The index, C1, C9 and the shared run.
+  EXPECT_EQ(std::filesystem::file_size(dir.path() / "boat0000.cols"), 4 * rows * 8);
+  auto b = (*store)->boat("B");
+  ASSERT_TRUE(b.has_value());
+  EXPECT_EQ(b->columns.size(), kDeclared);
+  std::vector<double> c1(values_of(b->columns.at("C1")));
+  EXPECT_EQ(c1[0], 0);
+  EXPECT_EQ(c1[kRows - 1], static_cast<double>(kRows - 1));
+  EXPECT_TRUE(std::isnan(c1[kRows]));
+  std::vector<double> c9(rows, kNaN);
+  c9[kRows] = 9;
+  EXPECT_TRUE(same_values(values_of(b->columns.at("C9")), c9));
+  for (const char* empty : {"C0", "C7", "C19999"}) {
+    EXPECT_TRUE(same_values(values_of(b->columns.at(empty)), std::vector<double>(rows, kNaN))) << empty;
+  }
+}
+
 }  // namespace
 }  // namespace datasource
