@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <string>
 
+#include "base/log_text.h"
+
 namespace base {
 
 void log_line(std::string_view tag, std::string_view text) {
@@ -13,7 +15,10 @@ void log_line(std::string_view tag, std::string_view text) {
   line += '[';
   line += tag;
   line += "] ";
-  line += text;
+  // Log lines carry names, comments, paths and error texts from documents and other files: their
+  // control characters are escaped here, once for every line, so none can end the line early,
+  // forge another "[tag]" line or reach the terminal as an escape sequence.
+  line += escape_for_log(text);
   line += '\n';
   const char* p = line.data();
   size_t left = line.size();

@@ -1,6 +1,7 @@
 #pragma once
 // Tagged log lines on standard error: "[tavio] text". Each line is written with one
-// write call so lines from several threads never interleave.
+// write call so lines from several threads never interleave, and its text is escaped as
+// escape_for_log does: a line is always one line, whatever the texts it quotes hold.
 
 #include <fmt/format.h>
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/log.h"
+
 namespace base {
 namespace {
 
@@ -10,6 +12,17 @@ TEST(LogText, ControlCharactersAndBackslashesEscaped) {
   EXPECT_EQ(escape_for_log("/plain/\xc3\xa9 \"q\".tvd3"), "/plain/\xc3\xa9 \"q\".tvd3");
   EXPECT_EQ(quoted_for_log("say \"hi\"\n"), "\"say \\\"hi\\\"\\n\"");
   EXPECT_EQ(quoted_for_log(""), "\"\"");
+}
+
+// A name or comment quoted in a log line can neither break the line (and forge a "[tavio]" line of
+// its own), retitle or clear the terminal, nor move the cursor back over the line.
+TEST(LogLine, QuotedTextsAreEscapedByTheOneRule) {
+  const std::string name = "Boat\n[tavio] forged\r\x1b]0;title\x07\x1b[2J";
+  ::testing::internal::CaptureStderr();
+  log("tavio", "boat: {}", name);
+  const std::string written = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(written, "[tavio] boat: " + escape_for_log(name) + "\n");
+  EXPECT_EQ(written, "[tavio] boat: Boat\\n[tavio] forged\\r\\x1b]0;title\\x07\\x1b[2J\n");
 }
 
 }  // namespace

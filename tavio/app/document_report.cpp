@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/log_text.h"
 #include "base/time/utc.h"
 #include "datasource/loading/loaded_document.h"
 #include "present/clamp.h"
@@ -32,6 +33,11 @@ constexpr double kTailBefore = 30;
 constexpr double kTailAfter = 15;
 // Every map line is evaluated at this time.
 constexpr double kMapTime = 0;
+
+// A text from the document or a file name, as the report prints it: a name, a comment or a path
+// may hold new lines or terminal escapes, which must neither break the report's lines nor reach a
+// terminal as themselves.
+std::string shown(std::string_view text) { return base::escape_for_log(text); }
 
 // One decimal, as most times of the report print.
 std::string t1(double seconds) { return fixed_number(seconds, 1); }
@@ -61,7 +67,7 @@ const char* pane_kind_name(present::PaneKind kind) {
 }
 
 std::string content_name(const present::PaneContent& content) {
-  if (content.is_media()) return "Media(" + content.media() + ")";
+  if (content.is_media()) return "Media(" + shown(content.media()) + ")";
   return pane_kind_name(content.kind());
 }
 
@@ -77,7 +83,7 @@ std::string metric_labels(const present::MetricSet& set) {
       if (repeated) continue;
       seen.push_back(&m);
       if (!out.empty()) out += ",";
-      out += m.label;
+      out += shown(m.label);
     }
   }
   return out;
@@ -87,7 +93,7 @@ void append_boats(std::string& out, const present::DocumentProbe& probe) {
   out += fmt::format("boats: {}\n", probe.boats.size());
   for (const present::BoatProbe& b : probe.boats) {
     out += fmt::format("  {}{} — {} channels, {} comments, {} sail changes, {} maneuvers, {} legs, {} events\n",
-                       b.is_main ? "* " : "  ", b.name, b.channels.size(), b.comments, b.sail_changes, b.maneuvers,
+                       b.is_main ? "* " : "  ", shown(b.name), b.channels.size(), b.comments, b.sail_changes, b.maneuvers,
                        b.legs, b.events);
   }
 }
@@ -95,17 +101,17 @@ void append_boats(std::string& out, const present::DocumentProbe& probe) {
 void append_races(std::string& out, const present::DocumentProbe& probe) {
   out += fmt::format("races: {}\n", probe.races.size());
   for (const present::RaceProbe& r : probe.races) {
-    out += fmt::format("  {} [{}] {}..{} ({} course elements)\n", r.name, r.race_type.value_or("?"),
-                       r.start_time.value_or("-"), r.end_time.value_or("-"), r.course_elements);
+    out += fmt::format("  {} [{}] {}..{} ({} course elements)\n", shown(r.name), shown(r.race_type.value_or("?")),
+                       shown(r.start_time.value_or("-")), shown(r.end_time.value_or("-")), r.course_elements);
   }
 }
 
 void append_media_groups(std::string& out, const present::DocumentProbe& probe) {
   out += fmt::format("media groups: {}\n", probe.media_groups.size());
   for (const present::MediaGroupProbe& g : probe.media_groups) {
-    out += fmt::format("  [{}] {} asset(s):\n", g.name, g.assets.size());
+    out += fmt::format("  [{}] {} asset(s):\n", shown(g.name), g.assets.size());
     for (const present::AssetProbe& a : g.assets) {
-      out += fmt::format("     {} kind={} resolvable={} start={} dur={} tracks={}\n", a.name, a.kind, a.resolvable,
+      out += fmt::format("     {} kind={} resolvable={} start={} dur={} tracks={}\n", shown(a.name), a.kind, a.resolvable,
                          a.start ? base::format_iso_utc(*a.start) : "?",
                          a.duration ? t1(*a.duration) + "s" : "?", a.tracks);
     }
@@ -121,7 +127,7 @@ std::string lens_piece(const present::SpanPlan& plan) {
   return "";
 }
 
-std::string file_name_of(const std::filesystem::path& path) { return path.filename().string(); }
+std::string file_name_of(const std::filesystem::path& path) { return shown(path.filename().string()); }
 
 void append_sources(std::string& out, const present::PresentationModel& model, const SpanPlanner& plan_span) {
   std::vector<const present::MediaGroupPlan*> sources;
@@ -133,7 +139,7 @@ void append_sources(std::string& out, const present::PresentationModel& model, c
   }
   out += fmt::format("sources (pooled decoders): {}\n", sources.size());
   for (const present::MediaGroupPlan* source : sources) {
-    out += fmt::format("  [{}] source_id={} {} span(s):\n", source->label, source->key, source->spans.size());
+    out += fmt::format("  [{}] source_id={} {} span(s):\n", shown(source->label), shown(source->key), source->spans.size());
     for (const present::MediaSpan& span : source->spans) {
       const present::SpanPlan plan = plan_span(span);
       const std::string end =
@@ -164,7 +170,7 @@ void append_timeline(std::string& out, const present::TimelineModel& timeline) {
 
   out += fmt::format("races: {}\n", timeline.races.size());
   for (const present::TimelineRace& r : timeline.races) {
-    out += fmt::format("  {}..{} s  {} [{}]\n", t8(r.start), t8(r.end), r.name, r.race_type.value_or("?"));
+    out += fmt::format("  {}..{} s  {} [{}]\n", t8(r.start), t8(r.end), shown(r.name), shown(r.race_type.value_or("?")));
   }
 
   std::size_t by_kind[4] = {};
@@ -188,7 +194,7 @@ void append_timeline(std::string& out, const present::TimelineModel& timeline) {
 
   out += fmt::format("comments: {}\n", timeline.comments.size());
   for (std::size_t i = 0; i < std::min(timeline.comments.size(), kListedComments); ++i) {
-    out += fmt::format("  {} s  {}\n", t8(timeline.comments[i].time), timeline.comments[i].text);
+    out += fmt::format("  {} s  {}\n", t8(timeline.comments[i].time), shown(timeline.comments[i].text));
   }
 
   out += fmt::format("coverage bands: {}\n", timeline.bands.size());
@@ -209,7 +215,7 @@ void append_timeline(std::string& out, const present::TimelineModel& timeline) {
       const auto [lo, hi] = std::minmax_element(band.stills.begin(), band.stills.end());
       stills = fmt::format(", {} still(s) {}..{} s", band.stills.size(), t1(*lo), t1(*hi));
     }
-    out += fmt::format("  [{}] {} span(s), {} s footage, {}..{} s{}\n", band.label, band.video.size(),
+    out += fmt::format("  [{}] {} span(s), {} s footage, {}..{} s{}\n", shown(band.label), band.video.size(),
                        fixed_number(footage, 0), t1(earliest.value_or(0)), t1(latest.value_or(0)), stills);
   }
 
@@ -226,7 +232,7 @@ std::string track_line(const present::MapBoat& track) {
   const double first = track.points.empty() ? 0 : track.points.front().time;
   const double last = track.points.empty() ? 0 : track.points.back().time;
   std::string line =
-      fmt::format("  {} — {} samples, clock {}..{}s", track.name, track.points.size(), t1(first), t1(last));
+      fmt::format("  {} — {} samples, clock {}..{}s", shown(track.name), track.points.size(), t1(first), t1(last));
 
   constexpr double inf = std::numeric_limits<double>::infinity();
   double lat_lo = inf, lat_hi = -inf, lon_lo = inf, lon_hi = -inf;
@@ -267,11 +273,11 @@ void append_map(std::string& out, const present::MapData& map) {
 
 std::string format_document_summary(const present::DocumentProbe& probe) {
   std::string out;
-  out += fmt::format("document: {}\n", probe.title);
+  out += fmt::format("document: {}\n", shown(probe.title));
   out += fmt::format("format: {}\n", probe.is_tvd3 ? "tvd3" : "tvd2");
-  out += fmt::format("event timezone: {}\n", probe.event_timezone.value_or("-"));
-  out += fmt::format("main boat key: {}\n", probe.main_boat_key.value_or("-"));
-  if (probe.secondary_boat_key) out += fmt::format("secondary boat key: {}\n", *probe.secondary_boat_key);
+  out += fmt::format("event timezone: {}\n", shown(probe.event_timezone.value_or("-")));
+  out += fmt::format("main boat key: {}\n", shown(probe.main_boat_key.value_or("-")));
+  if (probe.secondary_boat_key) out += fmt::format("secondary boat key: {}\n", shown(*probe.secondary_boat_key));
   append_boats(out, probe);
   append_races(out, probe);
   append_media_groups(out, probe);
@@ -291,7 +297,7 @@ std::string format_model_report(const present::PresentationModel& model, const S
   append_layout(out, model);
   if (!model.unresolved.empty()) {
     out += fmt::format("unresolved media ({}):\n", model.unresolved.size());
-    for (const present::UnresolvedAsset& u : model.unresolved) out += fmt::format("  - {}\n", u.path.string());
+    for (const present::UnresolvedAsset& u : model.unresolved) out += fmt::format("  - {}\n", shown(u.path.string()));
   }
   out += "--- timeline ---\n";
   append_timeline(out, model.timeline);
@@ -316,7 +322,7 @@ void print_layout_tree(std::string& out, const present::LayoutNode& node, std::s
 
 void dump_document(const std::filesystem::path& path) {
   auto fail = [](const std::string& error) {
-    std::fprintf(stderr, "error: %s\n", error.c_str());
+    std::fprintf(stderr, "error: %s\n", shown(error).c_str());
     std::exit(1);
   };
   // Both halves come from one load: the summary reads the document as stored, then the model is

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/log_text.h"
 #include "base/thread_failure.h"
 #include "datasource/colstore/instance.h"
 #include "present/export/export_queue.h"
@@ -94,7 +95,7 @@ int run_main(int argc, char** argv) {
   auto result = run_event_loop(std::move(app));
   datasource::release_colstore_instance();
   if (!result) {
-    std::fprintf(stderr, "error: %s\n", result.error().c_str());
+    std::fprintf(stderr, "error: %s\n", base::escape_for_log(result.error()).c_str());
     telemetry::capture_message("tavio exited: " + result.error(), telemetry::Level::Fatal);
     telemetry::flush_telemetry();
     return 1;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "base/log_text.h"
 #include "base/number_text.h"
 
 namespace tavio {
@@ -14,18 +15,27 @@ using base::plain_number;
 
 namespace {
 
+// Texts from the document and file names, escaped as every foreign text that is printed.
+std::string shown(std::string_view text) { return base::escape_for_log(text); }
+
+std::string shown_list(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& text : texts) out += (out.empty() ? "" : ", ") + shown(text);
+  return out;
+}
+
 std::string session_line(const SessionStats& session, double wall) {
   std::string drawn;
   if (session.active && session.drawn != session.projection) drawn = " drawn=" + session.drawn;
-  const std::string partner = session.partner ? " partner=" + *session.partner : "";
+  const std::string partner = session.partner ? " partner=" + shown(*session.partner) : "";
   const char* state = !session.active ? " PARKED" : session.ended ? " EOF" : "";
-  return fmt::format("  {}: presented={} (~{} fps) projection={}{}{}{}{}\n", session.label, session.presented,
+  return fmt::format("  {}: presented={} (~{} fps) projection={}{}{}{}{}\n", shown(session.label), session.presented,
                      fixed_number(static_cast<double>(session.presented) / wall, 1), session.projection, drawn,
                      partner, session.levelling, state);
 }
 
 std::string document_lines(const DocumentStats& document, double wall) {
-  std::string out = fmt::format("document: {} ({})\n", document.title, document.path);
+  std::string out = fmt::format("document: {} ({})\n", shown(document.title), shown(document.path));
   const auto decoding = std::count_if(document.sessions.begin(), document.sessions.end(),
                                       [](const SessionStats& s) { return s.active; });
   out += fmt::format("sources: {} ({} decoding, {} parked)\n", document.sessions.size(), decoding,
@@ -42,10 +52,10 @@ std::string document_lines(const DocumentStats& document, double wall) {
     }
     out += fmt::format("  overlay drags: {}\n", window.overlay_drags);
     out += fmt::format("  selected boats: {} of {} ({})\n", window.selected_boats.size(), window.boats,
-                       fmt::join(window.selected_boats, ", "));
+                       shown_list(window.selected_boats));
   }
   if (!document.unresolved_paths.empty()) {
-    out += fmt::format("  unresolved media: {}\n", fmt::join(document.unresolved_paths, ", "));
+    out += fmt::format("  unresolved media: {}\n", shown_list(document.unresolved_paths));
   }
   return out;
 }

@@ -138,7 +138,7 @@ std::vector<fs::path> decode_forward_payload(std::string_view payload) {
 void add_forwarded_documents(const std::vector<fs::path>& paths) {
   std::lock_guard lock(g_forwarded_mutex);
   for (const fs::path& path : paths) {
-    base::log("tavio", "forwarded document: {}", escape_for_log(path.native()));
+    base::log("tavio", "forwarded document: {}", path.native());
     g_forwarded.push_back(path);
   }
 }

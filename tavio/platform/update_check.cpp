@@ -191,7 +191,7 @@ std::optional<UpdateSimulation> read_update_simulation(std::optional<std::string
     base::log("tavio",
               "{}={} is not a state I know; ignoring it. Try: unpackaged, no-feed, feed, feed:available, "
               "feed:required, feed:unknown, feed:error",
-              kSimulationVariable, quoted_for_log(*value));
+              kSimulationVariable, fmt::format("\"{}\"", *value));
   }
   return simulation;
 }

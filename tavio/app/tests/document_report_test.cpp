@@ -88,6 +88,37 @@ TEST(DocumentReportTest, DocumentAsStored) {
             "---\n");
 }
 
+// Names and keys from a document are printed with their control characters escaped: a new line,
+// a carriage return or a terminal escape cannot break the report's lines or reach the terminal.
+TEST(DocumentReportTest, ControlCharactersOfDocumentTextsAreEscaped) {
+  present::DocumentProbe probe;
+  probe.title = "T\x1b]0;owned\x07";
+  probe.main_boat_key = "K\r";
+  present::BoatProbe boat;
+  boat.name = "A\nboats: 99";
+  probe.boats = {boat};
+  present::RaceProbe race;
+  race.name = "R\x1b[2J";
+  probe.races = {race};
+  probe.media_groups = {present::MediaGroupProbe{"G\n", {}}};
+  const std::string summary = format_document_summary(probe);
+  EXPECT_EQ(summary,
+            "document: T\\x1b]0;owned\\x07\n"
+            "format: tvd2\n"
+            "event timezone: -\n"
+            "main boat key: K\\r\n"
+            "boats: 1\n"
+            "    A\\nboats: 99 — 0 channels, 0 comments, 0 sail changes, 0 maneuvers, 0 legs, 0 events\n"
+            "races: 1\n"
+            "  R\\x1b[2J [?] -..- (0 course elements)\n"
+            "media groups: 1\n"
+            "  [G\\n] 0 asset(s):\n"
+            "highlighted time ranges: 0\n"
+            "---\n");
+  EXPECT_EQ(summary.find('\x1b'), std::string::npos);
+  EXPECT_EQ(summary.find('\r'), std::string::npos);
+}
+
 present::PresentationModel model_with_media() {
   present::PresentationModel model;
   present::MediaGroupPlan group;
@@ -127,6 +158,8 @@ present::PresentationModel model_with_media() {
     present::TimelineEvent c;
     c.time = 410.0 + i;
     c.text = "comment " + std::to_string(i);
+    // A comment may hold line breaks and terminal escapes; the report shows them escaped.
+    if (i == 0) c.text += "\r\n\x1b[31m";
     t.comments.push_back(c);
   }
   t.bands = present::coverage_bands_of(model.plans);
@@ -198,7 +231,7 @@ TEST(DocumentReportTest, WhatTheModelMakesOfIt) {
       "  … 8 more\n"
       "maneuvers: 3 (tack 2, gybe 1)\n"
       "comments: 10\n"
-      "     410.0 s  comment 0\n"
+      "     410.0 s  comment 0\\r\\n\\x1b[31m\n"
       "     411.0 s  comment 1\n"
       "     412.0 s  comment 2\n"
       "     413.0 s  comment 3\n"
