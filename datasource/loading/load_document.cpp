@@ -14,6 +14,7 @@
 #include "base/json/parse.h"
 #include "base/read_file.h"
 #include "datasource/colstore/instance.h"
+#include "datasource/save/save_leftovers.h"
 #include "datasource/segments/extract.h"
 #include "datasource/segments/segment_format.h"
 
@@ -220,6 +221,7 @@ base::Result<LoadedDocument> load_document(const fs::path& path, const base::Ran
     }
   }
   if (!loaded.ok()) return loaded;
+  remove_save_leftovers(path);
   loaded->path = path;
   return assign_missing_keys(std::move(*loaded), random);
 }

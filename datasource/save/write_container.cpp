@@ -15,6 +15,7 @@
 #include "base/utf8.h"
 #include "datasource/colstore/instance.h"
 #include "datasource/loading/loaded_document.h"
+#include "datasource/save/save_leftovers.h"
 #include "datasource/zip/buffered_file_writer.h"
 #include "datasource/zip/zip_writer.h"
 
@@ -62,10 +63,15 @@ base::Status write_members(ZipWriter& zip, std::string_view document_json, const
 // Everything from the first byte to the validated file; the temporary file is left for the
 // caller to rename or remove.
 base::Status write_temporary(const fs::path& target, const fs::path& temp, std::string_view document_json,
-                             const ContainerSegments& segments, double now, const FileOps& ops, bool& created) {
+                             const ContainerSegments& segments, double now, const FileOps& ops, bool& created,
+                             int& lock_fd) {
   auto file = BufferedFileWriter::create_new(temp, ops);
   if (!file.ok()) return std::move(file).take_error();
   created = true;
+  // Held through a descriptor of its own until the file is renamed or removed, so that no other
+  // instance takes it for the leftover of a killed save.
+  lock_fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (lock_fd >= 0) take_save_lock(lock_fd);
   {
     ZipWriter zip(*file, now);
     if (auto s = write_members(zip, document_json, segments); !s.ok()) return s;
@@ -115,9 +121,11 @@ fs::path temporary_save_path(const fs::path& target) {
 base::Status write_container_atomically(const fs::path& target, std::string_view document_json,
                                         const ContainerSegments& segments, double now, const SaveHook& on_written,
                                         const FileOps& ops) {
+  remove_save_leftovers(target);
   const fs::path temp = temporary_save_path(target);
   bool created = false;
-  base::Status status = write_temporary(target, temp, document_json, segments, now, ops, created);
+  int lock_fd = -1;
+  base::Status status = write_temporary(target, temp, document_json, segments, now, ops, created, lock_fd);
   if (status.ok() && on_written) on_written(temp);
   if (status.ok()) {
     const int replaced = hold_replaced_file(target);
@@ -126,10 +134,9 @@ base::Status write_container_atomically(const fs::path& target, std::string_view
     }
     release_in_background(replaced);
   }
-  if (!status.ok()) {
-    if (created) (void)ops.unlink(temp);
-    return status;
-  }
+  if (!status.ok() && created) (void)ops.unlink(temp);
+  if (lock_fd >= 0) ::close(lock_fd);
+  if (!status.ok()) return status;
   // Makes the rename itself durable; a folder that cannot be synced still holds the new file.
   const fs::path folder = document_folder(target);
   (void)ops.sync_folder(folder.empty() ? fs::path(".") : folder);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
 
@@ -102,6 +103,17 @@ TEST_F(LoadDocument, SpecialFilesAreRefusedBeforeAnythingWaitsOnThem) {
   for (const std::filesystem::path& path : {fifo, std::filesystem::path("/dev/zero"), dir_.path()}) {
     EXPECT_EQ(load_document(path).error(), "read " + path.string() + ": not a regular file");
   }
+}
+
+// Opening a document removes what an interrupted save of it left beside it.
+TEST_F(LoadDocument, OpeningRemovesLeftoversOfInterruptedSaves) {
+  const auto path = small_tvd3("kept.tvd3");
+  const auto leftover = write_text(".kept.tvd3.orvansave-0badc0de", "PK half written");
+  const struct timespec minute_ago[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, leftover.c_str(), minute_ago, 0), 0);
+  ASSERT_TRUE(load_document(path).ok());
+  EXPECT_FALSE(std::filesystem::exists(leftover));
+  EXPECT_TRUE(std::filesystem::exists(path));
 }
 
 TEST_F(LoadDocument, Tvd3IntoTheColumnStore) {
