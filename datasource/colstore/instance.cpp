@@ -13,6 +13,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -39,14 +40,18 @@ void remove_tree(const fs::path& folder) {
   fs::remove_all(folder, ec);
 }
 
-// The root must be a real folder of this user, reachable to nobody else.
-base::Status check_root(const fs::path& root) {
+// A folder this program keeps its users' data in must be a real folder (not a link) of `owner`
+// that nobody else may enter or change; one that is not was made by someone else, and is refused
+// rather than repaired, since what it already holds cannot be trusted.
+base::Status check_private_folder(const fs::path& folder, uid_t owner) {
   struct stat st;
-  if (::lstat(root.c_str(), &st) != 0) return base::make_error(std::strerror(errno));
+  if (::lstat(folder.c_str(), &st) != 0) return base::make_error(std::strerror(errno));
   if (S_ISLNK(st.st_mode)) return base::make_error("is a symbolic link");
   if (!S_ISDIR(st.st_mode)) return base::make_error("is not a directory");
-  if (st.st_uid != ::getuid()) return base::make_error("is owned by another user");
-  if ((st.st_mode & 077) != 0 && ::chmod(root.c_str(), 0700) != 0) return base::make_error(std::strerror(errno));
+  if (st.st_uid != owner) return base::make_error("is owned by another user");
+  if ((st.st_mode & 077) != 0) {
+    return base::make_error(fmt::format("is open to other users (mode {:04o})", st.st_mode & 07777));
+  }
   return {};
 }
 
@@ -57,8 +62,32 @@ base::Status make_private_dirs(const fs::path& root) {
     partial /= part;
     if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return base::make_error(std::strerror(errno));
   }
-  return check_root(root);
+  return check_private_folder(root, ::getuid());
 }
+
+// The levels below the shared temporary-files folder are this user's alone: each is created 0700
+// when missing, and every one, not only the last, must pass check_private_folder; errors name the
+// level that failed.
+base::Status make_private_levels(const fs::path& shared, const std::vector<std::string>& levels, uid_t owner) {
+  fs::path level = shared;
+  for (const std::string& name : levels) {
+    level /= name;
+    if (::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) {
+      return base::make_error(fmt::format("{}: {}", level.string(), std::strerror(errno)));
+    }
+    if (auto s = check_private_folder(level, owner); !s.ok()) {
+      return base::make_error(fmt::format("{}: {}", level.string(), s.error()));
+    }
+  }
+  return {};
+}
+
+fs::path temporary_files_folder() {
+  const char* tmp = std::getenv("TMPDIR");
+  return (tmp && *tmp) ? fs::path(tmp) : fs::path("/tmp");
+}
+
+std::string engine_folder_name() { return fmt::format("OrvanTavioEngine-{}", ::getuid()); }
 
 // Seconds since the folder was last written, or none when unreadable or in the future.
 std::optional<double> folder_age_seconds(const fs::path& folder) {
@@ -150,13 +179,31 @@ ColstoreInstance::~ColstoreInstance() {
   if (!folder_.empty()) remove_tree(folder_);
 }
 
-fs::path colstore_root() {
-  const char* tmp = std::getenv("TMPDIR");
-  fs::path base = (tmp && *tmp) ? fs::path(tmp) : fs::path("/tmp");
-  return base / fmt::format("OrvanTavioEngine-{}", ::getuid()) / "colstore";
+fs::path colstore_root() { return temporary_files_folder() / engine_folder_name() / "colstore"; }
+
+std::optional<ColstoreInstance> open_colstore_instance() {
+  return open_colstore_instance_under(temporary_files_folder(), ::getuid());
 }
 
-std::optional<ColstoreInstance> open_colstore_instance() { return open_colstore_instance_at(colstore_root()); }
+std::optional<ColstoreInstance> open_colstore_instance_under(const fs::path& temp_folder, uid_t owner) {
+  const std::string engine = engine_folder_name();
+  if (auto made = make_private_levels(temp_folder, {engine, "colstore"}, owner); made.ok()) {
+    return open_colstore_instance_at(temp_folder / engine / "colstore");
+  } else {
+    base::log("tavio", "column store root refused: {}; using a fresh private folder instead", made.error());
+  }
+  // mkdtemp makes a new folder of this user, 0700, and never takes one that exists.
+  std::string fresh = (temp_folder / (engine + "-XXXXXX")).string();
+  if (::mkdtemp(fresh.data()) == nullptr) {
+    base::log("tavio", "column store root {}: {}", fresh, std::strerror(errno));
+    return std::nullopt;
+  }
+  if (auto made = make_private_levels(fresh, {"colstore"}, owner); !made.ok()) {
+    base::log("tavio", "column store root {}", made.error());
+    return std::nullopt;
+  }
+  return open_colstore_instance_at(fs::path(fresh) / "colstore");
+}
 
 std::optional<ColstoreInstance> open_colstore_instance_at(const fs::path& root) {
   if (auto made = make_private_dirs(root); !made.ok()) {

@@ -130,6 +130,65 @@ TEST(ColstoreInstance, RootMustBeThisUsersRealFolder) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+// Every level below the temporary-files folder is checked, not only the last: a planted
+// "OrvanTavioEngine-<uid>" that others may write into is refused and a fresh private folder is
+// used instead; the planted one is left as it is.
+TEST(ColstoreInstance, APlantedFolderAtAnyLevelIsRefusedForAFreshPrivateOne) {
+  const std::string engine = "OrvanTavioEngine-" + std::to_string(::getuid());
+  struct Case {
+    std::string open_level;  // the level planted open to everybody
+  };
+  for (const Case& c : {Case{engine}, Case{engine + "/colstore"}}) {
+    SCOPED_TRACE(c.open_level);
+    TempFolder tmp;
+    fs::create_directories(tmp.path() / engine / "colstore");
+    ASSERT_EQ(::chmod((tmp.path() / engine).c_str(), 0700), 0);
+    ASSERT_EQ(::chmod((tmp.path() / engine / "colstore").c_str(), 0700), 0);
+    ASSERT_EQ(::chmod((tmp.path() / c.open_level).c_str(), 0777), 0);
+    testing::internal::CaptureStderr();
+    auto instance = open_colstore_instance_under(tmp.path(), ::getuid());
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(instance.has_value()) << err;
+    EXPECT_EQ(err, "[tavio] column store root refused: " + (tmp.path() / c.open_level).string() +
+                       ": is open to other users (mode 0777); using a fresh private folder instead\n");
+    const fs::path root = instance->folder().parent_path();
+    EXPECT_EQ(root.filename(), "colstore");
+    EXPECT_EQ(root.parent_path().parent_path(), tmp.path());
+    EXPECT_TRUE(root.parent_path().filename().string().starts_with(engine + "-")) << root;
+    for (const fs::path& level : {root.parent_path(), root}) {
+      struct stat st;
+      ASSERT_EQ(::lstat(level.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0700u) << level;
+    }
+    EXPECT_TRUE(fs::is_empty(tmp.path() / engine / "colstore"));
+  }
+  // A sound tree is used as it is.
+  TempFolder tmp;
+  testing::internal::CaptureStderr();
+  auto instance = open_colstore_instance_under(tmp.path(), ::getuid());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_TRUE(instance.has_value());
+  EXPECT_EQ(instance->folder().parent_path(), tmp.path() / engine / "colstore");
+}
+
+// A level owned by someone else is refused too. The tree here is this user's, so the test says
+// the owner should be another user: every level fails, the fresh folder's too, and there is no
+// store rather than one in a folder of the wrong owner.
+TEST(ColstoreInstance, ALevelOfAnotherOwnerIsRefused) {
+  const std::string engine = "OrvanTavioEngine-" + std::to_string(::getuid());
+  TempFolder tmp;
+  testing::internal::CaptureStderr();
+  auto instance = open_colstore_instance_under(tmp.path(), ::getuid() + 1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(instance.has_value());
+  EXPECT_EQ(err.rfind("[tavio] column store root refused: " + (tmp.path() / engine).string() +
+                          ": is owned by another user; using a fresh private folder instead\n",
+                      0),
+            0u)
+      << err;
+  EXPECT_NE(err.find(": is owned by another user\n", err.find('\n') + 1), std::string::npos) << err;
+}
+
 TEST(ColstoreInstance, ParkReleaseAndDocumentFolders) {
   release_colstore_instance();  // an empty slot: nothing happens
   TempFolder tmp;
