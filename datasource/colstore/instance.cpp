@@ -41,17 +41,18 @@ void remove_tree(const fs::path& folder) {
 }
 
 // A folder this program keeps its users' data in must be a real folder (not a link) of `owner`
-// that nobody else may enter or change; one that is not was made by someone else, and is refused
-// rather than repaired, since what it already holds cannot be trusted.
+// that nobody else can have changed: one that others may write into may hold anything by now, so
+// it is refused rather than repaired. One that others may only read is closed to them (0700).
 base::Status check_private_folder(const fs::path& folder, uid_t owner) {
   struct stat st;
   if (::lstat(folder.c_str(), &st) != 0) return base::make_error(std::strerror(errno));
   if (S_ISLNK(st.st_mode)) return base::make_error("is a symbolic link");
   if (!S_ISDIR(st.st_mode)) return base::make_error("is not a directory");
   if (st.st_uid != owner) return base::make_error("is owned by another user");
-  if ((st.st_mode & 077) != 0) {
-    return base::make_error(fmt::format("is open to other users (mode {:04o})", st.st_mode & 07777));
+  if ((st.st_mode & 022) != 0) {
+    return base::make_error(fmt::format("is writable by other users (mode {:04o})", st.st_mode & 07777));
   }
+  if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return base::make_error(std::strerror(errno));
   return {};
 }
 

@@ -54,13 +54,14 @@ class ColstoreInstance {
 std::filesystem::path colstore_root();
 
 // Start-up: creates the root (each level 0700; a level that is a link, not this user's or open to
-// others is refused, and a fresh private folder used instead), takes
+// others may write into is refused, and a fresh private folder used instead), takes
 // "init.lock" (retrying every 10 ms for up to 2 s), creates the instance folder with its locked
 // "owner.lock", sweeps stale siblings, releases "init.lock".
 std::optional<ColstoreInstance> open_colstore_instance();
 // The same under an explicit temporary-files folder, with the owner every level must have (tests
 // pass another user's id to see a planted folder refused). Each level below the temporary-files
-// folder is checked: a real folder of `owner`, closed to everybody else. When one is not, it is
+// folder is checked: a real folder of `owner` that nobody else may write into (one that others
+// may read is closed to them). When one is not, it is
 // refused with a log line and a fresh private folder made by mkdtemp beside it is used instead.
 std::optional<ColstoreInstance> open_colstore_instance_under(const std::filesystem::path& temp_folder, uid_t owner);
 // The same under an explicit root (tests; the sweep's age limit is 3600 s).

@@ -132,7 +132,8 @@ TEST(ColstoreInstance, RootMustBeThisUsersRealFolder) {
 
 // Every level below the temporary-files folder is checked, not only the last: a planted
 // "OrvanTavioEngine-<uid>" that others may write into is refused and a fresh private folder is
-// used instead; the planted one is left as it is.
+// used instead; the planted one is left as it is. (A level of this user that others may only
+// read is closed to them and used.)
 TEST(ColstoreInstance, APlantedFolderAtAnyLevelIsRefusedForAFreshPrivateOne) {
   const std::string engine = "OrvanTavioEngine-" + std::to_string(::getuid());
   struct Case {
@@ -150,7 +151,7 @@ TEST(ColstoreInstance, APlantedFolderAtAnyLevelIsRefusedForAFreshPrivateOne) {
     const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(instance.has_value()) << err;
     EXPECT_EQ(err, "[tavio] column store root refused: " + (tmp.path() / c.open_level).string() +
-                       ": is open to other users (mode 0777); using a fresh private folder instead\n");
+                       ": is writable by other users (mode 0777); using a fresh private folder instead\n");
     const fs::path root = instance->folder().parent_path();
     EXPECT_EQ(root.filename(), "colstore");
     EXPECT_EQ(root.parent_path().parent_path(), tmp.path());
