@@ -15,6 +15,7 @@
 #include "tavio/app/chrome/control_places.h"
 #include "tavio/app/chrome/primary_boat.h"
 #include "tavio/app/playback.h"
+#include "tavio/app/tests/support/headless_app.h"
 #include "tavio/app/tests/support/pane_area_driver.h"
 
 namespace tavio {
@@ -237,6 +238,28 @@ TEST_F(CommentsPaneTest, CtrlReturnAddsForThePrimaryBoatAndEmptiesTheEntry) {
   EXPECT_EQ(added[0].boat, primary_boat_key(d().app(), d().id()).value_or("?"));
   EXPECT_EQ(d().window().comment_drafts.at(0).text, "");
   EXPECT_FALSE(d().window().comment_drafts.at(0).edited);
+}
+
+// A redraw forgets what was kept for panes that left the layout, comments and map panes alike.
+TEST(CommentsPaneTablesTest, ARedrawForgetsThePanesThatLeftTheLayout) {
+  testing::HeadlessApp run("tavio-comment-tables");
+  run.open_sample();
+  const WindowId id = *run.app().main_window;
+  DocumentWindow& window = run.app().windows.at(id);
+  const std::uint64_t live = window.layout.leaves().at(0).pane;
+  const std::uint64_t gone = 1000 + live;
+  for (std::uint64_t pane : {live, gone}) {
+    window.comment_drafts[pane].text = "draft";
+    window.comment_layouts[pane];
+    window.map_views[pane].tracking_zoom = 2;
+  }
+  run.app().window_event(run.loop(), id, {platform::RedrawRequested{}, std::nullopt});
+  EXPECT_TRUE(window.comment_drafts.contains(live));
+  EXPECT_TRUE(window.comment_layouts.contains(live));
+  EXPECT_TRUE(window.map_views.contains(live));
+  EXPECT_FALSE(window.comment_drafts.contains(gone));
+  EXPECT_FALSE(window.comment_layouts.contains(gone));
+  EXPECT_FALSE(window.map_views.contains(gone));
 }
 
 }  // namespace
