@@ -201,6 +201,25 @@ TEST_F(CommentsPaneTest, ALongCommentGrowsTheEntryByALinePerRowUpToFour) {
   EXPECT_FLOAT_EQ(one_row->min.y - four_rows->min.y, 3 * 14.0f);
 }
 
+TEST_F(CommentsPaneTest, ALineBreakAtTheEndGrowsTheEntryByItsRow) {
+  open();
+  const auto one_row = control("comment-time");
+  ASSERT_TRUE(one_row);
+  struct Case {
+    const char* text;
+    int rows;
+  };
+  for (const Case& c : {Case{"one line", 1}, Case{"one line\n", 2}, Case{"two\nlines", 2}, Case{"two\nlines\n", 3},
+                        Case{"\n", 2}, Case{"a\nb\nc\nd\n", 4}}) {
+    d().window().comment_drafts.at(0).text = c.text;
+    d().pass();
+    d().pass();
+    const auto rows = control("comment-time");
+    ASSERT_TRUE(rows);
+    EXPECT_FLOAT_EQ(one_row->min.y - rows->min.y, (c.rows - 1) * 14.0f) << c.text;
+  }
+}
+
 TEST_F(CommentsPaneTest, EachCommentsPaneKeepsItsOwnDraft) {
   open(layout_of(split(2, present::SplitDir::H, 0.5f, pane(0, PaneKind::Comments), pane(1, PaneKind::Comments)), 3));
   // Nothing has the keyboard until a field is clicked.
