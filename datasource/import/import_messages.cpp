@@ -76,11 +76,11 @@ std::string chosen_files_message(const std::vector<std::filesystem::path>& selec
   if (entries.empty()) return head + ".";
   std::array<std::size_t, kNouns.size()> counts{};
   for (const SkippedFile* file : entries) ++counts[static_cast<std::size_t>(file->reason.kind)];
-  std::vector<std::string> items;
+  std::vector<SkippedFileCount> groups;
   for (std::size_t kind = 0; kind < counts.size(); ++kind) {
-    if (counts[kind] == 0) continue;
-    items.push_back(fmt::format("{} {}", counts[kind], counts[kind] == 1 ? kNouns[kind].one : kNouns[kind].many));
+    if (counts[kind] != 0) groups.push_back({static_cast<SkipKind>(kind), counts[kind]});
   }
+  const std::vector<std::string> items = skipped_file_phrases(groups);
   std::string list = items.back();
   if (items.size() > 1) {
     std::string leading;
@@ -91,6 +91,15 @@ std::string chosen_files_message(const std::vector<std::filesystem::path>& selec
 }
 
 }  // namespace
+
+std::vector<std::string> skipped_file_phrases(const std::vector<SkippedFileCount>& entries) {
+  std::vector<std::string> phrases;
+  for (const SkippedFileCount& entry : entries) {
+    const Noun& noun = kNouns.at(static_cast<std::size_t>(entry.kind));
+    phrases.push_back(fmt::format("{} {}", entry.count, entry.count == 1 ? noun.one : noun.many));
+  }
+  return phrases;
+}
 
 std::vector<std::string> import_truncation_message(const std::vector<ScanLimit>& limits) {
   std::vector<std::string> notes;

@@ -14,6 +14,15 @@
 
 namespace datasource {
 
+// A kind of skipped file with how many of the chosen files were skipped as it.
+struct SkippedFileCount {
+  SkipKind kind = SkipKind::Unreadable;
+  std::size_t count = 0;
+};
+
+// One phrase per entry: the count and the kind's noun, singular for 1, as in "2 thumbnails".
+std::vector<std::string> skipped_file_phrases(const std::vector<SkippedFileCount>& entries);
+
 // One note per limit, in the order given.
 std::vector<std::string> import_truncation_message(const std::vector<ScanLimit>& limits);
 

@@ -71,7 +71,8 @@ struct TimelineState {
 };
 
 // The timeline of a window when a document is installed or the window opens on one: the
-// default view, following the playhead, nothing selected; the visibility is kept.
+// default view, following the playhead, no gesture or menu under way; the visibility is kept,
+// and so is the part of the selection inside the model's data span (none when nothing is).
 void reset_timeline_for_model(TimelineState& state, const TimelineModel& model);
 
 // Sets the view from a zoom preset: it stays put until the user zooms or scrolls.

@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "tavio/app/chrome/gui_text.h"
+#include "tavio/app/derived_metrics.h"
 #include "tavio/app/export/export_queue_host.h"
 #include "tavio/app/export_parallel.h"
 #include "tavio/app/menu/menu_sync.h"
@@ -176,7 +177,9 @@ void App::create_document_window(platform::EventLoop& loop, const WindowRequest&
   last_focused_window = id;
   if (native_menu) native_menu->attach(id);
   if (document) {
-    // The new view's group plays, and the window carries the document's name.
+    // The new panes take the user's default metrics, the new view's group plays, and the
+    // window carries the document's name.
+    push_settings_to_windows(*this);
     sync_playback_sessions(*this);
     update_window_titles(*this);
   }

@@ -29,6 +29,14 @@ const present::MediaSpan* reported_span(const PlaybackSession& session) {
   return &session.spans.front();
 }
 
+// What the compositor draws of the session: what its last frame was drawn as, else the
+// projection its file was probed as.
+datasource::ProjectionKind drawn_projection(const PlaybackSession& session) {
+  if (session.shown_frame) return session.shown_frame->projection;
+  const present::MediaSpan* span = reported_span(session);
+  return span ? present::plan_span_media(*span).kind : datasource::ProjectionKind::Flat;
+}
+
 SessionStats session_stats(const PlaybackSession& session) {
   SessionStats stats;
   stats.label = session.label;
@@ -38,14 +46,36 @@ SessionStats session_stats(const PlaybackSession& session) {
   present::SpanPlan plan;
   if (const present::MediaSpan* span = reported_span(session)) plan = present::plan_span_media(*span);
   stats.projection = datasource::projection_word(plan.kind);
-  // What the compositor draws is what the last frame was drawn as.
   const std::optional<present::FrameMessage>& frame = session.shown_frame;
-  stats.drawn = frame ? datasource::projection_word(frame->projection) : stats.projection;
+  stats.drawn = datasource::projection_word(drawn_projection(session));
   if (plan.kind == datasource::ProjectionKind::FisheyePair && frame && frame->storage2 && frame->lens &&
       frame->lens2 && frame->partner_name) {
     stats.partner = *frame->partner_name;
   }
+  if (frame) stats.levelling = levelling_piece(frame->camera_levelling, frame->gravity);
   return stats;
+}
+
+// The 360-degree views of a window's leaves as the report lists them, in leaf order. A leaf is
+// on a sphere when a session of its group draws one (the first such session is its source).
+std::vector<LeafViewStats> leaf_views(const present::Layout& layout, const std::vector<PlaybackSession>& sessions) {
+  std::vector<LeafViewStats> views;
+  for (const present::PaneEntry& leaf : layout.leaves()) {
+    const std::optional<present::View360> view = layout.view360(leaf.pane);
+    if (!view) continue;
+    std::optional<datasource::ProjectionKind> drawn;
+    std::optional<datasource::CameraLevellingInfo> source;
+    if (leaf.content.is_media()) {
+      for (const PlaybackSession& session : sessions) {
+        if (session.key != leaf.content.media() || !is_spherical(drawn_projection(session))) continue;
+        drawn = drawn_projection(session);
+        if (session.shown_frame) source = session.shown_frame->camera_levelling;
+        break;
+      }
+    }
+    if (auto stats = leaf_view_stats(leaf.pane, *view, drawn, source)) views.push_back(std::move(*stats));
+  }
+  return views;
 }
 
 // The boats a window shows, by name when the document has a boat of that key.
@@ -78,6 +108,8 @@ DocumentStats document_stats(const App& app, const OpenDocument& document) {
     WindowStats entry;
     entry.redraws = window.frames_drawn;
     entry.leaves = window.layout.leaf_count();
+    entry.views = leaf_views(window.layout, document.sessions);
+    entry.overlay_drags = window.overlay_drags;
     entry.selected_boats = selected_boat_names(analysis, window.boat_selection.value_or(analysis.primary_boats));
     entry.boats = analysis.boat_list().size();
     stats.windows.push_back(std::move(entry));

@@ -10,6 +10,7 @@
 #include "tavio/app/capture.h"
 #include "tavio/app/compositor.h"
 #include "tavio/app/menu/menu_bar_ui.h"
+#include "tavio/app/panes/comments/comments_pane.h"
 #include "tavio/app/panes/map/map_pane.h"
 #include "tavio/app/chrome/document_window_ui.h"
 #include "tavio/app/chrome/panel_seams.h"
@@ -55,6 +56,7 @@ void App::redraw_window(platform::EventLoop& loop, WindowId id) {
   std::sort(live.begin(), live.end());
   prune_compositor_panes(window.gui->resources(), live);
   prune_map_panes(window, live);
+  prune_comment_panes(window, live);
   if (window.active_pane && !std::binary_search(live.begin(), live.end(), *window.active_pane)) {
     window.active_pane.reset();
   }

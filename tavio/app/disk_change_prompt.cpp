@@ -25,7 +25,7 @@ bool ask_to_reload(App& app, const std::filesystem::path& path) {
   const std::string name = watched_file_name(path);
   telemetry::add_breadcrumb("document", "default", telemetry::BreadcrumbLevel::Info,
                             fmt::format("{} changed on disk; asking whether to reload", name));
-  base::log("tavio", "{} changed on disk", path.string());
+  base::log("tavio", "{} changed on disk", name);
   const char* suffix = app.document && app.document->is_edited() ? " Your unsaved changes will be lost." : "";
   return platform::ask_yes_no(*app.dialogs, dialog_parent_window(app), "The document changed on disk",
                               fmt::format("“{}” was changed by another application. Reload it now?{}", name, suffix),

@@ -79,6 +79,16 @@ void reset_window_for_document(DocumentWindow& window, present::Layout layout, c
   window.active_pane.reset();
   window.overlay_positions.clear();
   window.emptied_media_panes.clear();
+  // Pane ids start afresh with the new layout: nothing kept for the old panes may reach the new
+  // ones (a free map view would leave the new boats off screen).
+  window.map_views.clear();
+  window.track_colourings.clear();
+  window.comment_drafts.clear();
+  window.comment_layouts.clear();
+  window.paint_history.clear();
+  window.metrics_editor.reset();
+  window.comment_draft.reset();
+  window.offset_adjuster = OffsetAdjusterPlace{};
   window.needs_repaint = true;
 }
 

@@ -91,6 +91,8 @@ struct DocumentWindow {
   // Where the user moved each media pane's metrics overlay (by pane id); kept for the window's
   // life, never saved.
   std::map<std::uint64_t, present::OverlayPlace> overlay_positions;
+  // How many times the user dragged an overlay in this window, for the report at exit.
+  std::uint64_t overlay_drags = 0;
   // The boats the window shows; none: the document's default selection.
   std::optional<std::vector<std::string>> boat_selection;
   std::optional<std::uint64_t> active_pane;

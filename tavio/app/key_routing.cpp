@@ -2,64 +2,17 @@
 
 #include <algorithm>
 
-#include "present/media/span_plan.h"
+#include "present/panes/key_targets.h"
 #include "tavio/app/app.h"
 #include "tavio/app/commands/action_queue.h"
 #include "tavio/app/media_window/media_windows.h"
 #include "tavio/app/menu/shortcuts.h"
+#include "tavio/app/panes/media/media_pane_source.h"
 #include "tavio/app/settings_window.h"
 #include "tavio/app/window_bookkeeping.h"
 
 namespace tavio {
 namespace {
-
-using datasource::ProjectionKind;
-
-// The projection of what a group plays: its source's own kind, and the kind it is drawn as
-// (a two-track or fisheye source without what the sphere needs is drawn flat).
-struct GroupProjection {
-  ProjectionKind source = ProjectionKind::Flat;
-  ProjectionKind drawn = ProjectionKind::Flat;
-};
-
-std::optional<GroupProjection> session_projection(const OpenDocument& document, const std::string& key) {
-  const auto session = std::find_if(document.sessions.begin(), document.sessions.end(),
-                                    [&](const PlaybackSession& s) { return s.key == key; });
-  if (session == document.sessions.end()) return std::nullopt;
-  GroupProjection projection;
-  if (session->spans.empty()) return projection;
-  const present::MediaSpan* span = &session->spans.front();
-  const std::optional<present::FrameMessage>& frame = session->shown_frame;
-  if (frame) {
-    for (const present::MediaSpan& candidate : session->spans) {
-      if (candidate.asset_index == frame->asset_index) span = &candidate;
-    }
-  }
-  const present::SpanPlan media = present::plan_span_media(*span);
-  projection.source = media.kind;
-  // A two-track source shows its first track flat until the second track's picture arrives;
-  // a fisheye without its calibration is shown flat.
-  const bool second_track = frame && frame->storage2;
-  const bool lens = frame ? frame->lens.has_value() : media.lens.has_value();
-  const bool lens2 = frame ? frame->lens2.has_value() : media.lens2.has_value();
-  ProjectionKind drawn = media.kind;
-  if (drawn == ProjectionKind::GoproEac && !second_track) drawn = ProjectionKind::Flat;
-  if (drawn == ProjectionKind::FisheyePair && (!second_track || !lens2)) drawn = ProjectionKind::Fisheye;
-  if ((drawn == ProjectionKind::Fisheye || drawn == ProjectionKind::FisheyePair) && !lens) drawn = ProjectionKind::Flat;
-  projection.drawn = drawn;
-  return projection;
-}
-
-bool rotatable(const std::optional<GroupProjection>& projection) {
-  if (!projection) return true;
-  switch (projection->source) {
-    case ProjectionKind::Equirectangular:
-    case ProjectionKind::GoproEac:
-    case ProjectionKind::Fisheye:
-    case ProjectionKind::FisheyePair: return false;
-    default: return true;
-  }
-}
 
 // The active pane when it qualifies, else the only qualifying pane.
 std::optional<PaneId> target_among(const std::vector<PaneId>& qualifying, std::optional<std::uint64_t> active) {
@@ -100,16 +53,19 @@ KeyContext key_context(const App& app, const DocumentWindow& window) {
   const OpenDocument& document = *app.document;
   context.timeline = &document.model.timeline;
   context.playhead = document.clock.now();
-  std::vector<PaneId> fit;
-  std::vector<PaneId> maps;
-  std::vector<PaneId> rotations;
-  for (const present::PaneEntry& leaf : window.layout.leaves()) {
-    if (leaf.content.kind() == present::PaneKind::Map) maps.push_back(leaf.pane);
-    if (!leaf.content.is_media()) continue;
-    const std::optional<GroupProjection> projection = session_projection(document, leaf.content.media());
-    if (projection && projection->drawn == ProjectionKind::Flat) fit.push_back(leaf.pane);
-    if (rotatable(projection)) rotations.push_back(leaf.pane);
+  // What each group's newest picture is drawn from: the keys judge by what is on screen and
+  // never read the files.
+  std::vector<present::KeyTargetSource> sources;
+  for (const PlaybackSession& session : document.sessions) {
+    sources.push_back({session.key, session_projection_source(session)});
   }
+  const std::vector<present::PaneEntry> leaves = window.layout.leaves();
+  const auto targets = [&](present::KeyTargetKind kind) {
+    return present::filter_key_target_panes(leaves, kind, sources);
+  };
+  const std::vector<PaneId> fit = targets(present::KeyTargetKind::Fit);
+  const std::vector<PaneId> maps = targets(present::KeyTargetKind::MapZoom);
+  const std::vector<PaneId> rotations = targets(present::KeyTargetKind::Rotation);
   if (const auto pane = target_among(fit, window.active_pane)) {
     context.fit_pane = FitTarget{*pane, window.layout.fit_of(*pane).value_or(present::PaneFit::Fit)};
   }

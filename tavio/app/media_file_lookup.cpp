@@ -62,4 +62,19 @@ std::string media_positions_text(const std::vector<MediaFilePosition>& files) {
   return text + "]";
 }
 
+present::SelectedFiles sort_dedup_timeline_items(const datasource::Document* document,
+                                                 const std::vector<const MediaSelection*>& selections) {
+  present::SelectedFiles files;
+  if (document == nullptr) return files;
+  for (const MediaSelection* selection : selections) {
+    for (const MediaFileReference& reference : *selection) {
+      const auto found = resolve_file_ref(document, reference);
+      if (const auto* position = std::get_if<MediaFilePosition>(&found)) files.emplace_back(position->group, position->file);
+    }
+  }
+  std::sort(files.begin(), files.end());
+  files.erase(std::unique(files.begin(), files.end()), files.end());
+  return files;
+}
+
 }  // namespace tavio

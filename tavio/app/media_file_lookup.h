@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "datasource/document/document.h"
+#include "present/media/media_plans.h"
 #include "tavio/app/commands/action.h"
 #include "tavio/app/media_group_lookup.h"
 
@@ -39,6 +40,11 @@ struct GroupFiles {
 // The one group and its files, or the number of distinct groups the selection names (0 when
 // it is empty).
 std::variant<GroupFiles, std::size_t> single_group_selection(const std::vector<MediaFilePosition>& files);
+
+// Every file the selections name, as (group index, file index) pairs sorted ascending without
+// duplicates; a reference that resolves to nothing is skipped.
+present::SelectedFiles sort_dedup_timeline_items(const datasource::Document* document,
+                                                 const std::vector<const MediaSelection*>& selections);
 
 // "[(0, 1), (0, 2)]": the pairs as log lines print them.
 std::string media_positions_text(const std::vector<MediaFilePosition>& files);

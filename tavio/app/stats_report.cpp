@@ -7,6 +7,9 @@
 
 #include "base/log_text.h"
 #include "base/number_text.h"
+#include "datasource/geometry/camera_model.h"
+#include "datasource/geometry/level_rotation.h"
+#include "present/media_pane/pane_projection.h"
 
 namespace tavio {
 
@@ -60,7 +63,54 @@ std::string document_lines(const DocumentStats& document, double wall) {
   return out;
 }
 
+const char* horizon_name(present::HorizonMode mode) {
+  switch (mode) {
+    case present::HorizonMode::Gravity: return "Gravity";
+    case present::HorizonMode::Camera: return "Camera";
+    case present::HorizonMode::Unset: break;
+  }
+  return "Unset";
+}
+
 }  // namespace
+
+bool is_spherical(datasource::ProjectionKind kind) {
+  using datasource::ProjectionKind;
+  return kind == ProjectionKind::Equirectangular || kind == ProjectionKind::GoproEac ||
+         kind == ProjectionKind::Fisheye || kind == ProjectionKind::FisheyePair;
+}
+
+std::string levelling_piece(const std::optional<datasource::CameraLevellingInfo>& source,
+                            const std::optional<datasource::Vec3>& gravity) {
+  using datasource::LevelProvenance;
+  if (!source) return {};
+  const std::optional<double> tilt = datasource::tilt_degrees(gravity);
+  if (!tilt) return " gravity";
+  std::string detail;
+  if (source->provenance == LevelProvenance::MeasuredTwoAttitudes ||
+      source->provenance == LevelProvenance::MeasuredOneAttitude) {
+    detail = fmt::format("{} {}", datasource::levelling_defaults_for(source->model).axes.to_spec(),
+                         datasource::level_provenance_label(source->provenance));
+  } else {
+    detail = "NOT LEVELLED: " + datasource::levelling_unavailable_reason(datasource::camera_model_index(source->model));
+  }
+  return fmt::format(" gravity(tilt={}deg, {})", fixed_number(*tilt, 0), detail);
+}
+
+std::optional<LeafViewStats> leaf_view_stats(std::uint64_t pane, const present::View360& view,
+                                             std::optional<datasource::ProjectionKind> drawn,
+                                             const std::optional<datasource::CameraLevellingInfo>& source) {
+  const bool spherical = drawn && is_spherical(*drawn);
+  if (!spherical && view.yaw == 0.0f && view.pitch == 0.0f && view.fov == 90.0f) return std::nullopt;
+  LeafViewStats stats{pane, view.yaw, view.pitch, view.fov, {}};
+  if (spherical) {
+    stats.horizon = datasource::describe_levelling_source(
+        datasource::resolve_levelling(present::horizon_choice(view.horizon), source));
+  } else {
+    stats.horizon = std::string(horizon_name(view.horizon)) + " (not spherical)";
+  }
+  return stats;
+}
 
 std::string format_stats_report(const RunStats& stats) {
   const double wall = std::max(stats.wall_seconds, 1e-9);

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "datasource/geometry/body_axes.h"
+#include "datasource/geometry/levelling_decision.h"
+#include "datasource/sphere/projection.h"
+#include "present/layout/view_values.h"
 #include "tavio/app/launch_options.h"
 
 namespace tavio {
@@ -60,5 +64,21 @@ struct RunStats {
 
 // Every line ends with a newline; rates divide by max(wall, 1e-9).
 std::string format_stats_report(const RunStats& stats);
+
+// The levelling piece of a session's line, with its leading blank: empty when the source
+// offers no levelling, " gravity" without a gravity sample, else the tilt and how the source
+// is levelled.
+std::string levelling_piece(const std::optional<datasource::CameraLevellingInfo>& source,
+                            const std::optional<datasource::Vec3>& gravity);
+
+// Whether pictures drawn so lie on a sphere: equirectangular, GoPro EAC and the fisheye kinds.
+bool is_spherical(datasource::ProjectionKind kind);
+
+// What a leaf's 360-degree view reports: `drawn` is what the leaf's source draws (none without
+// a playing source), `source` what that source offers for levelling. None for a view that is
+// not on a sphere and was never moved.
+std::optional<LeafViewStats> leaf_view_stats(std::uint64_t pane, const present::View360& view,
+                                             std::optional<datasource::ProjectionKind> drawn,
+                                             const std::optional<datasource::CameraLevellingInfo>& source);
 
 }  // namespace tavio

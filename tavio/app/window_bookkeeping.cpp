@@ -1,6 +1,7 @@
 #include "tavio/app/menu/menu_sync.h"
 #include "tavio/app/window_bookkeeping.h"
 
+#include <algorithm>
 #include <array>
 
 #include "tavio/app/app.h"
@@ -44,10 +45,30 @@ void update_window_titles(App& app) {
   set_window_titles(app, name);
 }
 
-std::optional<platform::WindowId> focused_window(const App& app) {
-  if (app.last_focused_window && app.windows.contains(*app.last_focused_window)) return app.last_focused_window;
-  if (!app.windows.empty()) return app.windows.begin()->first;
+std::optional<platform::WindowId> pick_focused_window(const std::vector<WindowFocus>& media_windows,
+                                                      std::optional<WindowFocus> settings_window,
+                                                      std::optional<platform::WindowId> last_focused,
+                                                      const std::vector<platform::WindowId>& document_windows) {
+  for (const WindowFocus& window : media_windows) {
+    if (window.focused) return window.id;
+  }
+  if (settings_window && settings_window->focused) return settings_window->id;
+  if (last_focused && std::find(document_windows.begin(), document_windows.end(), *last_focused) !=
+                          document_windows.end()) {
+    return last_focused;
+  }
+  if (!document_windows.empty()) return document_windows.front();
   return std::nullopt;
+}
+
+std::optional<platform::WindowId> focused_window(const App& app) {
+  std::vector<WindowFocus> media;
+  for (const MediaWindow& window : app.media_windows) media.push_back({window.id(), window.window->has_focus()});
+  std::optional<WindowFocus> settings;
+  if (app.settings_window) settings = WindowFocus{app.settings_window->window->id(), app.settings_window->window->has_focus()};
+  std::vector<platform::WindowId> documents;
+  for (const auto& [id, window] : app.windows) documents.push_back(id);
+  return pick_focused_window(media, settings, app.last_focused_window, documents);
 }
 
 const platform::OsWindow* dialog_parent_window(const App& app, std::optional<platform::WindowId> id) {
@@ -56,6 +77,7 @@ const platform::OsWindow* dialog_parent_window(const App& app, std::optional<pla
   for (const MediaWindow& window : app.media_windows) {
     if (window.id() == *id) return window.window.get();
   }
+  if (app.settings_window && app.settings_window->window->id() == *id) return app.settings_window->window.get();
   const auto found = app.windows.find(*id);
   return found == app.windows.end() ? nullptr : found->second.window.get();
 }

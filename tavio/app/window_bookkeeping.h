@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "tavio/platform/event_loop.h"
 
@@ -26,9 +27,22 @@ void set_window_titles(App& app, std::string_view name);
 // The open document's name (its file name, else its title), " (edited)" while edited.
 void update_window_titles(App& app);
 
-// The window a request without a window of its own belongs to: the last focused document
+// The window a request without a window of its own belongs to: the first media window with
+// the keyboard focus, else the settings window when it has it, else the last focused document
 // window while it exists, else any document window.
 std::optional<platform::WindowId> focused_window(const App& app);
+
+// A window as `pick_focused_window` weighs it: its id and whether it has the keyboard focus.
+struct WindowFocus {
+  platform::WindowId id = 0;
+  bool focused = false;
+};
+// The choice of `focused_window` over the media windows in list order, the settings window
+// when open, the last focused document window and the document windows in map order.
+std::optional<platform::WindowId> pick_focused_window(const std::vector<WindowFocus>& media_windows,
+                                                      std::optional<WindowFocus> settings_window,
+                                                      std::optional<platform::WindowId> last_focused,
+                                                      const std::vector<platform::WindowId>& document_windows);
 // The OS window that owns a box or dialog for `id` (else the focused window); null for none.
 const platform::OsWindow* dialog_parent_window(const App& app, std::optional<platform::WindowId> id = std::nullopt);
 

@@ -8,6 +8,8 @@
 #include "datasource/edit/structure_builders.h"
 #include "datasource/loading/body_queries.h"
 #include "present/encoders/encoder_listing.h"
+#include "present/media/added_extent.h"
+#include "present/timeline/timeline_view.h"
 #include "tavio/app/app.h"
 #include "tavio/app/commands/media_edits.h"
 #include "tavio/app/media_group_lookup.h"
@@ -90,9 +92,18 @@ std::optional<std::size_t> add_scanned_media(App& app, const MediaScanPort& scan
     platform::show_error_box(*app.dialogs, owner, kAddMediaTitle, kNotAdded);
     return std::nullopt;
   }
-  // The media windows showing the group select the added files. Every window's timeline view
-  // widening to take them in is still to come.
+  // The media windows showing the group select the added files, and every timeline widens to
+  // take them in (within the document's data).
   select_in_windows_showing(app, scan.target(), added_files);
+  if (app.document) {
+    const present::PresentationModel& model = app.document->model;
+    if (const auto extent = present::added_assets_extent(model.plans, group, *count, added)) {
+      const present::TimeSpan span = model.timeline.data_span;
+      for (auto& [id, window] : app.windows) {
+        present::widen_view_to_include(window.timeline.view, extent->lo, extent->hi, span.lo, span.hi);
+      }
+    }
+  }
   request_repaint_all(app);
   return added;
 }
@@ -175,7 +186,8 @@ void take_media_scan_result(App& app) {
   std::optional<ScanOutcome> outcome = scan.poll();
   if (!outcome) return;
   const std::unique_ptr<MediaScanPort> finished = std::move(app.media_scan);
-  // The media windows are repainted here once they exist.
+  // Whatever the outcome, the media windows stop showing the scan under way.
+  repaint_media_windows(app);
   if (const auto* failed = std::get_if<ScanFailed>(&*outcome)) {
     platform::show_error_box(*app.dialogs, dialog_parent_window(app, finished->media_window()), kAddMediaTitle,
                              failed->error);

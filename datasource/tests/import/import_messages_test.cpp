@@ -104,6 +104,35 @@ TEST(ImportMessages, Cases) {
   }
 }
 
+TEST(ImportMessages, SkippedFilePhrasesCountEachKind) {
+  struct Case {
+    SkippedFileCount entry;
+    std::string phrase;
+  };
+  const Case cases[] = {
+      {{SkipKind::LowResolutionPreview, 1}, "1 low-resolution preview"},
+      {{SkipKind::LowResolutionPreview, 3}, "3 low-resolution previews"},
+      {{SkipKind::Thumbnail, 1}, "1 thumbnail"},
+      {{SkipKind::Thumbnail, 2}, "2 thumbnails"},
+      {{SkipKind::SubtitlesAsTimestamp, 1}, "1 subtitle file read as a timestamp"},
+      {{SkipKind::SubtitlesAsTimestamp, 12}, "12 subtitle files read as timestamps"},
+      {{SkipKind::Subtitles, 1}, "1 subtitle file"},
+      {{SkipKind::Subtitles, 0}, "0 subtitle files"},
+      {{SkipKind::Unreadable, 1}, "1 file that could not be read"},
+      {{SkipKind::Unreadable, 10000}, "10000 files that could not be read"},
+  };
+  std::vector<SkippedFileCount> entries;
+  std::vector<std::string> phrases;
+  for (const Case& c : cases) {
+    EXPECT_EQ(skipped_file_phrases({c.entry}), std::vector<std::string>{c.phrase});
+    entries.push_back(c.entry);
+    phrases.push_back(c.phrase);
+  }
+  // One phrase per entry, in their order.
+  EXPECT_EQ(skipped_file_phrases(entries), phrases);
+  EXPECT_TRUE(skipped_file_phrases({}).empty());
+}
+
 TEST(ImportMessages, OneNotePerLimitInOrder) {
   EXPECT_EQ(import_truncation_message({ScanLimit::FileCount, ScanLimit::EntryCount, ScanLimit::FolderDepth}),
             (std::vector<std::string>{kFileNote, kEntryNote, kDepthNote}));

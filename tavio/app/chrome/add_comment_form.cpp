@@ -38,7 +38,10 @@ int GuiWrappedRows::wrapped_rows(std::string_view text, float wrap_width) const 
   const float line = ImGui::GetTextLineHeight();
   if (line <= 0) return 1;
   const ImVec2 size = ImGui::CalcTextSize(text.data(), text.data() + text.size(), false, wrap_width);
-  return std::max(1, static_cast<int>(std::lround(size.y / line)));
+  // The toolkit's size leaves out the empty row after a final line break, where the text
+  // field's cursor then stands.
+  const int trailing = !text.empty() && text.back() == '\n' ? 1 : 0;
+  return std::max(1, static_cast<int>(std::lround(size.y / line)) + trailing);
 }
 
 float add_comment_panel_width(float area_width) { return std::min(std::max(area_width - 24.0f, 1.0f), 420.0f); }

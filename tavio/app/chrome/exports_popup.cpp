@@ -154,8 +154,14 @@ void export_queue_footer(const present::ExportPanelFooter& footer, present::Expo
 void export_queue_list(const GuiText& text, const present::ExportQueue& queue, present::ExportQueueControl& control) {
   const std::vector<present::ExportPanelLine> lines = present::export_panel_lines(queue, present::ExportClock::now());
   present::ExportPanelRequests requests;
-  const float height = std::min(kListMaxHeight, static_cast<float>(lines.size()) * ImGui::GetFrameHeightWithSpacing());
-  if (ImGui::BeginChild("export-queue-list", ImVec2(0, height), false)) {
+  const float rows_height = static_cast<float>(lines.size()) * ImGui::GetFrameHeightWithSpacing();
+  const float height = std::min(kListMaxHeight, rows_height);
+  // The list is as wide as its widest row was in the last frame, so the popup, which fits its
+  // contents, shows every row whole (a done job's button last among them).
+  ImGuiStorage* storage = ImGui::GetStateStorage();
+  const ImGuiID width_key = ImGui::GetID("export-queue-list-width");
+  const float width = std::max(storage->GetFloat(width_key, 0.0f), ImGui::GetContentRegionAvail().x);
+  if (ImGui::BeginChild("export-queue-list", ImVec2(width, height), false)) {
     for (const present::ExportPanelLine& line : lines) {
       if (const auto* header = std::get_if<present::BatchHeaderLine>(&line)) {
         batch_header_row(text, *header, requests);
@@ -167,6 +173,8 @@ void export_queue_list(const GuiText& text, const present::ExportQueue& queue, p
         job_row(std::get<present::JobLine>(line), requests);
       }
     }
+    const float scrollbar = rows_height > height ? ImGui::GetStyle().ScrollbarSize : 0.0f;
+    storage->SetFloat(width_key, ImGui::GetCurrentWindow()->DC.CursorMaxPos.x - ImGui::GetWindowPos().x + scrollbar);
   }
   ImGui::EndChild();
   export_queue_footer(present::export_panel_footer(queue), requests);

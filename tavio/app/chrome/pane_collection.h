@@ -1,6 +1,6 @@
 #pragma once
-// Small walks over a document window's panes that the pane area, the video export and the map
-// pane ask for. Pure functions: they draw nothing and append no action.
+// Small walks over a document window's panes that the pane area and the video export ask for.
+// Pure functions: they draw nothing and append no action.
 
 #include <cstddef>
 #include <cstdint>
@@ -58,18 +58,5 @@ std::vector<LeafMetrics> collect_leaf_metric_sets(const std::vector<PaneRect>& p
 // is left just after the hit, so a caller may go on scanning.
 std::optional<std::uint64_t> find_pane_showing_media(const std::vector<present::PaneEntry>& panes,
                                                      const std::string& key, std::size_t& start);
-
-// The pairs (first[i], second[i]) for the indices in order; an index beyond either list is
-// skipped.
-template <class A, class B>
-std::vector<std::pair<A, B>> pair_points_by_index(const std::vector<std::size_t>& indices, const std::vector<A>& first,
-                                                  const std::vector<B>& second) {
-  std::vector<std::pair<A, B>> pairs;
-  pairs.reserve(indices.size());
-  for (const std::size_t i : indices) {
-    if (i < first.size() && i < second.size()) pairs.emplace_back(first[i], second[i]);
-  }
-  return pairs;
-}
 
 }  // namespace tavio

@@ -12,6 +12,7 @@
 #include "tavio/app/chrome/timeline_menus_ui.h"
 #include "tavio/app/chrome/timeline_paint.h"
 #include "tavio/app/chrome/timeline_selection_ui.h"
+#include "tavio/app/media_file_lookup.h"
 #include "tavio/app/playback.h"
 
 namespace tavio {
@@ -22,9 +23,13 @@ constexpr float kWheelStepPoints = 50;
 constexpr float kZoomPointsPerE = 200;
 constexpr float kDragThreshold = 1;
 
-// The media files selected in the open media windows. Media windows keep no selection yet:
-// once they do, their entries resolve to (group index, file index) here.
-present::SelectedFiles selected_media_files(const App&) { return {}; }
+// The media files selected in the open media windows.
+present::SelectedFiles selected_media_files(const App& app) {
+  if (app.media_windows.empty() || !app.document || !app.document->model.analysis.document) return {};
+  std::vector<const MediaSelection*> selections;
+  for (const MediaWindow& window : app.media_windows) selections.push_back(&window.selection.selected);
+  return sort_dedup_timeline_items(&app.document->model.analysis.document->document, selections);
+}
 
 bool is_collapsed(const present::TimelineState& state) {
   return state.visibility == TimelineVisibility::Collapsed;

@@ -23,8 +23,12 @@ void refresh_after_edit(App& app) {
 void refresh_timeline_comments(App& app, double t) {
   if (!app.document || !app.document->model.analysis.document) return;
   present::TimelineModel& timeline = app.document->model.timeline;
+  const present::TimeSpan old = timeline.data_span;
   timeline.reload_comments(app.document->model.analysis.document->document);
-  if (std::isfinite(t)) {
+  // A playhead the old span held stays inside the new one (deleting the comment at an edge
+  // shrinks the span); one outside it does not pull the span out. A bound that is not a
+  // number keeps its value.
+  if (std::isfinite(t) && old.lo <= t && t <= old.hi) {
     timeline.data_span.lo = std::min(timeline.data_span.lo, t);
     timeline.data_span.hi = std::max(timeline.data_span.hi, t);
   }

@@ -9,8 +9,8 @@ class App;
 
 void refresh_after_edit(App& app);
 
-// The timeline's comments read again from the document, its span widened to keep the media
-// time `t` inside it.
+// The timeline's comments read again from the document; a media time `t` that the span held
+// before stays inside it.
 void refresh_timeline_comments(App& app, double t);
 
 }  // namespace tavio

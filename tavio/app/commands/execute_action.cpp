@@ -21,11 +21,18 @@
 namespace tavio {
 namespace {
 
-// The executors of the families still to come.
-template <class Variant>
-void execute(ActionContext&, Variant&) {}
+template <class T>
+concept HasExecutor = requires(ActionContext& context, T& action) { execute(context, action); };
+
+template <class... T>
+constexpr bool every_action_has_executor(std::variant<T...>*) {
+  return (HasExecutor<T> && ...);
+}
 
 }  // namespace
+
+// Every action has an executor of its own among the headers above.
+static_assert(every_action_has_executor(static_cast<Action*>(nullptr)), "an action has no executor");
 
 void execute_action(ActionContext& context, Action& action) {
   std::visit([&](auto& variant) { execute(context, variant); }, action);

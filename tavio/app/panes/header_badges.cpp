@@ -132,8 +132,9 @@ void track_range_choices(PaneId pane, present::MapRange range, double before, do
   }
 }
 
-void time_window_editor(PaneId pane, const present::PaneTimeWindow& window, int side, std::vector<Action>& actions) {
-  window_editor(pane, window, side, false, nullptr, actions);
+void time_window_editor(PaneId pane, const present::PaneTimeWindow& window, int side, const platform::GuiFonts* fonts,
+                        std::vector<Action>& actions) {
+  window_editor(pane, window, side, false, fonts, actions);
 }
 
 }  // namespace tavio

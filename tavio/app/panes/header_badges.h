@@ -24,6 +24,7 @@ void map_bearing_choices(PaneId pane, const present::BearingChoices& bearing, st
 void track_range_choices(PaneId pane, present::MapRange range, double before, double after,
                          std::vector<Action>& actions);
 // The editor of one side of a time window, without the seconds field.
-void time_window_editor(PaneId pane, const present::PaneTimeWindow& window, int side, std::vector<Action>& actions);
+void time_window_editor(PaneId pane, const present::PaneTimeWindow& window, int side, const platform::GuiFonts* fonts,
+                        std::vector<Action>& actions);
 
 }  // namespace tavio

@@ -213,7 +213,7 @@ void window_section(const PaneViewMenuContext& menu, std::vector<Action>& action
     const bool open = ImGui::BeginMenu(label.c_str());
     note_item(label);
     if (open) {
-      time_window_editor(menu.pane, window, side, actions);
+      time_window_editor(menu.pane, window, side, menu.fonts, actions);
       ImGui::EndMenu();
     }
   }

@@ -5,6 +5,7 @@
 #include "tavio/app/app.h"
 #include "tavio/app/compositor.h"
 #include "tavio/app/tests/support/app_driver.h"
+#include "tavio/app/window_bookkeeping.h"
 
 namespace tavio {
 namespace {
@@ -72,6 +73,30 @@ TEST_F(AppEventsTest, FocusModifiersAndUnknownWindows) {
   send(9999, {platform::RedrawRequested{}, std::nullopt});
   EXPECT_EQ(app_->last_focused_window, main_);
   EXPECT_EQ(app_->windows.size(), 2u);
+}
+
+TEST(FocusedWindowTest, AFocusedMediaOrSettingsWindowComesBeforeTheDocumentWindows) {
+  struct Case {
+    const char* what;
+    std::vector<WindowFocus> media;
+    std::optional<WindowFocus> settings;
+    std::optional<WindowId> last_focused;
+    std::vector<WindowId> documents;
+    std::optional<WindowId> chosen;
+  };
+  const Case cases[] = {
+      {"the second of two media windows has the focus", {{11, false}, {12, true}}, WindowFocus{20, true}, 1, {1, 2},
+       12},
+      {"the first focused media window in list order", {{11, true}, {12, true}}, std::nullopt, 1, {1}, 11},
+      {"then the settings window", {{11, false}}, WindowFocus{20, true}, 2, {1, 2}, 20},
+      {"an unfocused settings window is passed over", {}, WindowFocus{20, false}, 2, {1, 2}, 2},
+      {"without focus the last focused document window", {{11, false}}, std::nullopt, 2, {1, 2}, 2},
+      {"a closed last focused window gives some other", {}, std::nullopt, 3, {1, 2}, 1},
+      {"no window at all", {}, std::nullopt, std::nullopt, {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pick_focused_window(c.media, c.settings, c.last_focused, c.documents), c.chosen) << c.what;
+  }
 }
 
 TEST_F(AppEventsTest, ClosingOneOfTwoRecordsTheOtherAndKeepsItsFrames) {

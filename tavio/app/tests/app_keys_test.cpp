@@ -165,5 +165,47 @@ TEST_F(AppKeysTest, TypedShortcutsOfOtherWindowKinds) {
   EXPECT_EQ(std::get<WindowTarget>(app_->pending_actions[0].target).id, main_);
 }
 
+// The pane keys act on panes by what their groups' newest pictures are drawn as.
+TEST(KeyTargetPanesTest, ThePicturesOnScreenDecideWhichPaneAKeyActsOn) {
+  testing::HeadlessApp run("tavio-key-targets");
+  run.open_sample();
+  App& app = run.app();
+  DocumentWindow& window = app.windows.at(*app.main_window);
+  const std::vector<present::PaneEntry> leaves = window.layout.leaves();
+  ASSERT_EQ(leaves.size(), 2u);
+  const std::uint64_t onboard = leaves[0].pane;
+  const std::uint64_t sphere = leaves[1].pane;
+  ASSERT_EQ(leaves[1].content.media(), "MediaGroup_360");
+  const auto frame_of = [](datasource::ProjectionKind kind) {
+    present::FrameMessage frame;
+    frame.projection = kind;
+    return frame;
+  };
+  for (PlaybackSession& session : app.document->sessions) {
+    session.shown_frame = frame_of(session.key == "MediaGroup_360" ? datasource::ProjectionKind::Equirectangular
+                                                                   : datasource::ProjectionKind::Flat);
+  }
+  KeyContext context = key_context(app, window);
+  ASSERT_TRUE(context.fit_pane);
+  EXPECT_EQ(context.fit_pane->pane, onboard);
+  EXPECT_EQ(context.rotation_pane, onboard);
+  EXPECT_FALSE(context.map_pane);
+
+  // The onboard group's picture drawn as a sphere (whatever its file says): neither key has a
+  // pane; a cube map is drawn as it is and may be fitted.
+  for (PlaybackSession& session : app.document->sessions) {
+    if (session.key != "MediaGroup_360") session.shown_frame = frame_of(datasource::ProjectionKind::Equirectangular);
+  }
+  context = key_context(app, window);
+  EXPECT_FALSE(context.fit_pane);
+  EXPECT_FALSE(context.rotation_pane);
+  for (PlaybackSession& session : app.document->sessions) session.shown_frame = frame_of(datasource::ProjectionKind::Cubemap);
+  window.active_pane = sphere;
+  context = key_context(app, window);
+  ASSERT_TRUE(context.fit_pane);
+  EXPECT_EQ(context.fit_pane->pane, sphere);
+  EXPECT_EQ(context.rotation_pane, sphere);
+}
+
 }  // namespace
 }  // namespace tavio

@@ -214,6 +214,19 @@ TEST_F(CommandLineProgramTest, DumpOfTheSampleRace) {
   }
 }
 
+TEST_F(CommandLineProgramTest, TheExitReportOfARunThatShowedThe360ClipListsItsView) {
+  // The sample opens with the onboard camera beside the 360-degree group; the run starts inside
+  // the 360-degree clip and ends by itself.
+  const ProgramRun r =
+      run({"--offscreen", "--secs", "3", "--start", "1718448780", (kSamples / "race.tvd3").string()});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("\nwindow 1 of 1: redraws=[0-9]+ \\(2 leaves\\)\n"
+                                                  "  leaf#[0-9]+ 360 view: yaw=0\\.0° pitch=0\\.0° fov=90\\.0° "
+                                                  "horizon=[^\n]+\n"
+                                                  "  overlay drags: 0\n")))
+      << r.out;
+}
+
 TEST_F(CommandLineProgramTest, AnUnreadableDocumentPrintsOnlyTheError) {
   fs::create_directories(dir_ / "docs");
   {

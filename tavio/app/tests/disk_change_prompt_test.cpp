@@ -106,7 +106,10 @@ TEST_F(DiskChangePromptTest, ARewrittenDocumentIsAskedAboutOnceAfterTheFolderIsQ
   EXPECT_EQ(box.labels, (std::vector<std::string>{"Reload", "Keep"}));
   EXPECT_EQ(box.owner, dialog_parent_window(app()));
   EXPECT_NE(box.owner, nullptr);
-  EXPECT_NE(err.find("[tavio] " + document().string() + " changed on disk\n"), std::string::npos) << err;
+  // The log line names the file as the question does, not its whole path.
+  EXPECT_NE(err.find("[tavio] " + document().filename().string() + " changed on disk\n"), std::string::npos)
+      << err;
+  EXPECT_EQ(err.find(document().string() + " changed on disk"), std::string::npos) << err;
 
   // No answer counts as Keep: the document stays, and the watch goes on comparing with the
   // version it was read from, having seen the new one.

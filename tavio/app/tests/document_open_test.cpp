@@ -260,6 +260,52 @@ TEST_F(DocumentOpenTest, WindowsBeyondTheStoredOnesGetTheDefaultLayout) {
   EXPECT_EQ(kind_of(2), present::PaneContent::media("MediaGroup_onboard"));
 }
 
+TEST_F(DocumentOpenTest, ANewDocumentStartsEveryWindowAfresh) {
+  HeadlessApp run("tavio-open-afresh");
+  run.open_sample();
+  App& app = run.app();
+  DocumentWindow& window = app.windows.at(*app.main_window);
+  const present::TimeSpan span = app.document->model.timeline.data_span;
+  // What the user did with the first document's panes.
+  const std::uint64_t pane = window.layout.leaves().at(0).pane;
+  window.map_views[pane].free_view = present::MapViewState::FreeView{1, 2, 3};
+  window.track_colourings[pane].colouring = present::TrackColouring{};
+  window.comment_drafts[pane].text = "draft";
+  window.comment_layouts[pane];
+  present::record_paint_time(window.paint_history, pane, 1.0, 0.01);
+  window.metrics_editor = MetricsEditorState::opened(pane, 0, present::OverlayScale::automatic());
+  window.comment_draft = present::CommentDraft{};
+  window.offset_adjuster.pane = pane;
+  window.offset_adjuster.see_through = true;
+  window.overlay_positions[pane] = {1, 2, 3, 4};
+  window.boat_selection = std::vector<std::string>{};
+  window.active_pane = pane;
+  window.timeline.selection = present::TimeSelection{span.lo - 60, span.lo + 60};
+  window.timeline.comment_menu = present::CommentMenuRequest{span.lo, 1, 2};
+
+  open_document(app, sample_copy("second.tvd3"), false);
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(run.settle_load());
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(app.document);
+  EXPECT_EQ(app.document->path.filename(), "second.tvd3");
+  EXPECT_TRUE(window.map_views.empty());
+  EXPECT_TRUE(window.track_colourings.empty());
+  EXPECT_TRUE(window.comment_drafts.empty());
+  EXPECT_TRUE(window.comment_layouts.empty());
+  EXPECT_TRUE(window.paint_history.empty());
+  EXPECT_FALSE(window.metrics_editor);
+  EXPECT_FALSE(window.comment_draft);
+  EXPECT_FALSE(window.offset_adjuster.pane);
+  EXPECT_FALSE(window.offset_adjuster.see_through);
+  EXPECT_TRUE(window.overlay_positions.empty());
+  EXPECT_FALSE(window.boat_selection);
+  EXPECT_FALSE(window.active_pane);
+  EXPECT_FALSE(window.timeline.comment_menu);
+  // The selection keeps what of it lies in the new document's data.
+  EXPECT_EQ(window.timeline.selection, (present::TimeSelection{span.lo, span.lo + 60}));
+}
+
 TEST_F(DocumentOpenTest, ForwardedDocumentsOpenInArrivalOrderAndTheLastStays) {
   HeadlessApp run("tavio-open-forwarded");
   run.resume();

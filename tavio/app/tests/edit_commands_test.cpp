@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "datasource/loading/body_queries.h"
 #include "tavio/app/app.h"
 #include "tavio/app/commands/action_queue.h"
+#include "tavio/app/commands/edit_refresh.h"
 #include "tavio/app/commands/media_edits.h"
 #include "tavio/app/commands/undo_actions.h"
 #include "tavio/app/tests/support/sample_edit_test.h"
@@ -63,6 +65,33 @@ TEST_F(EditCommandsTest, AnAddedCommentUndoesAndRedoes) {
   EXPECT_EQ(run({action::Redo{}}), "");
   EXPECT_EQ(document().history.cursor, 1u);
   EXPECT_EQ(boxes(), 0u);
+}
+
+TEST_F(EditCommandsTest, TheSpanKeepsAPlayheadItHeldAfterACommentEdit) {
+  present::TimelineModel& timeline = document().model.timeline;
+  present::TimelineModel reloaded = timeline;
+  reloaded.reload_comments(document().model.analysis.document->document);
+  const present::TimeSpan data = reloaded.data_span;
+  const double nan = std::nan("");
+  struct Case {
+    const char* what;
+    present::TimeSpan before;
+    double playhead;
+    present::TimeSpan after;
+  };
+  const Case cases[] = {
+      {"inside both spans", data, data.lo + 10, data},
+      {"held by the old span past the new end", {data.lo - 100, data.hi + 100}, data.hi + 50, {data.lo, data.hi + 50}},
+      {"held by the old span before the new start", {data.lo - 100, data.hi}, data.lo - 40, {data.lo - 40, data.hi}},
+      {"outside the old span", {data.lo - 100, data.hi + 100}, data.hi + 200, data},
+      {"not a number", {data.lo - 100, data.hi + 100}, nan, data},
+      {"an old bound not a number holds nothing", {nan, data.hi + 100}, data.hi + 50, data},
+  };
+  for (const Case& c : cases) {
+    timeline.data_span = c.before;
+    refresh_timeline_comments(app(), c.playhead);
+    EXPECT_EQ(timeline.data_span, c.after) << c.what;
+  }
 }
 
 TEST_F(EditCommandsTest, ACommentThatCannotBeAddedSaysWhy) {

@@ -69,6 +69,20 @@ TEST(MediaFileLookup, ASelectionInOneGroupGivesItsFiles) {
   EXPECT_EQ(media_positions_text({{0, 1}, {2, 0}}), "[(0, 1), (2, 0)]");
 }
 
+TEST(MediaFileLookup, TheTimelineTakesEveryWindowsSelectionSortedOnce) {
+  const datasource::Document document = edit_test::document_from(kDocument).document;
+  const MediaSelection first = {file(std::nullopt, "Keyless", "b", "x.mp4"), file("G1", "One", "k", std::nullopt),
+                                file("G1", "One", "zz", std::nullopt), file("G1", "One", std::nullopt, "dup.mp4")};
+  const MediaSelection second = {file("G1", "One", "k", std::nullopt), file("G1", "One", "a", "x.mp4")};
+  const MediaSelection empty;
+  const present::SelectedFiles both = {{0, 0}, {0, 5}, {1, 0}};
+  EXPECT_EQ(sort_dedup_timeline_items(&document, {&first, &second}), both);
+  EXPECT_EQ(sort_dedup_timeline_items(&document, {&second, &empty, &first}), both);
+  EXPECT_TRUE(sort_dedup_timeline_items(&document, {&empty}).empty());
+  EXPECT_TRUE(sort_dedup_timeline_items(&document, {}).empty());
+  EXPECT_TRUE(sort_dedup_timeline_items(nullptr, {&first}).empty());
+}
+
 TEST(MediaConfirmations, TheQuestionsCountTheFiles) {
   EXPECT_EQ(remove_media_confirmation(1),
             "Remove 1 media file from this document?\n\nThe file itself is not deleted from disk, and Edit \u25b8 Undo "

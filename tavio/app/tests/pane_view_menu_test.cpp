@@ -119,6 +119,24 @@ TEST_F(PaneViewMenuTest, SectionsByPaneKind) {
                            "Performance + wind angle", "Tactical (wind shifts)"}));
 }
 
+TEST_F(PaneViewMenuTest, TheTimeWindowSubmenuTitleIsAnElevenPointLine) {
+  PaneHeaderInput input = chart_header();
+  input.fonts = d().app().gpu->fonts.get();
+  open_menu(input, 300);
+  hover("Before:  2m30s");
+  d().pass();
+  d().pass();
+  const auto title = d().item("Before playback time");
+  const auto section = d().item("Chart window");
+  ASSERT_TRUE(title);
+  ASSERT_TRUE(section);
+  // Both are 11-point lines, shorter than the menu's own rows.
+  EXPECT_FLOAT_EQ(title->max.y - title->min.y, section->max.y - section->min.y);
+  const auto before = d().item("Before:  2m30s");
+  ASSERT_TRUE(before);
+  EXPECT_LT(title->max.y - title->min.y, before->max.y - before->min.y);
+}
+
 TEST_F(PaneViewMenuTest, ItemsAppendTheirActionAndCloseTheMenu) {
   const struct {
     const char* item;

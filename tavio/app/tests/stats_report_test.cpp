@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+
 #include "tavio/app/stats_report.h"
 
 namespace tavio {
@@ -73,6 +76,70 @@ TEST(StatsReportTest, DocumentLines) {
             "  overlay drags: 4\n"
             "  selected boats: 0 of 3 ()\n"
             "  unresolved media: /m/a.mp4, /m/c.mp4\n");
+}
+
+TEST(StatsReportTest, LevellingPieceOfASession) {
+  ::unsetenv("TAVIO_RS_LEVEL_BODY_AXES");
+  using datasource::CameraLevellingInfo;
+  using datasource::CameraModel;
+  using datasource::LevelProvenance;
+  const double tilt = 10 * std::acos(-1.0) / 180;
+  const datasource::Vec3 tilted{std::sin(tilt), -std::cos(tilt), 0};
+  const datasource::Vec3 down{0, -1, 0};
+  struct Case {
+    std::optional<CameraLevellingInfo> source;
+    std::optional<datasource::Vec3> gravity;
+    std::string piece;
+  };
+  const Case cases[] = {
+      {std::nullopt, tilted, ""},
+      {CameraLevellingInfo{LevelProvenance::MeasuredTwoAttitudes, CameraModel::Max}, std::nullopt, " gravity"},
+      {CameraLevellingInfo{LevelProvenance::MeasuredTwoAttitudes, CameraModel::Max}, tilted,
+       " gravity(tilt=10deg, -X-Z-Y measured against pixels at two attitudes)"},
+      {CameraLevellingInfo{LevelProvenance::MeasuredOneAttitude, CameraModel::OneRs}, down,
+       " gravity(tilt=0deg, +Y-X+Z measured against pixels at ONE attitude (provisional))"},
+      {CameraLevellingInfo{LevelProvenance::Unmeasured, CameraModel::X4}, tilted,
+       " gravity(tilt=10deg, NOT LEVELLED: this camera's sensor axes have not been measured yet (x4))"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(levelling_piece(c.source, c.gravity), c.piece);
+}
+
+TEST(StatsReportTest, LeafViewsOnASphereOrMovedAreListed) {
+  ::unsetenv("TAVIO_RS_LEVEL");
+  using datasource::ProjectionKind;
+  const present::View360 unmoved;
+  present::View360 moved;
+  moved.yaw = 30;
+  moved.horizon = present::HorizonMode::Gravity;
+  present::View360 camera;
+  camera.horizon = present::HorizonMode::Camera;
+  const datasource::CameraLevellingInfo measured{datasource::LevelProvenance::MeasuredTwoAttitudes,
+                                                 datasource::CameraModel::Max};
+  struct Case {
+    const char* what;
+    present::View360 view;
+    std::optional<ProjectionKind> drawn;
+    std::optional<datasource::CameraLevellingInfo> source;
+    std::optional<std::string> horizon;
+  };
+  const Case cases[] = {
+      {"flat and never moved", unmoved, ProjectionKind::Flat, std::nullopt, std::nullopt},
+      {"no source and never moved", unmoved, std::nullopt, std::nullopt, std::nullopt},
+      {"a cube map is not a sphere", unmoved, ProjectionKind::Cubemap, std::nullopt, std::nullopt},
+      {"flat but moved", moved, ProjectionKind::Flat, std::nullopt, "Gravity (not spherical)"},
+      {"a sphere without gravity data", unmoved, ProjectionKind::Equirectangular, std::nullopt,
+       "camera (fell back from gravity: this recording carries no gravity data to level with) [default]"},
+      {"a measured camera", unmoved, ProjectionKind::GoproEac, measured, "gravity [default]"},
+      {"held as the camera held it", camera, ProjectionKind::FisheyePair, measured, "camera"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<LeafViewStats> stats = leaf_view_stats(7, c.view, c.drawn, c.source);
+    ASSERT_EQ(stats.has_value(), c.horizon.has_value()) << c.what;
+    if (!stats) continue;
+    EXPECT_EQ(stats->pane, 7u) << c.what;
+    EXPECT_EQ(stats->yaw, c.view.yaw) << c.what;
+    EXPECT_EQ(stats->horizon, *c.horizon) << c.what;
+  }
 }
 
 }  // namespace

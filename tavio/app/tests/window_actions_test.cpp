@@ -106,5 +106,28 @@ TEST(TimelineZoomActionsTest, ZoomsLockTheViewOnTheDocumentOrAnExistingRace) {
   EXPECT_EQ(window.timeline.view, start);
 }
 
+TEST(NewWindowActionsTest, ANewWindowTakesTheUsersDefaultMetrics) {
+  AppState state;
+  present::MetricSet overlay;
+  overlay.before_gun = {present::Metric::for_channel("TWS"), present::Metric::for_channel("TWA")};
+  overlay.after_gun = {present::Metric::for_channel("BoatSpeed")};
+  state.default_overlay_metrics = overlay;
+  HeadlessApp run("tavio-new-window-metrics", state);
+  run.open_sample();
+  App& app = run.app();
+  const WindowId main = *app.main_window;
+  run.drain({action::NewWindow{std::nullopt}}, main);
+  ASSERT_EQ(app.windows.size(), 2u);
+  const WindowId added = *app.last_focused_window;
+  ASSERT_NE(added, main);
+  const std::vector<present::PaneEntry> leaves = app.windows.at(added).layout.leaves();
+  ASSERT_EQ(leaves.size(), 1u);
+  const present::PaneState* pane = app.windows.at(added).layout.leaf(leaves[0].pane);
+  ASSERT_NE(pane, nullptr);
+  EXPECT_TRUE(pane->metrics.auto_preset);
+  EXPECT_EQ(pane->metrics.before_gun, overlay.before_gun);
+  EXPECT_EQ(pane->metrics.after_gun, overlay.after_gun);
+}
+
 }  // namespace
 }  // namespace tavio

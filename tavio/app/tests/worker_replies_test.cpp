@@ -9,8 +9,10 @@
 #include <map>
 
 #include "base/json/parse.h"
+#include "present/media/added_extent.h"
 #include "tavio/app/app.h"
 #include "tavio/app/commands/document_open.h"
+#include "tavio/app/media_window/media_windows.h"
 #include "tavio/app/tests/support/headless_app.h"
 #include "tavio/app/worker_replies.h"
 
@@ -170,11 +172,16 @@ TEST_F(WorkerRepliesTest, ScanOutcomesBecomeOneEditOrAMessage) {
   for (const Case& c : cases) {
     HeadlessApp run("tavio-replies-scan");
     run.open_sample();
+    // Every outcome repaints the media windows, which showed the scan under way.
+    open_media_window(run.app(), run.loop(), std::string("MediaGroup_360"));
+    ASSERT_EQ(run.app().media_windows.size(), 1u);
+    run.app().media_windows[0].needs_repaint = false;
     start_scan(run, c.group, c.outcome);
     ::testing::internal::CaptureStderr();
     take_media_scan_result(run.app());
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(run.app().media_scan) << c.name;
+    EXPECT_TRUE(run.app().media_windows[0].needs_repaint) << c.name;
     EXPECT_EQ(boxes(run), c.boxes) << c.name;
     EXPECT_EQ(run.app().document->history.entries.size(), c.entries) << c.name;
     EXPECT_EQ(err.find(c.log), 0u) << c.name << "\n" << err;
@@ -199,6 +206,35 @@ TEST_F(WorkerRepliesTest, AddedFilesGoToTheGroupsEndAsOneUndoStep) {
   EXPECT_EQ(assets[5].key, "a3");
   EXPECT_EQ(run.app().windows.at(*run.app().main_window).window->title(),
             "race.tvd3 (edited) — Orvan Tavio 3.0.0-alpha.4");
+}
+
+TEST_F(WorkerRepliesTest, AddedFilesWidenEveryTimelineToTakeThemIn) {
+  HeadlessApp run("tavio-replies-widen");
+  run.open_sample();
+  App& app = run.app();
+  app.create_document_window(run.loop(), NewView{}, {});
+  ASSERT_EQ(app.windows.size(), 2u);
+  // The added file is the group's first clip under a key of its own.
+  const datasource::LoadedDocument& loaded = *app.document->model.analysis.document;
+  base::json::JsonValue record = loaded.body.find("mediaGroups")->as_array().at(0).find("assets")->as_array().at(0);
+  record.find("key")->as_string() = "a1";
+  const present::TimeSpan span = app.document->model.timeline.data_span;
+  for (auto& [id, window] : app.windows) window.timeline.view = {span.hi - 1, span.hi};
+  start_scan(run, {"MediaGroup_onboard", {}}, ScanFinished{{record}});
+  ::testing::internal::CaptureStderr();
+  take_media_scan_result(run.app());
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(app.document->history.entries.size(), 1u);
+  const auto extent = present::added_assets_extent(app.document->model.plans, 0, 3, 1);
+  ASSERT_TRUE(extent);
+  ASSERT_LT(extent->lo, span.hi - 60);
+  for (const auto& [id, window] : app.windows) {
+    EXPECT_LE(window.timeline.view.start, std::max(extent->lo, span.lo));
+    EXPECT_GE(window.timeline.view.end, std::min(extent->hi, span.hi));
+    EXPECT_GE(window.timeline.view.start, span.lo);
+    EXPECT_LE(window.timeline.view.end, span.hi);
+    EXPECT_TRUE(window.needs_repaint);
+  }
 }
 
 ExportJobView video_job(std::uint64_t id, ExportJobState state) {

@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -200,6 +201,12 @@ void draw_comments_body(App& app, platform::WindowId id, std::uint64_t pane, pre
     ImGui::EndChild();
   }
   ImGui::PopID();
+}
+
+void prune_comment_panes(DocumentWindow& window, const std::vector<std::uint64_t>& live) {
+  const auto gone = [&](const auto& entry) { return !std::binary_search(live.begin(), live.end(), entry.first); };
+  std::erase_if(window.comment_drafts, gone);
+  std::erase_if(window.comment_layouts, gone);
 }
 
 }  // namespace tavio

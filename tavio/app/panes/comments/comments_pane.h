@@ -13,10 +13,14 @@
 namespace tavio {
 
 class App;
+struct DocumentWindow;
 
 // Draws the comments leaf `pane` of window `id` into `body`; seeks, additions and deletions go
 // to `actions`. The pane's entry keeps its draft in the window from frame to frame.
 void draw_comments_body(App& app, platform::WindowId id, std::uint64_t pane, present::Rect body,
                         std::vector<Action>& actions);
+
+// Forgets the drafts and laid-out texts of comments panes that are not among `live` (sorted).
+void prune_comment_panes(DocumentWindow& window, const std::vector<std::uint64_t>& live);
 
 }  // namespace tavio

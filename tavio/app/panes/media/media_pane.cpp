@@ -129,8 +129,9 @@ void draw_overlay(App& app, DocumentWindow& window, std::uint64_t pane, const pr
                   const std::vector<present::OverlayRow>& rows) {
   const std::uint64_t lines = present::overlay_lines(rows);
   if (lines == 0) return;
-  auto remembered = window.overlay_positions.find(pane);
-  // A place remembered in a larger body is brought back inside this one.
+  const auto remembered = window.overlay_positions.find(pane);
+  // A place remembered in a larger body is drawn inside this one (the entry itself changes
+  // only when the user moves the overlay).
   const present::OverlayPlace place = remembered == window.overlay_positions.end()
                                           ? present::OverlayPlace{}
                                           : present::overlay_place_in_body(remembered->second, body.width, body.height);
@@ -142,13 +143,15 @@ void draw_overlay(App& app, DocumentWindow& window, std::uint64_t pane, const pr
   list->PushClipRect(top_left(body), bottom_right(body), true);
   ImGuiOverlayPainter painter(*list, *app.gpu->fonts);
   const auto [w, h] = present::draw_metrics_overlay(painter, left, top, body.width - place.x, scale, rows);
-  if (remembered != window.overlay_positions.end()) remembered->second = {place.x, place.y, w, h};
 
   ImGui::PushID(pane_id(pane));
   ImGui::SetCursorScreenPos(ImVec2(left, top));
   ImGui::InvisibleButton("overlay", ImVec2(std::max(w, 1.0f), std::max(h, 1.0f)));
   const bool active = ImGui::IsItemActive();
   const bool hovered = ImGui::IsItemHovered();
+  // Whether the press under way has moved the overlay yet: a drag counts once, when it first moves.
+  ImGuiStorage* storage = ImGui::GetStateStorage();
+  const ImGuiID drag_id = ImGui::GetItemID();
   ImGui::PopID();
   if (active) {
     const ImVec2 delta = ImGui::GetIO().MouseDelta;
@@ -157,7 +160,11 @@ void draw_overlay(App& app, DocumentWindow& window, std::uint64_t pane, const pr
       moved.width = w;
       moved.height = h;
       window.overlay_positions[pane] = moved;
+      if (!storage->GetBool(drag_id, false)) ++window.overlay_drags;
+      storage->SetBool(drag_id, true);
     }
+  } else {
+    storage->SetBool(drag_id, false);
   }
   if (active || hovered) {
     // The stroke lies outside the overlay's rectangle (the toolkit insets it by half a pixel).

@@ -50,13 +50,6 @@ TEST(PaneCollection, FindsPanesShowingMediaAndContinues) {
   EXPECT_EQ(find_pane_showing_media(panes, "Bow", at), std::nullopt);
 }
 
-TEST(PaneCollection, PairsPointsByIndexSkippingIndicesBeyondEitherList) {
-  const std::vector<double> xs = {1, 2, 3};
-  const std::vector<int> ys = {10, 20};
-  const auto pairs = pair_points_by_index<double, int>({1, 0, 2, 7}, xs, ys);
-  EXPECT_EQ(pairs, (std::vector<std::pair<double, int>>{{2, 20}, {1, 10}}));
-}
-
 TEST(PaneCollection, WindowLayoutsForALoadedDocument) {
   const std::vector<present::MediaRef> media = {{"bow", "Bow"}, {"stern", "Stern"}};
   std::uint64_t media_pane = 0;

@@ -164,6 +164,22 @@ TEST_F(WindowOptionsTest, PopupCancelsARunningJobAndTheToggleHidesItAgain) {
   EXPECT_TRUE(driver_->actions.empty());
 }
 
+TEST_F(WindowOptionsTest, ADoneJobWithALongLabelShowsItsButtonWhole) {
+  const std::uint64_t done = queue().push_queued(
+      std::nullopt, true, "Onboard camera — start of race 2 with the second beat and the leeward gate", "", 10,
+      finishes());
+  poll_until([&] { return queue().job(done)->state.kind == present::ExportJobState::Kind::Done; });
+  driver_->pass(1);
+  click("exports-toggle");
+  driver_->pass(3);
+  ImGuiWindow* popup = driver_->open_popup();
+  ASSERT_NE(popup, nullptr);
+  const std::optional<ControlRect> show = place(fmt::format("show-{}", done));
+  ASSERT_TRUE(show);
+  EXPECT_LE(show->max.x, popup->Pos.x + popup->Size.x - GImGui->Style.WindowPadding.x + 0.5f)
+      << show->max.x << " " << popup->Pos.x << "+" << popup->Size.x;
+}
+
 TEST_F(WindowOptionsTest, AClickOutsideClosesThePopupAndClearsTheFlag) {
   two_done_one_running();
   driver_->pass(1);

@@ -15,6 +15,7 @@
 #include "tavio/app/chrome/control_places.h"
 #include "tavio/app/chrome/primary_boat.h"
 #include "tavio/app/playback.h"
+#include "tavio/app/tests/support/headless_app.h"
 #include "tavio/app/tests/support/pane_area_driver.h"
 
 namespace tavio {
@@ -200,6 +201,25 @@ TEST_F(CommentsPaneTest, ALongCommentGrowsTheEntryByALinePerRowUpToFour) {
   EXPECT_FLOAT_EQ(one_row->min.y - four_rows->min.y, 3 * 14.0f);
 }
 
+TEST_F(CommentsPaneTest, ALineBreakAtTheEndGrowsTheEntryByItsRow) {
+  open();
+  const auto one_row = control("comment-time");
+  ASSERT_TRUE(one_row);
+  struct Case {
+    const char* text;
+    int rows;
+  };
+  for (const Case& c : {Case{"one line", 1}, Case{"one line\n", 2}, Case{"two\nlines", 2}, Case{"two\nlines\n", 3},
+                        Case{"\n", 2}, Case{"a\nb\nc\nd\n", 4}}) {
+    d().window().comment_drafts.at(0).text = c.text;
+    d().pass();
+    d().pass();
+    const auto rows = control("comment-time");
+    ASSERT_TRUE(rows);
+    EXPECT_FLOAT_EQ(one_row->min.y - rows->min.y, (c.rows - 1) * 14.0f) << c.text;
+  }
+}
+
 TEST_F(CommentsPaneTest, EachCommentsPaneKeepsItsOwnDraft) {
   open(layout_of(split(2, present::SplitDir::H, 0.5f, pane(0, PaneKind::Comments), pane(1, PaneKind::Comments)), 3));
   // Nothing has the keyboard until a field is clicked.
@@ -237,6 +257,28 @@ TEST_F(CommentsPaneTest, CtrlReturnAddsForThePrimaryBoatAndEmptiesTheEntry) {
   EXPECT_EQ(added[0].boat, primary_boat_key(d().app(), d().id()).value_or("?"));
   EXPECT_EQ(d().window().comment_drafts.at(0).text, "");
   EXPECT_FALSE(d().window().comment_drafts.at(0).edited);
+}
+
+// A redraw forgets what was kept for panes that left the layout, comments and map panes alike.
+TEST(CommentsPaneTablesTest, ARedrawForgetsThePanesThatLeftTheLayout) {
+  testing::HeadlessApp run("tavio-comment-tables");
+  run.open_sample();
+  const WindowId id = *run.app().main_window;
+  DocumentWindow& window = run.app().windows.at(id);
+  const std::uint64_t live = window.layout.leaves().at(0).pane;
+  const std::uint64_t gone = 1000 + live;
+  for (std::uint64_t pane : {live, gone}) {
+    window.comment_drafts[pane].text = "draft";
+    window.comment_layouts[pane];
+    window.map_views[pane].tracking_zoom = 2;
+  }
+  run.app().window_event(run.loop(), id, {platform::RedrawRequested{}, std::nullopt});
+  EXPECT_TRUE(window.comment_drafts.contains(live));
+  EXPECT_TRUE(window.comment_layouts.contains(live));
+  EXPECT_TRUE(window.map_views.contains(live));
+  EXPECT_FALSE(window.comment_drafts.contains(gone));
+  EXPECT_FALSE(window.comment_layouts.contains(gone));
+  EXPECT_FALSE(window.map_views.contains(gone));
 }
 
 }  // namespace

@@ -160,13 +160,35 @@ TEST_F(MediaPaneAppTest, TheOverlayStartsAtTenTenAndADragStaysInTheBody) {
   EXPECT_GT(place.width, 0);
   EXPECT_NEAR(place.x, kBodyWidth - place.width, 0.01);
   EXPECT_NEAR(place.y, std::max(kBodyHeight - place.height, 0.0f), 0.01);
-  // The overlay moving changes nothing else of the window.
+  // The overlay moving changes nothing else of the window; the drag is counted once.
   EXPECT_FALSE(window.layout_save);
+  EXPECT_EQ(window.overlay_drags, 1u);
 
-  // A pane that shrank brings the remembered overlay back inside.
-  window.overlay_positions[pane_] = {900, 500, place.width, place.height};
-  draw_pane(metrics, 1);
-  EXPECT_EQ(window.overlay_positions.at(pane_).x, kBodyWidth - place.width);
+  // Frames without a drag leave the entry as it is, even one remembered in a larger pane: that
+  // overlay is drawn inside this one, and a drag moves it on from where it is drawn.
+  const present::OverlayPlace far{900, 500, place.width, place.height};
+  window.overlay_positions[pane_] = far;
+  draw_pane(metrics, 2);
+  EXPECT_EQ(window.overlay_positions.at(pane_), far);
+  const float drawn_x = kBodyWidth - place.width;
+  const float drawn_y = std::max(kBodyHeight - place.height, 0.0f);
+  window.gui->queue_input(platform::PointerMoved{drawn_x + 5, drawn_y + 5});
+  draw_pane(metrics, 2);
+  window.gui->queue_input(platform::PointerButton{0, true});
+  draw_pane(metrics, 2);
+  window.gui->queue_input(platform::PointerMoved{drawn_x - 15, drawn_y - 5});
+  draw_pane(metrics, 2);
+  window.gui->queue_input(platform::PointerButton{0, false});
+  draw_pane(metrics, 2);
+  EXPECT_NEAR(window.overlay_positions.at(pane_).x, drawn_x - 20, 0.01);
+  EXPECT_NEAR(window.overlay_positions.at(pane_).y, std::max(drawn_y - 10, 0.0f), 0.01);
+  EXPECT_EQ(window.overlay_drags, 2u);
+  // A press that does not move counts no drag.
+  window.gui->queue_input(platform::PointerButton{0, true});
+  draw_pane(metrics, 2);
+  window.gui->queue_input(platform::PointerButton{0, false});
+  draw_pane(metrics, 2);
+  EXPECT_EQ(window.overlay_drags, 2u);
 }
 
 TEST_F(MediaPaneAppTest, TheWheelAPinchAndADoubleClickMoveThe360ViewAndSaveTheLayout) {
