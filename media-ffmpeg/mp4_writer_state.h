@@ -1,6 +1,7 @@
 #pragma once
 // What an open MP4 writer holds. Internal to the writer's files.
 
+#include "media-ffmpeg/encoder_log.h"
 #include "media-ffmpeg/ffmpeg_error.h"
 #include "media-ffmpeg/mp4_writer.h"
 
@@ -17,6 +18,8 @@ extern "C" {
 namespace media {
 
 struct Mp4WriterState {
+  // First, so that it outlives the encoders: they sum up their work when they are freed.
+  EncoderLogAtErrorLevel quiet_log;
   AVFormatContext* format = nullptr;
   AVPacket* packet = nullptr;
 

@@ -121,13 +121,15 @@ class CandidateWalk {
 };
 
 // A found file that shares only its name with the expected one may be another recording of
-// the same name (cameras reuse names on every card): it counts only when it lasts as long.
+// the same name (cameras reuse names on every card): when both lengths are known and differ,
+// it is not the file. Without both lengths there is nothing to tell them apart by, and the
+// name decides.
 bool trusted(const MissingMedia& missing, const std::filesystem::path& chosen, const RelinkSearchServices& services) {
   if (shared_trailing_components(missing.path, chosen.native()) > 1) return true;
-  if (!missing.duration_seconds) return false;
+  if (!missing.duration_seconds) return true;
   const auto probe = services.probe_duration ? services.probe_duration : probed_duration;
   const std::optional<double> found = probe(chosen);
-  return found && std::abs(*found - *missing.duration_seconds) <= kDurationTolerance;
+  return !found || std::abs(*found - *missing.duration_seconds) <= kDurationTolerance;
 }
 
 }  // namespace

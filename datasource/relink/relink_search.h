@@ -49,8 +49,9 @@ struct RelinkSearchServices {
   std::function<std::optional<double>(const std::filesystem::path&)> probe_duration;
 };
 
-// A candidate that shares no more than its name with the expected path must last as long as
-// the missing file, within this.
+// A candidate that shares no more than its name with the expected path is refused when its
+// length and the length recorded for the missing file are both known and differ by more than
+// this.
 inline constexpr double kDurationTolerance = 0.05;
 
 // Whether the extension of the file name is one of the video and audio extensions the search

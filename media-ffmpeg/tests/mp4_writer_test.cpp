@@ -5,6 +5,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -143,6 +147,34 @@ TEST_F(Mp4WriterTest, H264WithAacReadsBackWithRateSizeTagsAndAlignedStarts) {
   EXPECT_EQ(a["channels"], "2");
   EXPECT_NEAR(std::stod(a["duration"]), pcm_frames / 48000.0, 1024 / 48000.0);
   EXPECT_LT(std::abs(std::stod(a["start_time"]) - std::stod(v["start_time"])), 1001 / 30000.0);
+}
+
+// The encoders' banners and statistics stay off standard error, and FFmpeg's log level is
+// back where it was once the writer is gone.
+TEST_F(Mp4WriterTest, EncodingSaysNothingOnStandardError) {
+  struct Case {
+    const char* name;
+    std::uint32_t codec;
+    std::optional<AacSettings> audio;
+  };
+  const Case cases[] = {{"h264 with aac", media::kCodecH264, AacSettings{48000, 2, 128000}},
+                        {"hevc", media::kCodecHevc, std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int level = av_log_get_level();
+    testing::internal::CaptureStderr();
+    {
+      auto created = media::create_mp4_writer((dir_ / "quiet.mp4").string(), settings(128, 96, c.codec), c.audio);
+      ASSERT_TRUE(created.ok()) << created.error().display();
+      for (int i = 0; i < 8; ++i) {
+        ASSERT_TRUE(created->write_video_frame(frame(128, 96, 512, i), 512).ok());
+        if (c.audio) ASSERT_TRUE(created->write_audio(std::vector<std::int16_t>(3200, std::int16_t(i * 100))).ok());
+      }
+      ASSERT_TRUE(std::move(*created).finalize().ok());
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(av_log_get_level(), level);
+  }
 }
 
 TEST_F(Mp4WriterTest, HevcIsTaggedHvc1) {

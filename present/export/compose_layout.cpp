@@ -102,4 +102,17 @@ void keep_overlay_inside(OverlayPlacement& placement, std::uint32_t width, std::
   placement.y = inside(origin_y, height, oh);
 }
 
+std::optional<datasource::LevelRotation> level_export_frame(datasource::LevelState& level, double local,
+                                                            const std::optional<datasource::Vec3>& gravity,
+                                                            bool levelling_decided) {
+  std::optional<datasource::LevelRotation> rotation;
+  if (gravity) {
+    rotation = level.update(local, *gravity);
+  } else if (level.previous) {
+    rotation = datasource::rotation_between(datasource::kGravityDown, datasource::normalised(*level.previous));
+  }
+  if (!levelling_decided) return std::nullopt;
+  return rotation;
+}
+
 }  // namespace present

@@ -1,13 +1,15 @@
 #pragma once
 // Where things go in an exported frame, worked out without the GPU: which span shows at a
 // frame's time, the rectangle a picture takes in the output, how a projection is drawn with the
-// pictures and lenses at hand, and where and how large the metrics overlay sits.
+// pictures and lenses at hand, how a spherical frame is levelled, and where and how large the
+// metrics overlay sits.
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "datasource/geometry/level_rotation.h"
 #include "datasource/sphere/projection.h"
 #include "present/app_settings.h"
 #include "present/media/media_plans.h"
@@ -46,6 +48,13 @@ PictureRect export_picture_rect(std::uint32_t width, std::uint32_t height, std::
 // projection without its second picture falls back to one, a fisheye without its lens to flat.
 datasource::ProjectionKind drawn_projection(datasource::ProjectionKind kind, bool has_second, bool has_lens,
                                             bool has_lens2);
+
+// Levels one spherical frame: its own gravity sample, when it has one, moves the span's damped
+// level state, and a frame for which levelling is decided takes the state's direction, the last
+// one known on frames without a sample. None when not levelled or no gravity is known yet.
+std::optional<datasource::LevelRotation> level_export_frame(datasource::LevelState& level, double local,
+                                                            const std::optional<datasource::Vec3>& gravity,
+                                                            bool levelling_decided);
 
 // Where the overlay sits and how large it is drawn.
 struct OverlayPlacement {

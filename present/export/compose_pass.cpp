@@ -141,12 +141,12 @@ base::Result<PreparedPicture> prepare_picture(ExportCompositor& compositor, cons
   PaneUniform pane = PaneUniform::fresh(rect.width, rect.height, planes->color_id);
   pane.set_view(code, settings.view.yaw, settings.view.pitch, settings.view.fov);
   if (spherical && state.leveller) {
-    if (const std::optional<datasource::Vec3> gravity = state.leveller->gravity_at(local)) {
-      const datasource::LevelRotation rotation = state.level.update(local, *gravity);
-      const datasource::CameraLevellingInfo camera{state.leveller->provenance(), state.leveller->camera_model()};
-      const datasource::LevellingDecision decision =
-          datasource::resolve_levelling(horizon_choice(settings.view.horizon), camera);
-      if (decision.horizon == datasource::kHorizonGravity) pane.set_levelling(rotation);
+    const datasource::CameraLevellingInfo camera{state.leveller->provenance(), state.leveller->camera_model()};
+    const datasource::LevellingDecision decision =
+        datasource::resolve_levelling(horizon_choice(settings.view.horizon), camera);
+    if (const auto rotation = level_export_frame(state.level, local, state.leveller->gravity_at(local),
+                                                 decision.horizon == datasource::kHorizonGravity)) {
+      pane.set_levelling(*rotation);
     }
   }
   if (drawn == ProjectionKind::Fisheye) pane.set_lens(*plan.lens);

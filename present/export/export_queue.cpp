@@ -188,10 +188,13 @@ void ExportQueue::settle(ExportJob& job, std::optional<JobResult> result) {
                        : ExportJobState::failed(std::string(kWorkerPanicked));
   } else if (!result->ok()) {
     job.state = cancel ? ExportJobState::of(ExportJobState::Kind::Cancelled) : ExportJobState::failed(result->error());
-  } else if ((*result)->video.cancelled) {
+  } else if ((*result)->video.cancelled || cancel) {
+    // A cancel wins even over a run that got to finish its file: that very file goes.
+    if (const std::optional<FileIdentity>& written = (*result)->written) {
+      remove_if_same_file(job.output, *written, /*only_empty=*/false);
+    }
     job.state = ExportJobState::of(ExportJobState::Kind::Cancelled);
   } else {
-    // A job that completed keeps its file, even when the cancel came too late to stop it.
     job.state = ExportJobState::done(std::move(**result));
   }
   switch (job.state.kind) {

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "present/export/output_files.h"
+
 namespace present {
 
 using ExportDuration = std::chrono::nanoseconds;
@@ -51,6 +53,9 @@ struct ExportReport {
   VideoStats video;
   AudioStats audio;
   ReadbackTimings target;
+  // The file the run left at the output path, so that a cancel that wins after all can take
+  // exactly that file away; none when it left none.
+  std::optional<FileIdentity> written;
 
   bool operator==(const ExportReport&) const = default;
 };

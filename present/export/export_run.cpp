@@ -138,7 +138,7 @@ base::Result<ExportReport> run_export(const ExportSettings& settings, const Medi
     return finished ? std::move(committed).take_error() : std::move(finished).take_error();
   }
   progress.set_phase(ExportPhase::Done);
-  return ExportReport{*composed, finished->first, finished->second};
+  return ExportReport{*composed, finished->first, finished->second, part->identity()};
 }
 
 }  // namespace present

@@ -254,15 +254,9 @@ SingleInstanceOutcome claim_single_instance_with(const SingleInstanceOptions& op
   const fs::path lock_path = options.dir / "instance.lock";
   const fs::path socket_path = options.dir / "forward.sock";
   const int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (lock < 0) {
-    base::log("tavio", "single-instance mutex unavailable ({}); starting anyway", system_error(errno));
-  } else if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-    const int error = errno;
+  const int lock_error = lock < 0 ? errno : options.take_lock(lock);
+  if (lock_error == EWOULDBLOCK) {
     ::close(lock);
-    if (error != EWOULDBLOCK) {
-      base::log("tavio", "single-instance mutex unavailable ({}); starting anyway", system_error(error));
-      return SingleInstanceOutcome::First;
-    }
     // Another instance holds the guard: hand it the documents.
     auto connected = connect_to_instance(socket_path, options.connect_window);
     if (!connected) {
@@ -272,16 +266,21 @@ SingleInstanceOutcome claim_single_instance_with(const SingleInstanceOptions& op
     const bool sent = send_payload(*connected, encode_forward_payload(absolute_paths(documents)));
     ::close(*connected);
     return sent ? SingleInstanceOutcome::Forwarded : SingleInstanceOutcome::Unanswered;
+  }
+  if (lock_error != 0) {
+    // No guard to be had, and no sign of another instance: run as the first one, serving
+    // the socket so that later launches still reach this one.
+    if (lock >= 0) ::close(lock);
+    base::log("tavio", "single-instance mutex unavailable ({}); starting anyway", system_error(lock_error));
+  }
+  // Held, the guard is ours until the process ends: the descriptor is never closed.
+  static std::unique_ptr<ForwardServer> server;
+  auto started = ForwardServer::start(socket_path, options.peer_uid, options.client_limit);
+  if (started) {
+    server = std::move(*started);
   } else {
-    // The guard is ours until the process ends: the descriptor is never closed.
-    static std::unique_ptr<ForwardServer> server;
-    auto started = ForwardServer::start(socket_path, options.peer_uid, options.client_limit);
-    if (started) {
-      server = std::move(*started);
-    } else {
-      base::log("tavio", "single-instance pipe unavailable ({}); this instance will not receive forwarded documents",
-                started.error());
-    }
+    base::log("tavio", "single-instance pipe unavailable ({}); this instance will not receive forwarded documents",
+              started.error());
   }
   return SingleInstanceOutcome::First;
 }

@@ -9,12 +9,15 @@
 // connections only from the same user id; each connection carries one payload: the paths'
 // bytes, each ended by a NUL (a file name may hold a line feed, never a NUL).
 
+#include <sys/file.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +49,9 @@ struct SingleInstanceOptions {
   // How long the server waits for a connected client to finish its payload.
   std::chrono::milliseconds client_limit = std::chrono::seconds(5);
   uid_t peer_uid = ::getuid();
+  // Takes the guard on the open lock file without waiting: 0 when taken, else the error
+  // (EWOULDBLOCK when another instance holds it).
+  std::function<int(int fd)> take_lock = [](int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno; };
 };
 
 // Claims the single instance for this process with the documents it would open (zero or one

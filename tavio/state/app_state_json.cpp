@@ -150,11 +150,11 @@ JsonValue write_media_columns(const MediaColumns& c) {
 JsonValue write_usage_reporting(UsageMode mode) { return JsonValue(usage_mode_word(mode)); }
 
 base::Result<std::string> write_app_state(const AppState& state) {
+  // A document whose path is not UTF-8 cannot be named in the file; it is left out of the
+  // recent list rather than stopping every later save of the run.
   JsonArray recent;
   for (const auto& path : state.recent) {
-    auto v = write_path_text(path);
-    if (!v.ok()) return std::move(v).take_error();
-    recent.push_back(std::move(*v));
+    if (is_valid_utf8(path)) recent.push_back(JsonValue(path));
   }
   auto relinks = write_relink_map(state.relinks);
   if (!relinks.ok()) return std::move(relinks).take_error();

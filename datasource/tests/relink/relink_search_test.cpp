@@ -78,38 +78,52 @@ TEST(RelinkSearch, FindsMovedFilesByName) {
   const std::vector<MissingMedia> missing = {
       {"C:\\Race1\\clip.MP4", 12.0}, {"C:\\x\\six.mp4", {}},    {"C:\\x\\seven.mp4", {}}, {"C:\\x\\hidden.mp4", {}},
       {"C:\\x\\root.mp4", {}},       {"C:\\x\\pipe.mp4", {}},   {"C:\\x\\photo.jpg", {}}};
-  // Names only, so each needs its duration to match; the probe says all last 12 s.
+  // Names only: a recorded length must agree with the found file's; no recorded length, no check.
   RelinkSearchServices s = services(fs);
   s.probe_duration = [](const std::filesystem::path&) -> std::optional<double> { return 12.0; };
-  EXPECT_EQ(search_missing_media(map, missing, s), 1u);
-  // Only the first has a recorded duration; the others share only their names and stay missing.
-  EXPECT_EQ(map.files, (std::vector<FileRemap>{{"C:\\Race1\\clip.MP4", "/footage/Race1/CLIP.mp4"}}));
+  EXPECT_EQ(search_missing_media(map, missing, s), 3u);
+  EXPECT_EQ(map.files, (std::vector<FileRemap>{{"C:\\Race1\\clip.MP4", "/footage/Race1/CLIP.mp4"},
+                                               {"C:\\x\\six.mp4", "/footage/deep/1/2/3/4/5/six.mp4"},
+                                               {"C:\\x\\root.mp4", "/Library/root.mp4"}}));
 
-  // With the folder above the name shared, no duration is needed.
+  // With the folder above the name shared, the lengths are not compared.
   RelinkMap again = with_roots({"/footage", "/Library"});
-  const std::vector<MissingMedia> placed = {{"C:\\x\\5\\six.mp4", {}}, {"C:\\x\\6\\seven.mp4", {}},
-                                            {"C:\\x\\.git\\hidden.mp4", {}}, {"C:\\Library\\root.mp4", {}},
+  const std::vector<MissingMedia> placed = {{"C:\\x\\5\\six.mp4", 99.0}, {"C:\\x\\6\\seven.mp4", {}},
+                                            {"C:\\x\\.git\\hidden.mp4", {}}, {"C:\\Library\\root.mp4", 99.0},
                                             {"C:\\footage\\pipe.mp4", {}}};
-  EXPECT_EQ(search_missing_media(again, placed, services(fs)), 2u);
+  EXPECT_EQ(search_missing_media(again, placed, s), 2u);
   EXPECT_EQ(again.files, (std::vector<FileRemap>{{"C:\\x\\5\\six.mp4", "/footage/deep/1/2/3/4/5/six.mp4"},
                                                  {"C:\\Library\\root.mp4", "/Library/root.mp4"}}));
 }
 
-TEST(RelinkSearch, NameOnlyMatchesNeedTheSameLength) {
+// A sole candidate that shares only its name is linked unless both lengths are known and
+// differ (camera names repeat from card to card).
+TEST(RelinkSearch, NameOnlyMatchRefusedOnlyForAClearlyDifferentLength) {
+  struct Case {
+    const char* what;
+    std::optional<double> recorded;
+    std::optional<double> found;
+    std::size_t linked;
+  };
+  const Case cases[] = {
+      {"no recorded length", std::nullopt, 5.0, 1},
+      {"no recorded length, unreadable file", std::nullopt, std::nullopt, 1},
+      {"same length within tolerance", 1800.0, 1800.04, 1},
+      {"clearly different length", 1800.0, 5.0, 0},
+      {"just outside tolerance", 1800.0, 1800.06, 0},
+      {"length of the found file unreadable", 1800.0, std::nullopt, 1},
+  };
   MemoryFileSystem fs;
   fs.add_file("/cards/A/GX010001.MP4");
-  RelinkSearchServices s = services(fs);
-  double found_length = 5.0;
-  s.probe_duration = [&](const std::filesystem::path&) -> std::optional<double> { return found_length; };
-  const std::vector<MissingMedia> missing = {{"/race/GX010001.MP4", 1800.0}};
-  RelinkMap short_clip = with_roots({"/cards"});
-  EXPECT_EQ(search_missing_media(short_clip, missing, s), 0u);
-  found_length = 1800.04;
-  RelinkMap same = with_roots({"/cards"});
-  EXPECT_EQ(search_missing_media(same, missing, s), 1u);
-  s.probe_duration = [](const std::filesystem::path&) -> std::optional<double> { return std::nullopt; };
-  RelinkMap unreadable = with_roots({"/cards"});
-  EXPECT_EQ(search_missing_media(unreadable, missing, s), 0u);
+  for (const Case& c : cases) {
+    RelinkSearchServices s = services(fs);
+    s.probe_duration = [&](const std::filesystem::path&) { return c.found; };
+    RelinkMap map = with_roots({"/cards"});
+    EXPECT_EQ(search_missing_media(map, {{"/race/GX010001.MP4", c.recorded}}, s), c.linked) << c.what;
+    if (c.linked) {
+      EXPECT_EQ(map.files, (std::vector<FileRemap>{{"/race/GX010001.MP4", "/cards/A/GX010001.MP4"}})) << c.what;
+    }
+  }
 }
 
 TEST(RelinkSearch, BudgetSharedByAllRoots) {

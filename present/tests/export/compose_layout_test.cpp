@@ -121,3 +121,44 @@ TEST(ExportOverlayPlacement, AutomaticScaleOriginAndWidth) {
 
 }  // namespace
 }  // namespace present
+
+namespace present {
+namespace {
+
+// A frame between gravity samples is levelled with the direction the level state last knew.
+TEST(LevelExportFrame, FramesWithoutASampleKeepTheLastDirection) {
+  const datasource::Vec3 tilted{0.3, -0.9, 0.1};
+  struct Step {
+    double local;
+    std::optional<datasource::Vec3> gravity;
+    bool decided;
+    bool levelled;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"a sample, then frames without", {{0.0, tilted, true, true}, {0.1, std::nullopt, true, true}, {0.2, std::nullopt, true, true}}},
+      {"nothing known yet", {{0.0, std::nullopt, true, false}, {0.1, tilted, true, true}}},
+      {"levelling not decided, state still fed", {{0.0, tilted, false, false}, {0.1, std::nullopt, true, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    datasource::LevelState level;
+    for (const Step& step : c.steps) {
+      const auto rotation = level_export_frame(level, step.local, step.gravity, step.decided);
+      ASSERT_EQ(rotation.has_value(), step.levelled) << step.local;
+      if (!rotation) continue;
+      // Straight down in the picture goes where gravity last pointed.
+      const datasource::Vec3 down = datasource::rotate(*rotation, datasource::kGravityDown);
+      const datasource::Vec3 expected = datasource::normalised(tilted);
+      EXPECT_NEAR(down.x, expected.x, 1e-9) << step.local;
+      EXPECT_NEAR(down.y, expected.y, 1e-9) << step.local;
+      EXPECT_NEAR(down.z, expected.z, 1e-9) << step.local;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace present

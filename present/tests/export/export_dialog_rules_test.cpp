@@ -293,10 +293,12 @@ TEST(OutputOptions, FrameRatesAreUsableAndWrittenShort) {
 }
 
 TEST(OutputOptions, SizeEstimatesAndTheirTexts) {
-  EXPECT_EQ(exact_size_text(estimate_export_bytes(60, 10'000'000, true)), "75.96 MB");
-  EXPECT_EQ(exact_size_text(estimate_export_bytes(60, 10'000'000, false)), "75 MB");
-  EXPECT_EQ(exact_size_text(estimate_export_bytes(7200, 40'000'000, true)), "36.12 GB");
-  EXPECT_EQ(exact_size_text(1500), "1.5 kB");
+  // Whole kB and MB: an estimate shows no decimals it cannot vouch for.
+  EXPECT_EQ(whole_size_text(estimate_export_bytes(60, 10'000'000, true)), "76 MB");
+  EXPECT_EQ(whole_size_text(estimate_export_bytes(60, 10'000'000, false)), "75 MB");
+  EXPECT_EQ(whole_size_text(estimate_export_bytes(7200, 40'000'000, true)), "36.12 GB");
+  EXPECT_EQ(whole_size_text(1500), "2 kB");
+  EXPECT_EQ(whole_size_text(estimate_export_bytes(30.3125, 10'000'000, true)), "38 MB");
   EXPECT_EQ(whole_size_text(estimate_export_bytes(60, 20'000'000, true)), "151 MB");
   EXPECT_EQ(whole_size_text(estimate_export_bytes(840, 10'000'000, true)), "1.06 GB");
   EXPECT_EQ(whole_size_text(1'000'000), "1 MB");
@@ -368,7 +370,9 @@ TEST(RangeValidation, SummaryLineAndStatusLine) {
   EXPECT_EQ(range_summary_line(state).text, "00:16:50 — duration 30.0 s at 29.97 fps (899 frames)");
   state.quality = QualityChoice::preset_at(2);
   state.resolution = 0;  // 3840x2160 Medium: 10 Mbit/s; 30 s with audio
-  EXPECT_EQ(export_status_line(state, validate_export_range(state)).text, "approx. 37.98 MB output");
+  EXPECT_EQ(export_status_line(state, validate_export_range(state)).text, "approx. 38 MB output");
+  state.end = 1040.3125;  // an estimate of 38.3755 MB
+  EXPECT_EQ(export_status_line(state, validate_export_range(state)).text, "approx. 38 MB output");
   state.end = 1000;
   EXPECT_EQ(export_status_line(state, validate_export_range(state)).text, "The end time is before the start time.");
 }

@@ -121,8 +121,8 @@ TEST(ExportQueueRun, ResultsBecomeStates) {
       {"an error", base::make_error("export: frame 3 readback failed: gone"), false, Kind::Failed, ExportPhase::Failed},
       {"a cancelled pass", report(true), false, Kind::Cancelled, ExportPhase::Cancelled},
       {"an error after a cancel", base::make_error("stopped"), true, Kind::Cancelled, ExportPhase::Cancelled},
-      // The job completed before it saw the request: its file is whole and stays.
-      {"a report after a cancel", report(), true, Kind::Done, ExportPhase::Done},
+      // The job completed before it saw the request: the request still wins.
+      {"a report after a cancel", report(), true, Kind::Cancelled, ExportPhase::Cancelled},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -284,7 +284,53 @@ TEST(ExportQueueList, CancelAllAndTheRestOfABatch) {
   EXPECT_EQ(queue.job(other), nullptr);
   gate->release();
   poll_until(queue, [&] { return !queue.busy(); });
-  EXPECT_EQ(kind_of(queue, running), Kind::Done);  // it completed; the request came too late
+  EXPECT_EQ(kind_of(queue, running), Kind::Cancelled);  // it completed, but the request wins
+}
+
+// A job that wrote its whole file before it saw the cancel: the file it wrote goes with it,
+// and nothing else at that path ever does.
+TEST(ExportQueueFiles, ACancelThatComesAsTheJobFinishesLeavesNoFile) {
+  struct Case {
+    const char* name;
+    bool cancel;
+    bool replaced_afterwards;  // another file took the path before the result was collected
+    bool file_left;
+  };
+  const Case cases[] = {
+      {"cancelled", true, false, false},
+      {"not cancelled", false, false, true},
+      {"cancelled, path taken by another file", true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path output = std::filesystem::path(media::test::scratch_dir()) / "finished-as-cancelled.mp4";
+    std::filesystem::remove(output);
+    ExportQueue queue;
+    auto written = std::make_shared<Gate>();
+    auto collected = std::make_shared<Gate>();
+    const std::uint64_t id = queue.push_queued(std::nullopt, true, "job", output, 3, [=](const ExportJobContext&) {
+      ExportReport r = report();
+      std::ofstream(output) << "a whole file";
+      r.written = file_identity(output);
+      written->release();
+      collected->wait();
+      return base::Result<ExportReport>(r);
+    });
+    queue.poll();
+    written->wait();
+    if (c.cancel) queue.cancel(id);
+    if (c.replaced_afterwards) {
+      // Made while the job's file still exists, so it is another file, then moved over it.
+      const std::filesystem::path other = output.string() + ".other";
+      std::ofstream(other) << "someone else's";
+      std::filesystem::rename(other, output);
+    }
+    collected->release();
+    poll_until(queue, [&] { return queue.job(id)->state.finished(); });
+    EXPECT_EQ(kind_of(queue, id), c.cancel ? Kind::Cancelled : Kind::Done);
+    EXPECT_EQ(std::filesystem::exists(output), c.file_left);
+    std::filesystem::remove(output);
+  }
 }
 
 TEST(ExportQueueList, ShutdownStopsRunningJobsAndDropsQueuedOnes) {

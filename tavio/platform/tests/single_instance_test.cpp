@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
@@ -163,6 +164,38 @@ TEST_F(ClaimTest, WhenTheServerHasStoppedALaunchRunsAsASecondInstance) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "[tavio] could not reach the running instance (Connection refused); starting a second one\n");
   ::close(guard);
+}
+
+// A guard that cannot be had for any reason but another instance holding it: this one runs
+// as the first and still serves the socket.
+TEST_F(ClaimTest, AGuardThatCannotBeTakenStillServesTheSocket) {
+  struct Case {
+    const char* what;
+    bool lock_file_is_a_folder;
+    int lock_error;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"lock file cannot be opened", true, 0,
+       "[tavio] single-instance mutex unavailable (Is a directory); starting anyway\n"},
+      {"lock cannot be taken", false, ENOLCK,
+       "[tavio] single-instance mutex unavailable (No locks available); starting anyway\n"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(scratch_.path() / "instance.lock");
+    fs::remove(scratch_.path() / "forward.sock");
+    if (c.lock_file_is_a_folder) fs::create_directory(scratch_.path() / "instance.lock");
+    SingleInstanceOptions o = options();
+    if (c.lock_error != 0) o.take_lock = [&](int) { return c.lock_error; };
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(claim_single_instance_with(o, {}), SingleInstanceOutcome::First) << c.what;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.log) << c.what;
+    ASSERT_TRUE(fs::exists(scratch_.path() / "forward.sock")) << c.what;
+    ::testing::internal::CaptureStderr();
+    send_raw(scratch_.path() / "forward.sock", std::string("/later.tvd3\0", 12));
+    EXPECT_EQ(wait_for_forwarded(1), Paths{"/later.tvd3"}) << c.what;
+    ::testing::internal::GetCapturedStderr();
+  }
 }
 
 TEST(ForwardServer, PayloadLimitIsOneMebibyte) {

@@ -192,7 +192,29 @@ TEST(AppStateFile, AbsentOptionalsAreWrittenAsNull) {
   EXPECT_NE(text.find("\"frame\": null,\n      \"layout\": null,\n      \"timeline\": \"full\""), std::string::npos);
 }
 
-TEST(AppStateFile, PathThatIsNotUtf8FailsTheWrite) {
+TEST(AppStateFile, RecentDocumentThatIsNotUtf8IsLeftOut) {
+  struct Case {
+    std::vector<std::string> recent;
+    std::vector<std::string> written;
+  };
+  const Case cases[] = {
+      {{"/races/\xFF\xFE.tvd3"}, {}},
+      {{"/a.tvd3", "/races/\xC0\xAF.tvd3", "/b.tvd3"}, {"/a.tvd3", "/b.tvd3"}},
+      {{"/r\xED\xA0\x80.tvd3", "/\xC3\xA9t\xC3\xA9.tvd3"}, {"/\xC3\xA9t\xC3\xA9.tvd3"}},  // a surrogate
+  };
+  for (const Case& c : cases) {
+    AppState s;
+    s.recent = c.recent;
+    s.recent_zones = {"Europe/Paris"};
+    const base::Result<std::string> text = state::write_app_state(s);
+    ASSERT_TRUE(text.ok()) << text.error();
+    const AppState back = state_of(*text);
+    EXPECT_EQ(back.recent, c.written);
+    EXPECT_EQ(back.recent_zones, s.recent_zones);
+  }
+}
+
+TEST(AppStateFile, RelinkPathThatIsNotUtf8FailsTheWrite) {
   const std::string bad = "/races/\xFF\xFE.tvd3";
   auto with = [&](auto change) {
     AppState s;
@@ -200,7 +222,6 @@ TEST(AppStateFile, PathThatIsNotUtf8FailsTheWrite) {
     return state::write_app_state(s);
   };
   const base::Result<std::string> results[] = {
-      with([&](AppState& s) { s.recent = {bad}; }),
       with([&](AppState& s) { s.relinks.dirs = {{"/a", bad}}; }),
       with([&](AppState& s) { s.relinks.files = {{bad, "/b"}}; }),
       with([&](AppState& s) { s.relinks.search_roots = {"/ok", bad}; }),

@@ -295,6 +295,18 @@ TEST_F(StateStorage, PathThatIsNotUtf8StopsTheSave) {
   EXPECT_TRUE(others().empty());
 }
 
+TEST_F(StateStorage, RecentDocumentThatIsNotUtf8DoesNotStopTheSave) {
+  AppState s = golden_state();
+  s.recent.insert(s.recent.begin(), "/races/\xFF.tvd3");
+  s.recent_zones = {"Pacific/Auckland"};
+  const std::string log = captured([&] { save_app_state_to(s, dir_); });
+  EXPECT_EQ(log, "");
+  const AppState back = state_of(bytes());
+  EXPECT_EQ(back.recent, golden_state().recent);
+  EXPECT_EQ(back.recent_zones, s.recent_zones);
+  EXPECT_TRUE(others().empty());
+}
+
 TEST_F(StateStorage, SaveNeverChangesTheState) {
   AppState s = golden_state();
   s.loaded_from_damaged_file = true;
