@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 // The longest sleep on the bell: every change the pipeline waits for rings it, so this only
 // bounds how long a change nobody rang for could go unseen, and keeps an idle pipeline's
 // wake-ups rare.
-constexpr auto kWakeBackstop = std::chrono::seconds(5);
+constexpr auto kWakeBackstop = std::chrono::seconds(30);
 
 enum class Flow { Go, Finish };
 
