@@ -3,7 +3,9 @@
 // unbounded. Each end is a copyable handle; the channel counts the handles of each side, and
 // once every sender is gone the receivers see it closed after the queue drains, once every
 // receiver is gone sends fail with `Closed`. A thread that fails drops its handles and so
-// disconnects its peers instead of leaving them waiting.
+// disconnects its peers instead of leaving them waiting. A channel may ring a `Doorbell` at
+// every change (an item put in or taken out, a side gone), for a thread that waits on this
+// channel and on other things at once.
 
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +15,8 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+
+#include "base/doorbell.h"
 
 namespace base {
 
@@ -30,8 +34,12 @@ struct State {
   std::size_t capacity = 0;  // 0: unbounded
   std::size_t senders = 0;
   std::size_t receivers = 0;
+  std::shared_ptr<Doorbell> bell;  // rung after every change, outside the lock; may be null
 
   bool full() const { return capacity != 0 && items.size() >= capacity; }
+  void ring() const {
+    if (bell) bell->ring();
+  }
 };
 
 }  // namespace channel_detail
@@ -47,9 +55,9 @@ struct ChannelPair {
   Receiver<T> receiver;
 };
 
-// capacity 0 makes an unbounded channel.
+// capacity 0 makes an unbounded channel; `bell`, when given, rings at every change.
 template <class T>
-ChannelPair<T> make_channel(std::size_t capacity = 0);
+ChannelPair<T> make_channel(std::size_t capacity = 0, std::shared_ptr<Doorbell> bell = nullptr);
 
 template <class T>
 class Sender {
@@ -79,6 +87,7 @@ class Sender {
       state_->items.push_back(std::move(value));
     }
     state_->readable.notify_one();
+    state_->ring();
     return SendResult::Sent;
   }
 
@@ -92,6 +101,7 @@ class Sender {
       state_->items.push_back(std::move(value));
     }
     state_->readable.notify_one();
+    state_->ring();
     return true;
   }
 
@@ -109,12 +119,15 @@ class Sender {
       std::lock_guard lock(state_->mutex);
       last = --state_->senders == 0;
     }
-    if (last) state_->readable.notify_all();
+    if (last) {
+      state_->readable.notify_all();
+      state_->ring();
+    }
     state_.reset();
   }
 
  private:
-  friend ChannelPair<T> make_channel<T>(std::size_t);
+  friend ChannelPair<T> make_channel<T>(std::size_t, std::shared_ptr<Doorbell>);
   explicit Sender(std::shared_ptr<channel_detail::State<T>> state) : state_(std::move(state)) {
     attach();
   }
@@ -152,6 +165,7 @@ class Receiver {
       state_->items.pop_front();
     }
     state_->writable.notify_one();
+    state_->ring();
     return out;
   }
 
@@ -166,6 +180,7 @@ class Receiver {
       state_->items.pop_front();
     }
     state_->writable.notify_one();
+    state_->ring();
     return RecvStatus::Received;
   }
 
@@ -193,6 +208,7 @@ class Receiver {
       state_->items.pop_front();
     }
     state_->writable.notify_one();
+    state_->ring();
     return RecvStatus::Received;
   }
 
@@ -219,12 +235,15 @@ class Receiver {
       last = --state_->receivers == 0;
       if (last) dropped.swap(state_->items);
     }
-    if (last) state_->writable.notify_all();
+    if (last) {
+      state_->writable.notify_all();
+      state_->ring();
+    }
     state_.reset();
   }
 
  private:
-  friend ChannelPair<T> make_channel<T>(std::size_t);
+  friend ChannelPair<T> make_channel<T>(std::size_t, std::shared_ptr<Doorbell>);
   explicit Receiver(std::shared_ptr<channel_detail::State<T>> state) : state_(std::move(state)) {
     attach();
   }
@@ -237,9 +256,10 @@ class Receiver {
 };
 
 template <class T>
-ChannelPair<T> make_channel(std::size_t capacity) {
+ChannelPair<T> make_channel(std::size_t capacity, std::shared_ptr<Doorbell> bell) {
   auto state = std::make_shared<channel_detail::State<T>>();
   state->capacity = capacity;
+  state->bell = std::move(bell);
   return ChannelPair<T>{Sender<T>(state), Receiver<T>(state)};
 }
 

@@ -1,6 +1,7 @@
 #include "media-ffmpeg/track_reader.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -22,6 +23,13 @@ constexpr uint32_t kFlagTypeChanged = 0x20;
 // A seek that lands between key frames (demuxers that search by time stamp) or after its
 // target is retried this many times, each time twice as far back: 1, 2, 4, ... seconds.
 constexpr int kSeekRetries = 6;
+// Pictures no other refers to are skipped up to this many frames before a seek's target (and
+// no closer than kSkipMarginSeconds, nor, with no frame rate known, kSkipMarginUnknownRate):
+// the picture shown at the target lies within a frame of it, and variable frame rates stretch
+// a frame's length.
+constexpr int kSkipMarginFrames = 3;
+constexpr double kSkipMarginSeconds = 0.1;
+constexpr double kSkipMarginUnknownRate = 1.0;
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
 // One thread: each decoding thread sets up a codec context of its own, which in a
 // sanitised build costs far more than decoding the few frames of a fuzzing input.
@@ -84,6 +92,12 @@ MfResult<std::unique_ptr<MfTrackReader>> MfTrackReader::open(TrackReaderSetup se
                                                                            : PixelFormat::Nv12;
   const TrackDuration duration = presentation_duration(*r.fmt_);
   if (duration.timescale == kTicksPerSecond) r.duration_seconds_ = double(duration.ticks) / kTicksPerSecond;
+  double margin = kSkipMarginUnknownRate;
+  if (r.frame_rate_.num > 0 && r.frame_rate_.den > 0) {
+    margin = std::max(kSkipMarginSeconds, kSkipMarginFrames / av_q2d(r.frame_rate_));
+  }
+  const double unit = av_q2d(r.time_base_);
+  r.skip_margin_ = unit > 0 ? std::clamp<int64_t>(int64_t(std::ceil(margin / unit)), 1, kTickLimit) : kTickLimit;
   r.packet_.reset(av_packet_alloc());
   if (!r.packet_) return fail("out of memory opening the track reader");
   return reader;
@@ -106,6 +120,7 @@ MfResult<FramePtr> MfTrackReader::decode_next() {
   // between key frames and the seek is retried from further back.
   return decode_next_frame(*fmt_, *dec_, *packet_, stream_, "ReadSample failed",
                            [this](const AVPacket& packet) -> MfResult<bool> {
+                             choose_skipping(packet);
                              if (!await_key_frame_) return true;
                              if (!(packet.flags & AV_PKT_FLAG_KEY) && can_back_off()) {
                                MfStatus moved = back_off();
@@ -204,6 +219,11 @@ MfResult<std::optional<DecodedFrame>> MfTrackReader::deliver(FramePtr frame) {
   out.height = height;
   out.storage = std::move(*storage);
   return std::optional<DecodedFrame>(std::move(out));
+}
+
+void MfTrackReader::choose_skipping(const AVPacket& packet) {
+  const bool far = target_ && packet.pts != AV_NOPTS_VALUE && packet.pts < *target_ - skip_margin_;
+  dec_->skip_frame = far ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
 }
 
 bool MfTrackReader::can_back_off() const {

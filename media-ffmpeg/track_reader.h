@@ -41,6 +41,9 @@ class MfTrackReader final : public FrameSource {
   // Whether a seek that went wrong can still be retried from further back, and the retry.
   bool can_back_off() const;
   MfStatus back_off();
+  // Lets the decoder skip the pictures no other picture refers to while the packets read lie
+  // well before a seek's target, and decodes everything again near it.
+  void choose_skipping(const AVPacket& packet);
 
   FormatContextPtr fmt_;
   CodecContextPtr dec_;
@@ -66,6 +69,9 @@ class MfTrackReader final : public FrameSource {
   int64_t seek_position_ = 0;
   int seek_retries_ = 0;
   bool await_key_frame_ = false;  // the first packet after a seek is checked for a key frame
+  // How far before a seek's target pictures may be skipped: a few frames, in the stream's
+  // time base, so that the picture shown at the target is always decoded.
+  int64_t skip_margin_ = 0;
 };
 
 }  // namespace media

@@ -1,8 +1,11 @@
 // The media import's scan of 1,000 small clips (files/s, beside `exiftool -fast -j` over the
 // same folder) and the relink search over 50,000 folder entries (beside `find` over the same
-// tree). Needs ffmpeg and exiftool on PATH.
+// tree). The scan runs a probe worker per core where exiftool is one process; the fair ratio is
+// the scan pinned to one core (so one worker) against one exiftool pinned to the same core.
+// Needs ffmpeg, exiftool and taskset on PATH.
 
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -95,6 +98,56 @@ void BM_ExiftoolFast(benchmark::State& state) {
                                                  benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ExiftoolFast)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The last processor this thread may run on, or -1.
+int last_allowed_core() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return -1;
+  for (int core = CPU_SETSIZE - 1; core >= 0; --core) {
+    if (CPU_ISSET(core, &allowed)) return core;
+  }
+  return -1;
+}
+
+// Both on one core, in turn: the scan with this thread (and so the scan's one worker, which
+// inherits the mask) pinned to it, and one exiftool process pinned to it by taskset.
+void BM_OneCoreScanVsExiftool(benchmark::State& state) {
+  const fs::path& folder = clip_folder();
+  const int core = last_allowed_core();
+  cpu_set_t before;
+  CPU_ZERO(&before);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(core, &one);
+  if (core < 0 || sched_getaffinity(0, sizeof before, &before) != 0 || sched_setaffinity(0, sizeof one, &one) != 0) {
+    state.SkipWithError("cannot pin to one core");
+    return;
+  }
+  double ours = 0, theirs = 0;
+  std::size_t probed = 0;
+  for (auto _ : state) {
+    datasource::ScanProgress progress;
+    auto start = std::chrono::steady_clock::now();
+    auto result = datasource::run_media_scan({{folder}, "Europe/Berlin", true}, progress);
+    ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!result) state.SkipWithError(result.error().c_str());
+    probed = result ? result->probed.size() : 0;
+    const double exiftool = seconds_of(fmt::format("taskset -c {} exiftool -fast -j '{}' > /dev/null", core, folder.string()));
+    if (exiftool < 0) state.SkipWithError("exiftool failed");
+    theirs += exiftool;
+  }
+  const std::size_t workers = datasource::scan_worker_count(datasource::system_parallelism(), kClips);
+  sched_setaffinity(0, sizeof before, &before);
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["core"] = core;
+  state.counters["probed"] = static_cast<double>(probed);
+  state.counters["workers"] = static_cast<double>(workers);
+  state.counters["ours_files/s"] = kClips * runs / ours;
+  state.counters["exiftool_files/s"] = kClips * runs / theirs;
+  state.counters["ratio"] = theirs / ours;  // how many times faster
+}
+BENCHMARK(BM_OneCoreScanVsExiftool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_RelinkSearch(benchmark::State& state) {
   const fs::path& root = search_tree();

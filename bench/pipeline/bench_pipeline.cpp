@@ -1,12 +1,17 @@
-// The decoding pipeline of a media group against what it is built on and against the ffmpeg
-// command line: frames per second delivered to a consumer that takes every frame, as a share
-// of the bare track reader's; and the time from a seek to its first frame, against
-// `ffmpeg -ss T -i FILE -frames:v 1 -f null -` for the same targets.
+// The decoding pipeline of a media group against what it is built on and against its peers:
+// frames per second delivered to a consumer that takes every frame, as a share of the bare
+// track reader's; and the time from a seek to its first frame, at 4K and 1080p, against one
+// long-lived libav reader in this process seeking to the same targets and decoding to the
+// frame (the fair peer), and against `ffmpeg -ss T -i FILE -frames:v 1 -f null -` (a process
+// per seek, whose start-up alone dwarfs a seek).
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <latch>
 #include <random>
 #include <stdexcept>
@@ -14,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/child_run.h"
+#include "bench/support/libav_seeker.h"
 #include "media-ffmpeg/frame_source.h"
 #include "media-ffmpeg/tests/fixtures.h"
 #include "present/pipeline/decode_pipeline.h"
@@ -32,6 +39,13 @@ std::string clip_4k() {
   return media::test::ffmpeg_fixture(
       "mp4", {"-f", "lavfi", "-i", "testsrc2=size=3840x2160:rate=30:duration=10", "-vf", "noise=alls=8:allf=t",
               "-c:v", "libx264", "-preset", "veryfast", "-b:v", "60M", "-g", "30", "-pix_fmt", "yuv420p"});
+}
+
+// 1080p H.264 at 30 fps, a key frame every second, at a camera's bit rate.
+std::string clip_1080p() {
+  return media::test::ffmpeg_fixture(
+      "mp4", {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=10", "-vf", "noise=alls=8:allf=t",
+              "-c:v", "libx264", "-preset", "veryfast", "-b:v", "16M", "-g", "30", "-pix_fmt", "yuv420p"});
 }
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
@@ -71,13 +85,14 @@ class Group {
     span.start = kStart;
     span.duration = kSeconds;
     job.spans.push_back(span);
-    auto command_channel = base::make_channel<DecodeCommand>();
-    auto frame_channel = base::make_channel<FrameMessage>(frame_channel_capacity(job));
+    auto wake = std::make_shared<base::Doorbell>();
+    auto command_channel = base::make_channel<DecodeCommand>(0, wake);
+    auto frame_channel = base::make_channel<FrameMessage>(frame_channel_capacity(job), wake);
     commands_ = std::move(command_channel.sender);
     frames_ = std::move(frame_channel.receiver);
     DecodePipelineEnds ends{new_shared_offsets(1), slot_, std::move(frame_channel.sender),
                             std::move(command_channel.receiver), std::make_shared<std::latch>(1), stop_,
-                            start_active, new_span_failures()};
+                            start_active, new_span_failures(), std::move(wake)};
     thread_ = std::thread([job = std::move(job), ends = std::move(ends)]() mutable {
       (void)start_decode_pipeline(std::move(job), std::move(ends));
     });
@@ -161,42 +176,60 @@ double ffmpeg_first_frame(const std::string& path, double seconds) {
   return seconds_since(start);
 }
 
-// Twenty random targets; the pipeline sits paused with a full channel between them, as under a
-// paused playhead, and each seek is timed until its first frame arrives.
-void BM_SeekToFirstFrame4k(benchmark::State& state) {
-  const std::string path = clip_4k();
-  std::mt19937 random(26);
-  std::uniform_real_distribution<double> within(0.0, kSeconds - 0.1);
-  std::vector<double> targets(20);
-  for (double& t : targets) t = within(random);
-  double ours = 1e9, theirs = 1e9;
-  for (auto _ : state) {
-    Group group(path, false);
-    std::uint64_t generation = 1;
-    group.send(ResumeCommand{kStart, generation});
-    group.next_of(generation);
-    double total = 0;
-    for (double t : targets) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the channel fills up
-      const auto start = Clock::now();
-      group.send(SeekCommand{kStart + t, ++generation});
-      benchmark::DoNotOptimize(group.next_of(generation).storage.get());
-      total += seconds_since(start);
-    }
-    ours = std::min(ours, total / double(targets.size()));
-    state.PauseTiming();
-    double command_line = 0;
-    for (double t : targets) command_line += ffmpeg_first_frame(path, t);
-    theirs = std::min(theirs, command_line / double(targets.size()));
-    state.ResumeTiming();
-  }
-  state.counters["pipeline_ms"] = ours * 1000;
-  state.counters["ffmpeg_ms"] = theirs * 1000;
-  state.counters["ratio"] = ours / theirs;
+double quantile(std::vector<double> values, double q) {
+  std::sort(values.begin(), values.end());
+  return values[static_cast<std::size_t>(std::lround(q * double(values.size() - 1)))];
 }
 
+// A hundred random targets, each sought by the pipeline and by the long-lived libav reader in
+// turn, so that both face the same load. The pipeline sits paused with a full channel between
+// seeks, as under a paused playhead, and each seek is timed until its first frame arrives; the
+// peer's is timed until it has decoded the frame at the target. The first twenty targets are
+// also timed with a new ffmpeg process each.
+void seek_to_first_frame(benchmark::State& state, const std::string& path) {
+  std::mt19937 random(26);
+  std::uniform_real_distribution<double> within(0.0, kSeconds - 0.1);
+  std::vector<double> targets(100);
+  for (double& t : targets) t = within(random);
+  for (auto _ : state) {
+    std::vector<double> ours, peer, command_line;
+    {
+      Group group(path, false);
+      bench_support::LibavSeeker seeker(path);
+      std::uint64_t generation = 1;
+      group.send(ResumeCommand{kStart, generation});
+      group.next_of(generation);
+      for (double t : targets) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the channel fills up
+        auto start = Clock::now();
+        group.send(SeekCommand{kStart + t, ++generation});
+        benchmark::DoNotOptimize(group.next_of(generation).storage.get());
+        ours.push_back(seconds_since(start));
+        start = Clock::now();
+        benchmark::DoNotOptimize(seeker.frame_at(t));
+        peer.push_back(seconds_since(start));
+      }
+    }
+    state.PauseTiming();
+    for (std::size_t k = 0; k < 20; ++k) command_line.push_back(ffmpeg_first_frame(path, targets[k]));
+    state.ResumeTiming();
+    state.counters["median_ms"] = quantile(ours, 0.5) * 1000;
+    state.counters["p95_ms"] = quantile(ours, 0.95) * 1000;
+    state.counters["libav_median_ms"] = quantile(peer, 0.5) * 1000;
+    state.counters["libav_p95_ms"] = quantile(peer, 0.95) * 1000;
+    state.counters["ratio_median"] = quantile(ours, 0.5) / quantile(peer, 0.5);
+    state.counters["ratio_p95"] = quantile(ours, 0.95) / quantile(peer, 0.95);
+    state.counters["ffmpeg_cli_median_ms"] = quantile(command_line, 0.5) * 1000;
+  }
+  std::fprintf(stderr, "load average %s\n", bench_support::load_average().c_str());
+}
+
+void BM_SeekToFirstFrame4k(benchmark::State& state) { seek_to_first_frame(state, clip_4k()); }
+void BM_SeekToFirstFrame1080p(benchmark::State& state) { seek_to_first_frame(state, clip_1080p()); }
+
 BENCHMARK(BM_Throughput4k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_SeekToFirstFrame4k)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_SeekToFirstFrame4k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SeekToFirstFrame1080p)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 // Saving a large document (10 boats x 30 channels x 10 Hz x 12 h) with its segments re-emitted
-// from the column store and with them copied from the source archive, side by side with Info-ZIP's
-// `zip -6` of the same members. Each save runs in a child process after a load; its time is the
+// from the column store, side by side with Info-ZIP's `zip -6` of the same members, and with them
+// copied from the source archive, side by side with `cp` of the source followed by `sync` (what
+// any save that leaves a complete new file must at least do), each peer run right after the save
+// it is compared with. Each save runs in a child process after a load; its time is the
 // save's alone, and its resident memory is sampled every millisecond from the loaded state on,
 // split into anonymous pages and file-backed pages (the column store's files and the archive
 // copy, which the save reads through mappings).
@@ -72,11 +74,20 @@ int main(int argc, char** argv) {
   for (int round = 0; round < 2; ++round) {
     for (bool reemit : {true, false}) {
       const std::string load_before = load_average();
+      std::system("sync");  // what earlier rounds left unwritten is not this save's work
       const ChildRun save = save_in_child(path, target, reemit);
       if (!save.ok) return 1;
       const double save_s = std::stod(save.report.substr(0, save.report.find('|')));
       std::string zip_figures;
-      if (reemit) {
+      if (!reemit) {
+        const fs::path copy = fs::path(path).replace_filename("large-cp.tvd3");
+        fs::remove(copy);
+        std::system("sync");
+        const ChildRun cp = run_command("cp " + quoted(path) + " " + quoted(copy) + " && sync");
+        fs::remove(copy);
+        if (!cp.ok) return 1;
+        zip_figures = fmt::format("; cp + sync {:.2f} s, ratio {:.2f}", cp.wall_s, save_s / cp.wall_s);
+      } else {
         if (!fs::exists(members)) {
           if (std::system(("unzip -q -o " + quoted(target) + " -d " + quoted(members)).c_str()) != 0) return 1;
           auto entries = datasource::scan_zip_file(target);

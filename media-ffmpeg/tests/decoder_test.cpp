@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -402,6 +404,45 @@ TEST(TrackReader, SeekLandsOnTheFrameCoveringTheTarget) {
     // The frames after it follow without a gap.
     if (c.frame < 49) {
       EXPECT_EQ(next(*o.reader).pts.value, int64_t(c.frame + 1) * 400'000);
+    }
+  }
+}
+
+// Long groups of pictures with B-frames that other B-frames refer to: a seek decodes only what
+// the picture at its target needs while far from it, and still lands on exactly that picture,
+// whichever frame of the group the target falls in.
+TEST(TrackReader, SeekIntoLongGroupsWithBFramesGivesTheExactPicture) {
+  struct Clip {
+    const char* name;
+    std::vector<std::string> args;
+  } clips[] = {
+      {"h264", {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=30:duration=4", "-c:v", "libx264", "-preset", "medium",
+                "-g", "60", "-bf", "3", "-x264-params", "b-pyramid=normal", "-pix_fmt", "yuv420p"}},
+      {"hevc", {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=30:duration=4", "-c:v", "libx265", "-x265-params",
+                "keyint=60:bframes=4:b-pyramid=1:log-level=error", "-pix_fmt", "yuv420p"}},
+  };
+  constexpr int kFrames = 120;
+  constexpr int64_t kFrameTicks = kTicksPerSecond / 30;
+  const size_t size = frame_bytes(64, 48, 1);
+  for (const Clip& clip : clips) {
+    SCOPED_TRACE(clip.name);
+    const std::string path = ffmpeg_fixture("mp4", clip.args);
+    const auto reference = test::ffmpeg_raw_frames(path, "nv12");
+    ASSERT_EQ(reference.size(), size * kFrames);
+    Opened o = open_video(path);
+    // Every frame, sought in its middle, in an order that goes back as often as forward.
+    for (int k = 0; k < kFrames; ++k) {
+      const int frame = (k * 37) % kFrames;
+      ASSERT_TRUE(o.reader->seek(int64_t(frame) * kFrameTicks + kFrameTicks / 2, kTicksPerSecond));
+      const DecodedFrame f = next(*o.reader);
+      ASSERT_EQ(f.pts.value, std::llround(frame * double(kTicksPerSecond) / 30)) << "frame " << frame;
+      const auto ours = packed(f);
+      ASSERT_TRUE(std::equal(ours.begin(), ours.end(), reference.data() + size_t(frame) * size)) << "frame " << frame;
+      if (frame + 1 < kFrames) {
+        const auto following = packed(next(*o.reader));
+        EXPECT_TRUE(std::equal(following.begin(), following.end(), reference.data() + size_t(frame + 1) * size))
+            << "after frame " << frame;
+      }
     }
   }
 }

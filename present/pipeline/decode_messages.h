@@ -11,7 +11,9 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
+#include "base/doorbell.h"
 #include "datasource/geometry/body_axes.h"
 #include "datasource/geometry/levelling_decision.h"
 #include "datasource/sphere/lens.h"
@@ -62,8 +64,24 @@ SeekSlot new_seek_slot();
 // generation; a park the parked mode; a resume its time, generation and the active mode.
 void record_in_seek_slot(SeekSlotData& slot, const DecodeCommand& command);
 
-// Raised by the application to end a pipeline; tested between every step of its work.
-using StopFlag = std::shared_ptr<std::atomic<bool>>;
+// Raised by the application to end its pipelines; tested between every step of their work.
+// Raising it also rings the bell of every pipeline that waits on it, so that one waiting for
+// room, a command or nothing at all sees it at once.
+class StopSignal {
+ public:
+  void store(bool raised);
+  bool load() const { return raised_.load(); }
+  // `bell` rings whenever the signal is raised from now on; held weakly, so the bell of a
+  // pipeline that has ended is let go.
+  void ring_on_raise(const std::shared_ptr<base::Doorbell>& bell);
+
+ private:
+  std::atomic<bool> raised_{false};
+  std::mutex mutex_;
+  std::vector<std::weak_ptr<base::Doorbell>> bells_;
+};
+
+using StopFlag = std::shared_ptr<StopSignal>;
 StopFlag new_stop_flag();
 
 struct FrameSize {

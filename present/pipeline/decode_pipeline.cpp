@@ -7,7 +7,6 @@
 #include <exception>
 #include <numeric>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,9 +21,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long to wait before offering a frame again to a full channel: short enough that
-// commands and the stop flag are still seen promptly.
-constexpr auto kFullChannelRetry = std::chrono::milliseconds(2);
+// The longest sleep on the bell: every change the pipeline waits for rings it, so this only
+// bounds how long a change nobody rang for could go unseen, and keeps an idle pipeline's
+// wake-ups rare.
+constexpr auto kWakeBackstop = std::chrono::seconds(30);
 
 enum class Flow { Go, Finish };
 
@@ -69,6 +69,8 @@ class Pipeline {
         ends_(std::move(ends)),
         access_(std::move(access)),
         barrier_(ends_.barrier) {
+    if (!ends_.wake) ends_.wake = std::make_shared<base::Doorbell>();
+    if (ends_.stop) ends_.stop->ring_on_raise(ends_.wake);
     std::stable_sort(spans_.begin(), spans_.end(),
                      [](const MediaSpan& a, const MediaSpan& b) { return std::strong_order(a.start, b.start) < 0; });
   }
@@ -105,11 +107,35 @@ class Pipeline {
   // A group without files sends nothing; it only waits to be ended.
   void idle_without_spans() {
     barrier_.pass();
-    while (!stopped() && ends_.commands.recv()) {
+    while (await_command()) {
     }
   }
 
   bool stopped() const { return ends_.stop && ends_.stop->load(); }
+
+  // ---- waiting ----
+
+  // Sleeps until the bell rings past `seen`: room in the frame channel, a command, a closed
+  // channel or the stop flag.
+  void sleep_past(std::uint64_t seen) {
+    ends_.wake->wait_past(seen, kWakeBackstop);
+    if (ends_.wakeups) ends_.wakeups->fetch_add(1, std::memory_order_relaxed);
+  }
+
+  // Blocks for one command; none once the stop flag is raised or the command channel closed.
+  std::optional<DecodeCommand> await_command() {
+    DecodeCommand command;
+    while (true) {
+      const std::uint64_t seen = ends_.wake->rings();
+      if (stopped()) return std::nullopt;
+      switch (ends_.commands.try_recv(command)) {
+        case base::RecvStatus::Received: return command;
+        case base::RecvStatus::Closed: return std::nullopt;
+        default: break;
+      }
+      sleep_past(seen);
+    }
+  }
 
   // ---- commands, the seek slot and the parked state ----
 
@@ -147,7 +173,7 @@ class Pipeline {
     while (parked_) {
       decoder_.reset();
       barrier_.pass();
-      auto command = ends_.commands.recv();
+      auto command = await_command();
       if (!command) return Flow::Finish;
       take_command(*command);
       if (stopped()) return Flow::Finish;
@@ -171,7 +197,7 @@ class Pipeline {
   Flow wait_for_command(bool keep_decoder = false) {
     if (!keep_decoder) decoder_.reset();
     barrier_.pass();
-    auto command = ends_.commands.recv();
+    auto command = await_command();
     if (!command) return Flow::Finish;
     take_command(*command);
     return Flow::Go;
@@ -329,9 +355,11 @@ class Pipeline {
   }
 
   // Offers the message until the channel takes it; while it is full, a waiting command wins
-  // over the message, which is dropped.
+  // over the message, which is dropped. Between offers the pipeline sleeps until the UI takes
+  // a frame, a command comes or the stop flag is raised.
   Flow offer(FrameMessage& message) {
     while (true) {
+      const std::uint64_t seen = ends_.wake->rings();
       switch (ends_.frames.try_send_from(message)) {
         case base::SendResult::Sent: barrier_.pass(); return Flow::Go;
         case base::SendResult::Closed: return Flow::Finish;
@@ -344,7 +372,7 @@ class Pipeline {
         case base::RecvStatus::Closed: return Flow::Finish;
         default: break;
       }
-      std::this_thread::sleep_for(kFullChannelRetry);
+      sleep_past(seen);
     }
   }
 

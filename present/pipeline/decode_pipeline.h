@@ -6,12 +6,15 @@
 // shown. It never paces itself by the playback clock: the UI shows each frame when the clock
 // reaches its time.
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <latch>
 #include <memory>
 
 #include "base/channel.h"
+#include "base/doorbell.h"
 #include "base/result.h"
 #include "present/media/media_plans.h"
 #include "present/pipeline/decode_messages.h"
@@ -34,6 +37,12 @@ struct DecodePipelineEnds {
   StopFlag stop;
   bool start_active = false;  // false starts the pipeline parked
   SharedSpanFailures failures;
+  // Rung by both channels at every change and by the stop flag: the pipeline sleeps on it
+  // whenever it waits for room, a command or the end. Without one the pipeline makes its own,
+  // which only the stop flag rings.
+  std::shared_ptr<base::Doorbell> wake;
+  // Counts the pipeline's returns from those sleeps, for tests and benchmarks; may be null.
+  std::shared_ptr<std::atomic<std::uint64_t>> wakeups;
 };
 
 // How spans are planned and opened (tests give their own).

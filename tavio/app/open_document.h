@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "present/pipeline/decode_messages.h"
 #include "present/playback/playback_clock.h"
 #include "present/presentation_model.h"
 #include "tavio/app/commands/undo_history.h"
@@ -21,7 +22,7 @@ using SharedFlag = std::shared_ptr<std::atomic<bool>>;
 // Raises its flag when dropped: the media workers of a document end with it.
 class RaiseOnDrop {
  public:
-  explicit RaiseOnDrop(SharedFlag flag = nullptr) : flag_(std::move(flag)) {}
+  explicit RaiseOnDrop(present::StopFlag flag = nullptr) : flag_(std::move(flag)) {}
   RaiseOnDrop(RaiseOnDrop&& other) noexcept : flag_(std::move(other.flag_)) {}
   RaiseOnDrop& operator=(RaiseOnDrop&& other) noexcept {
     if (this != &other) {
@@ -34,13 +35,13 @@ class RaiseOnDrop {
   RaiseOnDrop& operator=(const RaiseOnDrop&) = delete;
   ~RaiseOnDrop() { raise(); }
 
-  const SharedFlag& flag() const { return flag_; }
+  const present::StopFlag& flag() const { return flag_; }
   void raise() {
     if (flag_) flag_->store(true);
   }
 
  private:
-  SharedFlag flag_;
+  present::StopFlag flag_;
 };
 
 struct OpenDocument {

@@ -126,15 +126,62 @@ TEST(PipelineCommandsTest, StopFlagAndClosedChannelsEndIt) {
   }
 }
 
+// A waiting pipeline sleeps until something it waits for changes: it is counted coming back
+// from its sleeps, which polling would do hundreds of times in half a second.
+TEST(PipelineCommandsTest, WaitsSleepUntilRoomACommandOrTheStopFlag) {
+  constexpr std::uint64_t kFewWakeups = 3;
+  {
+    // The frame channel full: asleep until the UI takes a frame.
+    PipelineRun run(one_clip(), PipelineRun::Options().capacity_of(2));
+    while (run.frames.size() < 2) std::this_thread::sleep_for(1ms);
+    const std::uint64_t full_at = run.wakeups();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_LE(run.wakeups() - full_at, kFewWakeups);
+    const double first = run.next().time;
+    const double second = run.next().time;
+    EXPECT_GT(second, first);
+    run.next();  // the room made was filled again
+    while (run.frames.size() < 2) std::this_thread::sleep_for(1ms);
+    const std::uint64_t refilled_at = run.wakeups();
+    EXPECT_GT(refilled_at, full_at);
+    // A seek taken while full wakes it at once.
+    run.send(SeekCommand{kBase + 1.5, 1});
+    const FrameMessage sought = run.next_of(1);
+    EXPECT_NEAR(sought.time, kBase + 1.48, 1e-6);
+    // So does the stop flag, well within the sleep's backstop.
+    while (run.frames.size() < 2) std::this_thread::sleep_for(1ms);
+    run.stop->store(true);
+    EXPECT_TRUE(run.ends_by_itself(2000ms));
+  }
+  {
+    // Parked: asleep until a command, and the stop flag ends it without one.
+    PipelineRun run(one_clip(), PipelineRun::Options().parked());
+    EXPECT_TRUE(run.quiet_for(500ms));
+    EXPECT_LE(run.wakeups(), kFewWakeups);
+    run.stop->store(true);
+    EXPECT_TRUE(run.ends_by_itself(2000ms));
+  }
+  {
+    // Past its last span, waiting for a command: asleep as well.
+    PipelineRun run(one_clip(), PipelineRun::Options().parked());
+    run.send(ResumeCommand{kBase + 5, 1});
+    EXPECT_TRUE(run.quiet_for(500ms));
+    EXPECT_LE(run.wakeups(), kFewWakeups + 1);
+    run.send(SeekCommand{kBase + 0.4, 2});
+    EXPECT_NEAR(run.next_of(2).time, kBase + 0.4, 1e-6);
+  }
+}
+
 // Run on the calling thread: the barrier is passed on the way out even when nothing else passed
 // it, and something thrown inside becomes the pipeline's error text.
 TEST(PipelineCommandsTest, EndsPassTheBarrierAndThrownErrorsBecomeItsText) {
   const auto run_alone = [](bool stopped, SpanAccess access) {
-    auto commands = base::make_channel<DecodeCommand>();
-    auto frames = base::make_channel<FrameMessage>(8);
+    auto wake = std::make_shared<base::Doorbell>();
+    auto commands = base::make_channel<DecodeCommand>(0, wake);
+    auto frames = base::make_channel<FrameMessage>(8, wake);
     auto barrier = std::make_shared<std::latch>(1);
     DecodePipelineEnds ends{new_shared_offsets(1), new_seek_slot(), frames.sender, std::move(commands.receiver),
-                            barrier, new_stop_flag(), true, new_span_failures()};
+                            barrier, new_stop_flag(), true, new_span_failures(), wake, nullptr};
     ends.stop->store(stopped);
     const base::Status status = start_decode_pipeline(one_clip(), std::move(ends), std::move(access));
     EXPECT_TRUE(barrier->try_wait());

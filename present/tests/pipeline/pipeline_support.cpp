@@ -73,8 +73,8 @@ engine::Expected<void, engine::MfError> ScriptedSource::seek(std::int64_t value,
 }
 
 PipelineRun::PipelineRun(MediaGroupPlan job, Options options) : offsets_(new_shared_offsets(options.offsets)) {
-  auto command_channel = base::make_channel<DecodeCommand>();
-  auto frame_channel = base::make_channel<FrameMessage>(options.capacity);
+  auto command_channel = base::make_channel<DecodeCommand>(0, wake_);
+  auto frame_channel = base::make_channel<FrameMessage>(options.capacity, wake_);
   commands = std::move(command_channel.sender);
   frames = std::move(frame_channel.receiver);
   if (options.slot_seek) record_in_seek_slot(*slot, *options.slot_seek);
@@ -89,7 +89,9 @@ PipelineRun::PipelineRun(MediaGroupPlan job, Options options) : offsets_(new_sha
                           barrier_,
                           stop,
                           options.start_active,
-                          failures_};
+                          failures_,
+                          wake_,
+                          wakeups_};
   thread_ = std::thread([this, job = std::move(job), ends = std::move(ends), access = std::move(options.access)]() mutable {
     result_ = start_decode_pipeline(std::move(job), std::move(ends), std::move(access));
     ended_->store(true);

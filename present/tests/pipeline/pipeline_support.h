@@ -186,6 +186,8 @@ class PipelineRun {
   // Joins the thread once it has ended by itself within `wait`; false when it has not.
   bool ends_by_itself(std::chrono::milliseconds wait = 5000ms);
   const base::Status& result() const { return result_; }
+  // How often the pipeline has come back from a sleep on its bell.
+  std::uint64_t wakeups() const { return wakeups_->load(); }
 
   SeekSlot slot = new_seek_slot();
   base::Sender<DecodeCommand> commands;
@@ -197,6 +199,8 @@ class PipelineRun {
   SharedSpanFailures failures_ = new_span_failures();
   std::shared_ptr<std::latch> barrier_ = std::make_shared<std::latch>(1);
   std::shared_ptr<std::atomic<bool>> ended_ = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<base::Doorbell> wake_ = std::make_shared<base::Doorbell>();
+  std::shared_ptr<std::atomic<std::uint64_t>> wakeups_ = std::make_shared<std::atomic<std::uint64_t>>(0);
   std::thread thread_;
   base::Status result_;
 };

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/channel.h"
+#include "base/doorbell.h"
 #include "base/log.h"
 #include "present/pipeline/decode_pipeline.h"
 #include "present/pipeline/span_failures.h"
@@ -82,8 +83,10 @@ std::vector<PlaybackSession> start_media_worker(std::vector<present::MediaGroupP
     session.span_failures = present::new_span_failures();
     session.seek_slot = present::new_seek_slot();
 
-    auto frames = base::make_channel<present::FrameMessage>(present::frame_channel_capacity(plan));
-    auto commands = base::make_channel<present::DecodeCommand>(kCommandCapacity);
+    // The pipeline sleeps on one bell that both channels ring.
+    auto wake = std::make_shared<base::Doorbell>();
+    auto frames = base::make_channel<present::FrameMessage>(present::frame_channel_capacity(plan), wake);
+    auto commands = base::make_channel<present::DecodeCommand>(kCommandCapacity, wake);
     session.frames = std::move(frames.receiver);
     session.commands = std::move(commands.sender);
     if (session.active) {
@@ -94,7 +97,7 @@ std::vector<PlaybackSession> start_media_worker(std::vector<present::MediaGroupP
     }
     present::DecodePipelineEnds ends{session.offsets,  session.seek_slot, std::move(frames.sender),
                                      std::move(commands.receiver), sync.barrier, sync.stop,
-                                     session.active,   session.span_failures};
+                                     session.active,   session.span_failures, std::move(wake)};
     const std::string label = plan.label;
     const bool started = start([plan = std::move(plan), ends = std::move(ends)]() mutable {
       run_media_worker(std::move(plan), std::move(ends));

@@ -200,9 +200,9 @@ TEST_F(MediaChangesTest, AfterTwoQuickChangesOnlyTheSecondStartsWorkersRemain) {
   settle();
   const std::size_t one_start = testing::process_threads().size();
 
-  const SharedFlag earlier_stop = document().workers_cancel.flag();
+  const present::StopFlag earlier_stop = document().workers_cancel.flag();
   apply_media_changes(app());
-  const SharedFlag first_stop = document().workers_cancel.flag();
+  const present::StopFlag first_stop = document().workers_cancel.flag();
   apply_media_changes(app());
   EXPECT_TRUE(earlier_stop->load());
   EXPECT_TRUE(first_stop->load());
