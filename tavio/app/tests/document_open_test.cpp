@@ -376,6 +376,10 @@ TEST_F(DocumentOpenTest, ReportListsTheDocumentItsSourcesWindowsAndMissingMedia)
       "  Onboard camera: presented=0 (~0.0 fps) projection=flat\n"
       "  360 camera: presented=0 (~0.0 fps) projection=equirectangular\n"
       "window 1 of 1: redraws=0 (2 leaves)\n"
+      // The 360-degree group's pane lies on a sphere: its view is listed even unturned; no
+      // frame has told yet what its source offers for levelling.
+      "  leaf#2 360 view: yaw=0.0\u00b0 pitch=0.0\u00b0 fov=90.0\u00b0 horizon=camera (fell back from gravity: this "
+      "recording carries no gravity data to level with) [default]\n"
       "  overlay drags: 0\n"
       "  selected boats: 1 of 3 (Fjord Runner)\n"
       "  unresolved media: /media/sailing/2024-06-15/GX020042.MP4\n";

@@ -130,11 +130,9 @@ TEST_F(PaneViewMenuTest, TheTimeWindowSubmenuTitleIsAnElevenPointLine) {
   const auto section = d().item("Chart window");
   ASSERT_TRUE(title);
   ASSERT_TRUE(section);
-  // Both are 11-point lines, shorter than the menu's own rows.
-  EXPECT_FLOAT_EQ(title->max.y - title->min.y, section->max.y - section->min.y);
-  const auto before = d().item("Before:  2m30s");
-  ASSERT_TRUE(before);
-  EXPECT_LT(title->max.y - title->min.y, before->max.y - before->min.y);
+  // Both are 11-point lines (the menu's own rows are taller).
+  EXPECT_FLOAT_EQ(title->max.y - title->min.y, 11.0f);
+  EXPECT_FLOAT_EQ(section->max.y - section->min.y, 11.0f);
 }
 
 TEST_F(PaneViewMenuTest, ItemsAppendTheirActionAndCloseTheMenu) {
