@@ -291,7 +291,6 @@ void resolution_section(ExportDialogState& state) {
     if (ImGui::RadioButton(label.c_str(), state.resolution == preset)) state.resolution = preset;
     note_item(label);
   }
-  if (!state.is_360_view) return;
   gap(4.0f);
   static constexpr present::AspectMode kAspects[4] = {present::AspectMode::ratio(16, 9), present::AspectMode::ratio(4, 3),
                                                       present::AspectMode::ratio(1, 1), present::AspectMode::group_shape()};
@@ -303,12 +302,14 @@ void resolution_section(ExportDialogState& state) {
   combo_width();
   if (ImGui::BeginCombo("##export-aspect", aspect_text(state.aspect).c_str())) {
     for (const present::AspectMode& aspect : kAspects) {
-      if (ImGui::Selectable(aspect_text(aspect).c_str(), state.aspect == aspect)) state.aspect = aspect;
+      const std::string label = aspect_text(aspect);
+      if (ImGui::Selectable(label.c_str(), state.aspect == aspect)) state.aspect = aspect;
+      note_item(label);
     }
     ImGui::EndCombo();
   }
   note_item("export-aspect");
-  weak_text("360 footage exports as the flat view this pane shows, so the panorama's own 2:1 shape is not the output shape.");
+  if (state.is_360_view) weak_text("360 footage exports as the flat view this pane shows, so the panorama's own 2:1 shape is not the output shape.");
 }
 
 // --- 5. Quality ---

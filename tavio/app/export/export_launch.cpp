@@ -12,6 +12,7 @@
 #include "present/export/output_names.h"
 #include "present/media_duration.h"
 #include "tavio/app/app.h"
+#include "tavio/app/commands/file_pickers.h"
 #include "tavio/app/derived_metrics.h"
 #include "tavio/app/export/export_entry_points.h"
 #include "tavio/app/menu/list_steps.h"
@@ -66,12 +67,8 @@ void launch_video(App& app, const std::string& key, export_request::Video reques
   if (request.ask_for_path) {
     std::string suggested = settings.output_path.filename().string();
     if (suggested.empty()) suggested = "export.mp4";
-    platform::SaveRequest save;
-    save.suggested_name = base::utf8_lossy(suggested);
-    save.filter = {"MPEG-4 video", {"*.mp4"}};
-    save.default_extension = "mp4";
-    save.owner = dialog_parent_window(app);
-    const std::optional<fs::path> chosen = app.dialogs->pick_save(save);
+    const std::optional<fs::path> chosen =
+        pick_save_path(*app.dialogs, dialog_parent_window(app), base::utf8_lossy(suggested), SaveKind::Video);
     if (!chosen) return;
     settings.output_path = *chosen;
   }
@@ -137,8 +134,7 @@ void launch_clips(App& app, const std::string& key, export_request::Clips reques
     ++queued;
   }
   queue.prune_batches();
-  write_stdout(fmt::format("[tavio] maneuver export queued: {} of {} clips into {}\n", queued, request.clips.size(),
-                           folder.string()));
+  base::log("tavio", "maneuver export queued: {} of {} clips into {}", queued, request.clips.size(), folder.string());
   telemetry::add_breadcrumb("export", "user", telemetry::BreadcrumbLevel::Info, "maneuver clips started",
                             {{"batch", JsonValue(batch)},
                              {"clips", JsonValue(queued)},

@@ -89,7 +89,9 @@ bool group_command_button(const char* label, bool enabled, bool document_open) {
   return clicked && enabled;
 }
 
-void media_group_menu(MediaWindowView& view, const MediaGroupEntry* current) {
+// `anchor`: the bottom-left corner of the ⚙ button, where the menu opens as a menu would.
+void media_group_menu(MediaWindowView& view, const MediaGroupEntry* current, ImVec2 anchor) {
+  ImGui::SetNextWindowPos(anchor, ImGuiCond_Appearing);
   ImGui::SetNextWindowSizeConstraints(ImVec2(190, 0), ImVec2(FLT_MAX, FLT_MAX));
   if (!ImGui::BeginPopup(kGroupMenu)) return;
   const bool enabled = view.snapshot.document_open && current != nullptr;
@@ -150,9 +152,10 @@ void media_group_header(MediaWindowView& view) {
 
   ImGui::SameLine();
   if (ImGui::Button("⚙")) ImGui::OpenPopup(kGroupMenu);
+  const ImVec2 gear_anchor(ImGui::GetItemRectMin().x, ImGui::GetItemRectMax().y);
   record_control("media-group-gear");
   media_hover_text(present::kGroupMenuHover);
-  media_group_menu(view, current);
+  media_group_menu(view, current, gear_anchor);
 
   if (current && current->source_key) {
     ImGui::SameLine();

@@ -104,11 +104,17 @@ struct ZoneMenuPass {
     ImGui::EndChild();
   }
 
-  // The list's scroll area: as tall as its rows up to the bound.
+  // The list's scroll area: as tall as its rows up to the bound. A row reaches half an item
+  // spacing beyond the list's content edge, and its offset is drawn up to that end: a side
+  // padding of a whole spacing keeps the offset inside what the list shows.
   static void begin_list(float width, float content) {
     const float bound = present::zone_list_max_height(ImGui::GetIO().DisplaySize.y);
     const float scroll = content > bound ? ImGui::GetStyle().ScrollbarSize : 0.0f;
-    ImGui::BeginChild("zone-list", ImVec2(width + scroll, std::min(content, bound)), false);
+    const float side = ImGui::GetStyle().ItemSpacing.x;
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(side, 0.0f));
+    ImGui::BeginChild("zone-list", ImVec2(width + 2.0f * side + scroll, std::min(content, bound)), false,
+                      ImGuiWindowFlags_AlwaysUseWindowPadding);
+    ImGui::PopStyleVar();
   }
 };
 

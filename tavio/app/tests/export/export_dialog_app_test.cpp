@@ -253,6 +253,85 @@ TEST_F(ExportDialogApp, AThirtySecondRangeTypedAsClockTimesIsExported) {
   EXPECT_EQ(probe_value(folder / "out.mp4", "stream=r_frame_rate"), "30000/1001");
 }
 
+// The save dialog offers the video file type; closing it queues nothing.
+TEST_F(ExportDialogApp, TheSaveDialogOffersMp4VideoAndCancellingItQueuesNothing) {
+  act(action::ExportVideo{key_});
+  ASSERT_TRUE(app().export_dialog);
+  click_in_body("25% (320x180)");
+  click("Export…");
+  const auto records = run_->dialogs().records();
+  ASSERT_EQ(records.size(), 1u);
+  ASSERT_EQ(records[0].kind, platform::ScriptedDialogs::Record::Kind::Save);
+  const auto& save = std::get<platform::SaveRequest>(records[0].request);
+  EXPECT_EQ(save.filter.name, "MPEG-4 video (*.mp4)");
+  EXPECT_EQ(save.filter.patterns, std::vector<std::string>{"*.mp4"});
+  EXPECT_EQ(save.default_extension, "mp4");
+  EXPECT_EQ(save.suggested_name, label_ + " export.mp4");
+  EXPECT_FALSE(app().pending_export);
+  EXPECT_TRUE(app().exports->queue()->jobs().empty());
+}
+
+// A flat video offers the aspect choices too (without the note on 360 footage): at 1:1 the
+// file's picture is square.
+TEST_F(ExportDialogApp, AFlatVideoIsExportedAtOneToOne) {
+  act(action::ExportVideo{key_});
+  ASSERT_TRUE(app().export_dialog);
+  EXPECT_FALSE(app().export_dialog->state.is_360_view);
+  click_in_body("25% (320x180)");
+  click_in_body("export-aspect");
+  click("1:1");
+  ASSERT_TRUE(app().export_dialog);
+  EXPECT_EQ(app().export_dialog->state.aspect, present::AspectMode::ratio(1, 1));
+  pass();
+  EXPECT_FALSE(item("360 footage exports as the flat view this pane shows, so the panorama's own 2:1 shape is not the "
+                    "output shape."));
+  EXPECT_TRUE(item("25% (180x180)")) << drawn();
+  // Two seconds are enough to show the shape.
+  present::ExportDialogState& state = app().export_dialog->state;
+  const double start = std::floor(span_.start) + 61;
+  type_into("export-start", present::format_dialog_time(state.dialog_zone, start));
+  type_into("export-end", present::format_dialog_time(state.dialog_zone, start + 2));
+
+  const fs::path out = fresh_folder("export-dialog-square") / "square.mp4";
+  run_->dialogs().push(std::vector<fs::path>{out});
+  ::testing::internal::CaptureStdout();
+  click("Export…");
+  ASSERT_TRUE(run_jobs(5min));
+  ::testing::internal::GetCapturedStdout();
+  const present::ExportJob& job = app().exports->queue()->jobs().front();
+  EXPECT_EQ(job.state.kind, present::ExportJobState::Kind::Done) << job.state.debug_text();
+  EXPECT_EQ(probe_value(out, "stream=width,height"), "180\n180");
+}
+
+// A cancel that comes only once the job has written its whole file still wins: the job ends
+// cancelled and leaves nothing in the folder.
+TEST_F(ExportDialogApp, ACancelPressedAsTheJobFinishesLeavesNoFile) {
+  act(action::ExportVideo{key_});
+  ASSERT_TRUE(app().export_dialog);
+  click_in_body("25% (320x180)");
+  present::ExportDialogState& state = app().export_dialog->state;
+  const double start = std::floor(span_.start) + 61;
+  type_into("export-start", present::format_dialog_time(state.dialog_zone, start));
+  type_into("export-end", present::format_dialog_time(state.dialog_zone, start + 1));
+
+  const fs::path folder = fresh_folder("export-dialog-late-cancel");
+  const fs::path out = folder / "late.mp4";
+  run_->dialogs().push(std::vector<fs::path>{out});
+  ::testing::internal::CaptureStdout();
+  click("Export…");
+  poll_export_queue(app());  // starts the job; its result is not collected yet
+  const auto limit = std::chrono::steady_clock::now() + 5min;
+  while (!fs::exists(out) && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(fs::exists(out));
+  const std::uint64_t id = app().exports->queue()->jobs().front().id;
+  app().exports->queue()->cancel(id);
+  ASSERT_TRUE(run_jobs(5min));
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(app().exports->queue()->job(id)->state.kind, present::ExportJobState::Kind::Cancelled);
+  EXPECT_NE(printed.find(fmt::format("[tavio] export cancelled: job {} ", id)), std::string::npos) << printed;
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
 TEST_F(ExportDialogApp, CancelAndTheCloseButtonLeaveNothingQueued) {
   for (const char* button : {"Cancel", "×##export-close"}) {
     act(action::ExportVideo{key_});
@@ -401,9 +480,9 @@ TEST_F(ExportDialogApp, ManeuverClipsAreReservedNumberedAndWritten) {
   std::ofstream(folder / first_name) << "taken";
   const std::vector<present::ManeuverClip> clips = plan.clips;
   run_->dialogs().push(std::vector<fs::path>{folder});
-  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   click("Export…");
-  const std::string printed = ::testing::internal::GetCapturedStdout();
+  const std::string printed = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(printed.find(fmt::format("[tavio] maneuver export queued: {} of {} clips into {}\n", clips.size(),
                                      clips.size(), folder.string())),
             std::string::npos)

@@ -3,6 +3,7 @@
 // files' menu. Each test checks the actions the window queues.
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include "tavio/app/commands/edit_gate.h"
 #include "tavio/app/tests/support/media_window_fixture.h"
@@ -88,6 +89,38 @@ TEST_F(MediaWindowControlsTest, AZoneFoundByNameIsTheSelectedFilesNewZone) {
   passes(id, 2);
   EXPECT_FALSE(window(id).bar_edit.zone_menu_open);
   EXPECT_TRUE(window(id).bar_edit.zone_filter.empty());
+}
+
+// Every zone row's offset, drawn up to the row's right end, lies inside what the zone list
+// shows: the list and the search results alike.
+TEST_F(MediaWindowControlsTest, TheZoneMenuShowsTheOffsetsWhole) {
+  const platform::WindowId id = window_with_first_file();
+  click_control(id, "orvan::media-bar-zone-menu");
+  passes(id, 2);
+  ASSERT_TRUE(control(id, "orvan::media-bar-zone-filter"));
+  // The list's visible part, as the toolkit clips what the rows draw.
+  const auto list_clip = [&]() -> std::optional<ImRect> {
+    for (const ImGuiWindow* w : window(id).gui->context()->Windows) {
+      if (w->Active && std::string_view(w->Name).find("zone-list") != std::string_view::npos) return w->InnerClipRect;
+    }
+    return std::nullopt;
+  };
+  const auto check_rows = [&](const std::vector<std::string>& names) {
+    const std::optional<ImRect> clip = list_clip();
+    ASSERT_TRUE(clip);
+    int seen = 0;
+    for (const std::string& name : names) {
+      const std::optional<ControlRect> row = control(id, "media-zone:" + name);
+      if (!row || !row->shown) continue;
+      ++seen;
+      EXPECT_LE(row->max.x, clip->Max.x) << name;
+    }
+    EXPECT_GT(seen, 0);
+  };
+  check_rows({"Europe/Berlin", "Europe/London", "UTC", "America/New_York", "Asia/Tokyo", "Australia/Sydney"});
+  type(id, "+9");
+  pass(id);
+  check_rows({"Asia/Tokyo", "Asia/Seoul", "Asia/Pyongyang", "Asia/Jayapura", "Asia/Chita", "Asia/Dili"});
 }
 
 TEST_F(MediaWindowControlsTest, AnOffsetIsAppliedOnEnterAndAnEmptiedFieldChangesNothing) {
@@ -180,6 +213,25 @@ TEST_F(MediaWindowControlsTest, RenameTrimsTheNameAndEscapeKeepsTheOldOne) {
   EXPECT_FALSE(window(id).rename);
   EXPECT_TRUE(take_actions(id).empty());
   ASSERT_NE(find_media_window(app(), id), nullptr);  // Escape in the editor only cancels it
+}
+
+// The ⚙ menu opens under its button, wherever on the button the pointer clicked.
+TEST_F(MediaWindowControlsTest, TheGroupMenuOpensAtItsButton) {
+  const platform::WindowId id = open(kOnboardKey).id();
+  passes(id, 3);
+  const std::optional<ControlRect> gear = control(id, "media-group-gear");
+  ASSERT_TRUE(gear);
+  click(id, gear->max.x - 2, gear->max.y - 2);
+  passes(id, 2);
+  const std::optional<ControlRect> rename = control(id, "media-rename-group");
+  ASSERT_TRUE(rename);
+  ImGui::SetCurrentContext(window(id).gui->context());
+  const ImVec2 padding = ImGui::GetStyle().WindowPadding;
+  // The first row lies within the menu's padding of the button's bottom-left corner.
+  EXPECT_GE(rename->min.x, gear->min.x);
+  EXPECT_LE(rename->min.x, gear->min.x + padding.x);
+  EXPECT_GE(rename->min.y, gear->max.y);
+  EXPECT_LE(rename->min.y, gear->max.y + padding.y);
 }
 
 TEST_F(MediaWindowControlsTest, TheFilesMenuMovesToAnotherGroup) {
