@@ -87,7 +87,8 @@ class Group {
     job.spans.push_back(span);
     auto wake = std::make_shared<base::Doorbell>();
     auto command_channel = base::make_channel<DecodeCommand>(0, wake);
-    auto frame_channel = base::make_channel<FrameMessage>(frame_channel_capacity(job), wake);
+    capacity_ = frame_channel_capacity(job);
+    auto frame_channel = base::make_channel<FrameMessage>(capacity_, wake);
     commands_ = std::move(command_channel.sender);
     frames_ = std::move(frame_channel.receiver);
     DecodePipelineEnds ends{new_shared_offsets(1), slot_, std::move(frame_channel.sender),
@@ -120,9 +121,17 @@ class Group {
 
   base::Receiver<FrameMessage>& frames() { return frames_; }
 
+  // Waits until the pipeline has filled its channel and so stopped decoding, as under a paused
+  // playhead.
+  void wait_until_full() {
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (frames_.size() < capacity_ && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+
  private:
   SeekSlot slot_ = new_seek_slot();
   StopFlag stop_ = new_stop_flag();
+  std::size_t capacity_ = 0;
   base::Sender<DecodeCommand> commands_;
   base::Receiver<FrameMessage> frames_;
   std::thread thread_;
@@ -182,8 +191,8 @@ double quantile(std::vector<double> values, double q) {
 }
 
 // A hundred random targets, each sought by the pipeline and by the long-lived libav reader in
-// turn, so that both face the same load. The pipeline sits paused with a full channel between
-// seeks, as under a paused playhead, and each seek is timed until its first frame arrives; the
+// turn, so that both face the same load. The pipeline sits paused with a full channel before
+// each seek of either, as under a paused playhead, and each seek is timed until its first frame arrives; the
 // peer's is timed until it has decoded the frame at the target. The first twenty targets are
 // also timed with a new ffmpeg process each.
 void seek_to_first_frame(benchmark::State& state, const std::string& path) {
@@ -200,11 +209,12 @@ void seek_to_first_frame(benchmark::State& state, const std::string& path) {
       group.send(ResumeCommand{kStart, generation});
       group.next_of(generation);
       for (double t : targets) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the channel fills up
+        group.wait_until_full();
         auto start = Clock::now();
         group.send(SeekCommand{kStart + t, ++generation});
         benchmark::DoNotOptimize(group.next_of(generation).storage.get());
         ours.push_back(seconds_since(start));
+        group.wait_until_full();  // the pipeline's decoding ahead is not the peer's load
         start = Clock::now();
         benchmark::DoNotOptimize(seeker.frame_at(t));
         peer.push_back(seconds_since(start));
