@@ -215,7 +215,8 @@ TEST_F(DocumentOpenTest, RelinksOfACurrentReplyAreStoredEvenWhenTheLoadFailed) {
   ::testing::internal::CaptureStderr();
   run.turn();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "[tavio] open failed: x.tvd3: broken\n[dialog] Could not open document: x.tvd3\n\nx.tvd3: broken\n");
+            "[tavio] open failed: x.tvd3: broken\n"
+            "[dialog] Could not open document: x.tvd3\\n\\nx.tvd3: broken\n");
   EXPECT_EQ(run.state_dir().saved().relinks.search_roots, std::vector<std::string>{"/somewhere"});
 }
 

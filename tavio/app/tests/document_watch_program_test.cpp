@@ -82,7 +82,7 @@ class DocumentWatchProgramTest : public ::testing::Test {
 TEST_F(DocumentWatchProgramTest, ADocumentCopiedOverWhileOpenIsAskedAboutOnce) {
   const ProgramRun run = run_while_copying_to("D/race.tvd3");
   ASSERT_EQ(run.code, 0) << run.err;
-  EXPECT_EQ(count_of(run.err, "[tavio] D/race.tvd3 changed on disk\n"), 1u) << run.err;
+  EXPECT_EQ(count_of(run.err, "[tavio] race.tvd3 changed on disk\n"), 1u) << run.err;
   EXPECT_EQ(count_of(run.err, "[dialog] "), 1u) << run.err;
   EXPECT_NE(run.err.find("[dialog] The document changed on disk: “race.tvd3” was changed by another application. "
                          "Reload it now?\n"),
