@@ -42,9 +42,9 @@ void menu_button(const std::string& shown, const char* id, float width, bool ena
   }
 }
 
-void time_source_menu(MediaBarView& view) {
-  ImGui::SetNextWindowSizeConstraints(ImVec2(460, 0), ImVec2(FLT_MAX, FLT_MAX));
-  if (!ImGui::BeginPopup(kSourcePopup)) return;
+// The Time Source menu's rows. Its font is taken inside the menu's popup and given back before
+// the popup ends: the toolkit checks at the popup's end that it pushed no font it did not pop.
+void time_source_choices(MediaBarView& view) {
   ScopedFont font(view.text, proportional(12.0f));
   const std::vector<present::SourceChoice>& choices = view.state.source_choices;
   for (std::size_t i = 0; i < choices.size(); ++i) {
@@ -67,6 +67,12 @@ void time_source_menu(MediaBarView& view) {
     view.slots.custom_time = true;
     ImGui::CloseCurrentPopup();
   }
+}
+
+void time_source_menu(MediaBarView& view) {
+  ImGui::SetNextWindowSizeConstraints(ImVec2(460, 0), ImVec2(FLT_MAX, FLT_MAX));
+  if (!ImGui::BeginPopup(kSourcePopup)) return;
+  time_source_choices(view);
   ImGui::EndPopup();
 }
 
