@@ -133,6 +133,8 @@ class EventLoop {
   // a time.
   // A headless loop needs no display: its windows are SDL's dummy windows (sizes, titles,
   // no pixels on any screen) and everything is drawn offscreen on an EGL surfaceless device.
+  // Any other loop needs a display: without one it is the error "create window: no display",
+  // never SDL's offscreen or dummy video, whose windows nobody could see.
   static base::Result<std::unique_ptr<EventLoop>> create(bool headless = false);
   // A loop over any event source (tests drive it with scripted events and a fake clock).
   explicit EventLoop(std::unique_ptr<EventSource> source);

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -44,6 +46,25 @@ class SdlEventSource final : public EventSource {
   }
 };
 
+// Whether SDL's video driver shows windows on a screen. Without a display SDL falls back to
+// drivers that draw nowhere.
+bool driver_shows_windows() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) return false;
+  const std::string_view name(driver);
+  return name != "offscreen" && name != "dummy";
+}
+
+bool display_named() {
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+constexpr const char* kNoDisplay = "create window: no display";
+
 }  // namespace
 
 base::Result<std::unique_ptr<EventLoop>> EventLoop::create(bool headless) {
@@ -63,7 +84,13 @@ base::Result<std::unique_ptr<EventLoop>> EventLoop::create(bool headless) {
   }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     sdl_loop_alive = false;
+    if (!headless && !display_named()) return base::make_error(kNoDisplay);
     return base::make_error(fmt::format("event loop: {}", SDL_GetError()));
+  }
+  if (!headless && !driver_shows_windows()) {
+    SDL_Quit();
+    sdl_loop_alive = false;
+    return base::make_error(kNoDisplay);
   }
   // Every window is drawn with one OpenGL 3.3 core context.
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

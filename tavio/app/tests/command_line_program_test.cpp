@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -226,6 +227,25 @@ TEST_F(CommandLineProgramTest, AnUnreadableDocumentPrintsOnlyTheError) {
     EXPECT_EQ(r.code, 1) << path;
     EXPECT_EQ(r.out, "") << path;
     EXPECT_TRUE(std::regex_match(after_sentry_line(r.err), std::regex("error: [^\n]+\n"))) << r.err;
+  }
+}
+
+// Without a display (and not headless) no window could ever be seen: the run stops at once
+// with the start-up error, whatever the document, instead of running invisibly.
+TEST_F(CommandLineProgramTest, WithoutADisplayTheRunStopsAtOnce) {
+  fs::create_directories(dir_ / "run");
+  fs::permissions(dir_ / "run", fs::perms::owner_all, fs::perm_options::replace);
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {(kSamples / "race.tvd3").string()}, {}, {"--secs", "30"}}) {
+    const auto started = std::chrono::steady_clock::now();
+    const ProgramRun r = testing::run_tavio(
+        args, dir_, environment({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "ORVAN_TAVIO_USAGE=off",
+                                 "XDG_RUNTIME_DIR=" + (dir_ / "run").string()}));
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("create window: no display\n"), std::string::npos) << r.err;
+    EXPECT_LT(took, std::chrono::seconds(1)) << r.err;
+    EXPECT_EQ(r.out, "");
   }
 }
 
