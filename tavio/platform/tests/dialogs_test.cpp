@@ -85,7 +85,7 @@ TEST(DialogsTest, ZenityCommandLines) {
                    {{"Video files", {"*.mp4", "*.mov"}}, {"All | files", {"*.*"}}}, true, false, nullptr};
   EXPECT_EQ(zenity_open_arguments(open),
             (std::vector<std::string>{"--file-selection", "--multiple", "--separator=\n",
-                                      "--title=Locate the missing video file \u201cclip.mp4\u201d", "--ok-label=Locate",
+                                      "--title=Locate the missing video file \u201cclip.mp4\u201d",
                                       "--file-filter=Video files | *.[mM][pP]4 *.[mM][oO][vV]",
                                       "--file-filter=All / files | *"}));
   OpenRequest folder{"", "", {}, false, true, nullptr};
@@ -94,6 +94,57 @@ TEST(DialogsTest, ZenityCommandLines) {
   EXPECT_EQ(zenity_save_arguments(save),
             (std::vector<std::string>{"--file-selection", "--save", "--confirm-overwrite", "--filename=race 1.tvd3",
                                       "--file-filter=Orvan Tavio document (*.tvd3) | *.[tT][vV][dD]3"}));
+}
+
+// Each box kind in the words zenity takes for it: an OK box by its icon, a question with its
+// answer labels, the middle of three answers as the extra button; the texts never as markup.
+TEST(DialogsTest, ZenityMessageCommandLines) {
+  struct Case {
+    MessageBoxRequest request;
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {{MessageIcon::Error, MessageButtons::Ok, "Could not open document", "a <b>.tvd3", {}, nullptr},
+       {"--error", "--ok-label=OK", "--no-markup", "--title=Could not open document", "--text=a <b>.tvd3"}},
+      {{MessageIcon::Information, MessageButtons::Ok, "About", "t", {}, nullptr},
+       {"--info", "--ok-label=OK", "--no-markup", "--title=About", "--text=t"}},
+      {{MessageIcon::Warning, MessageButtons::Ok, "W", "t", {}, nullptr},
+       {"--warning", "--ok-label=OK", "--no-markup", "--title=W", "--text=t"}},
+      {{MessageIcon::Question, MessageButtons::YesNo, "The document changed on disk", "Reload it now?",
+        {"Reload", "Keep"}, nullptr},
+       {"--question", "--ok-label=Reload", "--cancel-label=Keep", "--no-markup",
+        "--title=The document changed on disk", "--text=Reload it now?"}},
+      {{MessageIcon::Warning, MessageButtons::YesNoCancel, "Close", "Save changes?", {}, nullptr},
+       {"--question", "--icon-name=dialog-warning", "--ok-label=Yes", "--cancel-label=Cancel", "--extra-button=No",
+        "--no-markup", "--title=Close", "--text=Save changes?"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(zenity_message_arguments(c.request), c.arguments) << c.request.title;
+}
+
+// zenity's exit status and output back to the button: 0 the first, 1 the last (or closing),
+// the extra button's printed label the middle one; any other status is a failure.
+TEST(DialogsTest, ZenityMessageAnswers) {
+  const MessageBoxRequest ok{MessageIcon::Error, MessageButtons::Ok, "E", "t", {}, nullptr};
+  const MessageBoxRequest yes_no{MessageIcon::Question, MessageButtons::YesNo, "Q", "t", {"Reload", "Keep"}, nullptr};
+  const MessageBoxRequest three{MessageIcon::Warning, MessageButtons::YesNoCancel, "C", "t", {}, nullptr};
+  struct Case {
+    const MessageBoxRequest* request;
+    int exit_code;
+    std::string out;
+    std::optional<MessageAnswer> answer;
+  };
+  const Case cases[] = {
+      {&ok, 0, "", MessageAnswer::Ok},          {&ok, 1, "", MessageAnswer::Cancel},
+      {&yes_no, 0, "", MessageAnswer::Yes},     {&yes_no, 1, "", MessageAnswer::No},
+      {&three, 0, "", MessageAnswer::Yes},      {&three, 1, "No\n", MessageAnswer::No},
+      {&three, 1, "", MessageAnswer::Cancel},   {&three, 1, "Nope\n", MessageAnswer::Cancel},
+      {&yes_no, 255, "", std::nullopt},         {&ok, 5, "", std::nullopt},
+      {&three, -1, "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(zenity_message_answer(*c.request, c.exit_code, c.out), c.answer)
+        << c.request->title << " " << c.exit_code << " " << c.out;
+  }
 }
 
 // A stand-in for zenity written into a temporary folder: it records its arguments (NUL
@@ -149,12 +200,26 @@ TEST_F(FakeZenity, OpenReturnsTheChosenPathsInOrder) {
 }
 
 TEST_F(FakeZenity, CancelAndFailureGiveNothing) {
+  // No display: SDL cannot show the failure's error box, so it goes to zenity's.
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
   auto dialogs = make_system_dialogs(program_.string());
   const OpenRequest request{"", "", {kDocuments}, false, false, nullptr};
   answer("", 1);
   EXPECT_TRUE(dialogs->pick_open(request).empty());
-  answer("/partial/output", 5);
+  EXPECT_EQ(arguments(), zenity_open_arguments(request));
+  // A dialog zenity could not show is said in an error box, besides giving nothing.
+  answer("/partial/output", 255);
+  ::testing::internal::CaptureStderr();
   EXPECT_TRUE(dialogs->pick_open(request).empty());
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  std::vector<std::string> expected = zenity_open_arguments(request);
+  const std::vector<std::string> error_box = {
+      "--error", "--ok-label=OK", "--no-markup", "--title=Could not show the file dialog",
+      "--text=The file dialog could not be shown: zenity ended with exit status 255."};
+  expected.insert(expected.end(), error_box.begin(), error_box.end());
+  EXPECT_EQ(arguments(), expected);
+  EXPECT_NE(said.find("file dialog could not be shown: zenity ended with exit status 255"), std::string::npos) << said;
   auto missing = make_system_dialogs((dir_ / "not-installed").string());
   EXPECT_TRUE(missing->pick_open(request).empty());
   EXPECT_EQ(missing->pick_save({"", "x", kDocuments, "tvd3", nullptr}), std::nullopt);
