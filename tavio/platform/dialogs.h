@@ -7,6 +7,7 @@
 // Every call blocks its caller until answered; cancelling and failing give the empty answer.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -72,6 +73,12 @@ std::filesystem::path with_default_extension(const std::filesystem::path& path, 
 // A file-name pattern that matches regardless of letter case ("*.mp4" gives "*.[mM][pP]4").
 std::string case_insensitive_pattern(const std::string& pattern);
 
+// One way of showing a message box: the button chosen, or none when the box could not be
+// shown (the reason into `why`).
+using MessageBoxRoute = std::function<std::optional<MessageAnswer>(const MessageBoxRequest&, std::string& why)>;
+// SDL's own box.
+std::optional<MessageAnswer> show_sdl_message_box(const MessageBoxRequest& request, std::string& why);
+
 // The zenity command line of an open or save dialog, or of a message box (without the
 // program name).
 std::vector<std::string> zenity_open_arguments(const OpenRequest& request);
@@ -86,7 +93,11 @@ std::optional<MessageAnswer> zenity_message_answer(const MessageBoxRequest& requ
 // dialogs, and for message boxes where SDL cannot show one (looked up in PATH). A message box
 // neither can show answers Cancel, with a log line; a file dialog that cannot be shown says
 // so in an error box and answers as cancelled.
-std::unique_ptr<Dialogs> make_system_dialogs(std::string zenity = "zenity");
+//
+// `sdl_box` is the first route a message box takes: SDL's box unless a test puts a route of
+// its own there (one that fails, say, to reach zenity's box on any machine).
+std::unique_ptr<Dialogs> make_system_dialogs(std::string zenity = "zenity",
+                                              MessageBoxRoute sdl_box = show_sdl_message_box);
 
 // Answers from a list, in order, and records every request. A request whose next answer is
 // of the wrong kind, or that finds the list empty, gets the empty answer (Cancel, nothing).

@@ -31,8 +31,11 @@ std::string last_line(const std::string& text) {
   return text.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start == std::string::npos ? 0 : start + 1));
 }
 
-// The button chosen in an SDL box, or none when SDL could not show it (the reason into `why`).
-std::optional<MessageAnswer> sdl_message_box(const MessageBoxRequest& request, std::string& why) {
+}  // namespace
+
+// SDL 2.26 itself first hands a box without an owner window to zenity (its Wayland route, on
+// any display) and draws its own X11 box only when that fails.
+std::optional<MessageAnswer> show_sdl_message_box(const MessageBoxRequest& request, std::string& why) {
   static constexpr std::array<const char*, 4> kDefaults = {"OK", "Yes", "No", "Cancel"};
   struct Choice {
     MessageAnswer answer;
@@ -77,15 +80,17 @@ std::optional<MessageAnswer> sdl_message_box(const MessageBoxRequest& request, s
   return choices[static_cast<size_t>(chosen)].answer;
 }
 
+namespace {
+
 class SystemDialogs final : public Dialogs {
  public:
-  explicit SystemDialogs(std::string zenity) : zenity_(std::move(zenity)) {}
+  SystemDialogs(std::string zenity, MessageBoxRoute sdl_box) : zenity_(std::move(zenity)), sdl_box_(std::move(sdl_box)) {}
 
   // SDL's X11 boxes need the X server's core fonts, which a desktop may lack; zenity's boxes
   // draw their own text, so the question still reaches the user.
   MessageAnswer show_message(const MessageBoxRequest& request) override {
     std::string sdl_failure;
-    if (const std::optional<MessageAnswer> answer = sdl_message_box(request, sdl_failure)) return *answer;
+    if (const std::optional<MessageAnswer> answer = sdl_box_(request, sdl_failure)) return *answer;
     std::vector<std::string> arguments = zenity_message_arguments(request);
     add_owner(arguments, request.owner);
     arguments.insert(arguments.begin(), zenity_);
@@ -170,6 +175,7 @@ class SystemDialogs final : public Dialogs {
   }
 
   std::string zenity_;
+  MessageBoxRoute sdl_box_;
 };
 
 }  // namespace
@@ -181,8 +187,8 @@ std::filesystem::path with_default_extension(const std::filesystem::path& path, 
   return extended;
 }
 
-std::unique_ptr<Dialogs> make_system_dialogs(std::string zenity) {
-  return std::make_unique<SystemDialogs>(std::move(zenity));
+std::unique_ptr<Dialogs> make_system_dialogs(std::string zenity, MessageBoxRoute sdl_box) {
+  return std::make_unique<SystemDialogs>(std::move(zenity), std::move(sdl_box));
 }
 
 }  // namespace tavio::platform

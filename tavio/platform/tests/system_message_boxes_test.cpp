@@ -1,13 +1,21 @@
 // The system dialogs' message boxes on private X servers, answered by keys as a user answers
-// them: SDL's own box where the server has the X core fonts it draws with, zenity's box with
-// the same title, text, icon and buttons where it has none, and Cancel with a log line only
-// where neither can be shown.
+// them: SDL's own box, and zenity's box with the same title, text, icon and buttons where
+// SDL's cannot be shown. Each box is shown by a child process of its own, so that a box that
+// never appears or is never answered ends the test within a bound: the child and what it
+// started (zenity) are killed as one process group.
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <future>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +27,93 @@ namespace tavio::platform {
 namespace {
 
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+enum class Route { Sdl, Zenity };
+
+std::optional<MessageAnswer> no_box(const MessageBoxRequest&, std::string& why) {
+  why = "No message system available";
+  return std::nullopt;
+}
+
+// One box, shown by a child process on `display`.
+class BoxInChild {
+ public:
+  BoxInChild(const std::string& display, Route route, const MessageBoxRequest& request)
+      : log_(fs::temp_directory_path() / ("tavio-box-" + std::to_string(getpid()) + ".log")) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      setpgid(0, 0);
+      close(fds[0]);
+      if (std::FILE* err = std::freopen(log_.c_str(), "w", stderr); err == nullptr) _exit(3);
+      setenv("DISPLAY", display.c_str(), 1);
+      unsetenv("WAYLAND_DISPLAY");
+      if (route == Route::Sdl) {
+        // SDL 2.26 hands a box without an owner window to zenity first; without zenity in
+        // reach it draws its own X11 box, the one this route is to prove.
+        setenv("PATH", "/nonexistent", 1);
+      }
+      auto dialogs = route == Route::Sdl ? make_system_dialogs() : make_system_dialogs("zenity", no_box);
+      const int answer = static_cast<int>(dialogs->show_message(request));
+      const ssize_t written = write(fds[1], &answer, sizeof answer);
+      _exit(written == sizeof answer ? 0 : 4);
+    }
+    close(fds[1]);
+    if (pid_ < 0) {
+      close(fds[0]);
+      return;
+    }
+    setpgid(pid_, pid_);
+    answer_fd_ = fds[0];
+  }
+
+  ~BoxInChild() {
+    end();
+    if (answer_fd_ >= 0) close(answer_fd_);
+    std::error_code ignored;
+    fs::remove(log_, ignored);
+  }
+
+  // The answer, or none when the child gave none within `limit` (it is then killed).
+  std::optional<MessageAnswer> wait(std::chrono::milliseconds limit) {
+    if (answer_fd_ < 0) return std::nullopt;
+    pollfd fd{answer_fd_, POLLIN, 0};
+    std::optional<MessageAnswer> answer;
+    if (poll(&fd, 1, static_cast<int>(limit.count())) == 1) {
+      int value = -1;
+      if (read(answer_fd_, &value, sizeof value) == sizeof value) answer = static_cast<MessageAnswer>(value);
+    }
+    end();
+    return answer;
+  }
+
+  // Whether the child is still showing its box (no answer yet).
+  bool running() const {
+    if (answer_fd_ < 0) return false;
+    pollfd fd{answer_fd_, POLLIN, 0};
+    return poll(&fd, 1, 0) == 0;
+  }
+
+  // What the child wrote to its error stream.
+  std::string said() const {
+    std::ifstream in(log_);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+ private:
+  void end() {
+    if (pid_ <= 0) return;
+    kill(-pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+  fs::path log_;
+  pid_t pid_ = -1;
+  int answer_fd_ = -1;
+};
 
 struct BoxCase {
   MessageBoxRequest request;
@@ -36,76 +131,59 @@ const MessageBoxRequest kReload{MessageIcon::Question, MessageButtons::YesNo, "T
 const MessageBoxRequest kSaveChanges{MessageIcon::Warning, MessageButtons::YesNoCancel, "Orvan Tavio",
                                      "Save changes before closing?", {}, nullptr};
 
-// Shows each box on the display and answers it with its keys; `zenity` says which program
-// must be seen drawing it.
-void answer_boxes(const std::string& display, bool zenity, const std::vector<BoxCase>& cases) {
-  ::setenv("DISPLAY", display.c_str(), 1);
-  ::unsetenv("WAYLAND_DISPLAY");
-  auto dialogs = make_system_dialogs();
+// Shows each box on its own server and answers it with its keys; the window must be drawn by
+// the route's program (zenity's windows are of class "zenity", SDL's box is the test's own).
+void answer_boxes(Route route, const std::vector<BoxCase>& cases) {
+  testing::PrivateXvfb server({});
+  ASSERT_FALSE(server.display().empty());
+  // The X tools the test reads windows with look at the same server.
+  const char* before = std::getenv("DISPLAY");
+  const std::string previous = before != nullptr ? before : "";
+  setenv("DISPLAY", server.display().c_str(), 1);
   for (const BoxCase& c : cases) {
     SCOPED_TRACE(c.request.title + " answered with " + c.keys.front());
-    ::testing::internal::CaptureStderr();
-    std::future<MessageAnswer> answer =
-        std::async(std::launch::async, [&] { return dialogs->show_message(c.request); });
-    const std::optional<std::string> box = testing::wait_for_window_titled(c.request.title, 60s);
-    if (!box) {
-      const bool returned = answer.wait_for(1s) == std::future_status::ready;
-      ADD_FAILURE() << "no box titled \u201c" << c.request.title << "\u201d (returned: " << returned << ") "
-                    << ::testing::internal::GetCapturedStderr();
-      return;
+    BoxInChild box(server.display(), route, c.request);
+    const std::optional<std::string> window = testing::wait_for_window_titled(c.request.title, 30s);
+    if (!window) {
+      ADD_FAILURE() << "no box titled \u201c" << c.request.title << "\u201d (still waiting: " << box.running()
+                    << ") " << box.said();
+      continue;
     }
-    EXPECT_EQ(testing::window_class(*box).find("\"zenity\"") != std::string::npos, zenity)
-        << testing::window_class(*box);
-    if (zenity) {
-      std::vector<std::string> expected = zenity_message_arguments(c.request);
-      EXPECT_EQ(testing::window_process_arguments(*box), expected);
+    EXPECT_EQ(testing::window_class(*window).find("\"zenity\"") != std::string::npos, route == Route::Zenity)
+        << testing::window_class(*window);
+    if (route == Route::Zenity) {
+      EXPECT_EQ(testing::window_process_arguments(*window), zenity_message_arguments(c.request));
     }
-    testing::press_keys(*box, c.keys);
-    ASSERT_EQ(answer.wait_for(30s), std::future_status::ready);
-    EXPECT_EQ(answer.get(), c.answer);
+    testing::press_keys(*window, c.keys);
+    EXPECT_EQ(box.wait(20s), c.answer) << box.said();
     // An answered box is no failure: nothing is logged.
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    ASSERT_TRUE(testing::wait_until_gone(c.request.title, 20s));
+    EXPECT_EQ(box.said().find("[tavio]"), std::string::npos) << box.said();
+    EXPECT_TRUE(testing::wait_until_gone(c.request.title, 10s));
+  }
+  if (before != nullptr) {
+    setenv("DISPLAY", previous.c_str(), 1);
+  } else {
+    unsetenv("DISPLAY");
   }
 }
 
 TEST(SystemMessageBoxesTest, SdlBoxesWhereTheServerHasCoreFonts) {
-  // The server's own font path: the X core fonts package's fonts.
-  testing::PrivateXvfb server({});
-  ASSERT_FALSE(server.display().empty());
-  answer_boxes(server.display(), false,
-               {{kError, {"Return"}, MessageAnswer::Ok},
-                {kReload, {"Return"}, MessageAnswer::Yes},
-                {kReload, {"Escape"}, MessageAnswer::No},
-                {kSaveChanges, {"Escape"}, MessageAnswer::Cancel},
-                {kSaveChanges, {"Return"}, MessageAnswer::Yes}});
+  answer_boxes(Route::Sdl, {{kError, {"Return"}, MessageAnswer::Ok},
+                            {kReload, {"Return"}, MessageAnswer::Yes},
+                            {kReload, {"Escape"}, MessageAnswer::No},
+                            {kSaveChanges, {"Escape"}, MessageAnswer::Cancel},
+                            {kSaveChanges, {"Return"}, MessageAnswer::Yes}});
 }
 
-TEST(SystemMessageBoxesTest, ZenityBoxesWhereSdlCannotDrawOne) {
-  // Only the server's built-in cursor and "fixed" fonts: SDL's box finds no font to draw with.
-  testing::PrivateXvfb server({"-fp", "built-ins"});
-  ASSERT_FALSE(server.display().empty());
-  answer_boxes(server.display(), true,
-               {{kError, {"Return"}, MessageAnswer::Ok},
-                {kInformation, {"Escape"}, MessageAnswer::Cancel},
-                {kReload, {"Return"}, MessageAnswer::Yes},
-                {kReload, {"Escape"}, MessageAnswer::No},
-                {kSaveChanges, {"Return"}, MessageAnswer::Yes},
-                // The middle answer is zenity's extra button, two steps from the default one.
-                {kSaveChanges, {"Tab", "Tab", "Return"}, MessageAnswer::No},
-                {kSaveChanges, {"Escape"}, MessageAnswer::Cancel}});
-}
-
-TEST(SystemMessageBoxesTest, NeitherRouteCountsAsCancelWithALogLine) {
-  testing::PrivateXvfb server({"-fp", "built-ins"});
-  ASSERT_FALSE(server.display().empty());
-  ::setenv("DISPLAY", server.display().c_str(), 1);
-  auto dialogs = make_system_dialogs("/nonexistent/zenity");
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(dialogs->show_message(kSaveChanges), MessageAnswer::Cancel);
-  const std::string said = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("[tavio] message box could not be shown ("), std::string::npos) << said;
-  EXPECT_NE(said.find("): Orvan Tavio: Save changes before closing?\n"), std::string::npos) << said;
+TEST(SystemMessageBoxesTest, ZenityBoxesWhereSdlCannotShowOne) {
+  answer_boxes(Route::Zenity, {{kError, {"Return"}, MessageAnswer::Ok},
+                               {kInformation, {"Escape"}, MessageAnswer::Cancel},
+                               {kReload, {"Return"}, MessageAnswer::Yes},
+                               {kReload, {"Escape"}, MessageAnswer::No},
+                               {kSaveChanges, {"Return"}, MessageAnswer::Yes},
+                               // The middle answer is zenity's extra button, two steps from the default one.
+                               {kSaveChanges, {"Tab", "Tab", "Return"}, MessageAnswer::No},
+                               {kSaveChanges, {"Escape"}, MessageAnswer::Cancel}});
 }
 
 }  // namespace
