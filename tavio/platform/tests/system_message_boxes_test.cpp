@@ -1,25 +1,19 @@
 // The system dialogs' message boxes on private X servers, answered by keys as a user answers
 // them: SDL's own box, and zenity's box with the same title, text, icon and buttons where
-// SDL's cannot be shown. Each box is shown by a child process of its own, so that a box that
-// never appears or is never answered ends the test within a bound: the child and what it
-// started (zenity) are killed as one process group.
+// SDL's cannot be shown. Each box is shown by a child job, so a box that never appears or is
+// never answered ends the test within a bound.
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tavio/platform/dialogs.h"
+#include "tavio/platform/tests/support/child_job.h"
 #include "tavio/platform/tests/support/x_windows.h"
 #include "tavio/platform/tests/support/xvfb.h"
 
@@ -27,7 +21,6 @@ namespace tavio::platform {
 namespace {
 
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
 
 enum class Route { Sdl, Zenity };
 
@@ -36,84 +29,25 @@ std::optional<MessageAnswer> no_box(const MessageBoxRequest&, std::string& why) 
   return std::nullopt;
 }
 
-// One box, shown by a child process on `display`.
-class BoxInChild {
- public:
-  BoxInChild(const std::string& display, Route route, const MessageBoxRequest& request)
-      : log_(fs::temp_directory_path() / ("tavio-box-" + std::to_string(getpid()) + ".log")) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      setpgid(0, 0);
-      close(fds[0]);
-      if (std::FILE* err = std::freopen(log_.c_str(), "w", stderr); err == nullptr) _exit(3);
-      setenv("DISPLAY", display.c_str(), 1);
-      unsetenv("WAYLAND_DISPLAY");
-      if (route == Route::Sdl) {
-        // SDL 2.26 hands a box without an owner window to zenity first; without zenity in
-        // reach it draws its own X11 box, the one this route is to prove.
-        setenv("PATH", "/nonexistent", 1);
-      }
-      auto dialogs = route == Route::Sdl ? make_system_dialogs() : make_system_dialogs("zenity", no_box);
-      const int answer = static_cast<int>(dialogs->show_message(request));
-      const ssize_t written = write(fds[1], &answer, sizeof answer);
-      _exit(written == sizeof answer ? 0 : 4);
+// One box, shown by a child process on `display`; its answer comes back as a number.
+std::function<std::string()> show_box(const std::string& display, Route route, const MessageBoxRequest& request) {
+  return [=] {
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    if (route == Route::Sdl) {
+      // SDL 2.26 hands a box without an owner window to zenity first; without zenity in
+      // reach it draws its own X11 box, the one this route is to prove.
+      setenv("PATH", "/nonexistent", 1);
     }
-    close(fds[1]);
-    if (pid_ < 0) {
-      close(fds[0]);
-      return;
-    }
-    setpgid(pid_, pid_);
-    answer_fd_ = fds[0];
-  }
+    auto dialogs = route == Route::Sdl ? make_system_dialogs() : make_system_dialogs("zenity", no_box);
+    return std::to_string(static_cast<int>(dialogs->show_message(request)));
+  };
+}
 
-  ~BoxInChild() {
-    end();
-    if (answer_fd_ >= 0) close(answer_fd_);
-    std::error_code ignored;
-    fs::remove(log_, ignored);
-  }
-
-  // The answer, or none when the child gave none within `limit` (it is then killed).
-  std::optional<MessageAnswer> wait(std::chrono::milliseconds limit) {
-    if (answer_fd_ < 0) return std::nullopt;
-    pollfd fd{answer_fd_, POLLIN, 0};
-    std::optional<MessageAnswer> answer;
-    if (poll(&fd, 1, static_cast<int>(limit.count())) == 1) {
-      int value = -1;
-      if (read(answer_fd_, &value, sizeof value) == sizeof value) answer = static_cast<MessageAnswer>(value);
-    }
-    end();
-    return answer;
-  }
-
-  // Whether the child is still showing its box (no answer yet).
-  bool running() const {
-    if (answer_fd_ < 0) return false;
-    pollfd fd{answer_fd_, POLLIN, 0};
-    return poll(&fd, 1, 0) == 0;
-  }
-
-  // What the child wrote to its error stream.
-  std::string said() const {
-    std::ifstream in(log_);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-
- private:
-  void end() {
-    if (pid_ <= 0) return;
-    kill(-pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
-  fs::path log_;
-  pid_t pid_ = -1;
-  int answer_fd_ = -1;
-};
+std::optional<MessageAnswer> as_answer(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return std::nullopt;
+  return static_cast<MessageAnswer>(std::stoi(*text));
+}
 
 struct BoxCase {
   MessageBoxRequest request;
@@ -142,7 +76,7 @@ void answer_boxes(Route route, const std::vector<BoxCase>& cases) {
   setenv("DISPLAY", server.display().c_str(), 1);
   for (const BoxCase& c : cases) {
     SCOPED_TRACE(c.request.title + " answered with " + c.keys.front());
-    BoxInChild box(server.display(), route, c.request);
+    testing::ChildJob box(show_box(server.display(), route, c.request));
     const std::optional<std::string> window = testing::wait_for_window_titled(c.request.title, 30s);
     if (!window) {
       ADD_FAILURE() << "no box titled \u201c" << c.request.title << "\u201d (still waiting: " << box.running()
@@ -155,7 +89,7 @@ void answer_boxes(Route route, const std::vector<BoxCase>& cases) {
       EXPECT_EQ(testing::window_process_arguments(*window), zenity_message_arguments(c.request));
     }
     testing::press_keys(*window, c.keys);
-    EXPECT_EQ(box.wait(20s), c.answer) << box.said();
+    EXPECT_EQ(as_answer(box.wait(20s)), c.answer) << box.said();
     // An answered box is no failure: nothing is logged.
     EXPECT_EQ(box.said().find("[tavio]"), std::string::npos) << box.said();
     EXPECT_TRUE(testing::wait_until_gone(c.request.title, 10s));
