@@ -1,6 +1,7 @@
 // Every file dialog of the program shown by the installed zenity on a private X server, as a
 // user meets it: the dialog opens, Escape closes it and the picker answers as cancelled (no
 // error box, nothing logged); a path typed into the save dialog comes back as the chosen file.
+// Each picker runs in a child job, so a dialog that hangs cannot hold the test.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,9 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "tavio/app/commands/file_pickers.h"
 #include "tavio/app/import/media_pickers.h"
 #include "tavio/platform/dialogs.h"
+#include "tavio/platform/tests/support/child_job.h"
 #include "tavio/platform/tests/support/x_windows.h"
 #include "tavio/platform/tests/support/xvfb.h"
 
@@ -80,17 +82,22 @@ class RealFileDialogsTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // Runs the picker, waits for zenity's window, presses the keys (after typing `text`, when
-  // given) and gives the picker's answer and what was logged meanwhile.
+  // Runs the picker in a child job, waits for zenity's window, presses the keys (after
+  // typing `text`, when given) and gives the picker's answer and what was logged meanwhile.
+  // A dialog that never comes or never closes ends within a bound, zenity killed with it.
   std::pair<Paths, std::string> answer(const DialogCase& c, const std::vector<std::string>& keys,
                                        const std::string& text = {}) {
-    auto dialogs = platform::make_system_dialogs();
-    ::testing::internal::CaptureStderr();
-    std::future<Paths> picked = std::async(std::launch::async, [&] { return c.pick(*dialogs); });
+    platform::testing::ChildJob picker([&c] {
+      auto dialogs = platform::make_system_dialogs();
+      std::string lines;
+      for (const fs::path& path : c.pick(*dialogs)) lines += path.string() + "\n";
+      return lines;
+    });
     std::vector<std::string> windows;
-    const auto end = std::chrono::steady_clock::now() + 60s;
-    while ((windows = platform::testing::windows_of_class("zenity")).empty() && std::chrono::steady_clock::now() < end &&
-           picked.wait_for(100ms) != std::future_status::ready) {
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while ((windows = platform::testing::windows_of_class("zenity")).empty() &&
+           std::chrono::steady_clock::now() < end && picker.running()) {
+      std::this_thread::sleep_for(100ms);
     }
     if (windows.empty()) {
       ADD_FAILURE() << c.name << ": no zenity window";
@@ -98,7 +105,9 @@ class RealFileDialogsTest : public ::testing::Test {
       // A file chooser, not a box saying it could not be shown.
       const std::vector<std::string> arguments = platform::testing::window_process_arguments(windows.front());
       EXPECT_FALSE(arguments.empty()) << c.name;
-      if (!arguments.empty()) EXPECT_EQ(arguments.front(), "--file-selection") << c.name;
+      if (!arguments.empty()) {
+        EXPECT_EQ(arguments.front(), "--file-selection") << c.name;
+      }
       std::this_thread::sleep_for(1s);  // the chooser takes its keys once it has drawn
       if (!text.empty()) {
         platform::testing::press_keys(windows.front(), {"ctrl+a"});
@@ -106,9 +115,14 @@ class RealFileDialogsTest : public ::testing::Test {
       }
       platform::testing::press_keys(windows.front(), keys);
     }
-    EXPECT_EQ(picked.wait_for(60s), std::future_status::ready) << c.name;
-    Paths paths = picked.get();
-    return {std::move(paths), ::testing::internal::GetCapturedStderr()};
+    const std::optional<std::string> out = picker.wait(30s);
+    EXPECT_TRUE(out.has_value()) << c.name << ": the picker did not end";
+    Paths paths;
+    if (out) {
+      std::istringstream lines(*out);
+      for (std::string line; std::getline(lines, line);) paths.emplace_back(line);
+    }
+    return {std::move(paths), picker.said()};
   }
 
   fs::path dir_;
