@@ -189,12 +189,14 @@ TEST_F(MediaImportProgramTest, AFolderAddsItsSixMediaFilesAsOneStep) {
       10s))
       << dialogs_.boxes() << program_.errors();
 
-  // The pipe chosen alone says why it was not added, without waiting on it.
+  // The pipe chosen alone says why it was not added, in a box, without waiting on it.
   dialogs_.answer({card() / "pipe.mp4"});
   click_at(media, kAddMedia);
-  const std::string said = fmt::format("Add Media: \u201cpipe.mp4\u201d could not be added \u2014 open {}: not a regular file.",
-                                       (card() / "pipe.mp4").string());
-  EXPECT_TRUE(testing::wait_until([&] { return has(program_.errors(), said); }, 10s)) << program_.errors();
+  const std::string said =
+      fmt::format("--title=Add Media\n--text=\u201cpipe.mp4\u201d could not be added \u2014 open {}: not a regular file.\n",
+                  (card() / "pipe.mp4").string());
+  EXPECT_TRUE(testing::wait_until([&] { return has(dialogs_.boxes(), said); }, 10s))
+      << dialogs_.boxes() << program_.errors();
 
   // One Ctrl+Z removes all six.
   type_into(media, "ctrl+z");
