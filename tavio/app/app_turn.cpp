@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "tavio/app/app.h"
+#include "tavio/app/chrome/control_report.h"
 #include "tavio/app/commands/action_queue.h"
 #include "tavio/app/derived_metrics.h"
 #include "tavio/app/disk_change_prompt.h"
@@ -128,6 +129,7 @@ void App::about_to_wait(platform::EventLoop& loop) {
   pump_frames(*this);                    // 16
   schedule_window_redraws(*this, loop);  // 17
   request_settings_redraw(*this);
+  write_control_report(*this);
 }
 
 }  // namespace tavio

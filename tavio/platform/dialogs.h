@@ -1,11 +1,13 @@
 #pragma once
 // Modal dialogs: message boxes and the file pickers for opening, saving and choosing a
 // folder. One interface, three back-ends:
-//   - SystemDialogs: SDL message boxes and zenity file dialogs (dialogs_system.cpp);
+//   - SystemDialogs: SDL message boxes (zenity's where SDL cannot show one) and zenity file
+//     dialogs (dialogs_system.cpp, zenity.cpp);
 //   - ScriptedDialogs: answers from a list, for tests and headless runs; never blocks.
 // Every call blocks its caller until answered; cancelling and failing give the empty answer.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -71,13 +73,31 @@ std::filesystem::path with_default_extension(const std::filesystem::path& path, 
 // A file-name pattern that matches regardless of letter case ("*.mp4" gives "*.[mM][pP]4").
 std::string case_insensitive_pattern(const std::string& pattern);
 
-// The zenity command line of an open or save dialog (without the program name).
+// One way of showing a message box: the button chosen, or none when the box could not be
+// shown (the reason into `why`).
+using MessageBoxRoute = std::function<std::optional<MessageAnswer>(const MessageBoxRequest&, std::string& why)>;
+// SDL's own box.
+std::optional<MessageAnswer> show_sdl_message_box(const MessageBoxRequest& request, std::string& why);
+
+// The zenity command line of an open or save dialog, or of a message box (without the
+// program name).
 std::vector<std::string> zenity_open_arguments(const OpenRequest& request);
 std::vector<std::string> zenity_save_arguments(const SaveRequest& request);
+std::vector<std::string> zenity_message_arguments(const MessageBoxRequest& request);
+// The button a zenity message box answered, from its exit status and what it printed; none
+// when zenity failed (any status but 0 and 1).
+std::optional<MessageAnswer> zenity_message_answer(const MessageBoxRequest& request, int exit_code,
+                                                   const std::string& out);
 
 // SDL message boxes and zenity file dialogs. `zenity` is the program started for file
-// dialogs (looked up in PATH).
-std::unique_ptr<Dialogs> make_system_dialogs(std::string zenity = "zenity");
+// dialogs, and for message boxes where SDL cannot show one (looked up in PATH). A message box
+// neither can show answers Cancel, with a log line; a file dialog that cannot be shown says
+// so in an error box and answers as cancelled.
+//
+// `sdl_box` is the first route a message box takes: SDL's box unless a test puts a route of
+// its own there (one that fails, say, to reach zenity's box on any machine).
+std::unique_ptr<Dialogs> make_system_dialogs(std::string zenity = "zenity",
+                                              MessageBoxRoute sdl_box = show_sdl_message_box);
 
 // Answers from a list, in order, and records every request. A request whose next answer is
 // of the wrong kind, or that finds the list empty, gets the empty answer (Cancel, nothing).

@@ -1,7 +1,6 @@
-// The desktop's own dialogs: SDL message boxes, zenity file pickers.
+// The desktop's own dialogs: SDL message boxes, else zenity's; zenity file pickers.
 
 #include <array>
-#include <cctype>
 
 #include "base/log.h"
 #include "tavio/platform/dialogs.h"
@@ -14,21 +13,6 @@
 namespace tavio::platform {
 namespace {
 
-// zenity's filter syntax is "name | pattern pattern"; a bar in the name would split it.
-std::string filter_argument(const FileFilter& filter) {
-  std::string name = filter.name;
-  for (char& c : name) {
-    if (c == '|') c = '/';
-  }
-  std::string argument = "--file-filter=" + name + " |";
-  for (const auto& pattern : filter.patterns) {
-    // Windows' "*.*" means every file; on Linux it would skip names without a dot.
-    argument += ' ';
-    argument += pattern == "*.*" ? "*" : case_insensitive_pattern(pattern);
-  }
-  return argument;
-}
-
 void add_owner(std::vector<std::string>& arguments, const OsWindow* owner) {
   if (owner == nullptr) return;
   SDL_SysWMinfo info;
@@ -39,59 +23,96 @@ void add_owner(std::vector<std::string>& arguments, const OsWindow* owner) {
   }
 }
 
+// The last line a helper wrote to its error stream (its reason, after any toolkit warnings).
+std::string last_line(const std::string& text) {
+  std::size_t end = text.find_last_not_of("\r\n \t");
+  if (end == std::string::npos) return {};
+  const std::size_t start = text.rfind('\n', end);
+  return text.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start == std::string::npos ? 0 : start + 1));
+}
+
+}  // namespace
+
+// SDL 2.26 itself first hands a box without an owner window to zenity (its Wayland route, on
+// any display) and draws its own X11 box only when that fails.
+std::optional<MessageAnswer> show_sdl_message_box(const MessageBoxRequest& request, std::string& why) {
+  static constexpr std::array<const char*, 4> kDefaults = {"OK", "Yes", "No", "Cancel"};
+  struct Choice {
+    MessageAnswer answer;
+    const char* fallback;
+  };
+  std::vector<Choice> choices;
+  switch (request.buttons) {
+    case MessageButtons::Ok: choices = {{MessageAnswer::Ok, kDefaults[0]}}; break;
+    case MessageButtons::YesNo: choices = {{MessageAnswer::Yes, kDefaults[1]}, {MessageAnswer::No, kDefaults[2]}}; break;
+    case MessageButtons::YesNoCancel:
+      choices = {{MessageAnswer::Yes, kDefaults[1]}, {MessageAnswer::No, kDefaults[2]}, {MessageAnswer::Cancel, kDefaults[3]}};
+      break;
+  }
+  std::vector<SDL_MessageBoxButtonData> buttons;
+  for (size_t i = 0; i < choices.size(); ++i) {
+    SDL_MessageBoxButtonData button{};
+    button.buttonid = static_cast<int>(i);
+    button.text = i < request.labels.size() ? request.labels[i].c_str() : choices[i].fallback;
+    if (i == 0) button.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    if (i + 1 == choices.size()) button.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    buttons.push_back(button);
+  }
+  SDL_MessageBoxData data{};
+  switch (request.icon) {
+    case MessageIcon::Error: data.flags = SDL_MESSAGEBOX_ERROR; break;
+    case MessageIcon::Warning: data.flags = SDL_MESSAGEBOX_WARNING; break;
+    case MessageIcon::Information:
+    case MessageIcon::Question: data.flags = SDL_MESSAGEBOX_INFORMATION; break;
+  }
+  data.flags |= SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+  data.window = request.owner != nullptr ? request.owner->sdl() : nullptr;
+  data.title = request.title.c_str();
+  data.message = request.text.c_str();
+  data.numbuttons = static_cast<int>(buttons.size());
+  data.buttons = buttons.data();
+  int chosen = -1;
+  if (SDL_ShowMessageBox(&data, &chosen) != 0) {
+    why = SDL_GetError();
+    return std::nullopt;
+  }
+  if (chosen < 0 || static_cast<size_t>(chosen) >= choices.size()) return MessageAnswer::Cancel;
+  return choices[static_cast<size_t>(chosen)].answer;
+}
+
+namespace {
+
 class SystemDialogs final : public Dialogs {
  public:
-  explicit SystemDialogs(std::string zenity) : zenity_(std::move(zenity)) {}
+  SystemDialogs(std::string zenity, MessageBoxRoute sdl_box) : zenity_(std::move(zenity)), sdl_box_(std::move(sdl_box)) {}
 
+  // SDL's X11 boxes need the X server's core fonts, which a desktop may lack; zenity's boxes
+  // draw their own text, so the question still reaches the user.
   MessageAnswer show_message(const MessageBoxRequest& request) override {
-    static constexpr std::array<const char*, 4> kDefaults = {"OK", "Yes", "No", "Cancel"};
-    struct Choice {
-      MessageAnswer answer;
-      const char* fallback;
-    };
-    std::vector<Choice> choices;
-    switch (request.buttons) {
-      case MessageButtons::Ok: choices = {{MessageAnswer::Ok, kDefaults[0]}}; break;
-      case MessageButtons::YesNo: choices = {{MessageAnswer::Yes, kDefaults[1]}, {MessageAnswer::No, kDefaults[2]}}; break;
-      case MessageButtons::YesNoCancel:
-        choices = {{MessageAnswer::Yes, kDefaults[1]}, {MessageAnswer::No, kDefaults[2]}, {MessageAnswer::Cancel, kDefaults[3]}};
-        break;
+    std::string sdl_failure;
+    if (const std::optional<MessageAnswer> answer = sdl_box_(request, sdl_failure)) return *answer;
+    std::vector<std::string> arguments = zenity_message_arguments(request);
+    add_owner(arguments, request.owner);
+    arguments.insert(arguments.begin(), zenity_);
+    const auto result = run_process(arguments);
+    std::string zenity_failure;
+    if (!result) {
+      zenity_failure = result.error();
+    } else if (const std::optional<MessageAnswer> answer =
+                   zenity_message_answer(request, result->exit_code, result->out)) {
+      return *answer;
+    } else {
+      zenity_failure = zenity_exit_text(*result);
     }
-    std::vector<SDL_MessageBoxButtonData> buttons;
-    for (size_t i = 0; i < choices.size(); ++i) {
-      SDL_MessageBoxButtonData button{};
-      button.buttonid = static_cast<int>(i);
-      button.text = i < request.labels.size() ? request.labels[i].c_str() : choices[i].fallback;
-      if (i == 0) button.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-      if (i + 1 == choices.size()) button.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-      buttons.push_back(button);
-    }
-    SDL_MessageBoxData data{};
-    switch (request.icon) {
-      case MessageIcon::Error: data.flags = SDL_MESSAGEBOX_ERROR; break;
-      case MessageIcon::Warning: data.flags = SDL_MESSAGEBOX_WARNING; break;
-      case MessageIcon::Information:
-      case MessageIcon::Question: data.flags = SDL_MESSAGEBOX_INFORMATION; break;
-    }
-    data.flags |= SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
-    data.window = request.owner != nullptr ? request.owner->sdl() : nullptr;
-    data.title = request.title.c_str();
-    data.message = request.text.c_str();
-    data.numbuttons = static_cast<int>(buttons.size());
-    data.buttons = buttons.data();
-    int chosen = -1;
-    if (SDL_ShowMessageBox(&data, &chosen) != 0) {
-      base::log("tavio", "message box could not be shown ({}): {}: {}", SDL_GetError(), request.title, request.text);
-      return MessageAnswer::Cancel;
-    }
-    if (chosen < 0 || static_cast<size_t>(chosen) >= choices.size()) return MessageAnswer::Cancel;
-    return choices[static_cast<size_t>(chosen)].answer;
+    base::log("tavio", "message box could not be shown ({}; zenity: {}): {}: {}", sdl_failure, zenity_failure,
+              request.title, request.text);
+    return MessageAnswer::Cancel;
   }
 
   std::vector<std::filesystem::path> pick_open(const OpenRequest& request) override {
     auto arguments = zenity_open_arguments(request);
     add_owner(arguments, request.owner);
-    auto lines = run_zenity(std::move(arguments));
+    auto lines = run_zenity(std::move(arguments), request.owner);
     std::vector<std::filesystem::path> paths;
     for (auto& line : lines) {
       std::filesystem::path path(line);
@@ -105,7 +126,7 @@ class SystemDialogs final : public Dialogs {
   std::optional<std::filesystem::path> pick_save(const SaveRequest& request) override {
     auto arguments = zenity_save_arguments(request);
     add_owner(arguments, request.owner);
-    const auto lines = run_zenity(std::move(arguments));
+    const auto lines = run_zenity(std::move(arguments), request.owner);
     if (lines.empty() || !std::filesystem::path(lines.front()).is_absolute()) return std::nullopt;
     const std::filesystem::path chosen(lines.front());
     const auto path = with_default_extension(chosen, request.default_extension);
@@ -121,19 +142,26 @@ class SystemDialogs final : public Dialogs {
   }
 
  private:
-  // The lines zenity printed when the user accepted; nothing on cancel or failure.
-  std::vector<std::string> run_zenity(std::vector<std::string> arguments) {
+  static std::string zenity_exit_text(const ProcessOutput& output) {
+    const std::string reason = last_line(output.err);
+    return "exit status " + std::to_string(output.exit_code) + (reason.empty() ? "" : " (" + reason + ")");
+  }
+
+  // The lines zenity printed when the user accepted; nothing on cancel (exit status 1) or
+  // failure. A dialog that could not be shown is reported in an error box: the user asked for
+  // it and would otherwise see nothing happen.
+  std::vector<std::string> run_zenity(std::vector<std::string> arguments, const OsWindow* owner) {
     arguments.insert(arguments.begin(), zenity_);
     auto result = run_process(arguments);
-    if (!result) {
-      base::log("tavio", "file dialogs need zenity, which could not be started: {}", result.error());
+    if (!result || (result->exit_code != 0 && result->exit_code != 1)) {
+      const std::string reason = !result ? "zenity could not be started: " + result.error()
+                                         : "zenity ended with " + zenity_exit_text(*result);
+      base::log("tavio", "file dialog could not be shown: {}", reason);
+      show_message({MessageIcon::Error, MessageButtons::Ok, "Could not show the file dialog",
+                    "The file dialog could not be shown: " + reason + ".", {}, owner});
       return {};
     }
     if (result->exit_code == 1) return {};  // cancelled
-    if (result->exit_code != 0) {
-      base::log("tavio", "file dialog failed (zenity exit status {})", result->exit_code);
-      return {};
-    }
     std::vector<std::string> lines;
     size_t start = 0;
     const std::string& out = result->out;
@@ -147,6 +175,7 @@ class SystemDialogs final : public Dialogs {
   }
 
   std::string zenity_;
+  MessageBoxRoute sdl_box_;
 };
 
 }  // namespace
@@ -158,45 +187,8 @@ std::filesystem::path with_default_extension(const std::filesystem::path& path, 
   return extended;
 }
 
-std::string case_insensitive_pattern(const std::string& pattern) {
-  std::string out;
-  for (char c : pattern) {
-    const auto u = static_cast<unsigned char>(c);
-    if (std::isalpha(u) != 0) {
-      out += '[';
-      out += static_cast<char>(std::tolower(u));
-      out += static_cast<char>(std::toupper(u));
-      out += ']';
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-std::vector<std::string> zenity_open_arguments(const OpenRequest& request) {
-  std::vector<std::string> arguments = {"--file-selection"};
-  if (request.folders) arguments.push_back("--directory");
-  if (request.multiple) {
-    arguments.push_back("--multiple");
-    arguments.push_back("--separator=\n");
-  }
-  if (!request.title.empty()) arguments.push_back("--title=" + request.title);
-  if (!request.ok_label.empty()) arguments.push_back("--ok-label=" + request.ok_label);
-  for (const auto& filter : request.filters) arguments.push_back(filter_argument(filter));
-  return arguments;
-}
-
-std::vector<std::string> zenity_save_arguments(const SaveRequest& request) {
-  std::vector<std::string> arguments = {"--file-selection", "--save", "--confirm-overwrite"};
-  if (!request.title.empty()) arguments.push_back("--title=" + request.title);
-  if (!request.suggested_name.empty()) arguments.push_back("--filename=" + request.suggested_name);
-  if (!request.filter.patterns.empty()) arguments.push_back(filter_argument(request.filter));
-  return arguments;
-}
-
-std::unique_ptr<Dialogs> make_system_dialogs(std::string zenity) {
-  return std::make_unique<SystemDialogs>(std::move(zenity));
+std::unique_ptr<Dialogs> make_system_dialogs(std::string zenity, MessageBoxRoute sdl_box) {
+  return std::make_unique<SystemDialogs>(std::move(zenity), std::move(sdl_box));
 }
 
 }  // namespace tavio::platform

@@ -40,6 +40,7 @@ ControlRect audio_mix_popup(const GuiText& text, const std::vector<AudioGroupCho
                     std::max(summary_height, kGlyphSide));
   const bool clicked = ImGui::InvisibleButton("audio-mix", size);
   const ControlRect rect = last_item_rect();
+  record_control("audio-mix");
   const ImVec2 min = rect.min;
   ImDrawList& list = *ImGui::GetWindowDrawList();
   if (ImGui::IsItemHovered()) {

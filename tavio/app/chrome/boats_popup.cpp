@@ -1,3 +1,4 @@
+#include "tavio/app/chrome/control_places.h"
 #include "tavio/app/chrome/transport_controls.h"
 
 #include <algorithm>
@@ -103,6 +104,7 @@ void boats_popup(const GuiText& text, const WindowPassInputs& inputs, const Tran
       ImGui::PopStyleColor();
     }
     const ControlRect rect = last_item_rect();
+    record_control("boat-slot:" + std::to_string(i));
     controls.slots.push_back(rect);
     ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(rect.min.x, rect.max.y - kSlotBarHeight), rect.max, colour);
     open_popup_below_on_click("slot-menu", clicked);
@@ -128,6 +130,7 @@ void boats_popup(const GuiText& text, const WindowPassInputs& inputs, const Tran
     clicked = ImGui::Button("+##add-boat");
   }
   controls.add_boat = last_item_rect();
+  record_control("add-boat");
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("Add a boat");
   open_popup_below_on_click("add-boat-menu", clicked);
   if (ImGui::BeginPopup("add-boat-menu")) {

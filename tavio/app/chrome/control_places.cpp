@@ -38,4 +38,23 @@ std::optional<ControlRect> control_place(ImGuiContext* context, std::string_view
   return found->second.rect;
 }
 
+std::vector<std::pair<std::string, ControlRect>> controls_drawn(ImGuiContext* context) {
+  std::vector<std::pair<std::string, ControlRect>> drawn;
+  const auto in_context = places().find(context);
+  if (in_context == places().end()) return drawn;
+  for (const auto& [name, place] : in_context->second) {
+    if (place.frame >= context->FrameCount) drawn.emplace_back(name, place.rect);
+  }
+  return drawn;
+}
+
+std::vector<std::string> open_popups(ImGuiContext* context) {
+  std::vector<std::string> names;
+  if (context == nullptr) return names;
+  for (const ImGuiPopupData& popup : context->OpenPopupStack) {
+    names.push_back(popup.Window != nullptr ? popup.Window->Name : "(opening)");
+  }
+  return names;
+}
+
 }  // namespace tavio

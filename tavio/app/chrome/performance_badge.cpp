@@ -2,6 +2,7 @@
 
 #include "base/number_text.h"
 
+#include "tavio/app/chrome/control_places.h"
 #include "tavio/app/chrome/transport_controls.h"
 #include "tavio/app/chrome/transport_texts.h"
 
@@ -48,6 +49,7 @@ ControlRect performance_badge(const GuiText& text, const FrameStatistics& statis
     clicked = ImGui::Button((frame_rate_range_label(statistics) + "##performance").c_str());
   }
   const ControlRect rect = last_item_rect();
+  record_control("performance");
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", performance_summary_text(statistics).c_str());
   open_popup_below_on_click("performance-readout", clicked);
   ImGui::SetNextWindowSizeConstraints(ImVec2(240.0f, 0.0f), ImVec2(FLT_MAX, FLT_MAX));

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "present/label_fit.h"
+#include "tavio/app/chrome/control_places.h"
 #include "tavio/app/chrome/menu_check_item.h"
 
 namespace tavio {
@@ -65,6 +66,7 @@ bool timeline_zoom_menu(const TimelinePainter& p, present::TimelineState& state,
   ImGui::SetCursorScreenPos(ImVec2(g.left + 4, g.top + 1));
   ImGui::SetNextItemWidth(width);
   const bool open = ImGui::BeginCombo("##timeline-race-zoom", nullptr, ImGuiComboFlags_CustomPreview);
+  if (!open) record_control("timeline-zoom");
   if (fit.too_wide && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", label.c_str());
   ImGui::PopStyleVar();
   if (open) {

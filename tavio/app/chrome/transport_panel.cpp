@@ -1,3 +1,4 @@
+#include "tavio/app/chrome/control_places.h"
 #include "tavio/app/chrome/transport_panel.h"
 
 #include <fmt/format.h>
@@ -89,6 +90,7 @@ TransportControls transport_bar(WindowPassInputs& inputs, const GuiText& text, f
       clicked = ImGui::Button((rate_button_text(inputs.rate) + "##rate").c_str());
     }
     controls.rate = last_item_rect();
+    record_control("rate");
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("Playback rate — audio is silent at any rate but 1×");
     open_popup_below_on_click("rate-menu", clicked);
     ImGui::SetNextWindowSizeConstraints(ImVec2(90.0f, 0.0f), ImVec2(FLT_MAX, FLT_MAX));

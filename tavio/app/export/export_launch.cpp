@@ -15,6 +15,7 @@
 #include "tavio/app/commands/file_pickers.h"
 #include "tavio/app/derived_metrics.h"
 #include "tavio/app/export/export_entry_points.h"
+#include "tavio/app/import/media_pickers.h"
 #include "tavio/app/menu/list_steps.h"
 #include "tavio/app/standard_output.h"
 #include "tavio/app/window_bookkeeping.h"
@@ -92,14 +93,9 @@ void launch_video(App& app, const std::string& key, export_request::Video reques
 
 void launch_clips(App& app, const std::string& key, export_request::Clips request) {
   if (request.clips.empty()) return;
-  platform::OpenRequest pick;
-  pick.folders = true;
-  pick.owner = dialog_parent_window(app);
-  const std::vector<fs::path> picked = app.dialogs->pick_open(pick);
-  if (picked.empty()) return;
-  std::error_code error;
-  fs::path folder = fs::absolute(picked.front(), error);
-  if (error) folder = picked.front();
+  const std::optional<fs::path> picked = pick_folder(*app.dialogs, dialog_parent_window(app));
+  if (!picked) return;
+  const fs::path folder = *picked;
 
   std::optional<JobSource> source = prepare_job_source(app, key, request.settings);
   if (!source || !app.exports || !app.exports->queue()) return;

@@ -33,6 +33,7 @@ void header_cell(MediaWindowView& view, const MediaColumnSpec& column) {
   const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
   ImGui::InvisibleButton("##header", ImVec2(width, kHeaderRowHeight),
                          ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
+  record_control(std::string("media-column:") + std::string(column.name));
   if (ImGui::IsItemClicked(ImGuiMouseButton_Left) && column.sort_key) view.requests.sort = column.sort_key;
   if (ImGui::IsItemClicked(ImGuiMouseButton_Right)) view.requests.header_right_clicked = true;
   if (const auto hover = present::media_header_hover_text(column.id, sort.key); hover && ImGui::IsItemHovered()) {

@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include "tavio/app/chrome/control_places.h"
+
 namespace tavio {
 namespace {
 
@@ -22,7 +24,11 @@ bool draw_entry(MenuEntry& entry, platform::WindowId window_id, SDL_Window* wind
   switch (entry.kind) {
     case MenuEntryKind::Separator: ImGui::Separator(); return false;
     case MenuEntryKind::Submenu: {
-      if (!ImGui::BeginMenu(label.c_str(), entry.enabled)) return false;
+      if (!ImGui::BeginMenu(label.c_str(), entry.enabled)) {
+        // Only a closed menu's item is the last one drawn here; an open one's is its popup.
+        record_control("menu:" + label);
+        return false;
+      }
       // Entries may be replaced while the menu is drawn (none are today); hold them.
       const std::vector<MenuHandle> entries = entry.entries;
       for (const MenuHandle& child : entries) draw_entry(*child, window_id, window);

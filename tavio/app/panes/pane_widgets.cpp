@@ -2,6 +2,7 @@
 
 #include <imgui_internal.h>
 
+#include "tavio/app/chrome/control_places.h"
 #include "tavio/app/chrome/menu_check_item.h"
 
 namespace tavio {
@@ -24,6 +25,7 @@ ItemTrace* installed_trace() { return static_cast<ItemTrace*>(ImGui::GetIO().Use
 }  // namespace
 
 void note_item(const std::string& label) {
+  record_control("pane:" + label);
   ItemTrace* trace = installed_trace();
   if (trace == nullptr) return;
   const bool disabled = (GImGui->LastItemData.InFlags & ImGuiItemFlags_Disabled) != 0;

@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <optional>
 
 #include "datasource/tests/support/gpmf_builder.h"
 #include "media-ffmpeg/tests/fixtures.h"
@@ -69,15 +71,22 @@ void write_card(const fs::path& card, int bulk) {
   std::ofstream(card / "notes.txt") << "Card 1, race day\n";
 }
 
-// The stand-in for zenity: every file or folder dialog answers with the lines of `answer`.
+// The stand-in for zenity: every file or folder dialog answers with the lines of `answer`;
+// every message box is closed unanswered, its arguments kept one a line.
 class DialogStandIn {
  public:
-  explicit DialogStandIn(const fs::path& dir) : bin_(dir / "bin"), answer_(dir / "dialog-answer") {
+  explicit DialogStandIn(const fs::path& dir)
+      : bin_(dir / "bin"), answer_(dir / "dialog-answer"), boxes_(dir / "message-boxes") {
     fs::create_directories(bin_);
-    std::ofstream(bin_ / "zenity") << "#!/bin/sh\ncat '" << answer_.string() << "'\n";
+    std::ofstream(bin_ / "zenity") << "#!/bin/sh\n"
+                                      "if [ \"$1\" = --file-selection ]; then cat '" << answer_.string() << "'; exit 0; fi\n"
+                                      "printf '%s\\n' \"$@\" >> '" << boxes_.string() << "'\n"
+                                      "exit 1\n";
     fs::permissions(bin_ / "zenity", fs::perms::owner_all);
     answer({});
   }
+  // The arguments of the message boxes shown so far.
+  std::string boxes() const { return testing::read_text_file(boxes_); }
   // The program's PATH with the stand-in first.
   std::string path_variable() const {
     const char* path = std::getenv("PATH");
@@ -91,6 +100,7 @@ class DialogStandIn {
  private:
   fs::path bin_;
   fs::path answer_;
+  fs::path boxes_;
 };
 
 // The six new assets of the card as "--dump" lists them, in the order of their paths. A movie's
@@ -116,9 +126,21 @@ bool shows_scan_progress(testing::WindowGrab& grab, const std::string& media) {
 
 class MediaImportProgramTest : public ::testing::Test {
  protected:
+  // A server without the X core fonts: SDL cannot draw a message box there, so every box goes
+  // to the stand-in, which closes it.
   void SetUp() override {
-    display_ = platform::testing::start_xvfb();
+    server_ = std::make_unique<platform::testing::PrivateXvfb>(std::vector<std::string>{"-fp", "built-ins"});
+    display_ = server_->display();
     ASSERT_FALSE(display_.empty());
+    previous_display_ = std::getenv("DISPLAY") ? std::optional<std::string>(std::getenv("DISPLAY")) : std::nullopt;
+    ::setenv("DISPLAY", display_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (previous_display_) {
+      ::setenv("DISPLAY", previous_display_->c_str(), 1);
+    } else {
+      ::unsetenv("DISPLAY");
+    }
   }
   fs::path card() const { return program_.dir() / "card"; }
   bool start() { return program_.start(display_, {"TZ=Europe/Berlin", dialogs_.path_variable()}); }
@@ -135,6 +157,8 @@ class MediaImportProgramTest : public ::testing::Test {
         [&] { return program_.save(media) && has(program_.dump(), "[Onboard camera] 9 asset(s)"); }, 40s);
   }
 
+  std::unique_ptr<platform::testing::PrivateXvfb> server_;
+  std::optional<std::string> previous_display_;
   std::string display_;
   testing::SampleProgram program_{"tavio-media-import-program"};
   DialogStandIn dialogs_{program_.dir()};
@@ -157,20 +181,22 @@ TEST_F(MediaImportProgramTest, AFolderAddsItsSixMediaFilesAsOneStep) {
             fmt::format("  [Onboard camera] 9 asset(s):\n{}{}", before.substr(before.find('\n') + 1),
                         fmt::format(fmt::runtime(kCardAssets), "true")));
   // Nothing was said about the side files, the pipe, the odd name or the notes, and the six
-  // new rows are the selection: Delete asks about six files (a question this server cannot
-  // show, so the program takes it as cancelled and says so on its error stream).
-  EXPECT_FALSE(has(program_.errors(), "message box")) << program_.errors();
+  // new rows are the selection: Delete asks about six files (the box is closed unanswered).
+  EXPECT_EQ(dialogs_.boxes(), "") << program_.errors();
   type_into(media, "Delete");
   EXPECT_TRUE(testing::wait_until(
-      [&] { return has(program_.errors(), "Remove Media: Remove 6 media files from this document?"); }, 10s))
-      << program_.errors();
+      [&] { return has(dialogs_.boxes(), "--title=Remove Media\n--text=Remove 6 media files from this document?\n"); },
+      10s))
+      << dialogs_.boxes() << program_.errors();
 
-  // The pipe chosen alone says why it was not added, without waiting on it.
+  // The pipe chosen alone says why it was not added, in a box, without waiting on it.
   dialogs_.answer({card() / "pipe.mp4"});
   click_at(media, kAddMedia);
-  const std::string said = fmt::format("Add Media: \u201cpipe.mp4\u201d could not be added \u2014 open {}: not a regular file.",
-                                       (card() / "pipe.mp4").string());
-  EXPECT_TRUE(testing::wait_until([&] { return has(program_.errors(), said); }, 10s)) << program_.errors();
+  const std::string said =
+      fmt::format("--title=Add Media\n--text=\u201cpipe.mp4\u201d could not be added \u2014 open {}: not a regular file.\n",
+                  (card() / "pipe.mp4").string());
+  EXPECT_TRUE(testing::wait_until([&] { return has(dialogs_.boxes(), said); }, 10s))
+      << dialogs_.boxes() << program_.errors();
 
   // One Ctrl+Z removes all six.
   type_into(media, "ctrl+z");

@@ -85,7 +85,7 @@ TEST(DialogsTest, ZenityCommandLines) {
                    {{"Video files", {"*.mp4", "*.mov"}}, {"All | files", {"*.*"}}}, true, false, nullptr};
   EXPECT_EQ(zenity_open_arguments(open),
             (std::vector<std::string>{"--file-selection", "--multiple", "--separator=\n",
-                                      "--title=Locate the missing video file \u201cclip.mp4\u201d", "--ok-label=Locate",
+                                      "--title=Locate the missing video file \u201cclip.mp4\u201d",
                                       "--file-filter=Video files | *.[mM][pP]4 *.[mM][oO][vV]",
                                       "--file-filter=All / files | *"}));
   OpenRequest folder{"", "", {}, false, true, nullptr};
@@ -94,6 +94,57 @@ TEST(DialogsTest, ZenityCommandLines) {
   EXPECT_EQ(zenity_save_arguments(save),
             (std::vector<std::string>{"--file-selection", "--save", "--confirm-overwrite", "--filename=race 1.tvd3",
                                       "--file-filter=Orvan Tavio document (*.tvd3) | *.[tT][vV][dD]3"}));
+}
+
+// Each box kind in the words zenity takes for it: an OK box by its icon, a question with its
+// answer labels, the middle of three answers as the extra button; the texts never as markup.
+TEST(DialogsTest, ZenityMessageCommandLines) {
+  struct Case {
+    MessageBoxRequest request;
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {{MessageIcon::Error, MessageButtons::Ok, "Could not open document", "a <b>.tvd3", {}, nullptr},
+       {"--error", "--ok-label=OK", "--no-markup", "--title=Could not open document", "--text=a <b>.tvd3"}},
+      {{MessageIcon::Information, MessageButtons::Ok, "About", "t", {}, nullptr},
+       {"--info", "--ok-label=OK", "--no-markup", "--title=About", "--text=t"}},
+      {{MessageIcon::Warning, MessageButtons::Ok, "W", "t", {}, nullptr},
+       {"--warning", "--ok-label=OK", "--no-markup", "--title=W", "--text=t"}},
+      {{MessageIcon::Question, MessageButtons::YesNo, "The document changed on disk", "Reload it now?",
+        {"Reload", "Keep"}, nullptr},
+       {"--question", "--ok-label=Reload", "--cancel-label=Keep", "--no-markup",
+        "--title=The document changed on disk", "--text=Reload it now?"}},
+      {{MessageIcon::Warning, MessageButtons::YesNoCancel, "Close", "Save changes?", {}, nullptr},
+       {"--question", "--icon-name=dialog-warning", "--ok-label=Yes", "--cancel-label=Cancel", "--extra-button=No",
+        "--no-markup", "--title=Close", "--text=Save changes?"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(zenity_message_arguments(c.request), c.arguments) << c.request.title;
+}
+
+// zenity's exit status and output back to the button: 0 the first, 1 the last (or closing),
+// the extra button's printed label the middle one; any other status is a failure.
+TEST(DialogsTest, ZenityMessageAnswers) {
+  const MessageBoxRequest ok{MessageIcon::Error, MessageButtons::Ok, "E", "t", {}, nullptr};
+  const MessageBoxRequest yes_no{MessageIcon::Question, MessageButtons::YesNo, "Q", "t", {"Reload", "Keep"}, nullptr};
+  const MessageBoxRequest three{MessageIcon::Warning, MessageButtons::YesNoCancel, "C", "t", {}, nullptr};
+  struct Case {
+    const MessageBoxRequest* request;
+    int exit_code;
+    std::string out;
+    std::optional<MessageAnswer> answer;
+  };
+  const Case cases[] = {
+      {&ok, 0, "", MessageAnswer::Ok},          {&ok, 1, "", MessageAnswer::Cancel},
+      {&yes_no, 0, "", MessageAnswer::Yes},     {&yes_no, 1, "", MessageAnswer::No},
+      {&three, 0, "", MessageAnswer::Yes},      {&three, 1, "No\n", MessageAnswer::No},
+      {&three, 1, "", MessageAnswer::Cancel},   {&three, 1, "Nope\n", MessageAnswer::Cancel},
+      {&yes_no, 255, "", std::nullopt},         {&ok, 5, "", std::nullopt},
+      {&three, -1, "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(zenity_message_answer(*c.request, c.exit_code, c.out), c.answer)
+        << c.request->title << " " << c.exit_code << " " << c.out;
+  }
 }
 
 // A stand-in for zenity written into a temporary folder: it records its arguments (NUL
@@ -148,16 +199,104 @@ TEST_F(FakeZenity, OpenReturnsTheChosenPathsInOrder) {
   EXPECT_EQ(dialogs->pick_open(request), (Paths{"/media/b.MP4"}));
 }
 
+// A first message-box route that cannot show any box, as SDL's without the X core fonts.
+std::optional<MessageAnswer> no_box(const MessageBoxRequest&, std::string& why) {
+  why = "No message system available";
+  return std::nullopt;
+}
+
 TEST_F(FakeZenity, CancelAndFailureGiveNothing) {
-  auto dialogs = make_system_dialogs(program_.string());
+  auto dialogs = make_system_dialogs(program_.string(), no_box);
   const OpenRequest request{"", "", {kDocuments}, false, false, nullptr};
   answer("", 1);
+  ::testing::internal::CaptureStderr();
   EXPECT_TRUE(dialogs->pick_open(request).empty());
-  answer("/partial/output", 5);
+  EXPECT_EQ(arguments(), zenity_open_arguments(request));
+  // Cancelling is no failure: no box, no log line.
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+  // A dialog zenity could not show is said in an error box (zenity's here, SDL's failing),
+  // besides giving nothing.
+  answer("/partial/output", 255);
+  ::testing::internal::CaptureStderr();
   EXPECT_TRUE(dialogs->pick_open(request).empty());
-  auto missing = make_system_dialogs((dir_ / "not-installed").string());
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  std::vector<std::string> expected = zenity_open_arguments(request);
+  const std::vector<std::string> error_box = {
+      "--error", "--ok-label=OK", "--no-markup", "--title=Could not show the file dialog",
+      "--text=The file dialog could not be shown: zenity ended with exit status 255."};
+  expected.insert(expected.end(), error_box.begin(), error_box.end());
+  EXPECT_EQ(arguments(), expected);
+  EXPECT_NE(said.find("file dialog could not be shown: zenity ended with exit status 255"), std::string::npos) << said;
+
+  // Without zenity the error box is SDL's, and it names the reason.
+  std::vector<MessageBoxRequest> shown;
+  auto missing = make_system_dialogs((dir_ / "not-installed").string(),
+                                     [&](const MessageBoxRequest& box, std::string&) -> std::optional<MessageAnswer> {
+                                       shown.push_back(box);
+                                       return MessageAnswer::Ok;
+                                     });
+  ::testing::internal::CaptureStderr();
   EXPECT_TRUE(missing->pick_open(request).empty());
   EXPECT_EQ(missing->pick_save({"", "x", kDocuments, "tvd3", nullptr}), std::nullopt);
+  const std::string missing_said = ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(shown.size(), 2u);
+  for (const MessageBoxRequest& box : shown) {
+    EXPECT_EQ(box.icon, MessageIcon::Error);
+    EXPECT_EQ(box.buttons, MessageButtons::Ok);
+    EXPECT_EQ(box.title, "Could not show the file dialog");
+    EXPECT_NE(box.text.find("zenity could not be started: "), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find("not-installed"), std::string::npos) << box.text;
+  }
+  EXPECT_NE(missing_said.find("file dialog could not be shown: zenity could not be started"), std::string::npos)
+      << missing_said;
+}
+
+// Where the first route cannot show a box, zenity's box is asked with the same request and
+// its answer is the box's; where neither can, the box counts as Cancel with a log line.
+TEST_F(FakeZenity, MessageBoxesFallBackToZenity) {
+  const MessageBoxRequest save{MessageIcon::Warning, MessageButtons::YesNoCancel, "Orvan Tavio",
+                               "Save changes before closing?", {}, nullptr};
+  auto dialogs = make_system_dialogs(program_.string(), no_box);
+  struct Case {
+    std::string out;
+    int exit_code;
+    MessageAnswer answer;
+  };
+  for (const Case& c : {Case{"", 0, MessageAnswer::Yes}, Case{"No\n", 1, MessageAnswer::No},
+                        Case{"", 1, MessageAnswer::Cancel}}) {
+    answer(c.out, c.exit_code);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(dialogs->show_message(save), c.answer) << c.exit_code << " " << c.out;
+    EXPECT_EQ(arguments(), zenity_message_arguments(save));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  }
+
+  // The first route's answer stands: zenity is not asked.
+  auto sdl_answers = make_system_dialogs(program_.string(), [](const MessageBoxRequest&, std::string&) {
+    return std::optional<MessageAnswer>(MessageAnswer::No);
+  });
+  answer("", 0);
+  EXPECT_EQ(sdl_answers->show_message(save), MessageAnswer::No);
+  EXPECT_TRUE(arguments().empty());
+
+  // zenity fails too: Cancel, and a log line with both reasons and the box's words.
+  answer("", 255);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(dialogs->show_message(save), MessageAnswer::Cancel);
+  std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("[tavio] message box could not be shown (No message system available; zenity: exit status 255)"
+                      ": Orvan Tavio: Save changes before closing?\n"),
+            std::string::npos)
+      << said;
+  auto neither = make_system_dialogs((dir_ / "not-installed").string(), no_box);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(neither->show_message(save), MessageAnswer::Cancel);
+  said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("[tavio] message box could not be shown (No message system available; zenity: "),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("): Orvan Tavio: Save changes before closing?\n"), std::string::npos) << said;
 }
 
 TEST_F(FakeZenity, SaveAddsTheDefaultExtension) {
@@ -174,13 +313,23 @@ TEST_F(FakeZenity, SaveAddsTheDefaultExtension) {
 
 TEST_F(FakeZenity, SaveNeverReplacesAnUnconfirmedFileBehindTheAddedExtension) {
   // The dialog confirmed "clip", but the file written would be the existing "clip.mp4": the
-  // user is asked again, and without an answer (no display here) nothing is chosen.
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
+  // user is asked again, and only "Yes" replaces it.
   std::ofstream(dir_ / "clip.mp4") << "an earlier export";
-  auto dialogs = make_system_dialogs(program_.string());
-  answer((dir_ / "clip").string() + "\n", 0);
-  EXPECT_EQ(dialogs->pick_save({"", "clip", {"MPEG-4 video (*.mp4)", {"*.mp4"}}, "mp4", nullptr}), std::nullopt);
+  const SaveRequest request{"", "clip", {"MPEG-4 video (*.mp4)", {"*.mp4"}}, "mp4", nullptr};
+  for (const MessageAnswer reply : {MessageAnswer::No, MessageAnswer::Cancel, MessageAnswer::Yes}) {
+    std::vector<MessageBoxRequest> asked;
+    auto dialogs = make_system_dialogs(program_.string(),
+                                       [&](const MessageBoxRequest& box, std::string&) -> std::optional<MessageAnswer> {
+                                         asked.push_back(box);
+                                         return reply;
+                                       });
+    answer((dir_ / "clip").string() + "\n", 0);
+    const std::optional<fs::path> chosen = dialogs->pick_save(request);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].buttons, MessageButtons::YesNo);
+    EXPECT_EQ(asked[0].text, "A file named \u201cclip.mp4\u201d already exists. Replace it?");
+    EXPECT_EQ(chosen, reply == MessageAnswer::Yes ? std::optional<fs::path>(dir_ / "clip.mp4") : std::nullopt);
+  }
   std::ifstream kept(dir_ / "clip.mp4");
   std::string content;
   std::getline(kept, content);

@@ -85,12 +85,13 @@ std::string start_xvfb() {
   std::call_once(once, [] {
     display = launch(server_pid, {});
     if (server_pid > 0) std::atexit(stop_server);
-    if (!display.empty()) {
-      setenv("DISPLAY", display.c_str(), 1);
-      setenv("SDL_VIDEODRIVER", "x11", 1);
-      unsetenv("WAYLAND_DISPLAY");
-    }
   });
+  // On every call: a test before may have left no display (to prove a run without one).
+  if (!display.empty()) {
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    unsetenv("WAYLAND_DISPLAY");
+  }
   return display;
 }
 

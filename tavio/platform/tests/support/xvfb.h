@@ -9,7 +9,7 @@
 
 namespace tavio::platform::testing {
 
-// Starts the server once and points DISPLAY (and SDL) at it; returns the display name, or an
+// Starts the server once and points DISPLAY (and SDL) at it on every call; returns the display name, or an
 // empty text when the server cannot be started (the reason is printed).
 std::string start_xvfb();
 

@@ -1,0 +1,14 @@
+#pragma once
+// For tests that drive the real program as a user would: where each window's named controls
+// were drawn and which popups are open, written to the file that ORVAN_TAVIO_CONTROL_REPORT
+// names. Without that variable nothing is written.
+
+namespace tavio {
+
+class App;
+
+// Writes the report when a window drew a pass since the last one (the whole file replaced at
+// once, so a reader never sees half of it).
+void write_control_report(const App& app);
+
+}  // namespace tavio

@@ -1,0 +1,124 @@
+// The system dialogs' message boxes on private X servers, answered by keys as a user answers
+// them: SDL's own box, and zenity's box with the same title, text, icon and buttons where
+// SDL's cannot be shown. Each box is shown by a child job, so a box that never appears or is
+// never answered ends the test within a bound.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tavio/platform/dialogs.h"
+#include "tavio/platform/tests/support/child_job.h"
+#include "tavio/platform/tests/support/x_windows.h"
+#include "tavio/platform/tests/support/xvfb.h"
+
+namespace tavio::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+enum class Route { Sdl, Zenity };
+
+std::optional<MessageAnswer> no_box(const MessageBoxRequest&, std::string& why) {
+  why = "No message system available";
+  return std::nullopt;
+}
+
+// One box, shown by a child process on `display`; its answer comes back as a number.
+std::function<std::string()> show_box(const std::string& display, Route route, const MessageBoxRequest& request) {
+  return [=] {
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    if (route == Route::Sdl) {
+      // SDL 2.26 hands a box without an owner window to zenity first; without zenity in
+      // reach it draws its own X11 box, the one this route is to prove.
+      setenv("PATH", "/nonexistent", 1);
+    }
+    auto dialogs = route == Route::Sdl ? make_system_dialogs() : make_system_dialogs("zenity", no_box);
+    return std::to_string(static_cast<int>(dialogs->show_message(request)));
+  };
+}
+
+std::optional<MessageAnswer> as_answer(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return std::nullopt;
+  return static_cast<MessageAnswer>(std::stoi(*text));
+}
+
+struct BoxCase {
+  MessageBoxRequest request;
+  std::vector<std::string> keys;
+  MessageAnswer answer;
+};
+
+const MessageBoxRequest kError{MessageIcon::Error, MessageButtons::Ok, "Could not open document",
+                               "/races/x.tvd3 could not be opened.", {}, nullptr};
+const MessageBoxRequest kInformation{MessageIcon::Information, MessageButtons::Ok, "About Orvan Tavio",
+                                     "Orvan Tavio 3 <build 1> & more", {}, nullptr};
+const MessageBoxRequest kReload{MessageIcon::Question, MessageButtons::YesNo, "The document changed on disk",
+                                "\u201crace.tvd3\u201d was changed by another application. Reload it now?",
+                                {"Reload", "Keep"}, nullptr};
+const MessageBoxRequest kSaveChanges{MessageIcon::Warning, MessageButtons::YesNoCancel, "Orvan Tavio",
+                                     "Save changes before closing?", {}, nullptr};
+
+// Shows each box on its own server and answers it with its keys; the window must be drawn by
+// the route's program (zenity's windows are of class "zenity", SDL's box is the test's own).
+void answer_boxes(Route route, const std::vector<BoxCase>& cases) {
+  testing::PrivateXvfb server({});
+  ASSERT_FALSE(server.display().empty());
+  // The X tools the test reads windows with look at the same server.
+  const char* before = std::getenv("DISPLAY");
+  const std::string previous = before != nullptr ? before : "";
+  setenv("DISPLAY", server.display().c_str(), 1);
+  for (const BoxCase& c : cases) {
+    SCOPED_TRACE(c.request.title + " answered with " + c.keys.front());
+    testing::ChildJob box(show_box(server.display(), route, c.request));
+    const std::optional<std::string> window = testing::wait_for_window_titled(c.request.title, 30s);
+    if (!window) {
+      ADD_FAILURE() << "no box titled \u201c" << c.request.title << "\u201d (still waiting: " << box.running()
+                    << ") " << box.said();
+      continue;
+    }
+    EXPECT_EQ(testing::window_class(*window).find("\"zenity\"") != std::string::npos, route == Route::Zenity)
+        << testing::window_class(*window);
+    if (route == Route::Zenity) {
+      EXPECT_EQ(testing::window_process_arguments(*window), zenity_message_arguments(c.request));
+    }
+    testing::press_keys(*window, c.keys);
+    EXPECT_EQ(as_answer(box.wait(20s)), c.answer) << box.said();
+    // An answered box is no failure: nothing is logged.
+    EXPECT_EQ(box.said().find("[tavio]"), std::string::npos) << box.said();
+    EXPECT_TRUE(testing::wait_until_gone(c.request.title, 10s));
+  }
+  if (before != nullptr) {
+    setenv("DISPLAY", previous.c_str(), 1);
+  } else {
+    unsetenv("DISPLAY");
+  }
+}
+
+TEST(SystemMessageBoxesTest, SdlBoxesWhereTheServerHasCoreFonts) {
+  answer_boxes(Route::Sdl, {{kError, {"Return"}, MessageAnswer::Ok},
+                            {kReload, {"Return"}, MessageAnswer::Yes},
+                            {kReload, {"Escape"}, MessageAnswer::No},
+                            {kSaveChanges, {"Escape"}, MessageAnswer::Cancel},
+                            {kSaveChanges, {"Return"}, MessageAnswer::Yes}});
+}
+
+TEST(SystemMessageBoxesTest, ZenityBoxesWhereSdlCannotShowOne) {
+  answer_boxes(Route::Zenity, {{kError, {"Return"}, MessageAnswer::Ok},
+                               {kInformation, {"Escape"}, MessageAnswer::Cancel},
+                               {kReload, {"Return"}, MessageAnswer::Yes},
+                               {kReload, {"Escape"}, MessageAnswer::No},
+                               {kSaveChanges, {"Return"}, MessageAnswer::Yes},
+                               // The middle answer is zenity's extra button, two steps from the default one.
+                               {kSaveChanges, {"Tab", "Tab", "Return"}, MessageAnswer::No},
+                               {kSaveChanges, {"Escape"}, MessageAnswer::Cancel}});
+}
+
+}  // namespace
+}  // namespace tavio::platform

@@ -1,0 +1,133 @@
+// The command lines zenity is started with and what its answers mean. zenity refuses, with
+// exit status 255, an option its dialog kind does not take (its file chooser takes no button
+// labels), so each kind is given only the options it lists.
+
+#include <cctype>
+
+#include "tavio/platform/dialogs.h"
+
+namespace tavio::platform {
+namespace {
+
+// zenity's filter syntax is "name | pattern pattern"; a bar in the name would split it.
+std::string filter_argument(const FileFilter& filter) {
+  std::string name = filter.name;
+  for (char& c : name) {
+    if (c == '|') c = '/';
+  }
+  std::string argument = "--file-filter=" + name + " |";
+  for (const auto& pattern : filter.patterns) {
+    // Windows' "*.*" means every file; on Linux it would skip names without a dot.
+    argument += ' ';
+    argument += pattern == "*.*" ? "*" : case_insensitive_pattern(pattern);
+  }
+  return argument;
+}
+
+// The label of the box's button `i`: the request's own, else the usual one.
+std::string button_label(const MessageBoxRequest& request, std::size_t i) {
+  if (i < request.labels.size() && !request.labels[i].empty()) return request.labels[i];
+  static const char* const kYesNo[] = {"Yes", "No"};
+  static const char* const kYesNoCancel[] = {"Yes", "No", "Cancel"};
+  switch (request.buttons) {
+    case MessageButtons::Ok: return "OK";
+    case MessageButtons::YesNo: return i < 2 ? kYesNo[i] : "";
+    case MessageButtons::YesNoCancel: return i < 3 ? kYesNoCancel[i] : "";
+  }
+  return "";
+}
+
+const char* icon_name(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Error: return "dialog-error";
+    case MessageIcon::Warning: return "dialog-warning";
+    case MessageIcon::Information: return "dialog-information";
+    case MessageIcon::Question: break;
+  }
+  return "dialog-question";
+}
+
+}  // namespace
+
+std::string case_insensitive_pattern(const std::string& pattern) {
+  std::string out;
+  for (char c : pattern) {
+    const auto u = static_cast<unsigned char>(c);
+    if (std::isalpha(u) != 0) {
+      out += '[';
+      out += static_cast<char>(std::tolower(u));
+      out += static_cast<char>(std::toupper(u));
+      out += ']';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The file chooser keeps its own accept button: `ok_label` has no zenity option.
+std::vector<std::string> zenity_open_arguments(const OpenRequest& request) {
+  std::vector<std::string> arguments = {"--file-selection"};
+  if (request.folders) arguments.push_back("--directory");
+  if (request.multiple) {
+    arguments.push_back("--multiple");
+    arguments.push_back("--separator=\n");
+  }
+  if (!request.title.empty()) arguments.push_back("--title=" + request.title);
+  for (const auto& filter : request.filters) arguments.push_back(filter_argument(filter));
+  return arguments;
+}
+
+std::vector<std::string> zenity_save_arguments(const SaveRequest& request) {
+  std::vector<std::string> arguments = {"--file-selection", "--save", "--confirm-overwrite"};
+  if (!request.title.empty()) arguments.push_back("--title=" + request.title);
+  if (!request.suggested_name.empty()) arguments.push_back("--filename=" + request.suggested_name);
+  if (!request.filter.patterns.empty()) arguments.push_back(filter_argument(request.filter));
+  return arguments;
+}
+
+std::vector<std::string> zenity_message_arguments(const MessageBoxRequest& request) {
+  std::vector<std::string> arguments;
+  if (request.buttons == MessageButtons::Ok) {
+    switch (request.icon) {
+      case MessageIcon::Error: arguments = {"--error"}; break;
+      case MessageIcon::Warning: arguments = {"--warning"}; break;
+      case MessageIcon::Information: arguments = {"--info"}; break;
+      case MessageIcon::Question: arguments = {"--info", std::string("--icon-name=") + icon_name(request.icon)}; break;
+    }
+    arguments.push_back("--ok-label=" + button_label(request, 0));
+  } else {
+    // A question: OK is the first button and Cancel the last; the middle one of three is an
+    // extra button, which prints its label.
+    arguments = {"--question"};
+    if (request.icon != MessageIcon::Question) arguments.push_back(std::string("--icon-name=") + icon_name(request.icon));
+    const bool three = request.buttons == MessageButtons::YesNoCancel;
+    arguments.push_back("--ok-label=" + button_label(request, 0));
+    arguments.push_back("--cancel-label=" + button_label(request, three ? 2 : 1));
+    if (three) arguments.push_back("--extra-button=" + button_label(request, 1));
+  }
+  // The texts are shown as they are written, never read as markup.
+  arguments.push_back("--no-markup");
+  arguments.push_back("--title=" + request.title);
+  arguments.push_back("--text=" + request.text);
+  return arguments;
+}
+
+std::optional<MessageAnswer> zenity_message_answer(const MessageBoxRequest& request, int exit_code,
+                                                   const std::string& out) {
+  if (exit_code != 0 && exit_code != 1) return std::nullopt;  // zenity failed
+  switch (request.buttons) {
+    case MessageButtons::Ok: return exit_code == 0 ? MessageAnswer::Ok : MessageAnswer::Cancel;
+    case MessageButtons::YesNo: return exit_code == 0 ? MessageAnswer::Yes : MessageAnswer::No;
+    case MessageButtons::YesNoCancel: {
+      if (exit_code == 0) return MessageAnswer::Yes;
+      std::string printed = out;
+      while (!printed.empty() && (printed.back() == '\n' || printed.back() == '\r')) printed.pop_back();
+      // Cancel and closing the box print nothing; the extra button prints its label.
+      return !printed.empty() && printed == button_label(request, 1) ? MessageAnswer::No : MessageAnswer::Cancel;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace tavio::platform
