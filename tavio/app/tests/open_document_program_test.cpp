@@ -113,7 +113,7 @@ TEST_F(OpenDocumentProgramTest, MissingDocumentIsReportedAndTheRunEndsNormally) 
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.err.find("[tavio] open failed: read nothere.tvd3: No such file or directory\n"), std::string::npos)
       << r.err;
-  EXPECT_NE(r.err.find("[dialog] Could not open document: nothere.tvd3\n\nread nothere.tvd3: No such file or directory\n"),
+  EXPECT_NE(r.err.find("[dialog] Could not open document: nothere.tvd3\\n\\nread nothere.tvd3: No such file or directory\n"),
             std::string::npos)
       << r.err;
   EXPECT_NE(r.out.find("\nno document open\n"), std::string::npos) << r.out;
