@@ -184,7 +184,9 @@ TEST_F(WorkerRepliesTest, ScanOutcomesBecomeOneEditOrAMessage) {
     EXPECT_TRUE(run.app().media_windows[0].needs_repaint) << c.name;
     EXPECT_EQ(boxes(run), c.boxes) << c.name;
     EXPECT_EQ(run.app().document->history.entries.size(), c.entries) << c.name;
-    EXPECT_EQ(err.find(c.log), 0u) << c.name << "\n" << err;
+    // Work the sample's opening left running may log beside it: the line is looked for, not
+    // expected first.
+    EXPECT_NE(err.find(c.log), std::string::npos) << c.name << "\n" << err;
   }
 }
 

@@ -78,9 +78,9 @@ TEST(MediaEditsProgramTest, ZoneOffsetNewGroupAndMoveAreSaved) {
   click_at(media, kZoneMenuOfAPhoto);
   type_text(media, "berlin");
   click_at(media, kZoneSearchFirstResult);
-  ASSERT_TRUE(program.save(media)) << program.errors();
-  std::string dump = program.dump();
-  EXPECT_TRUE(has(dump, "IMG_0815.JPG kind=Image resolvable=true start=2024-06-15T08:53:00.000Z")) << dump;
+  const std::string photo_in_berlin = "IMG_0815.JPG kind=Image resolvable=true start=2024-06-15T08:53:00.000Z";
+  std::string dump = program.save_until(media, [&](const std::string& d) { return has(d, photo_in_berlin); });
+  EXPECT_TRUE(has(dump, photo_in_berlin)) << dump << program.errors();
   const std::string state = testing::read_text_file(program.state_file());
   EXPECT_TRUE(has(state, "\"recent_zones\": [\n    \"Europe/Berlin\"")) << state;
 
@@ -90,24 +90,22 @@ TEST(MediaEditsProgramTest, ZoneOffsetNewGroupAndMoveAreSaved) {
   type_into(media, "ctrl+a");
   type_text(media, "1:30");
   type_into(media, "Return");
-  ASSERT_TRUE(program.save(media)) << program.errors();
-  dump = program.dump();
-  EXPECT_TRUE(has(dump, "GX010042.MP4 kind=Video resolvable=true start=2024-06-15T10:39:20.000Z")) << dump;
+  const std::string video_later = "GX010042.MP4 kind=Video resolvable=true start=2024-06-15T10:39:20.000Z";
+  dump = program.save_until(media, [&](const std::string& d) { return has(d, video_later); });
+  EXPECT_TRUE(has(dump, video_later)) << dump << program.errors();
   type_into(media, "ctrl+z");
-  ASSERT_TRUE(program.save(media)) << program.errors();
-  dump = program.dump();
-  EXPECT_TRUE(has(dump, "GX010042.MP4 kind=Video resolvable=true start=2024-06-15T10:37:50.000Z")) << dump;
+  const std::string video_back = "GX010042.MP4 kind=Video resolvable=true start=2024-06-15T10:37:50.000Z";
+  dump = program.save_until(media, [&](const std::string& d) { return has(d, video_back); });
+  EXPECT_TRUE(has(dump, video_back)) << dump << program.errors();
 
   // "New Group…" adds "Group 1" (the first free name) and opens its name editor with the name
   // selected: saved as it is, then under the name typed over it.
   click_at(media, kNewGroup);
-  ASSERT_TRUE(program.save(media)) << program.errors();
-  dump = program.dump();
+  dump = program.save_until(media, [&](const std::string& d) { return !dumped_group(d, "Group 1").empty(); });
   EXPECT_EQ(dumped_group(dump, "Group 1"), "  [Group 1] 0 asset(s):\n") << dump;
   type_text(media, "Bow");
   type_into(media, "Return");
-  ASSERT_TRUE(program.save(media)) << program.errors();
-  dump = program.dump();
+  dump = program.save_until(media, [&](const std::string& d) { return !dumped_group(d, "Bow").empty(); });
   EXPECT_EQ(dumped_group(dump, "Bow"), "  [Bow] 0 asset(s):\n") << dump;
   EXPECT_EQ(dumped_group(dump, "Group 1"), "") << dump;
 
@@ -117,8 +115,7 @@ TEST(MediaEditsProgramTest, ZoneOffsetNewGroupAndMoveAreSaved) {
   click_at(media, kImageRow, 3);
   click_at(media, kMoveToGroup);
   click_at(media, kMoveToSecondGroup);
-  ASSERT_TRUE(program.save(media)) << program.errors();
-  dump = program.dump();
+  dump = program.save_until(media, [&](const std::string& d) { return has(dumped_group(d, "Bow"), "IMG_0815.JPG"); });
   const std::string bow = dumped_group(dump, "Bow");
   EXPECT_TRUE(bow.starts_with("  [Bow] 1 asset(s):\n     IMG_0815.JPG kind=Image")) << dump;
   EXPECT_FALSE(has(dumped_group(dump, "Onboard camera"), "IMG_0815.JPG")) << dump;
@@ -140,9 +137,19 @@ TEST(MediaEditsProgramTest, ThreeQuickNudgesMoveTheGroupAndOneUndoTakesThemBack)
             "     GX020042.MP4 kind=Video resolvable=false start=2024-06-15T10:40:50.000Z dur=1500.0s tracks=0\n"
             "     IMG_0815.JPG kind=Image resolvable=true start=2024-06-15T10:53:00.000Z dur=? tracks=0\n");
 
-  // The paused first frame, without the panel.
-  std::this_thread::sleep_for(2s);
-  const testing::PpmImage bare = capture(program.dir(), document);
+  // The paused first frame, without the panel: once the picture is drawn over the pane's plain
+  // background and stays as it is from one frame to the next.
+  testing::PpmImage bare;
+  testing::wait_until(
+      [&] {
+        bare = capture(program.dir(), document);
+        if (bare.width <= static_cast<std::uint32_t>(kPaneLeft + kPaneWidth)) return false;
+        const std::uint8_t* plain = bare.at(kPaneLeft + kPaneWidth / 2, kPaneBottom - 2);
+        if (near_colour(bare.at(kPanelOverVideo.x, kPanelOverVideo.y), plain[0], plain[1], plain[2], 2)) return false;
+        std::this_thread::sleep_for(200ms);
+        return capture(program.dir(), document).rgb == bare.rgb;
+      },
+      30s);
   ASSERT_GT(bare.width, static_cast<std::uint32_t>(kPaneLeft + kPaneWidth));
   const std::uint8_t* video = bare.at(kPanelOverVideo.x, kPanelOverVideo.y);
   const int behind[3] = {video[0], video[1], video[2]};
@@ -151,7 +158,6 @@ TEST(MediaEditsProgramTest, ThreeQuickNudgesMoveTheGroupAndOneUndoTakesThemBack)
   // the first thing above the pane's plain background, straight up from the pane's middle.
   click_at(document, kOffsetToggle);
   testing::move_pointer(document, {300, 300});
-  std::this_thread::sleep_for(1s);
   testing::PpmImage shown = capture(program.dir(), document);
   const int middle = kPaneLeft + kPaneWidth / 2;
   const std::uint8_t* background = shown.at(middle, kPaneBottom - 2);
@@ -178,18 +184,20 @@ TEST(MediaEditsProgramTest, ThreeQuickNudgesMoveTheGroupAndOneUndoTakesThemBack)
   testing::run_command({"xdotool", "mousemove", "--window", document, std::to_string(kPlusOneSecond.x),
                         std::to_string(kPlusOneSecond.y)});
   testing::run_command({"xdotool", "click", "--repeat", "3", "--delay", "250", "1"});
-  std::this_thread::sleep_for(500ms);
-  ASSERT_TRUE(program.save(document)) << program.errors();
-  EXPECT_EQ(dumped_group(program.dump(), "Onboard camera"),
-            "  [Onboard camera] 3 asset(s):\n"
-            "     GX010042.MP4 kind=Video resolvable=true start=2024-06-15T10:37:53.000Z dur=180.0s tracks=2\n"
-            "     GX020042.MP4 kind=Video resolvable=false start=2024-06-15T10:40:53.000Z dur=1500.0s tracks=0\n"
-            "     IMG_0815.JPG kind=Image resolvable=true start=2024-06-15T10:53:03.000Z dur=? tracks=0\n");
+  const std::string later =
+      "  [Onboard camera] 3 asset(s):\n"
+      "     GX010042.MP4 kind=Video resolvable=true start=2024-06-15T10:37:53.000Z dur=180.0s tracks=2\n"
+      "     GX020042.MP4 kind=Video resolvable=false start=2024-06-15T10:40:53.000Z dur=1500.0s tracks=0\n"
+      "     IMG_0815.JPG kind=Image resolvable=true start=2024-06-15T10:53:03.000Z dur=? tracks=0\n";
+  const std::string nudged = program.save_until(
+      document, [&](const std::string& d) { return dumped_group(d, "Onboard camera") == later; }, 30s);
+  EXPECT_EQ(dumped_group(nudged, "Onboard camera"), later);
 
   // One Ctrl+Z takes all three back.
   type_into(document, "ctrl+z");
-  ASSERT_TRUE(program.save(document)) << program.errors();
-  EXPECT_EQ(dumped_group(program.dump(), "Onboard camera"), before);
+  const std::string undone = program.save_until(
+      document, [&](const std::string& d) { return dumped_group(d, "Onboard camera") == before; }, 30s);
+  EXPECT_EQ(dumped_group(undone, "Onboard camera"), before);
 
   const testing::ProgramRun run = program.quit();
   EXPECT_EQ(run.code, 0) << run.err;

@@ -109,10 +109,27 @@ class SampleProgram {
   }
 
   // Ctrl+S typed into the window; true once the copy on disk was written again.
-  bool save(const std::string& window) {
+  bool save(const std::string& window, std::chrono::seconds limit = std::chrono::seconds(20)) {
     const auto before = std::filesystem::last_write_time(document());
     type_into(window, "ctrl+s");
-    return wait_until([&] { return std::filesystem::last_write_time(document()) != before; }, std::chrono::seconds(20));
+    return wait_until([&] { return std::filesystem::last_write_time(document()) != before; }, limit);
+  }
+
+  // Ctrl+S typed into the window, again until the saved copy's "--dump" report passes `shows`:
+  // an edit that the program has not applied when a save is taken lands in a later one. The
+  // last report read, for the test's own checks.
+  template <class Shows>
+  std::string save_until(const std::string& window, Shows shows, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    std::string report;
+    wait_until(
+        [&] {
+          // A save of an unchanged document may write nothing: the report is read either way.
+          save(window, std::chrono::seconds(3));
+          report = dump();
+          return shows(report);
+        },
+        limit);
+    return report;
   }
 
   // What "tavio --dump" reports of the saved copy.
