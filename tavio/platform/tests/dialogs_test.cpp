@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tavio/platform/tests/support/no_message_box.h"
+
 namespace tavio::platform {
 namespace {
 
@@ -199,14 +201,8 @@ TEST_F(FakeZenity, OpenReturnsTheChosenPathsInOrder) {
   EXPECT_EQ(dialogs->pick_open(request), (Paths{"/media/b.MP4"}));
 }
 
-// A first message-box route that cannot show any box, as SDL's without the X core fonts.
-std::optional<MessageAnswer> no_box(const MessageBoxRequest&, std::string& why) {
-  why = "No message system available";
-  return std::nullopt;
-}
-
 TEST_F(FakeZenity, CancelAndFailureGiveNothing) {
-  auto dialogs = make_system_dialogs(program_.string(), no_box);
+  auto dialogs = make_system_dialogs(program_.string(), testing::no_message_box);
   const OpenRequest request{"", "", {kDocuments}, false, false, nullptr};
   answer("", 1);
   ::testing::internal::CaptureStderr();
@@ -257,7 +253,7 @@ TEST_F(FakeZenity, CancelAndFailureGiveNothing) {
 TEST_F(FakeZenity, MessageBoxesFallBackToZenity) {
   const MessageBoxRequest save{MessageIcon::Warning, MessageButtons::YesNoCancel, "Orvan Tavio",
                                "Save changes before closing?", {}, nullptr};
-  auto dialogs = make_system_dialogs(program_.string(), no_box);
+  auto dialogs = make_system_dialogs(program_.string(), testing::no_message_box);
   struct Case {
     std::string out;
     int exit_code;
@@ -289,7 +285,7 @@ TEST_F(FakeZenity, MessageBoxesFallBackToZenity) {
                       ": Orvan Tavio: Save changes before closing?\n"),
             std::string::npos)
       << said;
-  auto neither = make_system_dialogs((dir_ / "not-installed").string(), no_box);
+  auto neither = make_system_dialogs((dir_ / "not-installed").string(), testing::no_message_box);
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(neither->show_message(save), MessageAnswer::Cancel);
   said = ::testing::internal::GetCapturedStderr();

@@ -14,6 +14,7 @@
 
 #include "tavio/platform/dialogs.h"
 #include "tavio/platform/tests/support/child_job.h"
+#include "tavio/platform/tests/support/no_message_box.h"
 #include "tavio/platform/tests/support/x_windows.h"
 #include "tavio/platform/tests/support/xvfb.h"
 
@@ -23,11 +24,6 @@ namespace {
 using namespace std::chrono_literals;
 
 enum class Route { Sdl, Zenity };
-
-std::optional<MessageAnswer> no_box(const MessageBoxRequest&, std::string& why) {
-  why = "No message system available";
-  return std::nullopt;
-}
 
 // One box, shown by a child process on `display`; its answer comes back as a number.
 std::function<std::string()> show_box(const std::string& display, Route route, const MessageBoxRequest& request) {
@@ -39,7 +35,7 @@ std::function<std::string()> show_box(const std::string& display, Route route, c
       // reach it draws its own X11 box, the one this route is to prove.
       setenv("PATH", "/nonexistent", 1);
     }
-    auto dialogs = route == Route::Sdl ? make_system_dialogs() : make_system_dialogs("zenity", no_box);
+    auto dialogs = route == Route::Sdl ? make_system_dialogs() : make_system_dialogs("zenity", testing::no_message_box);
     return std::to_string(static_cast<int>(dialogs->show_message(request)));
   };
 }
