@@ -139,12 +139,17 @@ TEST_F(AppKeysTest, UndoChordEditsTheFocusedFieldNotTheDocument) {
   // Typed Ctrl+Z: the field has it, so no document Undo is queued.
   EXPECT_TRUE(route_edit_keys_to_text_field(*app_, main_, action::Undo{}));
   EXPECT_FALSE(route_edit_keys_to_text_field(*app_, main_, action::Save{}));
-  // Undo from the menu: the chord goes to the field, down in one pass and up in the next.
-  for (platform::GuiInputEvent& event : *edit_command_key_events(action::Undo{})) gui.queue_input(std::move(event));
+  // Undo from the menu: the chord goes to the field, down in one pass and up in the next. (The
+  // events are kept in a local: a range-for over `*function()` would read a destroyed optional.)
+  auto undo_keys = edit_command_key_events(action::Undo{});
+  ASSERT_TRUE(undo_keys);
+  for (platform::GuiInputEvent& event : *undo_keys) gui.queue_input(std::move(event));
   field_pass(gui, buffer);
   // The field undoes its last typed character.
   EXPECT_EQ(field_pass(gui, buffer), "ab");
-  for (platform::GuiInputEvent& event : *edit_command_key_events(action::Redo{})) gui.queue_input(std::move(event));
+  auto redo_keys = edit_command_key_events(action::Redo{});
+  ASSERT_TRUE(redo_keys);
+  for (platform::GuiInputEvent& event : *redo_keys) gui.queue_input(std::move(event));
   field_pass(gui, buffer);
   EXPECT_EQ(field_pass(gui, buffer), "abc");
   EXPECT_FALSE(edit_command_key_events(action::Quit{}));
