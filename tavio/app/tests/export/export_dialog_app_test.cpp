@@ -199,7 +199,7 @@ class ExportDialogApp : public ::testing::Test {
   ItemTrace trace_;
 };
 
-TEST_F(ExportDialogApp, AThirtySecondRangeTypedAsClockTimesIsExported) {
+TEST_F(ExportDialogApp, AFiveSecondRangeTypedAsClockTimesIsExported) {
   act(action::ExportVideo{key_});
   ASSERT_TRUE(app().export_dialog);
   pass();
@@ -208,7 +208,7 @@ TEST_F(ExportDialogApp, AThirtySecondRangeTypedAsClockTimesIsExported) {
 
   present::ExportDialogState& state = app().export_dialog->state;
   const double start = std::floor(span_.start) + 61;
-  const double end = start + 30;
+  const double end = start + 5;
   type_into("export-start", present::format_dialog_time(state.dialog_zone, start));
   type_into("export-end", present::format_dialog_time(state.dialog_zone, end));
   ASSERT_TRUE(app().export_dialog);
@@ -236,7 +236,7 @@ TEST_F(ExportDialogApp, AThirtySecondRangeTypedAsClockTimesIsExported) {
 
   const present::ExportJob* job = app().exports->queue()->job(1);
   ASSERT_NE(job, nullptr);
-  EXPECT_EQ(job->label, label_ + " — 30.0 s");
+  EXPECT_EQ(job->label, label_ + " — 5.0 s");
   EXPECT_EQ(job->output, folder / "out.mp4");
   ASSERT_TRUE(job->video);
   EXPECT_EQ(job->video->width, 640u);
@@ -248,7 +248,7 @@ TEST_F(ExportDialogApp, AThirtySecondRangeTypedAsClockTimesIsExported) {
   ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(app().exports->queue()->job(1)->state.kind, present::ExportJobState::Kind::Done)
       << app().exports->queue()->job(1)->state.debug_text();
-  EXPECT_EQ(probe_value(folder / "out.mp4", "stream=nb_read_frames"), "899");
+  EXPECT_EQ(probe_value(folder / "out.mp4", "stream=nb_read_frames"), "150");
   EXPECT_EQ(probe_value(folder / "out.mp4", "stream=width,height"), "640\n360");
   EXPECT_EQ(probe_value(folder / "out.mp4", "stream=r_frame_rate"), "30000/1001");
 }
@@ -428,10 +428,15 @@ TEST_F(ExportDialogApp, ManeuverClipsAreReservedNumberedAndWritten) {
   click_in_body("Whole document");
   click_in_body("25% (320x180)");
   ASSERT_TRUE(app().export_dialog);
-  const present::ExportDialogState& state = app().export_dialog->state;
+  present::ExportDialogState& state = app().export_dialog->state;
   ASSERT_EQ(state.clip_range, present::ClipRangeSource::WholeDocument);
   EXPECT_EQ(state.clip_before, 20);
   EXPECT_EQ(state.clip_after, 10);
+  // Short clips: what is proven here is the planning, numbering and writing of every clip, not
+  // their length; three seconds each keep the encoding to a few seconds.
+  state.clip_before = 2;
+  state.clip_after = 1;
+  pass();
 
   // What the timeline's maneuvers and the group's spans give, counted here on their own: a clip
   // is clamped to the group's footage and must meet one of its spans.
@@ -453,8 +458,8 @@ TEST_F(ExportDialogApp, ManeuverClipsAreReservedNumberedAndWritten) {
     if (event.kind == present::TimelineEventKind::Comment) continue;
     if (event.time < whole.start || event.time > whole.end) continue;
     ++in_range;
-    const double lo = std::max(event.time - 20, foot_lo);
-    const double hi = std::min(event.time + 10, foot_hi);
+    const double lo = std::max(event.time - state.clip_before, foot_lo);
+    const double hi = std::min(event.time + state.clip_after, foot_hi);
     const bool met = std::any_of(spans.begin(), spans.end(), [&](const auto& s) { return s.first < hi && lo < s.second; });
     if (hi > lo && met) expected.emplace_back(lo, hi);
   }

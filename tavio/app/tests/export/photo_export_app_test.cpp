@@ -169,7 +169,7 @@ TEST(PhotoExportLaunch, WaitsForAGpuContext) {
 
 // --- A group of camera-sized photos ---
 
-constexpr int kCameraWidth = 4000, kCameraHeight = 3000;
+constexpr int kCameraWidth = 2000, kCameraHeight = 1500;
 
 // A camera-sized picture of broad, smooth colour waves (different for each seed), so that
 // scaling it two ways gives nearly the same pixels.
@@ -256,7 +256,7 @@ TEST_F(PhotoExportApp, AGroupOfCameraPhotosIsWrittenDownscaledSkippingWhatCannot
 
   present::PhotoExportSettings s = settings();
   s.photo_downscale = true;
-  s.photo_max_side = 1600;
+  s.photo_max_side = 1000;
   run_->dialogs().push(std::vector<fs::path>{out});
   start_photo_export(app(), k360, s, true);
   ASSERT_TRUE(app().photo_export);
@@ -277,9 +277,9 @@ TEST_F(PhotoExportApp, AGroupOfCameraPhotosIsWrittenDownscaledSkippingWhatCannot
     int width, height;
     std::string reference_filter;
   } written[] = {
-      {name_of(1) + " (2).jpg", 1600, 1200, "scale=1600:1200"},
-      {name_of(2) + ".jpg", 1600, 1200, "scale=1600:1200"},
-      {name_of(3) + ".jpg", 1200, 1600, "scale=1200:1600"},  // ffmpeg turns it by its orientation too
+      {name_of(1) + " (2).jpg", 1000, 750, "scale=1000:750"},
+      {name_of(2) + ".jpg", 1000, 750, "scale=1000:750"},
+      {name_of(3) + ".jpg", 750, 1000, "scale=750:1000"},  // ffmpeg turns it by its orientation too
   };
   EXPECT_EQ(std::distance(fs::directory_iterator(out), {}), 4);
   for (int i = 0; i < 3; ++i) {
