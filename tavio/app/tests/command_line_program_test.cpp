@@ -257,7 +257,9 @@ TEST_F(CommandLineProgramTest, WithoutADisplayTheRunStopsAtOnce) {
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(r.code, 1) << r.err;
     EXPECT_NE(r.err.find("create window: no display\n"), std::string::npos) << r.err;
-    EXPECT_LT(took, std::chrono::seconds(1)) << r.err;
+    // It stops on its own (in well under a second on a quiet machine), long before the 30 s run
+    // would end: the bound tells stopping from running on, with room for a loaded machine.
+    EXPECT_LT(took, std::chrono::seconds(15)) << r.err;
     EXPECT_EQ(r.out, "");
   }
 }
