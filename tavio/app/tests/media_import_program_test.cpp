@@ -238,10 +238,11 @@ TEST_F(MediaImportProgramTest, OneLocatedFileOfAMovedCardFindsTheOthers) {
   EXPECT_TRUE(has(state, "\"dirs\": [\n      {\n        \"from\": \"" + card().string() + "\",\n        \"to\": \"" +
                              moved.string() + "\"\n      }\n    ]"))
       << state;
-  std::this_thread::sleep_for(2s);
-  ASSERT_TRUE(program_.save(media)) << program_.errors();
-  const std::string dump = program_.dump();
-  EXPECT_TRUE(has(dumped_group(dump, "Onboard camera"), fmt::format(fmt::runtime(kCardAssets), "true"))) << dump;
+  // The reload after the answer takes its time: saved again until the dump shows it.
+  const std::string resolved = fmt::format(fmt::runtime(kCardAssets), "true");
+  const std::string dump =
+      program_.save_until(media, [&](const std::string& d) { return has(dumped_group(d, "Onboard camera"), resolved); });
+  EXPECT_TRUE(has(dumped_group(dump, "Onboard camera"), resolved)) << dump << program_.errors();
   EXPECT_TRUE(has(dump, "unresolved media (1):\n  - /media/sailing/2024-06-15/GX020042.MP4\n")) << dump;
 
   const testing::ProgramRun run = program_.quit();
