@@ -10,8 +10,10 @@
 #       One GoogleTest executable NAME_tests of every .cpp under tests/, linked with the
 #       library; every test is registered with CTest. Built in batches, with base_tests'
 #       precompiled headers (GoogleTest's among them) or its own set with the extra ones.
-#   tavio_fuzzer(NAME SOURCE [DEPS libs...])
+#   tavio_fuzzer(NAME SOURCE [SOURCES files...] [DEPS libs...])
 #       A libFuzzer target (only in a TAVIO_FUZZ build); scripts/fuzz-smoke runs each briefly.
+#       SOURCES (relative to the calling folder) are the parser's own files, compiled into the
+#       target: the sanitised build then compiles only those, not the whole library they live in.
 #   tavio_unity(TARGET)
 #       Compiles the target's sources in batches of files joined into one translation unit
 #       (-DTAVIO_UNITY=OFF compiles each on its own): the shared headers are parsed once a batch.
@@ -26,6 +28,9 @@
 option(TAVIO_UNITY "Compile each target's sources in batches (unity build)" ON)
 option(TAVIO_PCH "Precompile the headers nearly every file includes" ON)
 set(TAVIO_UNITY_BATCH 16 CACHE STRING "Sources per unity-build batch")
+# The tests' own code is compiled with less optimisation than the libraries it tests: it builds
+# a third faster and the code under test is the same.
+set(TAVIO_TESTS_OPTIMIZE "-O1" CACHE STRING "Optimisation of the test sources in a Release build")
 
 # The headers nearly every file includes: parsed once per target instead of once per file.
 set(TAVIO_PCH_COMMON
@@ -112,6 +117,7 @@ function(tavio_tests name)
   target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name}_tests PRIVATE
     TAVIO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TAVIO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  target_compile_options(${name}_tests PRIVATE $<$<CONFIG:Release>:${TAVIO_TESTS_OPTIMIZE}>)
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
   tavio_unity(${name}_tests)
   if(ARG_PRECOMPILE_FROM)
@@ -127,8 +133,9 @@ function(tavio_fuzzer name source)
   if(NOT TAVIO_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  add_executable(${name} ${source})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${source} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzzers)
