@@ -8,7 +8,7 @@
 #       definitions), or its own set with the extra PRECOMPILE headers.
 #   tavio_tests(NAME [DEPS libs...] [PRECOMPILE headers... | PRECOMPILE_FROM target])
 #       One GoogleTest executable NAME_tests of every .cpp under tests/, linked with the
-#       library; every test is registered with CTest. Built in batches, with base_tests'
+#       library; each of its suites is one CTest test (tavio_register_test_suites). Built in batches, with base_tests'
 #       precompiled headers (GoogleTest's among them) or its own set with the extra ones.
 #   tavio_fuzzer(NAME SOURCE [SOURCES files...] [DEPS libs...])
 #       A libFuzzer target (only in a TAVIO_FUZZ build); scripts/fuzz-smoke runs each briefly.
@@ -104,6 +104,21 @@ function(tavio_library name)
   endif()
 endfunction()
 
+# One CTest test per GoogleTest suite of the target, listed after each build of it.
+function(tavio_register_test_suites target)
+  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  set(ctest_include ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${target}> -D CTEST_FILE=${ctest_file}
+      -D TEST_TIMEOUT=900 -D WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}
+      -P ${PROJECT_SOURCE_DIR}/cmake/TavioTestSuites.cmake
+    BYPRODUCTS ${ctest_file}
+    VERBATIM)
+  file(WRITE ${ctest_include}
+    "if(EXISTS \"${ctest_file}\")\n  include(\"${ctest_file}\")\nelse()\n  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${ctest_include})
+endfunction()
+
 function(tavio_tests name)
   if(NOT TAVIO_TESTS)
     return()
@@ -118,7 +133,7 @@ function(tavio_tests name)
   target_compile_definitions(${name}_tests PRIVATE
     TAVIO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TAVIO_BINARY_DIR="${PROJECT_BINARY_DIR}")
   target_compile_options(${name}_tests PRIVATE $<$<CONFIG:Release>:${TAVIO_TESTS_OPTIMIZE}>)
-  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+  tavio_register_test_suites(${name}_tests)
   tavio_unity(${name}_tests)
   if(ARG_PRECOMPILE_FROM)
     tavio_precompile(${name}_tests REUSE_FROM ${ARG_PRECOMPILE_FROM})

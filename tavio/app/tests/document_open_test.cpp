@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "tavio/app/app.h"
 #include "tavio/app/commands/document_open.h"
@@ -369,13 +370,16 @@ TEST_F(DocumentOpenTest, ReportListsTheDocumentItsSourcesWindowsAndMissingMedia)
   ::testing::internal::CaptureStderr();
   ASSERT_TRUE(run.settle_load());
   ::testing::internal::GetCapturedStderr();
-  const std::string report = run.app().stats_report();
+  // Whether a group's first frame was presented yet depends on how fast its decoder was: the
+  // counts are left out of the comparison.
+  const std::string report = std::regex_replace(run.app().stats_report(),
+                                                std::regex(R"(presented=\d+ \(~[0-9.]+ fps\))"), "presented=N");
   const std::string expected_tail =
       "document: Fjord Runner (" + sample_document().string() +
       ")\n"
       "sources: 2 (2 decoding, 0 parked)\n"
-      "  Onboard camera: presented=0 (~0.0 fps) projection=flat\n"
-      "  360 camera: presented=0 (~0.0 fps) projection=equirectangular\n"
+      "  Onboard camera: presented=N projection=flat\n"
+      "  360 camera: presented=N projection=equirectangular\n"
       "window 1 of 1: redraws=0 (2 leaves)\n"
       // The 360-degree group's pane lies on a sphere: its view is listed even unturned; no
       // frame has told yet what its source offers for levelling.

@@ -79,7 +79,9 @@ TEST_F(MediaWindowControlsTest, AZoneFoundByNameIsTheSelectedFilesNewZone) {
   ASSERT_TRUE(control(id, "orvan::media-bar-zone-filter"));
   type(id, "berlin");
   pass(id);
-  EXPECT_FALSE(control(id, "media-zone:Europe/London")->shown);
+  // Filtered out: not drawn at all, or drawn hidden.
+  const std::optional<ControlRect> london = control(id, "media-zone:Europe/London");
+  EXPECT_FALSE(london && london->shown);
   click_control(id, "media-zone:Europe/Berlin");
   const auto change = time_change(id);
   ASSERT_TRUE(change);
