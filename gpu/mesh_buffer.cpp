@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace gpu {
 namespace {
@@ -103,12 +104,17 @@ base::Status MeshBuffer::upload(std::span<const uint8_t> vertices, std::span<con
   return {};
 }
 
-void draw_mesh(RenderPass&, const MeshBuffer& mesh) {
-  if (mesh.index_count() == 0) return;
+void draw_mesh(RenderPass& pass, const MeshBuffer& mesh) { draw_mesh_range(pass, mesh, 0, mesh.index_count()); }
+
+void draw_mesh_range(RenderPass&, const MeshBuffer& mesh, uint32_t first, uint32_t count) {
+  if (first >= mesh.index_count()) return;
+  count = std::min(count, mesh.index_count() - first);
+  if (count == 0) return;
   // The pass bound its empty vertex array with the pipeline; the paint step's caller (or the
   // next set_pipeline) puts the vertex array binding back.
   glBindVertexArray(mesh.gl_vertex_array());
-  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh.index_count()), GL_UNSIGNED_INT, nullptr);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                 reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first) * sizeof(std::uint32_t)));
 }
 
 }  // namespace gpu

@@ -67,5 +67,8 @@ class MeshBuffer {
 // Draws every triangle of `mesh` in `pass`, whose pipeline (with Primitive::Triangles) and bind
 // group are set; the pipeline's vertex shader reads the mesh's attributes.
 void draw_mesh(RenderPass& pass, const MeshBuffer& mesh);
+// Draws the triangles of indices [first, first + count) of `mesh` (clamped to its indices), as
+// draw_mesh does.
+void draw_mesh_range(RenderPass& pass, const MeshBuffer& mesh, uint32_t first, uint32_t count);
 
 }  // namespace gpu

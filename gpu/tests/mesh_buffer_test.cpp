@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "gpu/readback.h"
@@ -66,11 +68,16 @@ class MeshBufferTest : public ::testing::Test {
   }
 
   // Draws the mesh over a grey target and reads the pixels at the middle of each half.
-  std::array<std::array<uint8_t, 4>, 2> draw(const MeshBuffer& mesh) {
+  // With a range, only the triangles of those indices.
+  std::array<std::array<uint8_t, 4>, 2> draw(const MeshBuffer& mesh, std::optional<std::pair<uint32_t, uint32_t>> range = {}) {
     auto pass = RenderPass::begin(*device_, *target_, Color{0.5f, 0.5f, 0.5f, 1});
     EXPECT_TRUE(pass.ok());
     pass->set_pipeline(*pipeline_);
-    draw_mesh(*pass, mesh);
+    if (range) {
+      draw_mesh_range(*pass, mesh, range->first, range->second);
+    } else {
+      draw_mesh(*pass, mesh);
+    }
     auto pixels = read_pixels(*device_, *target_);
     EXPECT_TRUE(pixels.ok()) << pixels.error();
     std::array<std::array<uint8_t, 4>, 2> out{};
@@ -108,6 +115,28 @@ TEST_F(MeshBufferTest, DrawsItsTrianglesWithTheirColoursBlendedPremultiplied) {
   const auto smaller = draw(**mesh);
   EXPECT_EQ(smaller[0], (std::array<uint8_t, 4>{0, 255, 0, 255}));
   EXPECT_EQ(smaller[1], (std::array<uint8_t, 4>{128, 128, 128, 255}));
+}
+
+TEST_F(MeshBufferTest, ARangeDrawsOnlyTheTrianglesOfItsIndices) {
+  auto mesh = MeshBuffer::create(*device_, "squares", kLayout);
+  ASSERT_TRUE(mesh.ok()) << mesh.error();
+  std::vector<Vertex> vertices = square(0, {255, 0, 0, 255});
+  const std::vector<Vertex> right = square(16, {0, 0, 255, 255});
+  vertices.insert(vertices.end(), right.begin(), right.end());
+  std::vector<uint32_t> indices = kSquareIndices;
+  for (uint32_t i : kSquareIndices) indices.push_back(i + 4);
+  ASSERT_TRUE((*mesh)->upload(bytes_of(vertices), indices).ok());
+  const std::array<uint8_t, 4> grey{128, 128, 128, 255}, red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+  struct Case {
+    uint32_t first, count;
+    std::array<uint8_t, 4> left, right;
+  };
+  for (const Case& c : {Case{0, 6, red, grey}, Case{6, 6, grey, blue}, Case{6, 100, grey, blue}, Case{0, 12, red, blue},
+                        Case{12, 6, grey, grey}, Case{3, 0, grey, grey}}) {
+    const auto got = draw(**mesh, std::pair{c.first, c.count});
+    EXPECT_EQ(got[0], c.left) << c.first << "+" << c.count;
+    EXPECT_EQ(got[1], c.right) << c.first << "+" << c.count;
+  }
 }
 
 TEST_F(MeshBufferTest, ABadUploadFailsAndKeepsWhatWasThere) {

@@ -89,6 +89,7 @@ bool keep_ribbon(std::optional<KeptRibbon>& slot, const TrackColouring& colourin
     ribbon.push_back({p.x, p.y, s.width, s.r, s.g, s.b});
   }
   kept.thinned_points = ribbon.size();
+  kept.path_points = keep;
   kept.mesh = build_track_ribbon(ribbon, feather);
   kept.pieces = split_ribbon(kept.mesh);
   slot = std::move(kept);

@@ -41,6 +41,8 @@ struct KeptRibbon {
   RibbonMesh mesh;
   std::vector<RibbonPiece> pieces;
   std::size_t thinned_points = 0;
+  // The path position each thinned point stands for, ascending.
+  std::vector<std::uint32_t> path_points;
 };
 
 // Where a kept mesh lands under a view: its anchors move with the view's scale, the rest of each

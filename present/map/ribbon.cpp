@@ -52,6 +52,8 @@ RibbonMesh build_track_ribbon(std::span<const RibbonPoint> points, float feather
   // Segment normals; a zero-length segment keeps the previous segment's normal.
   std::vector<Entry> entries;
   entries.reserve(n + n / 4 + 2);
+  mesh.point_runs.reserve(n);
+  mesh.point_runs.push_back(0);
   const Vec first_dir = direction(points[0], points[1]);
   const Vec last_dir = direction(points[n - 2], points[n - 1]);
   entries.push_back({{points[0].x, points[0].y}, normal_of(first_dir), &points[0]});
@@ -61,6 +63,7 @@ RibbonMesh build_track_ribbon(std::span<const RibbonPoint> points, float feather
     if (is_zero(current)) current = previous;
     const Vec m = (previous + current) * 0.5f;
     const Vec at{points[i].x, points[i].y};
+    mesh.point_runs.push_back(static_cast<std::uint32_t>(entries.size()));
     if (length_squared(m) >= 0.5f) {
       entries.push_back({at, widening(m), &points[i]});
     } else {
@@ -72,6 +75,7 @@ RibbonMesh build_track_ribbon(std::span<const RibbonPoint> points, float feather
     }
     previous = current;
   }
+  mesh.point_runs.push_back(static_cast<std::uint32_t>(entries.size()));
   entries.push_back({{points[n - 1].x, points[n - 1].y}, normal_of(last_dir), &points[n - 1]});
 
   const size_t count = entries.size();
@@ -104,18 +108,19 @@ RibbonMesh build_track_ribbon(std::span<const RibbonPoint> points, float feather
   triangle(0, 1, 2);
   triangle(0, 2, 3);
   for (size_t k = 1; k < count; ++k) {
-    const auto a = static_cast<std::uint32_t>(4 * (k - 1)), b = static_cast<std::uint32_t>(4 * k);
-    triangle(a, a + 1, b);
-    triangle(a + 1, b, b + 1);
-    triangle(a + 1, a + 2, b + 1);
-    triangle(a + 2, b + 1, b + 2);
-    triangle(a + 2, a + 3, b + 2);
-    triangle(a + 3, b + 2, b + 3);
+    add_ribbon_stretch(mesh.indices, static_cast<std::uint32_t>(4 * (k - 1)), static_cast<std::uint32_t>(4 * k));
   }
   const auto b = static_cast<std::uint32_t>(4 * (count - 1));
   triangle(b, b + 1, b + 2);
   triangle(b, b + 2, b + 3);
   return mesh;
+}
+
+void add_ribbon_stretch(std::vector<std::uint32_t>& indices, std::uint32_t a, std::uint32_t b) {
+  for (const std::uint32_t i : {a, a + 1, b, a + 1, b, b + 1, a + 1, a + 2, b + 1, a + 2, b + 1, b + 2, a + 2, a + 3, b + 2,
+                                a + 3, b + 2, b + 3}) {
+    indices.push_back(i);
+  }
 }
 
 }  // namespace present

@@ -42,6 +42,9 @@ struct RibbonMesh {
   // The path point each run of four vertices stands around (vertex v's is anchors[v / 4]): a
   // vertex less its anchor is the part set by the ribbon's width, which no change of scale moves.
   std::vector<ScreenPoint> anchors;
+  // The first run of four vertices of each path point: a point at a join sharper than a right
+  // angle stands in two runs, every other point in one.
+  std::vector<std::uint32_t> point_runs;
   std::uint32_t texture = 0;  // plain colour
 };
 
@@ -57,6 +60,15 @@ template <class PointAt, class StyleAt>
 std::vector<std::uint32_t> decimate_points(std::size_t count, PointAt point_at, StyleAt style_at, float min_distance);
 
 RibbonMesh build_track_ribbon(std::span<const RibbonPoint> points, float feather);
+
+// A ribbon mesh's indices: two triangles capping the first run of four vertices, then for each
+// later run the six triangles of the stretch that joins it to the run before, then two capping
+// the last run.
+inline constexpr std::uint32_t kRibbonStretchIndices = 18;
+// Where the stretch that ends at run `run` (at least 1) starts among the indices.
+constexpr std::uint32_t ribbon_stretch_index(std::uint32_t run) { return 6 + kRibbonStretchIndices * (run - 1); }
+// Appends the stretch joining the four vertices from `before` to the four from `after`.
+void add_ribbon_stretch(std::vector<std::uint32_t>& indices, std::uint32_t before, std::uint32_t after);
 
 namespace detail {
 // A width rounded to the nearest whole pixel; NaN counts as 0.

@@ -58,16 +58,19 @@ void add_interpolated(const MapBoat& track, const TrackColouring& c, BoatTrackCo
   if (!position) return;
   const WindSample sample = interpolate_wind_record(entry.times, entry.samples, time);
   entry.path.push_back(mercator_unit(position->lat, position->lon));
+  entry.path_times.push_back(time);
   entry.path_styles.push_back(colouring_style(c, entry.colour_scale, sample));
 }
 
 void build_path(const MapBoat& track, const TrackColouring& c, BoatTrackColours& entry, double start, double end) {
   entry.path.reserve(entry.count + 2);
   entry.path_styles.reserve(entry.count + 2);
+  entry.path_times.reserve(entry.count + 2);
   if (entry.times.front() != start) add_interpolated(track, c, entry, start);
   for (std::size_t i = 0; i < entry.count; ++i) {
     const TrackPoint& p = track.points[entry.first + i];
     entry.path.push_back(mercator_unit(p.lat, p.lon));
+    entry.path_times.push_back(entry.times[i]);
     entry.path_styles.push_back(entry.styles[i]);
   }
   if (entry.times.back() != end) add_interpolated(track, c, entry, end);

@@ -54,6 +54,7 @@ struct BoatTrackColours {
   std::vector<TrackStyle> styles;     // one per track point
   std::optional<PerformanceColours> colour_scale;  // performance modes only
   std::vector<MapPoint> path;         // Mercator positions
+  std::vector<double> path_times;     // one per path position
   std::vector<TrackStyle> path_styles;
 };
 

@@ -86,8 +86,11 @@ TEST(TrackRibbon, ReversalSplitsTheJoin) {
   // A turn sharper than a right angle splits too; a gentler one does not.
   const std::vector<RibbonPoint> sharp{point(0, 0), point(10, 0), point(0, 1)};
   EXPECT_EQ(build_track_ribbon(sharp, 1).vertices.size(), 16u);
+  // The split point stands in two runs: the next point's run is one further on.
+  EXPECT_EQ(build_track_ribbon(sharp, 1).point_runs, (std::vector<std::uint32_t>{0, 1, 3}));
   const std::vector<RibbonPoint> gentle{point(0, 0), point(10, 0), point(20, 9)};
   EXPECT_EQ(build_track_ribbon(gentle, 1).vertices.size(), 12u);
+  EXPECT_EQ(build_track_ribbon(gentle, 1).point_runs, (std::vector<std::uint32_t>{0, 1, 2}));
 }
 
 TEST(TrackRibbon, RepeatedPointKeepsThePreviousNormal) {

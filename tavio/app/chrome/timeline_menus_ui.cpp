@@ -75,6 +75,7 @@ bool timeline_zoom_menu(const TimelinePainter& p, present::TimelineState& state,
       item.label = row.label.c_str();
       item.ticked = row.ticked;
       if (menu_check_item(item).clicked) choice = row.preset;
+      record_control("timeline-zoom:" + row.label);
     }
     ImGui::EndCombo();
   }

@@ -1,7 +1,9 @@
 // The real program on a private X server with a copy of the sample race, driven by xdotool, a
-// stand-in for zenity answering its file and folder dialogs: "Add Folder…" on a camera card
-// adds its six media files as one step that Ctrl+Z takes back, "Add Media…" on a pipe says why
-// it was not added, and a located file of the moved card finds its siblings too.
+// stand-in for zenity answering its file and folder dialogs: a file selected in the media
+// window is outlined on the timeline; "Add Folder…" on a camera card adds its six media files
+// as one step that Ctrl+Z takes back, and the timeline, zoomed onto another race, widens to show
+// them outlined; "Add Media…" on a pipe says why it was not added, and a located file of the
+// moved card finds its siblings too.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 #include "datasource/tests/support/gpmf_builder.h"
 #include "media-ffmpeg/tests/fixtures.h"
@@ -37,6 +40,41 @@ constexpr ScreenPoint kAddMedia{49, 542};
 constexpr ScreenPoint kAddFolder{142, 542};
 // The fourth row by File Time: the card's first clip, after the sample's three files.
 constexpr ScreenPoint kFourthRowLocate{913, 180};
+
+// The middle of the control named `name` (or starting with it, when `prefix`) as the program's
+// control report says `window` last drew it.
+std::optional<ScreenPoint> import_test_control(const fs::path& report, const std::string& window,
+                                               const std::string& name, bool prefix = false) {
+  std::istringstream lines(testing::read_text_file(report));
+  bool in_window = false;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string word;
+    words >> word;
+    if (word == "window") {
+      std::string id;
+      words >> id;
+      in_window = id == window;
+      continue;
+    }
+    if (word != "control" || !in_window) continue;
+    float x = 0, y = 0, w = 0, h = 0;
+    std::string named;
+    words >> x >> y >> w >> h;
+    std::getline(words >> std::ws, named);
+    if (named == name || (prefix && named.rfind(name, 0) == 0)) {
+      return ScreenPoint{static_cast<int>(x + w / 2), static_cast<int>(y + h / 2)};
+    }
+  }
+  return std::nullopt;
+}
+
+// Pixels in the selected files' outline colour on the document window's timeline strip: the
+// part on the screen below the media window, which sits over the window's top left.
+std::size_t import_test_outlined(testing::WindowGrab& grab, const std::string& window) {
+  const std::optional<testing::PpmImage> strip = grab.region(window, 0, 570, 1020, 190);
+  return strip ? strip->count_near(120, 160, 255, 3, 0, strip->height) : 0;
+}
 
 // What a user adds from a camera card: three clips whose container says when they were made,
 // two photos whose camera clock wrote their time, a GoPro clip whose only time is its GPS fix,
@@ -143,7 +181,11 @@ class MediaImportProgramTest : public ::testing::Test {
     }
   }
   fs::path card() const { return program_.dir() / "card"; }
-  bool start() { return program_.start(display_, {"TZ=Europe/Berlin", dialogs_.path_variable()}); }
+  bool start() {
+    return program_.start(display_, {"TZ=Europe/Berlin", dialogs_.path_variable(),
+                                     "ORVAN_TAVIO_CONTROL_REPORT=" + controls().string()});
+  }
+  fs::path controls() const { return program_.dir() / "controls"; }
   // Add Folder… answered with the card.
   void add_card(const std::string& media) {
     dialogs_.answer({card()});
@@ -170,13 +212,42 @@ TEST_F(MediaImportProgramTest, AFolderAddsItsSixMediaFilesAsOneStep) {
   const std::string media = program_.open_media_window();
   ASSERT_FALSE(media.empty()) << program_.errors();
   const std::string before = dumped_group(program_.dump(), "Onboard camera");
+  const std::string document = program_.document_window();
+  testing::WindowGrab grab(display_);
+
+  // The first video's row clicked in the media window: the timeline outlines the video. The
+  // click is given again until the outline shows (the table may not have its rows yet).
+  ASSERT_EQ(import_test_outlined(grab, document), 0u);
+  EXPECT_TRUE(testing::wait_until(
+      [&] {
+        if (const auto row = import_test_control(controls(), media, "media-row:GX010042.MP4")) click_at(media, *row);
+        return testing::wait_until([&] { return import_test_outlined(grab, document) > 0; }, 3s);
+      },
+      40s))
+      << program_.errors();
+  // The timeline zoomed onto the second race, which neither the video nor the card's files (an
+  // hour before it) are in: no outline is left on the strip.
+  EXPECT_TRUE(testing::wait_until(
+      [&] {
+        if (const auto race = import_test_control(controls(), document, "timeline-zoom:Race 2 @", true)) {
+          click_at(document, *race);
+        } else if (const auto zoom = import_test_control(controls(), document, "timeline-zoom")) {
+          click_at(document, *zoom);
+        }
+        return testing::wait_until([&] { return import_test_outlined(grab, document) == 0; }, 2s);
+      },
+      40s))
+      << program_.errors();
 
   // The scan shows its progress for a few tenths of a second: the bar is looked for every 10 ms.
-  testing::WindowGrab grab(display_);
   EXPECT_FALSE(shows_scan_progress(grab, media));
   add_card(media);
   EXPECT_TRUE(testing::wait_until([&] { return shows_scan_progress(grab, media); }, 20s, 10ms));
   ASSERT_TRUE(card_added(media)) << program_.errors();
+  // The six new files are the media window's selection, and the timeline widened to take them
+  // in: they are outlined on the strip.
+  EXPECT_TRUE(testing::wait_until([&] { return import_test_outlined(grab, document) > 0; }, 20s))
+      << program_.errors();
   EXPECT_EQ(dumped_group(program_.dump(), "Onboard camera"),
             fmt::format("  [Onboard camera] 9 asset(s):\n{}{}", before.substr(before.find('\n') + 1),
                         fmt::format(fmt::runtime(kCardAssets), "true")));

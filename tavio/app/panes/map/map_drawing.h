@@ -7,6 +7,7 @@
 #include <span>
 
 #include "present/map/kept_ribbon.h"
+#include "present/map/playhead_vertex.h"
 #include "present/map/track_legend.h"
 #include "tavio/app/panes/media/imgui_overlay_painter.h"
 
@@ -14,8 +15,11 @@ namespace tavio {
 
 // Adds a kept ribbon placed under this frame's view. The ribbon's colours are premultiplied
 // with transparent outer edges; the toolkit blends straight alpha, so each outer vertex takes
-// its inner neighbour's colour at alpha 0.
-void add_kept_ribbon(ImDrawList& list, const present::KeptRibbon& kept, const present::RibbonPlacement& placement);
+// its inner neighbour's colour at alpha 0. With a splice, the stretch it replaces is left out.
+void add_kept_ribbon(ImDrawList& list, const present::KeptRibbon& kept, const present::RibbonPlacement& placement,
+                     const present::PlayheadSplice* splice = nullptr);
+// Adds the splice at the playhead, placed as its kept ribbon is.
+void add_ribbon_splice(ImDrawList& list, const present::PlayheadSplice& splice, const present::RibbonPlacement& placement);
 
 void add_polyline(ImDrawList& list, std::span<const present::ScreenPoint> points, ImU32 colour, float width);
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "present/map/kept_ribbon.h"
+#include "present/map/playhead_vertex.h"
 #include "present/map/map_frame.h"
 #include "present/map/map_setup.h"
 #include "present/map/race_phase.h"
@@ -326,9 +327,13 @@ void draw_map_pane(App& app, platform::WindowId id, const MapPaneInputs& in) {
       std::optional<present::KeptRibbon>& kept = cache.ribbons[boat.key];
       present::keep_ribbon(kept, *colouring, *entry, view, feather, budget);
       const present::RibbonPlacement placement = present::ribbon_placement(*kept, view);
-      if (!device || !add_kept_ribbon_gpu(*device, *window.gui, list, in.pane, boat.key, body, *kept, placement)) {
-        add_kept_ribbon(list, *kept, placement);
+      const std::optional<present::PlayheadSplice> splice = present::playhead_splice(*kept, *colouring, *entry, boat, t);
+      const present::PlayheadSplice* at_playhead = splice ? &*splice : nullptr;
+      if (!device ||
+          !add_kept_ribbon_gpu(*device, *window.gui, list, in.pane, boat.key, body, *kept, placement, at_playhead)) {
+        add_kept_ribbon(list, *kept, placement, at_playhead);
       }
+      if (at_playhead) add_ribbon_splice(list, *at_playhead, placement);
     } else {
       draw_plain_tail(list, view, boat, present::track_window_at(boat, t, in.window.before, in.window.after),
                       cache.thinnings[boat.key], model.analysis.serial, budget, colour);

@@ -118,8 +118,14 @@ base::Status upload(gpu::Device& device, MapRibbonGpu& ribbons, RibbonCopy& copy
 
 class RibbonCallback final : public platform::PaintCallback {
  public:
-  RibbonCallback(std::shared_ptr<gpu::Pipeline> pipeline, const RibbonCopy& copy, std::array<float, 8> motion)
-      : pipeline_(std::move(pipeline)), mesh_(copy.mesh), buffer_(copy.motion), motion_(motion) {}
+  RibbonCallback(std::shared_ptr<gpu::Pipeline> pipeline, const RibbonCopy& copy, std::array<float, 8> motion,
+                 std::uint32_t skip_first, std::uint32_t skip_count)
+      : pipeline_(std::move(pipeline)),
+        mesh_(copy.mesh),
+        buffer_(copy.motion),
+        motion_(motion),
+        skip_first_(skip_first),
+        skip_count_(skip_count) {}
 
   void prepare(gpu::Device&, platform::ResourceStore&) override {
     std::array<std::uint8_t, kMotionBytes> bytes{};
@@ -134,7 +140,12 @@ class RibbonCallback final : public platform::PaintCallback {
       base::log("tavio", "{}", status.error());
       return;
     }
-    gpu::draw_mesh(pass, *mesh_);
+    if (skip_count_ == 0) {
+      gpu::draw_mesh(pass, *mesh_);
+      return;
+    }
+    gpu::draw_mesh_range(pass, *mesh_, 0, skip_first_);
+    gpu::draw_mesh_range(pass, *mesh_, skip_first_ + skip_count_, mesh_->index_count());
   }
 
  private:
@@ -142,13 +153,15 @@ class RibbonCallback final : public platform::PaintCallback {
   std::shared_ptr<gpu::MeshBuffer> mesh_;
   std::shared_ptr<gpu::Buffer> buffer_;
   std::array<float, 8> motion_;
+  std::uint32_t skip_first_ = 0;
+  std::uint32_t skip_count_ = 0;
 };
 
 }  // namespace
 
 bool add_kept_ribbon_gpu(gpu::Device& device, platform::GuiWindow& gui, ImDrawList& list, std::uint64_t pane,
                          const std::string& boat, const present::Rect& body, const present::KeptRibbon& kept,
-                         const present::RibbonPlacement& placement) {
+                         const present::RibbonPlacement& placement, const present::PlayheadSplice* splice) {
   MapRibbonGpu* ribbons = ribbon_gpu(device, gui.resources());
   if (ribbons == nullptr || !(body.width > 0) || !(body.height > 0)) return false;
   RibbonCopy& copy = ribbons->copies[{pane, boat}];
@@ -163,7 +176,8 @@ bool add_kept_ribbon_gpu(gpu::Device& device, platform::GuiWindow& gui, ImDrawLi
   const std::array<float, 8> motion{placement.c,           placement.s, 1 + placement.grow, 0,
                                     placement.dx - body.x, placement.dy - body.y, body.width, body.height};
   gui.add_paint_callback(&list, ImVec2(body.x, body.y), ImVec2(body.x + body.width, body.y + body.height),
-                         std::make_shared<RibbonCallback>(ribbons->pipeline, copy, motion));
+                         std::make_shared<RibbonCallback>(ribbons->pipeline, copy, motion, splice ? splice->skip_first : 0,
+                                                          splice ? splice->skip_count : 0));
   return true;
 }
 

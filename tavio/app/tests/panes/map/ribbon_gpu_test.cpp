@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "tavio/app/panes/map/map_drawing.h"
@@ -57,7 +58,8 @@ class RibbonGpuTest : public ::testing::Test {
 
   // A pass that fills the body, draws the ribbon (through the GPU or the toolkit), then puts a
   // marker over it and a square beside the body; gives the captured pixels of the whole area.
-  std::vector<Rgb8> draw(const present::KeptRibbon& kept, bool on_gpu, std::uint64_t pane = 7) {
+  std::vector<Rgb8> draw(const present::KeptRibbon& kept, bool on_gpu, std::uint64_t pane = 7,
+                         const present::PlayheadSplice* splice = nullptr) {
     bool drawn_on_gpu = false;
     driver_->draw = [&](std::vector<Action>&) {
       ImDrawList& list = *ImGui::GetWindowDrawList();
@@ -66,10 +68,12 @@ class RibbonGpuTest : public ::testing::Test {
       list.AddRectFilled(ImVec2(kBody.x, kBody.y), ImVec2(kBody.x + kBody.width, kBody.y + kBody.height), kBodyFill);
       if (on_gpu) {
         gpu::Device& device = *driver_->app().gpu->gl->device();
-        drawn_on_gpu = add_kept_ribbon_gpu(device, *driver_->window().gui, list, pane, "B", kBody, kept, placement());
+        drawn_on_gpu =
+            add_kept_ribbon_gpu(device, *driver_->window().gui, list, pane, "B", kBody, kept, placement(), splice);
       } else {
-        add_kept_ribbon(list, kept, placement());
+        add_kept_ribbon(list, kept, placement(), splice);
       }
+      if (splice) add_ribbon_splice(list, *splice, placement());
       list.AddCircleFilled(ImVec2(kBody.x + 150, kBody.y + 105), 6, kMarker);
       list.PopClipRect();
       list.AddRectFilled(ImVec2(350, 260), ImVec2(390, 290), kOutside);
@@ -125,6 +129,61 @@ TEST_F(RibbonGpuTest, TheCallbackDrawsTheToolkitsPixelsAmongTheOtherShapes) {
       EXPECT_EQ(at(*pixels, x, static_cast<int>(kBody.y + kBody.height) + 2), (Rgb8{0, 0, 0})) << x;
     }
   }
+}
+
+// The stretch from the path's point 30 to its point 31 replaced by two stretches that meet at a
+// green vertex 9 points wide, halfway along, joined to the kept runs at both ends.
+present::PlayheadSplice green_vertex_splice(const present::KeptRibbon& kept) {
+  const std::uint32_t to_run = kept.mesh.point_runs.at(31), from_run = to_run - 1;
+  const present::ScreenPoint a = kept.mesh.anchors[from_run], b = kept.mesh.anchors[to_run];
+  const std::vector<present::RibbonPoint> three{
+      {a.x, a.y, 9, 0, 255, 0}, {(a.x + b.x) / 2, (a.y + b.y) / 2, 9, 0, 255, 0}, {b.x, b.y, 9, 0, 255, 0}};
+  const present::RibbonMesh vertex = present::build_track_ribbon(three, 1.0f);
+  present::PlayheadSplice splice;
+  splice.skip_first = present::ribbon_stretch_index(to_run);
+  splice.skip_count = present::kRibbonStretchIndices;
+  for (const auto& [mesh, run] : {std::pair{&kept.mesh, from_run}, std::pair{&vertex, 1u}, std::pair{&kept.mesh, to_run}}) {
+    splice.mesh.vertices.insert(splice.mesh.vertices.end(), mesh->vertices.begin() + 4 * run,
+                                mesh->vertices.begin() + 4 * run + 4);
+    splice.mesh.anchors.push_back(mesh->anchors[run]);
+  }
+  present::add_ribbon_stretch(splice.mesh.indices, 0, 4);
+  present::add_ribbon_stretch(splice.mesh.indices, 4, 8);
+  return splice;
+}
+
+TEST_F(RibbonGpuTest, ASpliceReplacesItsStretchThroughTheGpuAsThroughTheToolkit) {
+  const present::KeptRibbon kept = wavy_ribbon(90, 1);
+  const present::PlayheadSplice splice = green_vertex_splice(kept);
+  const present::ScreenPoint vertex = placement().apply(splice.mesh.anchors[1].x, splice.mesh.anchors[1].y,
+                                                        splice.mesh.anchors[1]);
+  const int vx = static_cast<int>(std::lround(vertex.x)), vy = static_cast<int>(std::lround(vertex.y));
+  const std::vector<Rgb8> plain = draw(kept, false);
+  const std::vector<Rgb8> toolkit = draw(kept, false, 7, &splice);
+  const std::vector<Rgb8> gpu = draw(kept, true, 7, &splice);
+  // The vertex in its own colour on both paths (within the blend toward its neighbours a pixel
+  // away): the kept stretch under it is not drawn.
+  const Rgb8 green_vertex{0, 255, 0};
+  EXPECT_GT(largest_difference(at(plain, vx, vy), green_vertex), 100);
+  EXPECT_LT(largest_difference(at(toolkit, vx, vy), green_vertex), 24);
+  EXPECT_LT(largest_difference(at(gpu, vx, vy), green_vertex), 24);
+  // Only the replaced stretch changed; both paths agree.
+  int green = 0, off = 0, changed_far = 0;
+  for (int y = 0; y < static_cast<int>(kArea.height); ++y) {
+    for (int x = 0; x < static_cast<int>(kArea.width); ++x) {
+      green += largest_difference(at(toolkit, x, y), green_vertex) < 24;
+      off += largest_difference(at(toolkit, x, y), at(gpu, x, y)) > 2;
+      if (largest_difference(at(toolkit, x, y), at(plain, x, y)) > 24 && std::hypot(x - vx, y - vy) > 12) ++changed_far;
+    }
+  }
+  EXPECT_GE(green, 3);
+  EXPECT_EQ(changed_far, 0);
+  EXPECT_LT(off, 40);
+  // Drawn without the splice again, the uploaded mesh draws whole.
+  int back = 0;
+  const std::vector<Rgb8> whole = draw(kept, true);
+  for (std::size_t i = 0; i < whole.size(); ++i) back += largest_difference(whole[i], plain[i]) > 2;
+  EXPECT_LT(back, 40);
 }
 
 TEST_F(RibbonGpuTest, ARebuiltMeshReplacesTheUploadedOneAndPrunedCopiesGo) {
