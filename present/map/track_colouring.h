@@ -45,13 +45,12 @@ struct TrackColouringKey {
 
 // One coloured boat. `path` runs from the span's start to its end: the interpolated position
 // at the start (unless a point lies exactly there), the track points in the span, the
-// interpolated position at the end (likewise).
+// interpolated position at the end (likewise). Only the path is kept: the samples and styles of the track points are made while it is built,
+// in memory the boats share in turn (a long day's track would otherwise hold tens of megabytes
+// more, all of it fresh memory at every build).
 struct BoatTrackColours {
   std::size_t first = 0;  // the boat's first track point in the span
   std::size_t count = 0;  // at least two
-  std::vector<double> times;          // of the track points, in order
-  std::vector<WindSample> samples;    // one per track point
-  std::vector<TrackStyle> styles;     // one per track point
   std::optional<PerformanceColours> colour_scale;  // performance modes only
   std::vector<MapPoint> path;         // Mercator positions
   std::vector<TrackStyle> path_styles;
