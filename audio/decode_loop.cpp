@@ -16,6 +16,8 @@ constexpr double kBehind = 0.3;       // seconds kept behind it
 constexpr double kJumpAhead = 0.5;    // a playhead this far past the window's end restarts it
 constexpr double kEarlyMargin = 0.001;
 constexpr std::chrono::milliseconds kRoundPause{5};
+// A standing playhead waits for the doorbell; this only bounds the harm of a ring that never comes.
+constexpr std::chrono::seconds kStandingWait{5};
 
 }  // namespace
 
@@ -28,11 +30,11 @@ DecodeLoop::DecodeLoop(const AudioSource& source, std::shared_ptr<SharedTrackBuf
   decoder_.set_applied_offsets(source.offsets);
 }
 
-void DecodeLoop::round(SteadyInstant at) {
+bool DecodeLoop::round(SteadyInstant at) {
   const PlaybackClock clock = mixer_->clock();
   const double m = clock.now(at);
-  // A playhead that is not a time gives nothing to decode.
-  if (!std::isfinite(m)) return;
+  // A playhead that is not a time gives nothing to decode until the clock changes.
+  if (!std::isfinite(m)) return false;
 
   if (shared_offsets_) decoder_.apply_offsets(present::snapshot_offsets(shared_offsets_), *track_, m);
 
@@ -51,12 +53,20 @@ void DecodeLoop::round(SteadyInstant at) {
 
   decoder_.decode_source(*track_, m + kAhead);
   decoder_.trim(*track_, m - kBehind);
+
+  if (!clock.paused && clock.rate > 0) return true;
+  std::lock_guard lock(track_->mutex);
+  return track_->buffer.end() < m + kAhead;
 }
 
 void DecodeLoop::run(const std::atomic<bool>& cancel, const DecodeTiming& timing) {
+  const base::Doorbell& bell = *mixer_->changes;
   while (!cancel.load()) {
-    round(timing.now());
-    timing.sleep(kRoundPause);
+    // Read before the round looks at the clock, so a change made during the round is not slept through.
+    const std::uint64_t seen = bell.rings();
+    const bool soon = round(timing.now());
+    if (cancel.load()) return;
+    timing.wait(bell, seen, soon ? std::chrono::nanoseconds(kRoundPause) : std::chrono::nanoseconds(kStandingWait));
   }
 }
 

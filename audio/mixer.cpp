@@ -17,8 +17,11 @@ PlaybackClock MixerState::clock() const {
 }
 
 void MixerState::set_clock(const PlaybackClock& clock) {
-  std::lock_guard lock(clock_mutex_);
-  clock_ = clock;
+  {
+    std::lock_guard lock(clock_mutex_);
+    clock_ = clock;
+  }
+  changes->ring();
 }
 
 void MixerState::copy_tracks(TrackList& into) const {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "audio/track_buffer.h"
+#include "base/doorbell.h"
 #include "present/playback/playback_clock.h"
 
 namespace audio {
@@ -31,7 +32,12 @@ class MixerState {
   const double output_rate;
   const std::uint16_t output_channels;
 
+  // Rung by every new clock copy and by every request to stop a decode thread; the decode
+  // threads sleep on it while the playhead stands.
+  const std::shared_ptr<base::Doorbell> changes = std::make_shared<base::Doorbell>();
+
   PlaybackClock clock() const;
+  // Replaces the clock copy and rings `changes`.
   void set_clock(const PlaybackClock& clock);
 
   // Replaces `into` with the current tracks (reusing its storage).

@@ -123,8 +123,14 @@ base::Result<std::thread> start_thread(std::function<void()> body) {
   }
 }
 
-AudioDecoderHandle::AudioDecoderHandle(std::shared_ptr<std::atomic<bool>> cancel, std::optional<std::thread> thread)
-    : cancel_(std::move(cancel)), thread_(std::move(thread)) {}
+AudioDecoderHandle::AudioDecoderHandle(std::shared_ptr<std::atomic<bool>> cancel,
+                                       std::shared_ptr<base::Doorbell> wake, std::optional<std::thread> thread)
+    : cancel_(std::move(cancel)), wake_(std::move(wake)), thread_(std::move(thread)) {}
+
+void AudioDecoderHandle::request_stop() {
+  cancel_->store(true);
+  if (wake_) wake_->ring();
+}
 
 AudioDecoderHandle::~AudioDecoderHandle() { stop(); }
 
@@ -207,7 +213,7 @@ void AudioOutput::set_sources(std::vector<AudioSource> sources) {
     } else {
       base::log("audio", "could not start audio-decode:{}: {}; that group stays silent", name, started.error());
     }
-    handles.emplace_back(std::move(cancel), std::move(thread));
+    handles.emplace_back(std::move(cancel), mixer_->changes, std::move(thread));
     tracks.push_back(std::move(track));
   }
   mixer_->set_tracks(std::move(tracks));

@@ -28,7 +28,7 @@ base::Result<std::thread> start_thread(std::function<void()> body);
 
 struct OutputOptions {
   // The instant the mixer and the decode threads measure the playhead at, and the decode
-  // threads' pause between rounds.
+  // threads' wait between rounds.
   DecodeTiming timing;
   ThreadStarter thread_starter = start_thread;
   OpenReader open_reader = open_audio_reader_callback;
@@ -36,20 +36,23 @@ struct OutputOptions {
   std::optional<std::uint16_t> sample_format;
 };
 
-// One decode thread: dropping the handle cancels the thread and waits for it.
+// One decode thread: dropping the handle cancels the thread and waits for it. Cancelling rings
+// `wake`, the doorbell the thread sleeps on.
 class AudioDecoderHandle {
  public:
-  AudioDecoderHandle(std::shared_ptr<std::atomic<bool>> cancel, std::optional<std::thread> thread);
+  AudioDecoderHandle(std::shared_ptr<std::atomic<bool>> cancel, std::shared_ptr<base::Doorbell> wake,
+                     std::optional<std::thread> thread);
   AudioDecoderHandle(AudioDecoderHandle&&) noexcept = default;
   AudioDecoderHandle& operator=(AudioDecoderHandle&&) = delete;
   ~AudioDecoderHandle();
 
-  void request_stop() { cancel_->store(true); }
+  void request_stop();
   // Cancels and waits for the thread to end.
   void stop();
 
  private:
   std::shared_ptr<std::atomic<bool>> cancel_;
+  std::shared_ptr<base::Doorbell> wake_;
   std::optional<std::thread> thread_;
 };
 

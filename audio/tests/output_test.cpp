@@ -67,7 +67,9 @@ class DeviceFrameClock {
     return kOrigin + std::chrono::nanoseconds(std::llround(frames * 1e9 / 48000.0));
   }
   DecodeTiming timing() const {
-    return DecodeTiming{[this] { return now(); }, [](std::chrono::nanoseconds d) { std::this_thread::sleep_for(d); }};
+    DecodeTiming timing;
+    timing.now = [this] { return now(); };
+    return timing;
   }
 
  private:
@@ -115,8 +117,12 @@ TEST(AudioOutput, OpensTheDummyDeviceAndRunsOneNamedThreadPerGroup) {
   EXPECT_EQ(std::count(names.begin(), names.end(), "audio-decode:Bo"), 1);
   EXPECT_EQ(std::count(names.begin(), names.end(), "audio-decode:St"), 1);
 
-  // A new list ends the old threads before it returns.
+  // A new list ends the old threads before it returns, and promptly: the clock stands, so they
+  // sleep on the doorbell, which the stop rings.
+  std::this_thread::sleep_for(50ms);
+  const auto stopping = std::chrono::steady_clock::now();
   output->set_sources({});
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, 2s);
   EXPECT_EQ(decode_threads(), 0u);
 }
 

@@ -8,11 +8,13 @@
 #include <imgui.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
 #include <thread>
+#include <vector>
 
 #include "present/map/map_setup.h"
 #include "tavio/app/app.h"
@@ -239,17 +241,36 @@ void zoom_step_coloured(benchmark::State& state) {
   }
 }
 
-// 12 h tails while playing: plain (`coloured` 0) or coloured by performance over the tail.
+double milliseconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// 12 h tails while playing: plain (`coloured` 0) or coloured by performance over the tail. The
+// first frame (which builds what later frames keep) is timed on its own, then the median and
+// 95th percentile of the steady frames.
 void long_tails_playing(benchmark::State& state) {
   Bench b;
   if (!b.open(state)) return;
   if (state.range(0) == 1) set_mode(b, present::MapMode::Perf, present::MapRange::Tail);
   double t = kEnd - 600;
   const present::PaneTimeWindow tail{present::TimeWindowKind::MapTail, kHours * 3600, 0};
+  seek_playback(*b.app, t);
+  const auto first = std::chrono::steady_clock::now();
+  b.frame(tail, 0);
+  const double first_ms = milliseconds_since(first);
+  std::vector<double> frames;
   for (auto _ : state) {
     t += 1.0 / 60;
     seek_playback(*b.app, t);
+    const auto start = std::chrono::steady_clock::now();
     b.frame(tail, 0);
+    frames.push_back(milliseconds_since(start));
+  }
+  std::sort(frames.begin(), frames.end());
+  state.counters["first_ms"] = first_ms;
+  if (!frames.empty()) {
+    state.counters["median_ms"] = frames[frames.size() / 2];
+    state.counters["p95_ms"] = frames[frames.size() * 95 / 100];
   }
   b.report(state);
 }
@@ -257,7 +278,7 @@ void long_tails_playing(benchmark::State& state) {
 BENCHMARK(whole_day_coloured)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(default_playing)->Unit(benchmark::kMillisecond);
 BENCHMARK(zoom_step_coloured)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(long_tails_playing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(long_tails_playing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace
 }  // namespace tavio

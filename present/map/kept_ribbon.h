@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "present/map/kept_tail_points.h"
 #include "present/map/kept_thinning.h"
 #include "present/map/projection.h"
 #include "present/map/rebuild_budget.h"
@@ -78,11 +79,14 @@ bool keep_ribbon(std::optional<KeptRibbon>& slot, const TrackColouring& colourin
 namespace present {
 
 // What a map pane keeps between frames beside its view: its track colouring, each coloured
-// boat's kept ribbon and each long plain tail's thinning, by boat key.
+// boat's kept ribbon, each long plain tail's thinning and its points placed by the view, by boat
+// key; and the screen polylines a frame lends to each plain tail in turn.
 struct MapPaneCache {
   std::optional<TrackColouring> colouring;
   std::map<std::string, std::optional<KeptRibbon>> ribbons;
   std::map<std::string, std::optional<KeptThinning>> thinnings;
+  std::map<std::string, KeptTailPoints> tail_points;
+  std::vector<ScreenPoint> tail_back, tail_ahead;
 };
 
 }  // namespace present

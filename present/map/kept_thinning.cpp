@@ -1,6 +1,7 @@
 #include "present/map/kept_thinning.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -10,19 +11,10 @@
 namespace present {
 namespace {
 
-// The positions in `kept` of the stored points in [first, first + count).
-struct KeptRange {
-  std::size_t begin = 0, end = 0;
-};
 KeptRange kept_range(const KeptThinning& t, std::size_t first, std::size_t count) {
   const auto lo = std::lower_bound(t.kept.begin(), t.kept.end(), first);
   const auto hi = std::lower_bound(lo, t.kept.end(), first + count);
   return {static_cast<std::size_t>(lo - t.kept.begin()), static_cast<std::size_t>(hi - t.kept.begin())};
-}
-
-KeptRange kept_range_of(const MapBoat& boat, std::span<const TrackPoint> stored, const KeptThinning& thinning) {
-  if (stored.empty()) return {};
-  return kept_range(thinning, static_cast<std::size_t>(stored.data() - boat.points.data()), stored.size());
 }
 
 void append_kept(std::vector<const TrackPoint*>& out, const MapBoat& boat, std::span<const TrackPoint> stored,
@@ -39,6 +31,11 @@ void include_kept(MercatorBounds& bounds, const MapBoat& boat, std::span<const T
 
 }  // namespace
 
+KeptRange kept_range_of(const MapBoat& boat, std::span<const TrackPoint> stored, const KeptThinning& thinning) {
+  if (stored.empty()) return {};
+  return kept_range(thinning, static_cast<std::size_t>(stored.data() - boat.points.data()), stored.size());
+}
+
 int thinning_scale_step(double scale) { return static_cast<int>(std::floor(std::log2(std::max(scale, 1.0)) * 4)); }
 
 bool keep_thinning(std::optional<KeptThinning>& slot, const MapBoat& boat, double scale, std::uint64_t model_serial,
@@ -48,7 +45,9 @@ bool keep_thinning(std::optional<KeptThinning>& slot, const MapBoat& boat, doubl
     if (slot->scale_step == step) return false;
     if (std::abs(slot->scale_step - step) <= kThinningStepsDeferred && !budget.take()) return false;
   }
+  static std::atomic<std::uint64_t> made{0};
   KeptThinning t;
+  t.build = ++made;
   t.model_serial = model_serial;
   t.scale_step = step;
   const double step_scale = std::exp2(step / 4.0);

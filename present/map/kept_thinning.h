@@ -21,6 +21,9 @@ namespace present {
 inline constexpr std::size_t kThinTailPoints = 4096;
 
 struct KeptThinning {
+  // Differs between any two thinnings made in this process (never 0): what is kept from a
+  // thinning knows by it whether it is still this one.
+  std::uint64_t build = 0;
   std::uint64_t model_serial = 0;
   int scale_step = 0;
   std::vector<std::uint32_t> kept;  // ascending indices into the track's points; first and last kept
@@ -41,6 +44,13 @@ struct ThinnedTail {
   std::vector<const TrackPoint*> ahead;
 };
 ThinnedTail thinned_tail(const MapBoat& boat, const TrackWindow& window, const KeptThinning& thinning);
+
+// The positions in `kept` (and `mercator`) of the kept points among `stored`, a run of the
+// boat's own points.
+struct KeptRange {
+  std::size_t begin = 0, end = 0;
+};
+KeptRange kept_range_of(const MapBoat& boat, std::span<const TrackPoint> stored, const KeptThinning& thinning);
 
 // Adds the points of thinned_tail to `bounds`, the kept ones from their kept Mercator positions.
 void include_thinned_tail(MercatorBounds& bounds, const MapBoat& boat, const TrackWindow& window,

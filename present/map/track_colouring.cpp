@@ -51,29 +51,37 @@ std::optional<std::pair<datasource::ColumnSlice, datasource::ColumnSlice>> metri
   return std::make_pair(window->times, window->values);
 }
 
+// The samples of one boat's track points while its path is built (then kept in its entry).
+struct TrackSampleScratch {
+  std::vector<double> times;
+  std::vector<WindSample> samples;
+};
+
 // The interpolated end of a path at `time`, unless a stored point lies exactly there or the
 // track does not reach it.
-void add_interpolated(const MapBoat& track, const TrackColouring& c, BoatTrackColours& entry, double time) {
+void add_interpolated(const MapBoat& track, const TrackColouring& c, const TrackSampleScratch& scratch,
+                      BoatTrackColours& entry, double time) {
   const auto position = track_position_at(track, time);
   if (!position) return;
-  const WindSample sample = interpolate_wind_record(entry.times, entry.samples, time);
+  const WindSample sample = interpolate_wind_record(scratch.times, scratch.samples, time);
   entry.path.push_back(mercator_unit(position->lat, position->lon));
   entry.path_times.push_back(time);
   entry.path_styles.push_back(colouring_style(c, entry.colour_scale, sample));
 }
 
-void build_path(const MapBoat& track, const TrackColouring& c, BoatTrackColours& entry, double start, double end) {
+void build_path(const MapBoat& track, const TrackColouring& c, const TrackSampleScratch& scratch,
+                BoatTrackColours& entry, double start, double end) {
   entry.path.reserve(entry.count + 2);
   entry.path_styles.reserve(entry.count + 2);
   entry.path_times.reserve(entry.count + 2);
-  if (entry.times.front() != start) add_interpolated(track, c, entry, start);
+  if (scratch.times.front() != start) add_interpolated(track, c, scratch, entry, start);
   for (std::size_t i = 0; i < entry.count; ++i) {
     const TrackPoint& p = track.points[entry.first + i];
     entry.path.push_back(mercator_unit(p.lat, p.lon));
-    entry.path_times.push_back(entry.times[i]);
-    entry.path_styles.push_back(entry.styles[i]);
+    entry.path_times.push_back(scratch.times[i]);
+    entry.path_styles.push_back(colouring_style(c, entry.colour_scale, scratch.samples[i]));
   }
-  if (entry.times.back() != end) add_interpolated(track, c, entry, end);
+  if (scratch.times.back() != end) add_interpolated(track, c, scratch, entry, end);
 }
 
 }  // namespace
@@ -150,6 +158,7 @@ bool prepare_track_colouring(const PresentationModel& model, std::optional<Track
   if (inputs.performance) request.second_metric = Metric::for_channel(inputs.performance->channel);
 
   const auto& boats = analysis.boat_list();
+  TrackSampleScratch scratch;
   for (std::size_t k = 0; k < boat_keys.size(); ++k) {
     const std::string& boat_key = boat_keys[k];
     const Rgb colour = k < boat_colours.size() ? boat_colours[k] : pack_rgb(255, 255, 255);
@@ -171,14 +180,13 @@ bool prepare_track_colouring(const PresentationModel& model, std::optional<Track
     entry.first = slice.first;
     entry.count = slice.points.size();
     if (settings.mode == MapMode::Perf || settings.mode == MapMode::Wind) entry.colour_scale = performance_colour(colour);
-    auto [times, samples] = gather_wind_shift_samples(
+    gather_wind_shift_samples_into(
         [&](const Metric& m, double t0, double t1) { return metric_rows(analysis, boat_key, m, t0, t1); },
-        slice.points, request);
-    entry.times = std::move(times);
-    entry.samples = std::move(samples);
-    entry.styles.reserve(entry.samples.size());
-    for (const WindSample& s : entry.samples) entry.styles.push_back(colouring_style(c, entry.colour_scale, s));
-    build_path(*track, c, entry, span_start, span_end);
+        slice.points, request, scratch.times, scratch.samples);
+    build_path(*track, c, scratch, entry, span_start, span_end);
+    entry.times = std::move(scratch.times);
+    entry.samples = std::move(scratch.samples);
+    scratch = {};
 
     auto existing = std::find_if(c.boats.begin(), c.boats.end(), [&](const auto& b) { return b.first == boat_key; });
     if (existing != c.boats.end()) c.boats.erase(existing);

@@ -45,13 +45,13 @@ struct TrackColouringKey {
 
 // One coloured boat. `path` runs from the span's start to its end: the interpolated position
 // at the start (unless a point lies exactly there), the track points in the span, the
-// interpolated position at the end (likewise).
+// interpolated position at the end (likewise). The track points' styles are made while the
+// path is built and not kept; their times and samples are, for the style at the playhead.
 struct BoatTrackColours {
   std::size_t first = 0;  // the boat's first track point in the span
   std::size_t count = 0;  // at least two
   std::vector<double> times;          // of the track points, in order
   std::vector<WindSample> samples;    // one per track point
-  std::vector<TrackStyle> styles;     // one per track point
   std::optional<PerformanceColours> colour_scale;  // performance modes only
   std::vector<MapPoint> path;         // Mercator positions
   std::vector<double> path_times;     // one per path position

@@ -10,7 +10,6 @@ namespace present {
 namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double ALIGN_TOLERANCE_S = 0.0005;
 constexpr const char* WIDTH_CHANNELS[] = {"TWS", "BoatSpeed", "SOG"};
 
 // a - b brought into [-180, 180).
@@ -98,13 +97,7 @@ std::optional<std::string> wind_colouring_unavailable_reason(bool boat_selected,
 std::vector<double> align_to_times(std::span<const double> base_times, const datasource::ColumnSlice& times,
                                    const datasource::ColumnSlice& values) {
   std::vector<double> out(base_times.size(), NaN);
-  const size_t n = std::min(times.size(), values.size());
-  size_t j = 0;
-  for (size_t i = 0; i < base_times.size(); ++i) {
-    const double c = base_times[i];
-    while (j < n && times[j] < c - ALIGN_TOLERANCE_S) ++j;
-    if (j < n && times[j] <= c + ALIGN_TOLERANCE_S) out[i] = values[j];
-  }
+  for_each_aligned(base_times, times, values, [&](size_t i, double v) { out[i] = v; });
   return out;
 }
 

@@ -104,35 +104,64 @@ std::optional<std::string> wind_colouring_unavailable_reason(bool boat_selected,
 std::vector<double> align_to_times(std::span<const double> base_times, const datasource::ColumnSlice& times,
                                    const datasource::ColumnSlice& values);
 
+inline constexpr double kAlignTolerance = 0.0005;  // seconds
+
+// align_to_times without its list: calls `found(i, value)` for each base time i that has a
+// series sample within half a millisecond.
+template <class Found>
+void for_each_aligned(std::span<const double> base_times, const datasource::ColumnSlice& times,
+                      const datasource::ColumnSlice& values, Found&& found) {
+  const size_t n = std::min(times.size(), values.size());
+  size_t j = 0;
+  for (size_t i = 0; i < base_times.size(); ++i) {
+    const double c = base_times[i];
+    while (j < n && times[j] < c - kAlignTolerance) ++j;
+    if (j < n && times[j] <= c + kAlignTolerance) found(i, values[j]);
+  }
+}
+
 // The wind sample at time t between the samples around it; directions take the shorter way.
 WindSample interpolate_wind_record(std::span<const double> times, std::span<const WindSample> samples, double t);
 
-// The rows of a metric between two times: (time index slice, value slice), or none when the
-// metric does not resolve. The analysis model's metric window answers this.
+// The wind samples of a track's points, one per point, with the points' times: each requested
+// metric's value at the point's time (NaN where it has none). `window` gives the rows of a
+// metric between two times: (time index slice, value slice), or none when the metric does not
+// resolve; the analysis model's metric window answers this. Fills `times` and `samples`,
+// reusing their memory: a caller gathering many long tracks in turn lends the same ones.
+template <class MetricWindow>
+void gather_wind_shift_samples_into(MetricWindow&& window, std::span<const TrackPoint> points,
+                                    const WindSampleRequest& request, std::vector<double>& times,
+                                    std::vector<WindSample>& samples) {
+  times.clear();
+  samples.clear();
+  if (points.empty()) return;
+  times.reserve(points.size());
+  for (const TrackPoint& p : points) times.push_back(p.time);
+  // Each requested series goes straight into its field of the samples: a long track's series
+  // would otherwise be megabytes of fresh memory apiece, filled and copied once more.
+  const double nan = std::nan("");
+  samples.assign(times.size(), WindSample{nan, nan, nan, nan});
+  auto fill = [&](const std::optional<Metric>& metric, double WindSample::*field, bool absolute) {
+    if (!metric) return;
+    if (auto rows = window(*metric, times.front(), times.back())) {
+      for_each_aligned(times, rows->first, rows->second, [&](size_t i, double v) {
+        samples[i].*field = absolute ? std::fabs(v) : v;
+      });
+    }
+  };
+  if (request.with_twd) fill(Metric::for_channel("TWD"), &WindSample::twd, false);
+  if (request.with_twa) fill(Metric::for_channel("TWA"), &WindSample::twa, false);
+  fill(request.width_metric, &WindSample::width_value, request.absolute_width);
+  fill(request.second_metric, &WindSample::metric_value, false);
+}
+
+// gather_wind_shift_samples_into, into new lists.
 template <class MetricWindow>
 std::pair<std::vector<double>, std::vector<WindSample>> gather_wind_shift_samples(
     MetricWindow&& window, std::span<const TrackPoint> points, const WindSampleRequest& request) {
-  std::vector<double> times;
-  times.reserve(points.size());
-  for (const TrackPoint& p : points) times.push_back(p.time);
-  if (times.empty()) return {};
-  const double nan = std::nan("");
-  auto series = [&](const std::optional<Metric>& metric) {
-    if (metric) {
-      if (auto rows = window(*metric, times.front(), times.back())) return align_to_times(times, rows->first, rows->second);
-    }
-    return std::vector<double>(times.size(), nan);
-  };
-  const auto twd = series(request.with_twd ? std::optional(Metric::for_channel("TWD")) : std::nullopt);
-  const auto twa = series(request.with_twa ? std::optional(Metric::for_channel("TWA")) : std::nullopt);
-  auto width = series(request.width_metric);
-  const auto second = series(request.second_metric);
-  if (request.absolute_width) {
-    for (double& v : width) v = std::fabs(v);
-  }
-  std::vector<WindSample> samples(times.size());
-  for (size_t i = 0; i < times.size(); ++i) samples[i] = {twd[i], twa[i], width[i], second[i]};
-  return {std::move(times), std::move(samples)};
+  std::pair<std::vector<double>, std::vector<WindSample>> out;
+  gather_wind_shift_samples_into(window, points, request, out.first, out.second);
+  return out;
 }
 
 }  // namespace present

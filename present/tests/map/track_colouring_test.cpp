@@ -86,8 +86,9 @@ TEST_F(ColouringTest, NoFiniteWindLeavesNoReference) {
   prepare_track_colouring(other, s, std::vector<std::string>{"a"}, colours, 0, 600, {MapMode::Tactical});
   EXPECT_FALSE(s->reference_twd);
   EXPECT_EQ(s->shift_scale, 1);
-  // Every point is grey.
-  for (const TrackStyle& st : s->entry("a")->styles) EXPECT_EQ(st.colour, MISSING_VALUE_GREY);
+  // Every point of the path is grey.
+  ASSERT_FALSE(s->entry("a")->path_styles.empty());
+  for (const TrackStyle& st : s->entry("a")->path_styles) EXPECT_EQ(st.colour, MISSING_VALUE_GREY);
 }
 
 TEST_F(ColouringTest, PerformanceColouringGivesEachBoatItsScale) {
@@ -102,7 +103,8 @@ TEST_F(ColouringTest, PerformanceColouringGivesEachBoatItsScale) {
   ASSERT_EQ(c.boats.size(), 3u);
   EXPECT_EQ(c.entry("b")->colour_scale, performance_colour(colours[1]));
   // "b" has no metric: grey points.
-  EXPECT_EQ(c.entry("b")->styles.front().colour, MISSING_VALUE_GREY);
+  EXPECT_EQ(c.entry("b")->path_styles.front().colour, MISSING_VALUE_GREY);
+  EXPECT_EQ(c.entry("b")->path_styles.back().colour, MISSING_VALUE_GREY);
   const WindSample s{0, 0, 0, 97.46};
   EXPECT_EQ(colouring_style(c, c.entry("a")->colour_scale, s).colour,
             performance_scale_colour(*c.performance, 97, *c.entry("a")->colour_scale));

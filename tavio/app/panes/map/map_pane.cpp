@@ -92,16 +92,19 @@ std::vector<present::ScreenPoint> project_points(const present::MapView& view,
   return out;
 }
 
-// A long tail is drawn from its kept thinning, others point by point.
+// A long tail is drawn from its kept thinning and the kept points it placed, others point by
+// point.
 void draw_plain_tail(ImDrawList& list, const present::MapView& view, const present::MapBoat& boat,
-                     const present::TrackWindow& tail, std::optional<present::KeptThinning>& thinning,
-                     std::uint64_t model_serial, present::RebuildBudget& budget, present::Rgb colour) {
-  std::vector<present::ScreenPoint> back, ahead;
+                     const present::TrackWindow& tail, present::MapPaneCache& cache, std::uint64_t model_serial,
+                     present::RebuildBudget& budget, present::Rgb colour) {
+  std::vector<present::ScreenPoint>& back = cache.tail_back;
+  std::vector<present::ScreenPoint>& ahead = cache.tail_ahead;
   if (tail.before.size() + tail.after.size() > present::kThinTailPoints) {
+    std::optional<present::KeptThinning>& thinning = cache.thinnings[boat.key];
     present::keep_thinning(thinning, boat, view.scale, model_serial, budget);
-    const present::ThinnedTail thinned = present::thinned_tail(boat, tail, *thinning);
-    back = project_points(view, thinned.back);
-    ahead = project_points(view, thinned.ahead);
+    present::KeptTailPoints& points = cache.tail_points[boat.key];
+    present::keep_tail_points(points, *thinning, view);
+    present::place_thinned_tail(points, view, boat, tail, *thinning, back, ahead);
   } else {
     back = project_points(view, present::tail_back_points(tail));
     ahead = project_points(view, present::tail_ahead_points(tail));
@@ -335,8 +338,8 @@ void draw_map_pane(App& app, platform::WindowId id, const MapPaneInputs& in) {
       }
       if (at_playhead) add_ribbon_splice(list, *at_playhead, placement);
     } else {
-      draw_plain_tail(list, view, boat, present::track_window_at(boat, t, in.window.before, in.window.after),
-                      cache.thinnings[boat.key], model.analysis.serial, budget, colour);
+      draw_plain_tail(list, view, boat, present::track_window_at(boat, t, in.window.before, in.window.after), cache,
+                      model.analysis.serial, budget, colour);
     }
     const std::optional<present::TrackPoint> at = present::track_position_at(boat, t);
     if (!at) continue;
