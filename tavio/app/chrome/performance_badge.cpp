@@ -46,7 +46,9 @@ ControlRect performance_badge(const GuiText& text, const FrameStatistics& statis
   bool clicked = false;
   {
     ScopedFont font(text, kTransportGlyphFont);
-    clicked = ImGui::Button((frame_rate_range_label(statistics) + "##performance").c_str());
+    // The id leaves out the rates: they change from frame to frame, and a click whose press
+    // and release see two ids is lost.
+    clicked = ImGui::Button((frame_rate_range_label(statistics) + "###performance").c_str());
   }
   const ControlRect rect = last_item_rect();
   record_control("performance");

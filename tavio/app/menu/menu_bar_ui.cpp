@@ -46,9 +46,10 @@ bool draw_entry(MenuEntry& entry, platform::WindowId window_id, SDL_Window* wind
     case MenuEntryKind::Item:
     case MenuEntryKind::CheckItem: {
       const std::string shortcut = entry.accelerator ? accelerator_text(*entry.accelerator) : std::string();
-      if (ImGui::MenuItem(label.c_str(), shortcut.empty() ? nullptr : shortcut.c_str(), entry.marked, entry.enabled)) {
-        click_menu_entry(entry);
-      }
+      const bool clicked =
+          ImGui::MenuItem(label.c_str(), shortcut.empty() ? nullptr : shortcut.c_str(), entry.marked, entry.enabled);
+      record_control("menu-item:" + label);
+      if (clicked) click_menu_entry(entry);
       return false;
     }
   }

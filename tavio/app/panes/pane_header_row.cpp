@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "present/panes/pane_header_layout.h"
+#include "tavio/app/chrome/control_places.h"
 #include "tavio/app/chrome/speaker_icon.h"
 #include "tavio/app/panes/header_badges.h"
 #include "tavio/app/panes/media/media_header_controls.h"
@@ -81,6 +82,7 @@ void kind_picker(const PaneHeaderInput& input, std::vector<Action>& actions) {
   ImGui::SetNextItemWidth(130.0f);
   const bool open = ImGui::BeginCombo("##pane-picker", input.title.c_str());
   note_item("pane-picker");
+  record_control("pane:showing:" + input.title);
   if (open) {
     static const std::vector<present::MediaRef> kNoMedia;
     pane_kind_menu(input.media_refs ? *input.media_refs : kNoMedia, input.content, input.pane, actions);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "tavio/app/chrome/control_places.h"
 #include "tavio/app/panes/media/gui_text.h"
 
 namespace tavio {
@@ -42,6 +43,7 @@ void time_offset_toggle(const platform::GuiFonts& fonts, PaneId pane, bool open,
     clicked = ImGui::Button("\u2194");
   }
   ImGui::EndDisabled();
+  record_control("pane:offset-toggle");
   if (open) ImGui::PopStyleColor();
   if (!enabled) {
     hover_text("This media group has no files to line up");
@@ -58,6 +60,7 @@ void time_offset_toggle(const platform::GuiFonts& fonts, PaneId pane, bool open,
 void media_files_button(PaneId pane, const std::string& key, std::vector<Action>& actions) {
   ImGui::PushID(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(pane)));
   const bool clicked = ImGui::InvisibleButton("pane_media_window_icon", ImVec2(13, 11));
+  record_control("pane:media-files");
   const bool hovered = ImGui::IsItemHovered();
   const ImVec2 min = ImGui::GetItemRectMin();
   const ImVec2 max = ImGui::GetItemRectMax();
@@ -79,9 +82,9 @@ void media_pane_export_menu(const present::HeaderExportState& state, const std::
   for (const present::ExportMenuEntry& entry : present::media_export_menu_entries(state)) {
     if (entry.separator_before) ImGui::Separator();
     // A menu item closes its popup when clicked; a disabled one cannot be.
-    if (ImGui::MenuItem(entry.label.c_str(), nullptr, false, entry.enabled)) {
-      actions.push_back(export_action(entry.kind, key));
-    }
+    const bool clicked = ImGui::MenuItem(entry.label.c_str(), nullptr, false, entry.enabled);
+    record_control("pane:export:" + entry.label);
+    if (clicked) actions.push_back(export_action(entry.kind, key));
     if (!entry.enabled) hover_text(entry.disabled_hover.c_str());
   }
 }
@@ -97,6 +100,7 @@ void media_export_control(const platform::GuiFonts& fonts, const present::Header
     clicked = ImGui::Button("\u2B07");
   }
   ImGui::EndDisabled();
+  record_control("pane:export");
   if (menu) {
     hover_text("Export video, clips or photos with the metrics overlay\u2026");
     if (clicked && enabled) ImGui::OpenPopup(kExportMenuId);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,6 +75,15 @@ class SampleProgram {
   std::filesystem::path state_file() const { return dir_ / "run" / "state" / "state.json"; }
   std::string errors() const { return read_text_file(started_.err_file); }
   const std::string& document_window() const { return document_window_; }
+
+  // True once the started program has ended (or is ended and not yet waited for).
+  bool ended() const {
+    if (started_.pid <= 0 || finished_) return true;
+    std::ifstream stat("/proc/" + std::to_string(started_.pid) + "/stat");
+    std::string pid, name, state;
+    if (!(stat >> pid >> name >> state)) return true;
+    return state == "Z" || state == "X";
+  }
 
   // Starts the program on `document` (the copy unless given) on the display with the extra
   // environment; true once its document window is up, moved to the screen's corner. The

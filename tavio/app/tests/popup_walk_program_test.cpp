@@ -1,0 +1,392 @@
+// The real program on a private X server with the sample race, every menu, popup and panel of
+// the table below opened as a user opens it: clicks (or a right-click, or the pointer resting on
+// a submenu) at the places the program reports for its controls. The toolkit's checks stay on
+// in the program, so a popup that leaves its fonts, styles or ids unbalanced ends the program at
+// once; the walk fails on that, and on anything that does not open.
+//
+// Nothing here trusts one click to land or one pause to be long enough: a step is tried again
+// from a closed state until what it opens shows in the program's report.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tavio/app/tests/support/sample_program.h"
+#include "tavio/platform/tests/support/xvfb.h"
+
+namespace tavio {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+struct WalkWindow {
+  std::string id;    // the X id
+  std::string kind;  // "document", "media" or "settings"
+  std::map<std::string, testing::ScreenPoint> controls;  // their centres
+  std::vector<std::string> popups;
+};
+
+// The program's latest report, its windows in order.
+std::vector<WalkWindow> read_walk_report(const fs::path& path) {
+  std::vector<WalkWindow> windows;
+  std::istringstream lines(testing::read_text_file(path));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string word;
+    words >> word;
+    if (word == "window") {
+      windows.emplace_back();
+      words >> windows.back().id >> windows.back().kind;
+    } else if (word == "control" && !windows.empty()) {
+      float x = 0, y = 0, w = 0, h = 0;
+      words >> x >> y >> w >> h;
+      std::string name;
+      std::getline(words >> std::ws, name);
+      if (w > 0 && h > 0) windows.back().controls[name] = {static_cast<int>(x + w / 2), static_cast<int>(y + h / 2)};
+    } else if (word == "popup" && !windows.empty()) {
+      std::string name;
+      std::getline(words >> std::ws, name);
+      windows.back().popups.push_back(name);
+    }
+  }
+  return windows;
+}
+
+enum class WalkPress { Left, Right, Rest, Escape };
+
+struct WalkAction {
+  const char* control;
+  WalkPress press = WalkPress::Left;
+};
+
+// What shows that a step's actions took: popups open at least `depth` deep, or a control is
+// drawn in the step's window (a panel's) or no longer drawn, or a window of that kind is up.
+enum class WalkShows { Popups, Control, Gone, Window };
+
+// How the step's popup or panel is closed before the next: a click on the empty end of the
+// window's menu bar (popups), Escape (panels), or not at all (a window).
+enum class WalkClose { Click, Escape, None };
+
+struct WalkStep {
+  const char* window;  // the kind of window the actions go to
+  std::vector<WalkAction> actions;
+  WalkShows shows = WalkShows::Popups;
+  const char* what = nullptr;  // the control or window kind that shows it
+  int depth = 1;
+  WalkClose close = WalkClose::Click;
+  const char* typed = nullptr;  // typed once the actions took, then `what` must show
+  int right_of = 0;              // `what` must be drawn right of this
+};
+
+constexpr const char* kMediaRow = "media-row:IMG_0815.JPG";
+
+// What the walk opens, in order. Picking a pane's kind keeps it for the steps after.
+const std::vector<WalkStep> kWalkSteps = {
+    // The media window first: its Time Source menu is where a mismatched font ended the program.
+    {"document", {{"menu:Edit"}, {"menu-item:Media\u2026"}}, WalkShows::Window, "media", 1, WalkClose::None},
+    {"media", {{kMediaRow}, {"orvan::media-bar-source-menu"}}},
+    {"media", {{kMediaRow}, {"orvan::media-bar-zone-menu"}}},
+    {"media", {{kMediaRow}, {"orvan::media-bar-zone-menu"}}, WalkShows::Control, "media-zone:Europe/Oslo", 1,
+     WalkClose::Click, "oslo"},
+    {"media", {{kMediaRow}, {"orvan::media-bar-zone-menu"}}, WalkShows::Control, "media-zone:Asia/Tokyo", 1,
+     WalkClose::Click, "+09"},
+    {"media", {{"media-group-switcher"}}},
+    {"media", {{"media-group-gear"}}},
+    {"media", {{"media-column:File Time", WalkPress::Right}}},
+    {"media", {{kMediaRow, WalkPress::Right}}},
+    {"media", {{kMediaRow, WalkPress::Right}, {"media-move-menu", WalkPress::Rest}}, WalkShows::Popups, nullptr, 2},
+    {"media", {{"menu:File"}}},
+    {"media", {{"menu:Edit"}}},
+    {"media", {{"menu:View"}}},
+    {"media", {{"menu:Window"}}},
+    {"media", {{"menu:Help"}}},
+    // New Group… makes an empty group and edits its name; a click elsewhere keeps the name.
+    {"media", {{"media-new-group"}}, WalkShows::Control, "media-group-name"},
+    {"media", {{"media-group-switcher"}}},
+    // The document window's menu bar and its submenus.
+    {"document", {{"menu:File"}}},
+    {"document", {{"menu:File"}, {"menu:Open Recent", WalkPress::Rest}}, WalkShows::Popups, nullptr, 2},
+    {"document", {{"menu:Edit"}}},
+    {"document", {{"menu:Playback"}}},
+    {"document", {{"menu:View"}}},
+    {"document", {{"menu:Window"}}},
+    {"document", {{"menu:Help"}}},
+    // The transport row's popups and the timeline's menu.
+    {"document", {{"boat-slot:0"}}},
+    {"document", {{"add-boat"}}},
+    {"document", {{"rate"}}},
+    {"document", {{"audio-mix"}}},
+    {"document", {{"performance"}}},
+    {"document", {{"window-options"}}},
+    {"document", {{"timeline-zoom"}}},
+    // The add-comment form.
+    {"document", {{"menu:Edit"}, {"menu-item:Add Comment\u2026"}}, WalkShows::Control, "comment-text", 1,
+     WalkClose::Escape},
+    // The header of the last pane drawn (the right one, the 360 camera's): its kind picker, ⚙
+    // menu, the metrics editor behind it, the offset adjuster and the export dialog.
+    {"document", {{"pane:pane-picker"}}},
+    {"document", {{"pane:\u2699"}}},
+    {"document", {{"pane:\u2699"}, {"pane:Edit after-gun metrics"}}, WalkShows::Control, "pane:editor-close-x", 1,
+     WalkClose::Escape},
+    {"document", {{"pane:offset-toggle"}}, WalkShows::Control, "media-offset:See-through", 1, WalkClose::None},
+    {"document", {{"pane:offset-toggle"}}, WalkShows::Gone, "media-offset:See-through", 1, WalkClose::None},
+    {"document", {{"pane:export"}}},
+    {"document", {{"pane:export"}, {"pane:export:Export this video\u2026"}}, WalkShows::Control, "pane:Export\u2026",
+     1, WalkClose::Escape},
+    // The same pane showing the onboard camera, whose group holds video, a photo and maneuvers:
+    // its export menu and the export dialog of each kind.
+    // (The left pane shows the onboard camera too: the title must be drawn in the right one.)
+    {"document", {{"pane:pane-picker"}, {"pane:Onboard camera"}}, WalkShows::Control, "pane:showing:Onboard camera",
+     1, WalkClose::None, nullptr, 640},
+    {"document", {{"pane:export"}}},
+    {"document", {{"pane:export"}, {"pane:export:Export this video\u2026"}}, WalkShows::Control, "pane:Export\u2026",
+     1, WalkClose::Escape},
+    {"document", {{"pane:export"}, {"pane:export:Export maneuver clips\u2026"}}, WalkShows::Control,
+     "pane:Export\u2026", 1, WalkClose::Escape},
+    {"document", {{"pane:export"}, {"pane:export:Export all photos\u2026"}}, WalkShows::Control, "pane:Export\u2026",
+     1, WalkClose::Escape},
+    // The other pane kinds: the picker, then each kind's ⚙ menu.
+    {"document", {{"pane:pane-picker"}, {"pane:Map"}}, WalkShows::Control, "pane:showing:Map", 1, WalkClose::None},
+    {"document", {{"pane:\u2699"}}},
+    {"document", {{"pane:pane-picker"}, {"pane:Chart"}}, WalkShows::Control, "pane:showing:Chart", 1, WalkClose::None},
+    {"document", {{"pane:\u2699"}}},
+    {"document", {{"pane:pane-picker"}, {"pane:Number"}}, WalkShows::Control, "pane:showing:Number", 1,
+     WalkClose::None},
+    {"document", {{"pane:\u2699"}}},
+    {"document", {{"pane:pane-picker"}, {"pane:Comments"}}, WalkShows::Control, "pane:showing:Comments", 1,
+     WalkClose::None},
+    {"document", {{"pane:pane-picker"}}},
+    // The settings window, last: it opens from the window options.
+    {"document", {{"window-options"}, {"settings"}}, WalkShows::Window, "settings", 1, WalkClose::None},
+    {"settings", {{"swatch-0"}}},
+};
+
+// Where each kind of window is moved when it appears, apart from the others, so that a click
+// meant for one never lands on another.
+const std::map<std::string, testing::ScreenPoint> kWalkWindowPlaces = {
+    {"document", {0, 0}}, {"media", {1300, 0}}, {"settings", {1300, 600}}};
+
+// Where a click closes the popups and does nothing else: the empty end of the menu bar, or the
+// settings window's first heading line.
+const std::map<std::string, testing::ScreenPoint> kWalkQuietPlaces = {
+    {"document", {900, 10}}, {"media", {900, 10}}, {"settings", {400, 18}}};
+
+class PopupWalkProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(server_.display().empty());
+    // The X tools the walk runs find the private server through the environment.
+    setenv("DISPLAY", server_.display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+  }
+
+  fs::path report() const { return program_.dir() / "controls.txt"; }
+
+  std::optional<WalkWindow> window_of(const std::string& kind) const {
+    for (WalkWindow& window : read_walk_report(report())) {
+      if (window.kind == kind) return window;
+    }
+    return std::nullopt;
+  }
+
+  // Waits for `done` on the window of that kind, failing fast once the program has ended.
+  template <class Done>
+  std::optional<WalkWindow> wait_for(const std::string& kind, Done done, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    do {
+      if (program_.ended()) return std::nullopt;
+      std::optional<WalkWindow> window = window_of(kind);
+      if (window && done(*window)) return window;
+      std::this_thread::sleep_for(20ms);
+    } while (Clock::now() < end);
+    return std::nullopt;
+  }
+
+  // Moves every window to its place once it appears, and waits until it reports itself there
+  // (the report's positions are the window's own, so only overlaps matter).
+  void place_windows() {
+    for (const WalkWindow& window : read_walk_report(report())) {
+      if (placed_.count(window.id) != 0) continue;
+      const auto place = kWalkWindowPlaces.find(window.kind);
+      if (place == kWalkWindowPlaces.end()) continue;
+      testing::run_command({"xdotool", "windowmove", "--sync", window.id, std::to_string(place->second.x),
+                            std::to_string(place->second.y)});
+      placed_.insert(window.id);
+    }
+  }
+
+  void press(const WalkWindow& window, testing::ScreenPoint at, WalkPress how) {
+    // There is no window manager to give a clicked window the focus, and the program enables
+    // its menus for the window that has it.
+    if (focused_ != window.id) {
+      testing::run_command({"xdotool", "windowfocus", "--sync", window.id});
+      focused_ = window.id;
+    }
+    if (how == WalkPress::Escape) {
+      testing::type_into(window.id, "Escape");
+      return;
+    }
+    testing::run_command({"xdotool", "mousemove", "--sync", "--window", window.id, std::to_string(at.x),
+                          std::to_string(at.y)});
+    if (how == WalkPress::Rest) return;
+    testing::run_command({"xdotool", "click", how == WalkPress::Right ? "3" : "1"});
+  }
+
+  // Clicks the quiet place until the window has no popup open (and `control`, when given, is
+  // no longer drawn: a field that a click elsewhere ends).
+  bool close_popups(const std::string& kind, const char* control = nullptr) {
+    const auto closed = [&](const WalkWindow& w) {
+      return w.popups.empty() && (control == nullptr || w.controls.count(control) == 0);
+    };
+    const auto end = Clock::now() + 20s;
+    while (Clock::now() < end) {
+      const std::optional<WalkWindow> window = window_of(kind);
+      if (program_.ended() || !window) return false;
+      if (closed(*window)) return true;
+      press(*window, kWalkQuietPlaces.at(kind), WalkPress::Left);
+      if (wait_for(kind, closed, 1500ms)) return true;
+    }
+    return false;
+  }
+
+  // Escape until the control is gone.
+  bool escape_until_gone(const std::string& kind, const std::string& control) {
+    const auto end = Clock::now() + 20s;
+    while (Clock::now() < end) {
+      const std::optional<WalkWindow> window = window_of(kind);
+      if (program_.ended() || !window) return false;
+      if (window->controls.count(control) == 0) return true;
+      press(*window, {}, WalkPress::Escape);
+      if (wait_for(kind, [&](const WalkWindow& w) { return w.controls.count(control) == 0; }, 1500ms)) return true;
+    }
+    return false;
+  }
+
+  bool step_shows(const WalkStep& step, const WalkWindow& window) {
+    switch (step.shows) {
+      case WalkShows::Popups: return static_cast<int>(window.popups.size()) >= step.depth;
+      case WalkShows::Control: {
+        const auto found = window.controls.find(step.what);
+        return found != window.controls.end() && found->second.x > step.right_of;
+      }
+      case WalkShows::Gone: return window.controls.count(step.what) == 0;
+      case WalkShows::Window: return window_of(step.what).has_value();
+    }
+    return false;
+  }
+
+  // One try of the step from a closed state: each action once its control is drawn, then the
+  // typed text once the popup is open. True when what the step opens showed.
+  bool try_step(const WalkStep& step) {
+    ++tries_;
+    if (!close_popups(step.window)) return fail_try("the popups did not close");
+    for (const WalkAction& action : step.actions) {
+      const std::optional<WalkWindow> window =
+          wait_for(step.window, [&](const WalkWindow& w) { return w.controls.count(action.control) != 0; }, 5s);
+      if (!window) return fail_try(std::string(action.control) + " was not drawn");
+      // The first action's control is in a window with no popup open, drawn many times over.
+      const bool first = &action == &step.actions.front();
+      press(*window, first ? window->controls.at(action.control) : settled_place(step.window, action.control, *window),
+            action.press);
+      if (action.press == WalkPress::Rest) {
+        // The submenu opens under a resting pointer; it is what the step waits for.
+        continue;
+      }
+    }
+    if (step.typed != nullptr) {
+      const std::optional<WalkWindow> window =
+          wait_for(step.window, [](const WalkWindow& w) { return !w.popups.empty(); }, 5s);
+      if (!window) return fail_try("no popup to type into");
+      testing::run_command({"xdotool", "type", "--delay", "30", step.typed});
+    }
+    // Long enough for a loaded machine: New Group… is not tried twice lightly.
+    if (wait_for(step.window, [&](const WalkWindow& w) { return step_shows(step, w); }, 10s)) return true;
+    const std::optional<WalkWindow> window = window_of(step.window);
+    return fail_try("what it opens did not show, " + std::to_string(window ? window->popups.size() : 0) +
+                    " popups open");
+  }
+
+  // Where the control is once a later pass drew it too: a popup's first pass is not shown and
+  // may place its items elsewhere than the next one does.
+  testing::ScreenPoint settled_place(const std::string& kind, const std::string& control, const WalkWindow& seen) {
+    const std::string first = report_text();
+    const auto end = Clock::now() + 1500ms;
+    while (Clock::now() < end && report_text() == first) std::this_thread::sleep_for(20ms);
+    const std::optional<WalkWindow> later = window_of(kind);
+    if (later && later->controls.count(control) != 0) return later->controls.at(control);
+    return seen.controls.at(control);
+  }
+
+  bool fail_try(const std::string& why) {
+    failed_tries_ += "try " + std::to_string(tries_) + ": " + why + "\n";
+    return false;
+  }
+
+  std::string report_text() const { return testing::read_text_file(report()); }
+
+  platform::testing::PrivateXvfb server_{{"-screen", "0", "2400x1400x24"}};
+  testing::SampleProgram program_{"tavio-popup-walk"};
+  std::set<std::string> placed_;
+  std::string focused_;
+  int tries_ = 0;
+  std::string failed_tries_;  // why each try of the current step failed
+};
+
+TEST_F(PopupWalkProgramTest, EveryMenuAndPopupOpensWithoutEndingTheProgram) {
+  const auto started = Clock::now();
+  ASSERT_TRUE(program_.start(server_.display(), {"ORVAN_TAVIO_CONTROL_REPORT=" + report().string()}, 300))
+      << program_.errors();
+  // Its window shows before it draws: on a loaded machine the first pass can take a while.
+  ASSERT_TRUE(wait_for("document", [](const WalkWindow&) { return true; }, 90s)) << program_.errors();
+  for (std::size_t i = 0; i < kWalkSteps.size(); ++i) {
+    const WalkStep& step = kWalkSteps[i];
+    std::string trace = std::to_string(i) + " " + step.window;
+    for (const WalkAction& action : step.actions) trace += std::string(" > ") + action.control;
+    SCOPED_TRACE(trace);
+    place_windows();
+    tries_ = 0;
+    failed_tries_.clear();
+    bool shown = false;
+    for (const auto end = Clock::now() + 45s; !shown && Clock::now() < end && !program_.ended();) {
+      shown = try_step(step);
+    }
+    ASSERT_FALSE(program_.ended()) << "the program ended\n" << program_.errors();
+    ASSERT_TRUE(shown) << "it did not open\n" << failed_tries_ << report_text() << program_.errors();
+    // Steps that needed more than one try, for whoever wonders where the time went.
+    if (tries_ > 1) std::printf("%s: %d tries\n%s", trace.c_str(), tries_, failed_tries_.c_str());
+    place_windows();
+    switch (step.close) {
+      case WalkClose::Click:
+        ASSERT_TRUE(close_popups(step.window, step.shows == WalkShows::Control ? step.what : nullptr))
+            << report_text();
+        break;
+      case WalkClose::Escape:
+        ASSERT_TRUE(escape_until_gone(step.window, step.what)) << report_text();
+        ASSERT_TRUE(close_popups(step.window)) << report_text();
+        break;
+      case WalkClose::None: break;
+    }
+  }
+  // New Group… left the document edited: saved, it quits without asking.
+  ASSERT_TRUE(program_.save(program_.document_window())) << program_.errors();
+  const testing::ProgramRun run = program_.quit();
+  EXPECT_EQ(run.signal, 0) << run.err;
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.err.find("Assertion"), std::string::npos) << run.err;
+  std::printf("the walk took %.1f s\n", std::chrono::duration<double>(Clock::now() - started).count());
+}
+
+}  // namespace
+}  // namespace tavio
