@@ -10,7 +10,8 @@ namespace tavio {
 void take_forwarded_documents(App& app) {
   std::vector<std::filesystem::path> paths = platform::take_forwarded_documents();
   if (paths.empty()) return;
-  if (const auto target = focused_window(app)) {
+  // Raised is the document window the documents open into, whichever window has the focus.
+  if (const auto target = focused_document_window(app)) {
     platform::OsWindow& window = *app.windows.at(*target).window;
     window.set_minimized(false);
     window.focus();

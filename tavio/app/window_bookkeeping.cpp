@@ -71,6 +71,12 @@ std::optional<platform::WindowId> focused_window(const App& app) {
   return pick_focused_window(media, settings, app.last_focused_window, documents);
 }
 
+std::optional<platform::WindowId> focused_document_window(const App& app) {
+  std::vector<platform::WindowId> documents;
+  for (const auto& [id, window] : app.windows) documents.push_back(id);
+  return pick_focused_window({}, std::nullopt, app.last_focused_window, documents);
+}
+
 const platform::OsWindow* dialog_parent_window(const App& app, std::optional<platform::WindowId> id) {
   if (!id) id = focused_window(app);
   if (!id) return nullptr;

@@ -31,6 +31,9 @@ void update_window_titles(App& app);
 // the keyboard focus, else the settings window when it has it, else the last focused document
 // window while it exists, else any document window.
 std::optional<platform::WindowId> focused_window(const App& app);
+// The document window a document command goes to: the last focused document window while it
+// exists, else any document window (a focused media or settings window does not take it).
+std::optional<platform::WindowId> focused_document_window(const App& app);
 
 // A window as `pick_focused_window` weighs it: its id and whether it has the keyboard focus.
 struct WindowFocus {
