@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "datasource/colstore/column_store.h"
-#include "datasource/fuzz/fuzz_members.h"
+#include "base/fuzz/fuzz_members.h"
 
 namespace fs = std::filesystem;
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "datasource/colstore/instance.h"
-#include "datasource/fuzz/fuzz_members.h"
+#include "base/fuzz/fuzz_members.h"
 #include "datasource/loading/body_queries.h"
 #include "datasource/loading/channel_queries.h"
 #include "datasource/loading/loaded_document.h"
