@@ -2,8 +2,6 @@
 // parts (fuzz_members.h). Whatever opens must read every value of every boat's index and
 // columns inside the mapped files, and each boat's values must be where its index says.
 
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,23 +12,11 @@
 
 #include "datasource/colstore/column_store.h"
 #include "base/fuzz/fuzz_members.h"
+#include "base/fuzz/fuzz_temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Folder {
-  fs::path root;
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "tavio-colstore-fuzz-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    root = pattern;
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-};
 
 // Only plain names inside the folder are written: the target never writes outside it.
 bool plain_name(std::string_view name) {
@@ -41,15 +27,15 @@ bool plain_name(std::string_view name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Folder folder;
+  static const fuzzing::TempFolder folder("tavio-colstore-fuzz");
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder.root, ec)) fs::remove_all(entry.path(), ec);
+  for (const auto& entry : fs::directory_iterator(folder.path(), ec)) fs::remove_all(entry.path(), ec);
   for (const auto& [name, body] : fuzzing::split_members(std::string_view(reinterpret_cast<const char*>(data), size))) {
     if (!plain_name(name)) continue;
-    std::ofstream out(folder.root / std::string(name), std::ios::binary | std::ios::trunc);
+    std::ofstream out(folder.path() / std::string(name), std::ios::binary | std::ios::trunc);
     out.write(body.data(), static_cast<std::streamsize>(body.size()));
   }
-  auto store = datasource::open_column_store(folder.root);
+  auto store = datasource::open_column_store(folder.path());
   if (!store.ok()) return 0;
   for (const auto& [key, described] : (*store)->boats()) {
     auto boat = (*store)->boat(key);

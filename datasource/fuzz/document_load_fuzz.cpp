@@ -22,6 +22,7 @@
 
 #include "datasource/colstore/instance.h"
 #include "base/fuzz/fuzz_members.h"
+#include "base/fuzz/fuzz_temp_folder.h"
 #include "datasource/loading/body_queries.h"
 #include "datasource/loading/channel_queries.h"
 #include "datasource/loading/loaded_document.h"
@@ -34,11 +35,9 @@ namespace {
 
 // A private folder for the document file and the column store, removed when the run ends.
 struct Workspace {
-  fs::path root;
+  fuzzing::TempFolder folder{"tavio-load-fuzz"};
+  const fs::path& root = folder.path();
   Workspace() {
-    std::string pattern = (fs::temp_directory_path() / "tavio-load-fuzz-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    root = pattern;
     auto instance = datasource::open_colstore_instance_at(root / "colstore");
     if (!instance) std::abort();
     datasource::set_colstore_instance_dir(instance->folder());
@@ -47,8 +46,6 @@ struct Workspace {
   ~Workspace() {
     datasource::set_colstore_instance_dir(std::nullopt);
     datasource::release_colstore_instance();
-    std::error_code ec;
-    fs::remove_all(root, ec);
   }
 };
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/fuzz/fuzz_temp_folder.h"
 #include "tavio/platform/single_instance.h"
 
 namespace fs = std::filesystem;
@@ -22,21 +23,15 @@ namespace {
 
 // A private folder holding the guard and the socket of the instance this process serves.
 struct Instance {
-  fs::path dir;
+  fuzzing::TempFolder folder{"tavio-forward-fuzz"};
+  const fs::path& dir = folder.path();
   Instance() {
-    std::string pattern = (fs::temp_directory_path() / "tavio-forward-fuzz-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    dir = pattern;
     tavio::platform::SingleInstanceOptions options;
     options.dir = dir;
     options.client_limit = std::chrono::seconds(2);
     if (tavio::platform::claim_single_instance_with(options, {}) != tavio::platform::SingleInstanceOutcome::First) {
       std::abort();
     }
-  }
-  ~Instance() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
 };
 
