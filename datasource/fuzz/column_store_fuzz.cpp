@@ -12,7 +12,7 @@
 
 #include "datasource/colstore/column_store.h"
 #include "base/fuzz/fuzz_members.h"
-#include "base/fuzz/fuzz_temp_folder.h"
+#include "datasource/tests/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -27,7 +27,7 @@ bool plain_name(std::string_view name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const fuzzing::TempFolder folder("tavio-colstore-fuzz");
+  static const test_support::TempFolder folder;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(folder.path(), ec)) fs::remove_all(entry.path(), ec);
   for (const auto& [name, body] : fuzzing::split_members(std::string_view(reinterpret_cast<const char*>(data), size))) {

@@ -22,7 +22,7 @@
 
 #include "datasource/colstore/instance.h"
 #include "base/fuzz/fuzz_members.h"
-#include "base/fuzz/fuzz_temp_folder.h"
+#include "datasource/tests/temp_folder.h"
 #include "datasource/loading/body_queries.h"
 #include "datasource/loading/channel_queries.h"
 #include "datasource/loading/loaded_document.h"
@@ -35,7 +35,7 @@ namespace {
 
 // A private folder for the document file and the column store, removed when the run ends.
 struct Workspace {
-  fuzzing::TempFolder folder{"tavio-load-fuzz"};
+  test_support::TempFolder folder;
   const fs::path& root = folder.path();
   Workspace() {
     auto instance = datasource::open_colstore_instance_at(root / "colstore");

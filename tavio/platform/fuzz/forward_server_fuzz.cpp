@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/fuzz/fuzz_temp_folder.h"
+#include "datasource/tests/temp_folder.h"
 #include "tavio/platform/single_instance.h"
 
 namespace fs = std::filesystem;
@@ -23,7 +23,7 @@ namespace {
 
 // A private folder holding the guard and the socket of the instance this process serves.
 struct Instance {
-  fuzzing::TempFolder folder{"tavio-forward-fuzz"};
+  test_support::TempFolder folder;
   const fs::path& dir = folder.path();
   Instance() {
     tavio::platform::SingleInstanceOptions options;
