@@ -10,11 +10,11 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 
 #include "tavio/app/tests/support/headless_app.h"
 #include "tavio/app/tests/support/program_run.h"
 #include "tavio/app/tests/support/x_session.h"
+#include "tavio/platform/tests/support/x_windows.h"
 #include "tavio/platform/tests/support/xvfb.h"
 
 namespace tavio {
@@ -26,20 +26,6 @@ using namespace std::chrono_literals;
 void click(const std::string& window, int x, int y, int button = 1) {
   testing::run_command({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y)});
   testing::run_command({"xdotool", "click", std::to_string(button)});
-}
-
-// The top-level window titled exactly `title`, as xwininfo lists it (xdotool's search does not
-// find SDL's message boxes).
-std::optional<std::string> top_level_window_titled(const std::string& title) {
-  std::istringstream lines(testing::run_command({"xwininfo", "-root", "-children"}).second);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find("\"" + title + "\"") == std::string::npos) continue;
-    std::istringstream words(line);
-    std::string id;
-    words >> id;
-    return id;
-  }
-  return std::nullopt;
 }
 
 // A bitmap font of the medium, upright, normal-width, 12-point kind SDL's message boxes ask the
@@ -183,7 +169,7 @@ TEST_F(MediaWindowProgramTest, ARemovedFileIsGoneFromTheSavedDocumentUntilUndo) 
   // first click can come before the table has its rows, so the row is clicked again until
   // the question is up (never while it is up: the box could be under the pointer).
   std::optional<std::string> box;
-  const auto question_is_up = [&] { return (box = top_level_window_titled("Remove Media")).has_value(); };
+  const auto question_is_up = [&] { return (box = platform::testing::top_level_window_titled("Remove Media")).has_value(); };
   ASSERT_TRUE(testing::wait_until(
       [&] {
         if (question_is_up()) return true;
@@ -196,7 +182,7 @@ TEST_F(MediaWindowProgramTest, ARemovedFileIsGoneFromTheSavedDocumentUntilUndo) 
       << testing::read_text_file(program_.err_file);
   // Return answers with the first button, "Remove".
   testing::type_into(*box, "Return");
-  ASSERT_TRUE(testing::wait_until([&] { return !top_level_window_titled("Remove Media"); }, 20s));
+  ASSERT_TRUE(testing::wait_until([&] { return !platform::testing::top_level_window_titled("Remove Media"); }, 20s));
 
   ASSERT_TRUE(save()) << testing::read_text_file(program_.err_file);
   const std::string removed = onboard_files();
