@@ -18,9 +18,18 @@ foreach(line IN LISTS lines)
   # note); its tests follow, indented.
   if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
     set(suite "${CMAKE_MATCH_1}")
+    # Suites that run the real program or encode videos take the longest: they start first, so
+    # that on a small machine none of them is left running alone at the end (a fresh build has
+    # no timings yet).
+    set(cost 0)
+    if(suite MATCHES "ProgramTest$")
+      set(cost 100)
+    elseif(suite MATCHES "Export")
+      set(cost 50)
+    endif()
     string(APPEND script
       "add_test([==[${suite}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
-      "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==] TIMEOUT ${TEST_TIMEOUT})\n")
+      "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==] TIMEOUT ${TEST_TIMEOUT} COST ${cost})\n")
   endif()
 endforeach()
 file(WRITE "${CTEST_FILE}" "${script}")
