@@ -125,6 +125,7 @@ const std::vector<WalkStep> kWalkSteps = {
     // The document window's menu bar and its submenus.
     {"document", {{"menu:File"}}},
     {"document", {{"menu:File"}, {"menu:Open Recent", WalkPress::Rest}}, WalkShows::Popups, nullptr, 2},
+    // Only here: the Playback menu is greyed while a media window has the focus.
     {"document", {{"menu:Playback"}, {"menu:Rate", WalkPress::Rest}}, WalkShows::Popups, nullptr, 2},
     {"document", {{"menu:Edit"}}},
     {"document", {{"menu:Playback"}}},
@@ -294,13 +295,22 @@ class PopupWalkProgramTest : public ::testing::Test {
     if (how == WalkPress::Rest) {
       // A pointer already resting there moves nothing: a point beside it first, so that a try
       // again is seen.
-      testing::run_command({"xdotool", "mousemove", "--sync", "--window", window.id, std::to_string(at.x + 1),
-                            std::to_string(at.y)});
+      move_pointer(window.id, {at.x + 1, at.y});
+      move_pointer(window.id, at);
+      return;
     }
-    testing::run_command({"xdotool", "mousemove", "--sync", "--window", window.id, std::to_string(at.x),
-                          std::to_string(at.y)});
-    if (how == WalkPress::Rest) return;
+    move_pointer(window.id, at);
     testing::run_command({"xdotool", "click", how == WalkPress::Right ? "3" : "1"});
+  }
+
+  // Only the walk moves the pointer; xdotool's --sync would wait for a move to where the
+  // pointer already is until it gives up, so that move is left out.
+  void move_pointer(const std::string& window, testing::ScreenPoint at) {
+    if (pointer_window_ == window && pointer_.x == at.x && pointer_.y == at.y) return;
+    testing::run_command(
+        {"xdotool", "mousemove", "--sync", "--window", window, std::to_string(at.x), std::to_string(at.y)});
+    pointer_window_ = window;
+    pointer_ = at;
   }
 
   // Clicks the quiet place until the window has no popup open (and `control`, when given, is
@@ -360,10 +370,6 @@ class PopupWalkProgramTest : public ::testing::Test {
       const bool first = &action == &step.actions.front();
       press(*window, first ? window->controls.at(action.control) : settled_place(step.window, action.control, *window),
             action.press);
-      if (action.press == WalkPress::Rest) {
-        // The submenu opens under a resting pointer; it is what the step waits for.
-        continue;
-      }
     }
     if (step.typed != nullptr) {
       const std::optional<WalkWindow> window =
@@ -371,8 +377,20 @@ class PopupWalkProgramTest : public ::testing::Test {
       if (!window) return fail_try("no popup to type into");
       testing::run_command({"xdotool", "type", "--delay", "30", step.typed});
     }
-    // Long enough for a loaded machine: New Group… is not tried twice lightly.
-    if (wait_for(step.window, [&](const WalkWindow& w) { return step_shows(step, w); }, 10s)) return true;
+    // Long enough for a loaded machine: New Group… is not tried twice lightly. A submenu or a
+    // hover text shows under a resting pointer, which follows its control while a panel that
+    // has just opened still fits itself to its contents.
+    const WalkAction& last = step.actions.back();
+    const auto end = Clock::now() + 10s;
+    while (Clock::now() < end) {
+      const auto shown = [&](const WalkWindow& w) { return step_shows(step, w); };
+      if (wait_for(step.window, shown, last.press == WalkPress::Rest ? 500ms : 10s)) return true;
+      if (program_.ended()) break;
+      const std::optional<WalkWindow> window = window_of(step.window);
+      if (last.press == WalkPress::Rest && window && window->controls.count(last.control) != 0) {
+        press(*window, window->controls.at(last.control), WalkPress::Rest);
+      }
+    }
     const std::optional<WalkWindow> window = window_of(step.window);
     return fail_try("what it opens did not show, " + std::to_string(window ? window->popups.size() : 0) +
                     " popups open");
@@ -400,6 +418,9 @@ class PopupWalkProgramTest : public ::testing::Test {
 
   bool fail_try(const std::string& why) {
     failed_tries_ += "try " + std::to_string(tries_) + ": " + why + "\n";
+    // The program enables the Playback menu only while a document window has the focus: a try
+    // again gives the window the focus again, whatever took it meanwhile.
+    focused_.clear();
     return false;
   }
 
@@ -409,6 +430,8 @@ class PopupWalkProgramTest : public ::testing::Test {
   testing::SampleProgram program_{"tavio-popup-walk"};
   std::set<std::string> placed_;
   std::string focused_;
+  std::string pointer_window_;  // where the walk last put the pointer
+  testing::ScreenPoint pointer_;
   int tries_ = 0;
   std::string failed_tries_;  // why each try of the current step failed
 };
