@@ -20,13 +20,18 @@ std::map<ImGuiContext*, std::map<std::string, Place, std::less<>>>& places() {
 
 }  // namespace
 
-void record_control(std::string_view name) {
+void record_control_rect(std::string_view name, ImVec2 min, ImVec2 max) {
   ImGuiContext* context = ImGui::GetCurrentContext();
   if (context == nullptr) return;
   auto& named = places()[context];
   auto found = named.find(name);
   if (found == named.end()) found = named.emplace(std::string(name), Place{}).first;
-  found->second = {last_item_rect(), context->FrameCount};
+  found->second = {ControlRect{true, min, max}, context->FrameCount};
+}
+
+void record_control(std::string_view name) {
+  const ControlRect item = last_item_rect();
+  record_control_rect(name, item.min, item.max);
 }
 
 std::optional<ControlRect> control_place(ImGuiContext* context, std::string_view name) {
@@ -53,6 +58,17 @@ std::vector<std::string> open_popups(ImGuiContext* context) {
   if (context == nullptr) return names;
   for (const ImGuiPopupData& popup : context->OpenPopupStack) {
     names.push_back(popup.Window != nullptr ? popup.Window->Name : "(opening)");
+  }
+  return names;
+}
+
+std::vector<std::string> shown_tooltips(ImGuiContext* context) {
+  std::vector<std::string> names;
+  if (context == nullptr) return names;
+  for (const ImGuiWindow* window : context->Windows) {
+    if ((window->Flags & ImGuiWindowFlags_Tooltip) != 0 && window->Active && !window->Hidden) {
+      names.push_back(window->Name);
+    }
   }
   return names;
 }

@@ -16,6 +16,8 @@ namespace tavio {
 
 // Records the last item's rectangle under `name` for the current context and pass.
 void record_control(std::string_view name);
+// Records a rectangle that is no item of its own (a mark painted on a track, say) under `name`.
+void record_control_rect(std::string_view name, ImVec2 min, ImVec2 max);
 
 // The control's rectangle when `context`'s latest pass drew it.
 std::optional<ControlRect> control_place(ImGuiContext* context, std::string_view name);
@@ -25,5 +27,8 @@ std::vector<std::pair<std::string, ControlRect>> controls_drawn(ImGuiContext* co
 
 // The GUI windows of the popups and menus open in `context`, outermost first.
 std::vector<std::string> open_popups(ImGuiContext* context);
+
+// The hover texts `context`'s latest pass showed.
+std::vector<std::string> shown_tooltips(ImGuiContext* context);
 
 }  // namespace tavio

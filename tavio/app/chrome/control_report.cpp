@@ -38,6 +38,7 @@ void write_window(std::string& out, const char* kind, SDL_Window* window, ImGuiC
                        rect.max.y - rect.min.y, name);
   }
   for (const std::string& popup : open_popups(context)) out += "popup " + popup + "\n";
+  for (const std::string& tooltip : shown_tooltips(context)) out += "tooltip " + tooltip + "\n";
 }
 
 }  // namespace

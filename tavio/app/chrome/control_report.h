@@ -1,7 +1,7 @@
 #pragma once
 // For tests that drive the real program as a user would: where each window's named controls
-// were drawn and which popups are open, written to the file that ORVAN_TAVIO_CONTROL_REPORT
-// names. Without that variable nothing is written.
+// were drawn, which popups are open and which hover texts show, written to the file that
+// ORVAN_TAVIO_CONTROL_REPORT names. Without that variable nothing is written.
 
 namespace tavio {
 

@@ -102,14 +102,16 @@ void timeline_comment_menu(const TimelinePainter& p, present::TimelineState& sta
   if (!ImGui::BeginPopup(kCommentMenuId)) return;
   if (state.comment_menu) {
     const double time = state.comment_menu->time;
-    if (ImGui::Selectable(present::add_comment_label(model, time).c_str())) {
-      actions.push_back(action::BeginComment{time});
-    }
+    const bool add = ImGui::Selectable(present::add_comment_label(model, time).c_str());
+    record_control("timeline-menu:add-comment");
+    if (add) actions.push_back(action::BeginComment{time});
     const std::optional<present::TimelineEvent> target =
         state.comment_target ? present::find_timeline_event(model.comments, *state.comment_target) : std::nullopt;
     if (target && target->source) {
       ImGui::Separator();
-      if (ImGui::Selectable(present::delete_comment_label(target->text).c_str())) {
+      const bool remove = ImGui::Selectable(present::delete_comment_label(target->text).c_str());
+      record_control("timeline-menu:delete-comment");
+      if (remove) {
         actions.push_back(action::DeleteComment{target->source->boat_key, target->text, target->source->annotation_key,
                                                 target->boat_index, target->annotation_index, target->time});
       }

@@ -8,6 +8,7 @@
 
 #include "present/timeline/timeline_gestures.h"
 #include "tavio/app/app.h"
+#include "tavio/app/chrome/control_places.h"
 #include "tavio/app/chrome/timeline_header.h"
 #include "tavio/app/chrome/timeline_menus_ui.h"
 #include "tavio/app/chrome/timeline_paint.h"
@@ -151,6 +152,7 @@ void timeline_ui(App& app, platform::WindowId window_id, bool popup_open, std::v
   ImGui::SetCursorScreenPos(ImVec2(g.track_left, g.top));
   const bool pressed = ImGui::InvisibleButton("timeline_track", ImVec2(g.track_width, std::max(g.height(), 1.0f)),
                                               ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
+  record_control("timeline-track");
   const bool track_active = ImGui::IsItemActive();
   read_track_button(pointer, pressed);
 

@@ -10,6 +10,7 @@
 
 #include "present/map/header_badge_rows.h"
 #include "present/panes/pane_header_layout.h"
+#include "tavio/app/chrome/control_places.h"
 #include "tavio/app/panes/pane_menus.h"
 #include "tavio/app/panes/pane_widgets.h"
 
@@ -29,6 +30,8 @@ bool badge(const char* id, const std::string& text, float slot_width, const plat
   const bool clicked = ImGui::Button(text.c_str(), ImVec2(slot_width - spacing, ImGui::GetFrameHeight()));
   ImGui::PopID();
   note_item(text);
+  // Also under a name that stays while the badge's text follows the pane.
+  record_control(std::string("pane:") + id);
   item_hover_text(true, hover);
   return clicked;
 }

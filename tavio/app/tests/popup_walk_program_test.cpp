@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -36,6 +37,7 @@ struct WalkWindow {
   std::string kind;  // "document", "media" or "settings"
   std::map<std::string, testing::ScreenPoint> controls;  // their centres
   std::vector<std::string> popups;
+  std::vector<std::string> tooltips;  // the hover texts shown
 };
 
 // The program's latest report, its windows in order.
@@ -59,6 +61,10 @@ std::vector<WalkWindow> read_walk_report(const fs::path& path) {
       std::string name;
       std::getline(words >> std::ws, name);
       windows.back().popups.push_back(name);
+    } else if (word == "tooltip" && !windows.empty()) {
+      std::string name;
+      std::getline(words >> std::ws, name);
+      windows.back().tooltips.push_back(name);
     }
   }
   return windows;
@@ -72,8 +78,9 @@ struct WalkAction {
 };
 
 // What shows that a step's actions took: popups open at least `depth` deep, or a control is
-// drawn in the step's window (a panel's) or no longer drawn, or a window of that kind is up.
-enum class WalkShows { Popups, Control, Gone, Window };
+// drawn in the step's window (a panel's) or no longer drawn, or a window of that kind is up, or
+// a hover text shows.
+enum class WalkShows { Popups, Control, Gone, Window, Tooltip };
 
 // How the step's popup or panel is closed before the next: a click on the empty end of the
 // window's menu bar (popups), Escape (panels), or not at all (a window).
@@ -118,6 +125,8 @@ const std::vector<WalkStep> kWalkSteps = {
     // The document window's menu bar and its submenus.
     {"document", {{"menu:File"}}},
     {"document", {{"menu:File"}, {"menu:Open Recent", WalkPress::Rest}}, WalkShows::Popups, nullptr, 2},
+    // Only here: the Playback menu is greyed while a media window has the focus.
+    {"document", {{"menu:Playback"}, {"menu:Rate", WalkPress::Rest}}, WalkShows::Popups, nullptr, 2},
     {"document", {{"menu:Edit"}}},
     {"document", {{"menu:Playback"}}},
     {"document", {{"menu:View"}}},
@@ -131,15 +140,23 @@ const std::vector<WalkStep> kWalkSteps = {
     {"document", {{"performance"}}},
     {"document", {{"window-options"}}},
     {"document", {{"timeline-zoom"}}},
+    // The timeline's menu, on an empty stretch of the track and on a comment's mark.
+    {"document", {{"timeline-track", WalkPress::Right}}, WalkShows::Control, "timeline-menu:add-comment"},
+    {"document", {{"timeline-comment:Clean start at the pin end", WalkPress::Right}}, WalkShows::Control,
+     "timeline-menu:delete-comment"},
     // The add-comment form.
     {"document", {{"menu:Edit"}, {"menu-item:Add Comment\u2026"}}, WalkShows::Control, "comment-text", 1,
      WalkClose::Escape},
     // The header of the last pane drawn (the right one, the 360 camera's): its kind picker, ⚙
-    // menu, the metrics editor behind it, the offset adjuster and the export dialog.
+    // menu, the metrics editor behind it (with a hover text of its own), the offset adjuster and
+    // the export dialog. The playhead starts after the gun, so the metrics before it are the
+    // ones whose button keeps its name.
     {"document", {{"pane:pane-picker"}}},
     {"document", {{"pane:\u2699"}}},
-    {"document", {{"pane:\u2699"}, {"pane:Edit after-gun metrics"}}, WalkShows::Control, "pane:editor-close-x", 1,
+    {"document", {{"pane:\u2699"}, {"pane:Edit before-gun metrics"}}, WalkShows::Control, "pane:editor-close-x", 1,
      WalkClose::Escape},
+    {"document", {{"pane:\u2699"}, {"pane:Edit before-gun metrics"}, {"pane:Set as default", WalkPress::Rest}},
+     WalkShows::Tooltip, "pane:editor-close-x", 1, WalkClose::Escape},
     {"document", {{"pane:offset-toggle"}}, WalkShows::Control, "media-offset:See-through", 1, WalkClose::None},
     {"document", {{"pane:offset-toggle"}}, WalkShows::Gone, "media-offset:See-through", 1, WalkClose::None},
     {"document", {{"pane:export"}}},
@@ -157,9 +174,31 @@ const std::vector<WalkStep> kWalkSteps = {
      "pane:Export\u2026", 1, WalkClose::Escape},
     {"document", {{"pane:export"}, {"pane:export:Export all photos\u2026"}}, WalkShows::Control, "pane:Export\u2026",
      1, WalkClose::Escape},
+    // The playhead starts on the photo.
+    {"document", {{"pane:export"}, {"pane:export:Export this photo\u2026"}}, WalkShows::Control, "pane:Export\u2026",
+     1, WalkClose::Escape},
+    // The export dialog's own choice lists, open over it.
+    {"document", {{"pane:export"}, {"pane:export:Export this video\u2026"}, {"pane:export-aspect"}}, WalkShows::Popups,
+     "pane:Export\u2026", 2, WalkClose::Escape},
+    {"document", {{"pane:export"}, {"pane:export:Export this video\u2026"}, {"pane:export-quality"}},
+     WalkShows::Popups, "pane:Export\u2026", 2, WalkClose::Escape},
+    {"document", {{"pane:export"}, {"pane:export:Export this video\u2026"}, {"pane:export-codec"}}, WalkShows::Popups,
+     "pane:Export\u2026", 2, WalkClose::Escape},
+    {"document", {{"pane:export"}, {"pane:export:Export this video\u2026"}, {"pane:export-fps"}}, WalkShows::Popups,
+     "pane:Export\u2026", 2, WalkClose::Escape},
+    {"document", {{"pane:export"}, {"pane:export:Export maneuver clips\u2026"}, {"pane:export-maneuver-kinds"}},
+     WalkShows::Popups, "pane:Export\u2026", 2, WalkClose::Escape},
     // The other pane kinds: the picker, then each kind's ⚙ menu.
     {"document", {{"pane:pane-picker"}, {"pane:Map"}}, WalkShows::Control, "pane:showing:Map", 1, WalkClose::None},
     {"document", {{"pane:\u2699"}}},
+    // The map's badges: its bearing and track length, then, coloured by wind shifts over the
+    // leg, the track range that takes the length's place.
+    {"document", {{"pane:bearing-badge"}}},
+    {"document", {{"pane:window-before"}}},
+    {"document", {{"pane:window-after"}}},
+    {"document", {{"pane:\u2699"}, {"pane:Tactical (wind shifts)"}}, WalkShows::Control, "pane:range-badge", 1,
+     WalkClose::None},
+    {"document", {{"pane:range-badge"}}},
     {"document", {{"pane:pane-picker"}, {"pane:Chart"}}, WalkShows::Control, "pane:showing:Chart", 1, WalkClose::None},
     {"document", {{"pane:\u2699"}}},
     {"document", {{"pane:pane-picker"}, {"pane:Number"}}, WalkShows::Control, "pane:showing:Number", 1,
@@ -168,6 +207,21 @@ const std::vector<WalkStep> kWalkSteps = {
     {"document", {{"pane:pane-picker"}, {"pane:Comments"}}, WalkShows::Control, "pane:showing:Comments", 1,
      WalkClose::None},
     {"document", {{"pane:pane-picker"}}},
+    // The Comments pane's hover texts: a comment's bin and the entry's Add button.
+    {"document", {{"pane:comment-bin:Clean start at the pin end", WalkPress::Rest}}, WalkShows::Tooltip},
+    {"document", {{"comment-add", WalkPress::Rest}}, WalkShows::Tooltip},
+    // An export in the queue puts the exports toggle in the transport row; the save dialog is the
+    // stand-in's.
+    {"document", {{"pane:pane-picker"}, {"pane:Onboard camera"}}, WalkShows::Control, "pane:showing:Onboard camera",
+     1, WalkClose::None, nullptr, 640},
+    {"document", {{"pane:export"}, {"pane:export:Export this video\u2026"}, {"pane:Export\u2026"}},
+     WalkShows::Control, "exports-toggle", 1, WalkClose::None},
+    {"document", {{"exports-toggle"}}},
+    // Split until the last pane is too narrow for its layout buttons: they go into a menu.
+    // Another split on a retry only narrows it further.
+    {"document", {{"pane:\u2b0c"}}, WalkShows::Control, "pane:pane-picker", 1, WalkClose::None, nullptr, 900},
+    {"document", {{"pane:\u2b0c"}}, WalkShows::Control, "pane:\u2026##pane-layout", 1, WalkClose::None},
+    {"document", {{"pane:\u2026##pane-layout"}}},
     // The settings window, last: it opens from the window options.
     {"document", {{"window-options"}, {"settings"}}, WalkShows::Window, "settings", 1, WalkClose::None},
     {"settings", {{"swatch-0"}}},
@@ -238,10 +292,25 @@ class PopupWalkProgramTest : public ::testing::Test {
       testing::type_into(window.id, "Escape");
       return;
     }
-    testing::run_command({"xdotool", "mousemove", "--sync", "--window", window.id, std::to_string(at.x),
-                          std::to_string(at.y)});
-    if (how == WalkPress::Rest) return;
+    if (how == WalkPress::Rest) {
+      // A pointer already resting there moves nothing: a point beside it first, so that a try
+      // again is seen.
+      move_pointer(window.id, {at.x + 1, at.y});
+      move_pointer(window.id, at);
+      return;
+    }
+    move_pointer(window.id, at);
     testing::run_command({"xdotool", "click", how == WalkPress::Right ? "3" : "1"});
+  }
+
+  // Only the walk moves the pointer; xdotool's --sync would wait for a move to where the
+  // pointer already is until it gives up, so that move is left out.
+  void move_pointer(const std::string& window, testing::ScreenPoint at) {
+    if (pointer_window_ == window && pointer_.x == at.x && pointer_.y == at.y) return;
+    testing::run_command(
+        {"xdotool", "mousemove", "--sync", "--window", window, std::to_string(at.x), std::to_string(at.y)});
+    pointer_window_ = window;
+    pointer_ = at;
   }
 
   // Clicks the quiet place until the window has no popup open (and `control`, when given, is
@@ -283,6 +352,7 @@ class PopupWalkProgramTest : public ::testing::Test {
       }
       case WalkShows::Gone: return window.controls.count(step.what) == 0;
       case WalkShows::Window: return window_of(step.what).has_value();
+      case WalkShows::Tooltip: return !window.tooltips.empty();
     }
     return false;
   }
@@ -300,10 +370,6 @@ class PopupWalkProgramTest : public ::testing::Test {
       const bool first = &action == &step.actions.front();
       press(*window, first ? window->controls.at(action.control) : settled_place(step.window, action.control, *window),
             action.press);
-      if (action.press == WalkPress::Rest) {
-        // The submenu opens under a resting pointer; it is what the step waits for.
-        continue;
-      }
     }
     if (step.typed != nullptr) {
       const std::optional<WalkWindow> window =
@@ -311,26 +377,50 @@ class PopupWalkProgramTest : public ::testing::Test {
       if (!window) return fail_try("no popup to type into");
       testing::run_command({"xdotool", "type", "--delay", "30", step.typed});
     }
-    // Long enough for a loaded machine: New Group… is not tried twice lightly.
-    if (wait_for(step.window, [&](const WalkWindow& w) { return step_shows(step, w); }, 10s)) return true;
+    // Long enough for a loaded machine: New Group… is not tried twice lightly. A submenu or a
+    // hover text shows under a resting pointer, which follows its control while a panel that
+    // has just opened still fits itself to its contents.
+    const WalkAction& last = step.actions.back();
+    const auto end = Clock::now() + 10s;
+    while (Clock::now() < end) {
+      const auto shown = [&](const WalkWindow& w) { return step_shows(step, w); };
+      if (wait_for(step.window, shown, last.press == WalkPress::Rest ? 500ms : 10s)) return true;
+      if (program_.ended()) break;
+      const std::optional<WalkWindow> window = window_of(step.window);
+      if (last.press == WalkPress::Rest && window && window->controls.count(last.control) != 0) {
+        press(*window, window->controls.at(last.control), WalkPress::Rest);
+      }
+    }
     const std::optional<WalkWindow> window = window_of(step.window);
     return fail_try("what it opens did not show, " + std::to_string(window ? window->popups.size() : 0) +
                     " popups open");
   }
 
-  // Where the control is once a later pass drew it too: a popup's first pass is not shown and
-  // may place its items elsewhere than the next one does.
+  // Where the control is once two passes in a row drew it at the same place: a popup's first
+  // pass is not shown, and a panel fits itself to its contents over its first passes.
   testing::ScreenPoint settled_place(const std::string& kind, const std::string& control, const WalkWindow& seen) {
-    const std::string first = report_text();
+    testing::ScreenPoint place = seen.controls.at(control);
+    std::string text = report_text();
     const auto end = Clock::now() + 1500ms;
-    while (Clock::now() < end && report_text() == first) std::this_thread::sleep_for(20ms);
-    const std::optional<WalkWindow> later = window_of(kind);
-    if (later && later->controls.count(control) != 0) return later->controls.at(control);
-    return seen.controls.at(control);
+    while (Clock::now() < end) {
+      std::this_thread::sleep_for(20ms);
+      const std::string later_text = report_text();
+      if (later_text == text) continue;
+      text = later_text;
+      const std::optional<WalkWindow> later = window_of(kind);
+      if (!later || later->controls.count(control) == 0) continue;
+      const testing::ScreenPoint later_place = later->controls.at(control);
+      if (later_place.x == place.x && later_place.y == place.y) break;
+      place = later_place;
+    }
+    return place;
   }
 
   bool fail_try(const std::string& why) {
     failed_tries_ += "try " + std::to_string(tries_) + ": " + why + "\n";
+    // The program enables the Playback menu only while a document window has the focus: a try
+    // again gives the window the focus again, whatever took it meanwhile.
+    focused_.clear();
     return false;
   }
 
@@ -340,16 +430,33 @@ class PopupWalkProgramTest : public ::testing::Test {
   testing::SampleProgram program_{"tavio-popup-walk"};
   std::set<std::string> placed_;
   std::string focused_;
+  std::string pointer_window_;  // where the walk last put the pointer
+  testing::ScreenPoint pointer_;
   int tries_ = 0;
   std::string failed_tries_;  // why each try of the current step failed
 };
 
 TEST_F(PopupWalkProgramTest, EveryMenuAndPopupOpensWithoutEndingTheProgram) {
   const auto started = Clock::now();
-  ASSERT_TRUE(program_.start(server_.display(), {"ORVAN_TAVIO_CONTROL_REPORT=" + report().string()}, 300))
+  // The stand-in for zenity answers a save dialog with a file in the scratch folder (the real
+  // zenity has tests of its own) and closes any box unanswered.
+  const fs::path bin = program_.dir() / "bin";
+  fs::create_directories(bin);
+  std::ofstream(bin / "zenity") << "#!/bin/sh\n"
+                                   "if [ \"$1\" = --file-selection ]; then echo '"
+                                << (program_.dir() / "walk-export.mp4").string() << "'; exit 0; fi\nexit 1\n";
+  fs::permissions(bin / "zenity", fs::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  // The playhead starts where the onboard camera's photo shows, on the first race's third leg.
+  ASSERT_TRUE(program_.start(server_.display(),
+                             {"ORVAN_TAVIO_CONTROL_REPORT=" + report().string(),
+                              "PATH=" + bin.string() + (path != nullptr ? ":" + std::string(path) : "")},
+                             300, {}, {"--start", "2024-06-15T10:53:10Z"}))
       << program_.errors();
   // Its window shows before it draws: on a loaded machine the first pass can take a while.
   ASSERT_TRUE(wait_for("document", [](const WalkWindow&) { return true; }, 90s)) << program_.errors();
+  // As tall as the screen, so that the export dialog shows its whole body unscrolled.
+  testing::run_command({"xdotool", "windowsize", "--sync", program_.document_window(), "1280", "1400"});
   for (std::size_t i = 0; i < kWalkSteps.size(); ++i) {
     const WalkStep& step = kWalkSteps[i];
     std::string trace = std::to_string(i) + " " + step.window;

@@ -86,14 +86,17 @@ class SampleProgram {
   }
 
   // Starts the program on `document` (the copy unless given) on the display with the extra
-  // environment; true once its document window is up, moved to the screen's corner. The
-  // program ends itself after `seconds` whatever happens to the test.
+  // environment (and the `options` before the document); true once its document window is up,
+  // moved to the screen's corner. The program ends itself after `seconds` whatever happens to
+  // the test.
   bool start(const std::string& display, std::vector<std::string> env = {}, int seconds = 120,
-             const std::filesystem::path& document = {}) {
+             const std::filesystem::path& document = {}, const std::vector<std::string>& options = {}) {
     finished_ = false;
     env.insert(env.end(), {"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + (dir_ / "run").string(), "ORVAN_TAVIO_USAGE=off"});
-    started_ = start_tavio({"--secs", std::to_string(seconds), (document.empty() ? this->document() : document).string()},
-                           dir_ / "run", std::move(env));
+    std::vector<std::string> arguments{"--secs", std::to_string(seconds)};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.push_back((document.empty() ? this->document() : document).string());
+    started_ = start_tavio(arguments, dir_ / "run", std::move(env));
     std::vector<std::string> windows;
     if (!wait_until([&] { return !(windows = windows_named("race")).empty(); }, std::chrono::seconds(60))) return false;
     document_window_ = windows.front();
