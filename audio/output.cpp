@@ -161,6 +161,8 @@ std::unique_ptr<AudioOutput> AudioOutput::open_with(OutputOptions options) {
   wanted.samples = 0;  // the driver's own buffer size
   wanted.callback = &DeviceCallback::run;
   wanted.userdata = output->callback_.get();
+  // Opened once to learn (and check) the device's own configuration; the clock stands at first,
+  // so it is closed again before the output is handed out.
   SDL_AudioSpec obtained{};
   output->device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained,
                                         SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE |
@@ -169,27 +171,66 @@ std::unique_ptr<AudioOutput> AudioOutput::open_with(OutputOptions options) {
     base::log("audio", "failed to build output stream: {}", SDL_GetError());
     return nullptr;
   }
-  // The device stays paused, so its callback does not run, until the mixer is in place.
+  output->close_device();
+  output->spec_ = wanted;
+  output->spec_.freq = obtained.freq;
+  output->spec_.channels = obtained.channels;
+  output->spec_.samples = obtained.samples;
   output->mixer_ = std::make_shared<MixerState>(static_cast<double>(obtained.freq),
                                                 static_cast<std::uint16_t>(obtained.channels),
                                                 output->options_.timing.now());
   output->callback_->mixer = output->mixer_;
-  SDL_PauseAudioDevice(output->device_, 0);
   base::log("audio", "output device open: {:.0f} Hz, {} ch", output->mixer_->output_rate,
             output->mixer_->output_channels);
   return output;
 }
 
+void AudioOutput::open_device() {
+  SDL_AudioSpec wanted = spec_;
+  SDL_AudioSpec obtained{};
+  // No changes allowed: SDL converts to the first configuration, which the mixer keeps.
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  if (device_ == 0) {
+    base::log("audio", "failed to build output stream: {}", SDL_GetError());
+    return;
+  }
+  // SDL opens a device paused; the mixer is in place, so it starts at once.
+  SDL_PauseAudioDevice(device_, 0);
+}
+
+void AudioOutput::close_device() {
+  if (device_ == 0) return;
+  // Waits for the device thread to end (at most one buffer's time).
+  SDL_CloseAudioDevice(device_);
+  device_ = 0;
+}
+
 AudioOutput::~AudioOutput() {
   for (auto& handle : handles_) handle.request_stop();
   handles_.clear();
-  if (device_ != 0) SDL_CloseAudioDevice(device_);
+  {
+    std::lock_guard lock(device_mutex_);
+    close_device();
+  }
   callback_.reset();
   mixer_.reset();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void AudioOutput::set_clock(const PlaybackClock& clock) { mixer_->set_clock(clock); }
+void AudioOutput::set_clock(const PlaybackClock& clock) {
+  mixer_->set_clock(clock);
+  std::lock_guard lock(device_mutex_);
+  if (clock.paused) {
+    close_device();
+  } else if (device_ == 0) {
+    open_device();
+  }
+}
+
+bool AudioOutput::device_open() const {
+  std::lock_guard lock(device_mutex_);
+  return device_ != 0;
+}
 
 void AudioOutput::set_sources(std::vector<AudioSource> sources) {
   // Every old thread is told to stop before the first is waited for, so they wind down together.

@@ -4,15 +4,22 @@
 // group keeps that group's buffer filled around the playhead. The application hands the
 // output a copy of its clock after every seek, play, pause and rate change, and a new list of
 // sources whenever the audible groups change.
+//
+// The device is open only while the clock runs. SDL's device thread keeps waking for every
+// buffer even when the device is paused, so a standing clock closes it (nothing would sound
+// anyway) and the next play opens it again in the configuration it had at first.
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include <SDL_audio.h>
 
 #include "audio/audio_source.h"
 #include "audio/chunk_source.h"
@@ -66,8 +73,11 @@ class AudioOutput {
   AudioOutput(const AudioOutput&) = delete;
   AudioOutput& operator=(const AudioOutput&) = delete;
 
-  // Replaces the clock copy the mixer and the decode threads read.
+  // Replaces the clock copy the mixer and the decode threads read; opens the device when the
+  // clock starts running and closes it when the clock stands.
   void set_clock(const PlaybackClock& clock);
+  // Whether the device is open (its thread running) now.
+  bool device_open() const;
   // Ends every decode thread (waiting for each), then starts one per source and swaps in
   // their buffers.
   void set_sources(std::vector<AudioSource> sources);
@@ -76,16 +86,25 @@ class AudioOutput {
 
   double output_rate() const { return mixer_->output_rate; }
   std::uint16_t output_channels() const { return mixer_->output_channels; }
-  // Frames handed to the device since it started.
+  // Frames handed to the device since the output was made, over all its openings.
   std::uint64_t frames_taken() const;
 
  private:
   struct DeviceCallback;
   AudioOutput() = default;
+  // Opens the device in the configuration it was first opened in and starts it; logs and
+  // stays closed when it cannot.
+  void open_device();
+  void close_device();
 
   OutputOptions options_;
   std::shared_ptr<MixerState> mixer_;
   std::unique_ptr<DeviceCallback> callback_;
+  // What the device was first opened with (SDL converts to it on later openings, so the
+  // mixer's rate and channels never change).
+  SDL_AudioSpec spec_{};
+  // The clock may be handed over from any thread: the device's opening is kept under a lock.
+  mutable std::mutex device_mutex_;
   std::uint32_t device_ = 0;
   std::vector<AudioDecoderHandle> handles_;
 };

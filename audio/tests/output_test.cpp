@@ -164,10 +164,65 @@ TEST(AudioOutput, StreamErrorsAreLoggedAndTheOutputStays) {
   use_dummy_driver();
   auto output = AudioOutput::open_default();
   ASSERT_TRUE(output);
+  output->set_clock(playing_from(kT, std::chrono::steady_clock::now()));
   EXPECT_EQ(captured_log([&] { output->report_stream_error("device removed"); }),
             "[audio] output stream error: device removed\n");
   const auto before = output->frames_taken();
   wait_for_frames(*output, before + 1);
+}
+
+std::size_t device_threads() {
+  std::size_t n = 0;
+  for (const auto& name : thread_names()) n += name.rfind("SDLAudio", 0) == 0;
+  return n;
+}
+
+// SDL's device thread wakes for every buffer, paused or not: while the clock stands the device
+// is closed, so the process sleeps; each play opens it again and it takes frames at once.
+TEST(AudioOutput, TheDeviceIsClosedWhileTheClockStands) {
+  use_dummy_driver();
+  FakeFiles files;
+  files.add("a", {0.25f, 48000 * 20});
+  OutputOptions options;
+  options.open_reader = files.opener();
+  std::unique_ptr<AudioOutput> output;
+  captured_log([&] { output = AudioOutput::open_with(options); });
+  ASSERT_TRUE(output);
+  output->set_sources(one_source("a"));
+  const auto standing = [&](const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_FALSE(output->device_open());
+    EXPECT_EQ(device_threads(), 0u);
+    const std::uint64_t taken = output->frames_taken();
+    std::this_thread::sleep_for(150ms);
+    EXPECT_EQ(output->frames_taken(), taken);
+  };
+  standing("made");
+
+  PlaybackClock clock;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const auto now = std::chrono::steady_clock::now();
+    clock = playing_from(kT + round, now, clock.seek_generation + 1);
+    output->set_clock(clock);
+    EXPECT_TRUE(output->device_open());
+    wait_for_frames(*output, output->frames_taken() + 4800);
+    EXPECT_EQ(device_threads(), 1u);
+    // A seek and a rate change while playing keep the device as it is.
+    clock.set_rate(2.0, std::chrono::steady_clock::now());
+    output->set_clock(clock);
+    EXPECT_EQ(device_threads(), 1u);
+    clock.pause(std::chrono::steady_clock::now());
+    output->set_clock(clock);
+    standing("paused");
+    // A seek while paused leaves it closed.
+    clock = playing_from(kT + 5, std::chrono::steady_clock::now(), clock.seek_generation + 1);
+    clock.paused = true;
+    output->set_clock(clock);
+    standing("sought while paused");
+  }
+  output.reset();
+  EXPECT_EQ(device_threads(), 0u);
 }
 
 TEST(AudioOutput, AThreadThatCannotStartLeavesItsGroupSilent) {
@@ -189,8 +244,8 @@ TEST(AudioOutput, AThreadThatCannotStartLeavesItsGroupSilent) {
   output->set_sources({});
 }
 
-// Each device format gets the mixed value in its own encoding; paused, at rate 2 and without
-// sources the device plays zeros.
+// Each device format gets the mixed value in its own encoding; at rate 2 and without sources
+// the device plays zeros.
 TEST(AudioOutput, DiskDeviceGetsTheMixInEveryFormatAndZerosWhenSilent) {
   const struct {
     const char* name;
@@ -230,13 +285,13 @@ TEST(AudioOutput, DiskDeviceGetsTheMixInEveryFormatAndZerosWhenSilent) {
       wait_for_frames(*output, from + 19200);
       phases.push_back({what, sounds, from, output->frames_taken()});
     };
-    // The window fills while the clock stands; playing on from there is not a seek.
-    PlaybackClock clock;
-    run_phase("paused", false, [&] {
-      clock = playing_from(kT + 1, device.now(), 1);
-      clock.paused = true;
-      output->set_clock(clock);
-    });
+    // The window fills while the clock stands (the device is closed: nothing is taken);
+    // playing on from there is not a seek.
+    PlaybackClock clock = playing_from(kT + 1, device.now(), 1);
+    clock.paused = true;
+    output->set_clock(clock);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(output->frames_taken(), 0u);
     run_phase("rate 1", true, [&] {
       clock.play(device.now());
       output->set_clock(clock);
