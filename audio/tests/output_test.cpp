@@ -177,25 +177,34 @@ std::size_t device_threads() {
   return n;
 }
 
-// SDL's device thread wakes for every buffer, paused or not: while the clock stands the device
-// is closed, so the process sleeps; each play opens it again and it takes frames at once.
+bool wait_until_closed(const AudioOutput& output) {
+  const auto give_up = std::chrono::steady_clock::now() + 10s;
+  while (output.device_open() && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(1ms);
+  return !output.device_open();
+}
+
+// SDL's device thread wakes for every buffer, paused or not: once the clock has stood for a
+// moment the device is closed, so the process sleeps; each play opens it again and it takes
+// frames at once. Pausing never waits for SDL's thread to drain.
 TEST(AudioOutput, TheDeviceIsClosedWhileTheClockStands) {
   use_dummy_driver();
   FakeFiles files;
   files.add("a", {0.25f, 48000 * 20});
   OutputOptions options;
   options.open_reader = files.opener();
+  options.close_after = 0ms;
   std::unique_ptr<AudioOutput> output;
   captured_log([&] { output = AudioOutput::open_with(options); });
   ASSERT_TRUE(output);
   output->set_sources(one_source("a"));
   const auto standing = [&](const char* when) {
     SCOPED_TRACE(when);
-    EXPECT_FALSE(output->device_open());
+    ASSERT_TRUE(wait_until_closed(*output));
     EXPECT_EQ(device_threads(), 0u);
     const std::uint64_t taken = output->frames_taken();
     std::this_thread::sleep_for(150ms);
     EXPECT_EQ(output->frames_taken(), taken);
+    EXPECT_FALSE(output->device_open());
   };
   standing("made");
 
@@ -205,15 +214,17 @@ TEST(AudioOutput, TheDeviceIsClosedWhileTheClockStands) {
     const auto now = std::chrono::steady_clock::now();
     clock = playing_from(kT + round, now, clock.seek_generation + 1);
     output->set_clock(clock);
-    EXPECT_TRUE(output->device_open());
     wait_for_frames(*output, output->frames_taken() + 4800);
+    EXPECT_TRUE(output->device_open());
     EXPECT_EQ(device_threads(), 1u);
     // A seek and a rate change while playing keep the device as it is.
     clock.set_rate(2.0, std::chrono::steady_clock::now());
     output->set_clock(clock);
     EXPECT_EQ(device_threads(), 1u);
-    clock.pause(std::chrono::steady_clock::now());
+    const auto pausing = std::chrono::steady_clock::now();
+    clock.pause(pausing);
     output->set_clock(clock);
+    EXPECT_LT(std::chrono::steady_clock::now() - pausing, 20ms);
     standing("paused");
     // A seek while paused leaves it closed.
     clock = playing_from(kT + 5, std::chrono::steady_clock::now(), clock.seek_generation + 1);
@@ -223,6 +234,30 @@ TEST(AudioOutput, TheDeviceIsClosedWhileTheClockStands) {
   }
   output.reset();
   EXPECT_EQ(device_threads(), 0u);
+}
+
+// Within `close_after` of a pause the device stays open (playing silence), so a quick play
+// resumes on the same device.
+TEST(AudioOutput, APlaySoonAfterAPauseKeepsTheDevice) {
+  use_dummy_driver();
+  OutputOptions options;
+  options.close_after = 10s;
+  std::unique_ptr<AudioOutput> output;
+  captured_log([&] { output = AudioOutput::open_with(options); });
+  ASSERT_TRUE(output);
+  PlaybackClock clock = playing_from(kT, std::chrono::steady_clock::now());
+  output->set_clock(clock);
+  wait_for_frames(*output, output->frames_taken() + 1);
+  clock.pause(std::chrono::steady_clock::now());
+  output->set_clock(clock);
+  // Paused, the open device still takes (silent) buffers.
+  wait_for_frames(*output, output->frames_taken() + 1);
+  EXPECT_TRUE(output->device_open());
+  clock.play(std::chrono::steady_clock::now());
+  output->set_clock(clock);
+  wait_for_frames(*output, output->frames_taken() + 1);
+  EXPECT_TRUE(output->device_open());
+  EXPECT_EQ(device_threads(), 1u);
 }
 
 TEST(AudioOutput, AThreadThatCannotStartLeavesItsGroupSilent) {
@@ -267,6 +302,7 @@ TEST(AudioOutput, DiskDeviceGetsTheMixInEveryFormatAndZerosWhenSilent) {
     options.timing = device.timing();
     options.open_reader = files.opener();
     options.sample_format = c.format;
+    options.close_after = 0ms;
     std::unique_ptr<AudioOutput> output;
     captured_log([&] { output = AudioOutput::open_with(options); });
     ASSERT_TRUE(output);
@@ -285,13 +321,15 @@ TEST(AudioOutput, DiskDeviceGetsTheMixInEveryFormatAndZerosWhenSilent) {
       wait_for_frames(*output, from + 19200);
       phases.push_back({what, sounds, from, output->frames_taken()});
     };
-    // The window fills while the clock stands (the device is closed: nothing is taken);
+    // The window fills while the clock stands (the device closes: nothing more is taken);
     // playing on from there is not a seek.
     PlaybackClock clock = playing_from(kT + 1, device.now(), 1);
     clock.paused = true;
     output->set_clock(clock);
+    ASSERT_TRUE(wait_until_closed(*output));
     std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(output->frames_taken(), 0u);
+    // The disk driver starts its file afresh at the next opening: the file begins here.
+    const std::uint64_t file_began = output->frames_taken();
     run_phase("rate 1", true, [&] {
       clock.play(device.now());
       output->set_clock(clock);
@@ -317,16 +355,18 @@ TEST(AudioOutput, DiskDeviceGetsTheMixInEveryFormatAndZerosWhenSilent) {
     } else {
       for (std::uint16_t s : read_samples<std::uint16_t>(path)) samples.push_back(s);
     }
-    // The file may begin with a buffer the device played before the output was started.
-    ASSERT_GE(samples.size() / 2, taken);
-    const std::uint64_t lead = samples.size() / 2 - taken;
+    // The file may begin with a buffer the device played before the output started it.
+    ASSERT_GE(samples.size() / 2 + file_began, taken);
+    const std::uint64_t lead = samples.size() / 2 + file_began - taken;
     for (const Phase& p : phases) {
       // A change reaches the device from its next buffer on; the decode thread needs a round
       // or two to fill the window after a seek.
       const std::uint64_t settle = 8192;
       std::size_t off = 0;
       for (std::uint64_t f = p.from + settle; f < p.to; ++f) {
-        for (int ch = 0; ch < 2; ++ch) off += samples[2 * (lead + f) + ch] != (p.sounds ? c.half : c.zero);
+        for (int ch = 0; ch < 2; ++ch) {
+          off += samples[2 * (lead + f - file_began) + ch] != (p.sounds ? c.half : c.zero);
+        }
       }
       EXPECT_EQ(off, 0u) << p.what;
     }

@@ -2,7 +2,7 @@
 // with SDL's disk audio driver, which writes every device buffer to a file at the pace a sound
 // card would take it. The onboard clip beeps at each whole minute before the gun; each beep
 // must reach the device when the playback clock reads its minute, also after a seek, and a
-// paused clock gives silence (the device is closed while it stands).
+// paused clock gives silence (and, a moment later, a closed device).
 
 #include <gtest/gtest.h>
 
@@ -171,9 +171,10 @@ TEST(PlaybackSoundTest, BeepsSoundAtTheirClockTimesAcrossASeekAndPausedIsSilent)
   std::uint16_t channels = 0;
   double shown_after_seek = std::nan("");
   double paused_at = std::nan("");
-  // The device's count when the pause was first seen and when the window closed, and whether
-  // the device was open then.
-  std::uint64_t taken_at_pause = 0, taken_at_close = 0;
+  // The device's count when it was first seen closed after the pause and when the window
+  // closed, and whether the device was open then.
+  std::optional<std::uint64_t> taken_when_closed;
+  std::uint64_t taken_at_close = 0;
   bool open_at_close = true;
   bool timed_out = false;
   {
@@ -230,14 +231,17 @@ TEST(PlaybackSoundTest, BeepsSoundAtTheirClockTimesAcrossASeekAndPausedIsSilent)
           }
           break;
         case Step::Paused:
-          if (app.document->clock.paused && std::isnan(paused_at)) {
-            paused_at = app.document->clock.base;
-            taken_at_pause = app.audio->frames_taken();
+          if (app.document->clock.paused && std::isnan(paused_at)) paused_at = app.document->clock.base;
+          if (app.document->clock.paused && !taken_when_closed && !app.audio->device_open()) {
+            taken_when_closed = app.audio->frames_taken();
           }
           // The picture follows the paused playhead: the onboard group shows its frame.
           if (!app.document->sessions.empty()) shown_after_seek = app.document->sessions[0].shown_time;
+          // The device closes a moment after the pause.
           if (now - step_began > 800ms &&
-              (std::fabs(shown_after_seek - paused_at) < 1.0 / 30 + 1e-3 || now - step_began > 8s)) {
+              ((std::fabs(shown_after_seek - paused_at) < 1.0 / 30 + 1e-3 && taken_when_closed &&
+                now - step_began > 2500ms) ||
+               now - step_began > 8s)) {
             taken_at_close = app.audio->frames_taken();
             open_at_close = app.audio->device_open();
             testing::push_close_request(*app.main_window);
@@ -299,8 +303,8 @@ TEST(PlaybackSoundTest, BeepsSoundAtTheirClockTimesAcrossASeekAndPausedIsSilent)
   }
 
   // Nothing after the pause: every buffer mixed once the clock stopped is silent, although the
-  // beep it stopped in had not ended; and the device, closed while the clock stands, takes no
-  // buffer at all.
+  // beep it stopped in had not ended; and once the device has closed (a moment after the pause)
+  // it takes no buffer at all.
   ASSERT_TRUE(clocks.back().paused);
   const Clock::time_point paused = took_over.back();
   std::uint64_t loud_after_pause = 0;
@@ -310,7 +314,8 @@ TEST(PlaybackSoundTest, BeepsSoundAtTheirClockTimesAcrossASeekAndPausedIsSilent)
     if (samples[f * channels] != 0.0f || samples[f * channels + 1] != 0.0f) ++loud_after_pause;
   }
   EXPECT_FALSE(open_at_close);
-  EXPECT_EQ(taken_at_close, taken_at_pause);
+  ASSERT_TRUE(taken_when_closed);
+  EXPECT_EQ(taken_at_close, *taken_when_closed);
   EXPECT_LT(paused_at, kBeepAt1038 + 0.4);
   EXPECT_EQ(loud_after_pause, 0u);
   // The picture moved with the sound: the frame shown at the pause is the playhead's.
