@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "base/log.h"
+#include "base/thread_name.h"
 
 namespace audio {
 namespace {
@@ -161,6 +162,7 @@ std::unique_ptr<AudioOutput> AudioOutput::open_with(OutputOptions options) {
   wanted.samples = 0;  // the driver's own buffer size
   wanted.callback = &DeviceCallback::run;
   wanted.userdata = output->callback_.get();
+  // This opening also learns (and checks) the device's own configuration, which later ones keep.
   SDL_AudioSpec obtained{};
   output->device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained,
                                         SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE |
@@ -169,6 +171,10 @@ std::unique_ptr<AudioOutput> AudioOutput::open_with(OutputOptions options) {
     base::log("audio", "failed to build output stream: {}", SDL_GetError());
     return nullptr;
   }
+  output->spec_ = wanted;
+  output->spec_.freq = obtained.freq;
+  output->spec_.channels = obtained.channels;
+  output->spec_.samples = obtained.samples;
   // The device stays paused, so its callback does not run, until the mixer is in place.
   output->mixer_ = std::make_shared<MixerState>(static_cast<double>(obtained.freq),
                                                 static_cast<std::uint16_t>(obtained.channels),
@@ -177,19 +183,96 @@ std::unique_ptr<AudioOutput> AudioOutput::open_with(OutputOptions options) {
   SDL_PauseAudioDevice(output->device_, 0);
   base::log("audio", "output device open: {:.0f} Hz, {} ch", output->mixer_->output_rate,
             output->mixer_->output_channels);
+  // The clock stands at first: the keeper closes the device unless a play comes first. Without
+  // a keeper the device simply stays open.
+  auto keeper = start_thread([raw = output.get()] { raw->keep_device(); });
+  if (keeper) {
+    output->keeper_ = std::move(*keeper);
+  } else {
+    base::log("audio", "could not start audio-device: {}; the device stays open", keeper.error());
+  }
   return output;
+}
+
+std::uint32_t AudioOutput::open_device() {
+  SDL_AudioSpec wanted = spec_;
+  SDL_AudioSpec obtained{};
+  // No changes allowed: SDL converts to the first configuration, which the mixer keeps.
+  const std::uint32_t device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  if (device == 0) {
+    base::log("audio", "failed to build output stream: {}", SDL_GetError());
+    return 0;
+  }
+  // SDL opens a device paused; the mixer is in place, so it starts at once.
+  SDL_PauseAudioDevice(device, 0);
+  return device;
+}
+
+void AudioOutput::keep_device() {
+  base::name_current_thread("audio-device");
+  std::unique_lock lock(device_mutex_);
+  while (!stopping_) {
+    if (want_open_ && device_ == 0) {
+      // Opened and closed without the lock, so that set_clock never waits for SDL.
+      lock.unlock();
+      const std::uint32_t opened = open_device();
+      lock.lock();
+      device_ = opened;
+      // A device that cannot open is tried again at the next clock that runs.
+      if (opened == 0) want_open_ = false;
+      continue;
+    }
+    if (!want_open_ && device_ != 0) {
+      if (device_wanted_.wait_for(lock, options_.close_after, [&] { return stopping_ || want_open_; })) continue;
+      const std::uint32_t closing = device_;
+      lock.unlock();
+      SDL_CloseAudioDevice(closing);  // waits for SDL's thread to drain and end
+      lock.lock();
+      device_ = 0;
+      continue;
+    }
+    device_wanted_.wait(lock);
+  }
+  if (device_ != 0) {
+    const std::uint32_t closing = device_;
+    lock.unlock();
+    SDL_CloseAudioDevice(closing);
+    lock.lock();
+    device_ = 0;
+  }
 }
 
 AudioOutput::~AudioOutput() {
   for (auto& handle : handles_) handle.request_stop();
   handles_.clear();
-  if (device_ != 0) SDL_CloseAudioDevice(device_);
+  if (keeper_.joinable()) {
+    {
+      std::lock_guard lock(device_mutex_);
+      stopping_ = true;
+    }
+    device_wanted_.notify_all();
+    keeper_.join();
+  } else if (device_ != 0) {
+    SDL_CloseAudioDevice(device_);
+  }
   callback_.reset();
   mixer_.reset();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void AudioOutput::set_clock(const PlaybackClock& clock) { mixer_->set_clock(clock); }
+void AudioOutput::set_clock(const PlaybackClock& clock) {
+  mixer_->set_clock(clock);
+  {
+    std::lock_guard lock(device_mutex_);
+    want_open_ = !clock.paused;
+  }
+  device_wanted_.notify_all();
+}
+
+bool AudioOutput::device_open() const {
+  std::lock_guard lock(device_mutex_);
+  return device_ != 0;
+}
 
 void AudioOutput::set_sources(std::vector<AudioSource> sources) {
   // Every old thread is told to stop before the first is waited for, so they wind down together.

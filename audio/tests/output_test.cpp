@@ -164,10 +164,100 @@ TEST(AudioOutput, StreamErrorsAreLoggedAndTheOutputStays) {
   use_dummy_driver();
   auto output = AudioOutput::open_default();
   ASSERT_TRUE(output);
+  output->set_clock(playing_from(kT, std::chrono::steady_clock::now()));
   EXPECT_EQ(captured_log([&] { output->report_stream_error("device removed"); }),
             "[audio] output stream error: device removed\n");
   const auto before = output->frames_taken();
   wait_for_frames(*output, before + 1);
+}
+
+std::size_t device_threads() {
+  std::size_t n = 0;
+  for (const auto& name : thread_names()) n += name.rfind("SDLAudio", 0) == 0;
+  return n;
+}
+
+bool wait_until_closed(const AudioOutput& output) {
+  const auto give_up = std::chrono::steady_clock::now() + 10s;
+  while (output.device_open() && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(1ms);
+  return !output.device_open();
+}
+
+// SDL's device thread wakes for every buffer, paused or not: once the clock has stood for a
+// moment the device is closed, so the process sleeps; each play opens it again and it takes
+// frames at once. Pausing never waits for SDL's thread to drain.
+TEST(AudioOutput, TheDeviceIsClosedWhileTheClockStands) {
+  use_dummy_driver();
+  FakeFiles files;
+  files.add("a", {0.25f, 48000 * 20});
+  OutputOptions options;
+  options.open_reader = files.opener();
+  options.close_after = 0ms;
+  std::unique_ptr<AudioOutput> output;
+  captured_log([&] { output = AudioOutput::open_with(options); });
+  ASSERT_TRUE(output);
+  output->set_sources(one_source("a"));
+  const auto standing = [&](const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_TRUE(wait_until_closed(*output));
+    EXPECT_EQ(device_threads(), 0u);
+    const std::uint64_t taken = output->frames_taken();
+    std::this_thread::sleep_for(150ms);
+    EXPECT_EQ(output->frames_taken(), taken);
+    EXPECT_FALSE(output->device_open());
+  };
+  standing("made");
+
+  PlaybackClock clock;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const auto now = std::chrono::steady_clock::now();
+    clock = playing_from(kT + round, now, clock.seek_generation + 1);
+    output->set_clock(clock);
+    wait_for_frames(*output, output->frames_taken() + 4800);
+    EXPECT_TRUE(output->device_open());
+    EXPECT_EQ(device_threads(), 1u);
+    // A seek and a rate change while playing keep the device as it is.
+    clock.set_rate(2.0, std::chrono::steady_clock::now());
+    output->set_clock(clock);
+    EXPECT_EQ(device_threads(), 1u);
+    const auto pausing = std::chrono::steady_clock::now();
+    clock.pause(pausing);
+    output->set_clock(clock);
+    EXPECT_LT(std::chrono::steady_clock::now() - pausing, 20ms);
+    standing("paused");
+    // A seek while paused leaves it closed.
+    clock = playing_from(kT + 5, std::chrono::steady_clock::now(), clock.seek_generation + 1);
+    clock.paused = true;
+    output->set_clock(clock);
+    standing("sought while paused");
+  }
+  output.reset();
+  EXPECT_EQ(device_threads(), 0u);
+}
+
+// Within `close_after` of a pause the device stays open (playing silence), so a quick play
+// resumes on the same device.
+TEST(AudioOutput, APlaySoonAfterAPauseKeepsTheDevice) {
+  use_dummy_driver();
+  OutputOptions options;
+  options.close_after = 10s;
+  std::unique_ptr<AudioOutput> output;
+  captured_log([&] { output = AudioOutput::open_with(options); });
+  ASSERT_TRUE(output);
+  PlaybackClock clock = playing_from(kT, std::chrono::steady_clock::now());
+  output->set_clock(clock);
+  wait_for_frames(*output, output->frames_taken() + 1);
+  clock.pause(std::chrono::steady_clock::now());
+  output->set_clock(clock);
+  // Paused, the open device still takes (silent) buffers.
+  wait_for_frames(*output, output->frames_taken() + 1);
+  EXPECT_TRUE(output->device_open());
+  clock.play(std::chrono::steady_clock::now());
+  output->set_clock(clock);
+  wait_for_frames(*output, output->frames_taken() + 1);
+  EXPECT_TRUE(output->device_open());
+  EXPECT_EQ(device_threads(), 1u);
 }
 
 TEST(AudioOutput, AThreadThatCannotStartLeavesItsGroupSilent) {
@@ -189,8 +279,8 @@ TEST(AudioOutput, AThreadThatCannotStartLeavesItsGroupSilent) {
   output->set_sources({});
 }
 
-// Each device format gets the mixed value in its own encoding; paused, at rate 2 and without
-// sources the device plays zeros.
+// Each device format gets the mixed value in its own encoding; at rate 2 and without sources
+// the device plays zeros.
 TEST(AudioOutput, DiskDeviceGetsTheMixInEveryFormatAndZerosWhenSilent) {
   const struct {
     const char* name;
@@ -212,6 +302,7 @@ TEST(AudioOutput, DiskDeviceGetsTheMixInEveryFormatAndZerosWhenSilent) {
     options.timing = device.timing();
     options.open_reader = files.opener();
     options.sample_format = c.format;
+    options.close_after = 0ms;
     std::unique_ptr<AudioOutput> output;
     captured_log([&] { output = AudioOutput::open_with(options); });
     ASSERT_TRUE(output);
@@ -230,13 +321,15 @@ TEST(AudioOutput, DiskDeviceGetsTheMixInEveryFormatAndZerosWhenSilent) {
       wait_for_frames(*output, from + 19200);
       phases.push_back({what, sounds, from, output->frames_taken()});
     };
-    // The window fills while the clock stands; playing on from there is not a seek.
-    PlaybackClock clock;
-    run_phase("paused", false, [&] {
-      clock = playing_from(kT + 1, device.now(), 1);
-      clock.paused = true;
-      output->set_clock(clock);
-    });
+    // The window fills while the clock stands (the device closes: nothing more is taken);
+    // playing on from there is not a seek.
+    PlaybackClock clock = playing_from(kT + 1, device.now(), 1);
+    clock.paused = true;
+    output->set_clock(clock);
+    ASSERT_TRUE(wait_until_closed(*output));
+    std::this_thread::sleep_for(100ms);
+    // The disk driver starts its file afresh at the next opening: the file begins here.
+    const std::uint64_t file_began = output->frames_taken();
     run_phase("rate 1", true, [&] {
       clock.play(device.now());
       output->set_clock(clock);
@@ -262,16 +355,18 @@ TEST(AudioOutput, DiskDeviceGetsTheMixInEveryFormatAndZerosWhenSilent) {
     } else {
       for (std::uint16_t s : read_samples<std::uint16_t>(path)) samples.push_back(s);
     }
-    // The file may begin with a buffer the device played before the output was started.
-    ASSERT_GE(samples.size() / 2, taken);
-    const std::uint64_t lead = samples.size() / 2 - taken;
+    // The file may begin with a buffer the device played before the output started it.
+    ASSERT_GE(samples.size() / 2 + file_began, taken);
+    const std::uint64_t lead = samples.size() / 2 + file_began - taken;
     for (const Phase& p : phases) {
       // A change reaches the device from its next buffer on; the decode thread needs a round
       // or two to fill the window after a seek.
       const std::uint64_t settle = 8192;
       std::size_t off = 0;
       for (std::uint64_t f = p.from + settle; f < p.to; ++f) {
-        for (int ch = 0; ch < 2; ++ch) off += samples[2 * (lead + f) + ch] != (p.sounds ? c.half : c.zero);
+        for (int ch = 0; ch < 2; ++ch) {
+          off += samples[2 * (lead + f - file_began) + ch] != (p.sounds ? c.half : c.zero);
+        }
       }
       EXPECT_EQ(off, 0u) << p.what;
     }

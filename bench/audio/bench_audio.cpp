@@ -4,18 +4,25 @@
 // - decoding: the CPU time one decode thread spends per second of AAC it keeps buffered, as a
 //   share of one core (target: at most 5 %). The thread's rounds run at 5 ms steps of a
 //   simulated clock, so the figure holds the work and none of the sleeping.
+// And what keeping the device closed while paused costs a play and a pause (SDL's dummy driver,
+// as in CI): from the play to the device's first buffer taken, on the device still open or on
+// one opened again; and the pause itself (the closing happens on the output's own thread).
 
 #include <benchmark/benchmark.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "audio/decode_loop.h"
 #include "audio/mixer.h"
+#include "audio/output.h"
 #include "media-ffmpeg/tests/fixtures.h"
 
 namespace {
@@ -98,6 +105,45 @@ void BM_DecodeThreadPerSecondOfAac(benchmark::State& state) {
   state.counters["core_share_%"] = 100.0 * cpu / played;
 }
 BENCHMARK(BM_DecodeThreadPerSecondOfAac)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Arg 0: each play comes within `close_after` of the pause (the open device resumes); arg 1:
+// after the device has closed (it is opened again).
+void BM_PlayStartAndPauseOfTheDevice(benchmark::State& state) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const bool reopen = state.range(0) == 1;
+  audio::OutputOptions options;
+  if (reopen) options.close_after = std::chrono::milliseconds(0);
+  auto output = audio::AudioOutput::open_with(options);
+  if (!output) {
+    state.SkipWithError("no audio device");
+    return;
+  }
+  std::vector<double> start_ms, pause_ms;
+  PlaybackClock clock;
+  for (auto _ : state) {
+    state.PauseTiming();
+    while (reopen && output->device_open()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    state.ResumeTiming();
+    const auto begin = std::chrono::steady_clock::now();
+    clock.play(begin);
+    const std::uint64_t taken = output->frames_taken();
+    output->set_clock(clock);
+    while (output->frames_taken() == taken) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    const auto playing = std::chrono::steady_clock::now();
+    clock.pause(playing);
+    output->set_clock(clock);
+    const auto paused = std::chrono::steady_clock::now();
+    start_ms.push_back(std::chrono::duration<double, std::milli>(playing - begin).count());
+    pause_ms.push_back(std::chrono::duration<double, std::milli>(paused - playing).count());
+  }
+  std::sort(start_ms.begin(), start_ms.end());
+  std::sort(pause_ms.begin(), pause_ms.end());
+  state.counters["play_to_first_buffer_median_ms"] = start_ms[start_ms.size() / 2];
+  state.counters["play_to_first_buffer_max_ms"] = start_ms.back();
+  state.counters["pause_median_ms"] = pause_ms[pause_ms.size() / 2];
+  state.counters["pause_max_ms"] = pause_ms.back();
+}
+BENCHMARK(BM_PlayStartAndPauseOfTheDevice)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

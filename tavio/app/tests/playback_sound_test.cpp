@@ -2,7 +2,7 @@
 // with SDL's disk audio driver, which writes every device buffer to a file at the pace a sound
 // card would take it. The onboard clip beeps at each whole minute before the gun; each beep
 // must reach the device when the playback clock reads its minute, also after a seek, and a
-// paused clock gives silence.
+// paused clock gives silence (and, a moment later, a closed device).
 
 #include <gtest/gtest.h>
 
@@ -41,10 +41,13 @@ constexpr double kTolerance = 0.030;
 // When the device took each of its buffers: a thread that keeps looking at the output's frame
 // count and notes, for each change, the last look before it and the first after it.
 //
+// The output closes the device while the clock stands and opens it again on play, and the disk
+// driver starts its file afresh at each opening: the file holds the last opening only, and the
+// thread notes the count at which it began (the count at the look before the file shrank).
 // The file can begin with silence the device wrote while it was still paused, before the output
 // started it: those frames were never counted. The thread also works out how many they were, as
-// the most by which the file was ever longer than the frames counted: a buffer is counted before
-// it is written, so the file is never ahead by more than that.
+// the most by which the file was ever longer than the frames counted since the file began: a
+// buffer is counted before it is written, so the file is never ahead by more than that.
 class DeviceTimeline {
  public:
   DeviceTimeline(const audio::AudioOutput& output, fs::path file, std::size_t frame_bytes)
@@ -65,7 +68,7 @@ class DeviceTimeline {
   std::optional<Taken> instant_of(std::uint64_t frame, double rate) const {
     std::lock_guard lock(mutex_);
     if (frame < uncounted_) return std::nullopt;
-    const std::uint64_t counted = frame - uncounted_;
+    const std::uint64_t counted = frame - uncounted_ + file_began_;
     for (const Change& change : changes_) {
       if (counted < change.before || counted >= change.after) continue;
       const auto gap = change.first_after - change.last_before;
@@ -97,8 +100,14 @@ class DeviceTimeline {
       const std::uintmax_t written = fs::file_size(file_, error) / frame_bytes_;
       const bool steady = output_.frames_taken() == now_count;
       std::lock_guard lock(mutex_);
-      if (steady && !error && written > now_count) {
-        uncounted_ = std::max<std::uint64_t>(uncounted_, written - now_count);
+      if (!error && written < last_written_) {
+        // The device was closed at the last look (a look every 0.2 ms, a buffer every 85 ms).
+        file_began_ = count;
+        uncounted_ = 0;
+      }
+      if (!error) last_written_ = written;
+      if (steady && !error && written > now_count - file_began_) {
+        uncounted_ = std::max<std::uint64_t>(uncounted_, written - (now_count - file_began_));
       }
       if (now_count != count) {
         changes_.push_back({count, now_count, looked, now});
@@ -114,6 +123,8 @@ class DeviceTimeline {
   mutable std::mutex mutex_;
   std::vector<Change> changes_;
   std::uint64_t uncounted_ = 0;
+  std::uint64_t file_began_ = 0;
+  std::uint64_t last_written_ = 0;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
@@ -160,6 +171,11 @@ TEST(PlaybackSoundTest, BeepsSoundAtTheirClockTimesAcrossASeekAndPausedIsSilent)
   std::uint16_t channels = 0;
   double shown_after_seek = std::nan("");
   double paused_at = std::nan("");
+  // The device's count when it was first seen closed after the pause and when the window
+  // closed, and whether the device was open then.
+  std::optional<std::uint64_t> taken_when_closed;
+  std::uint64_t taken_at_close = 0;
+  bool open_at_close = true;
   bool timed_out = false;
   {
     LaunchOptions options;
@@ -216,10 +232,18 @@ TEST(PlaybackSoundTest, BeepsSoundAtTheirClockTimesAcrossASeekAndPausedIsSilent)
           break;
         case Step::Paused:
           if (app.document->clock.paused && std::isnan(paused_at)) paused_at = app.document->clock.base;
+          if (app.document->clock.paused && !taken_when_closed && !app.audio->device_open()) {
+            taken_when_closed = app.audio->frames_taken();
+          }
           // The picture follows the paused playhead: the onboard group shows its frame.
           if (!app.document->sessions.empty()) shown_after_seek = app.document->sessions[0].shown_time;
+          // The device closes a moment after the pause.
           if (now - step_began > 800ms &&
-              (std::fabs(shown_after_seek - paused_at) < 1.0 / 30 + 1e-3 || now - step_began > 8s)) {
+              ((std::fabs(shown_after_seek - paused_at) < 1.0 / 30 + 1e-3 && taken_when_closed &&
+                now - step_began > 2500ms) ||
+               now - step_began > 8s)) {
+            taken_at_close = app.audio->frames_taken();
+            open_at_close = app.audio->device_open();
             testing::push_close_request(*app.main_window);
             go(Step::Closing);
           }
@@ -279,17 +303,19 @@ TEST(PlaybackSoundTest, BeepsSoundAtTheirClockTimesAcrossASeekAndPausedIsSilent)
   }
 
   // Nothing after the pause: every buffer mixed once the clock stopped is silent, although the
-  // beep it stopped in had not ended.
+  // beep it stopped in had not ended; and once the device has closed (a moment after the pause)
+  // it takes no buffer at all.
   ASSERT_TRUE(clocks.back().paused);
   const Clock::time_point paused = took_over.back();
-  std::uint64_t loud_after_pause = 0, frames_after_pause = 0;
+  std::uint64_t loud_after_pause = 0;
   for (std::uint64_t f = beeps[1]; f < samples.size() / channels; ++f) {
     const auto taken = device->instant_of(f, rate);
     if (!taken || taken->buffer_at < paused) continue;
-    ++frames_after_pause;
     if (samples[f * channels] != 0.0f || samples[f * channels + 1] != 0.0f) ++loud_after_pause;
   }
-  EXPECT_GT(frames_after_pause, std::uint64_t(0.3 * rate));
+  EXPECT_FALSE(open_at_close);
+  ASSERT_TRUE(taken_when_closed);
+  EXPECT_EQ(taken_at_close, *taken_when_closed);
   EXPECT_LT(paused_at, kBeepAt1038 + 0.4);
   EXPECT_EQ(loud_after_pause, 0u);
   // The picture moved with the sound: the frame shown at the pause is the playhead's.
