@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/log.h"
-#include "tavio/app/chrome/gui_text.h"
+#include "tavio/app/widgets/gui_text.h"
 #include "tavio/app/derived_metrics.h"
 #include "tavio/app/export/export_queue_host.h"
 #include "tavio/app/export_parallel.h"

@@ -6,7 +6,7 @@
 
 #include "base/log.h"
 #include "tavio/app/app.h"
-#include "tavio/app/chrome/gui_text.h"
+#include "tavio/app/widgets/gui_text.h"
 #include "tavio/app/chrome/settings_window_ui.h"
 #include "tavio/app/key_routing.h"
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tavio/app/chrome/control_places.h"
+#include "tavio/app/widgets/control_places.h"
 
 namespace tavio {
 namespace {

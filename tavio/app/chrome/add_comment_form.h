@@ -10,7 +10,7 @@
 #include "present/chart/value_labels.h"
 #include "present/comment_editor_options.h"
 #include "present/comments/comment_draft.h"
-#include "tavio/app/chrome/gui_text.h"
+#include "tavio/app/widgets/gui_text.h"
 #include "tavio/app/commands/action.h"
 #include "tavio/platform/event_loop.h"
 

@@ -5,8 +5,8 @@
 
 #include "tavio/app/app.h"
 #include "tavio/app/chrome/add_comment_form.h"
-#include "tavio/app/chrome/control_places.h"
-#include "tavio/app/chrome/floating_panel_frame.h"
+#include "tavio/app/widgets/control_places.h"
+#include "tavio/app/widgets/floating_panel_frame.h"
 #include "tavio/app/chrome/floating_panels.h"
 #include "tavio/app/chrome/panel_seams.h"
 #include "tavio/app/chrome/primary_boat.h"

@@ -1,11 +1,11 @@
-#include "tavio/app/chrome/control_places.h"
+#include "tavio/app/widgets/control_places.h"
 #include "tavio/app/chrome/transport_controls.h"
 
 #include <algorithm>
 #include <string>
 
 #include "present/overlay/lift_dark_colour.h"
-#include "tavio/app/chrome/menu_check_item.h"
+#include "tavio/app/widgets/menu_check_item.h"
 
 namespace tavio {
 namespace {

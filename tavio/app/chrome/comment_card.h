@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "present/markdown/markdown_layout.h"
-#include "tavio/app/chrome/gui_text.h"
+#include "tavio/app/widgets/gui_text.h"
 
 namespace tavio {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <fmt/format.h>
 
-#include "tavio/app/chrome/control_places.h"
+#include "tavio/app/widgets/control_places.h"
 #include "tavio/platform/shell.h"
 
 namespace tavio {

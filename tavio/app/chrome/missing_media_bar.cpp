@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "tavio/app/chrome/control_places.h"
+#include "tavio/app/widgets/control_places.h"
 
 namespace tavio {
 namespace {

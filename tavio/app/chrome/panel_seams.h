@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "tavio/app/chrome/gui_text.h"
+#include "tavio/app/widgets/gui_text.h"
 #include "tavio/app/chrome/window_pass_inputs.h"
 #include "tavio/app/commands/action.h"
 #include "tavio/platform/event_loop.h"

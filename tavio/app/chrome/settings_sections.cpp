@@ -9,7 +9,7 @@
 
 #include "present/settings/settings_choices.h"
 #include "tavio/app/app.h"
-#include "tavio/app/chrome/control_places.h"
+#include "tavio/app/widgets/control_places.h"
 #include "tavio/app/chrome/panel_seams.h"
 
 namespace tavio {

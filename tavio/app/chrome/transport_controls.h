@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "tavio/app/chrome/gui_text.h"
+#include "tavio/app/widgets/gui_text.h"
 #include "tavio/app/chrome/transport_texts.h"
 #include "tavio/app/chrome/window_pass_inputs.h"
 

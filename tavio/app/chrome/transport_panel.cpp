@@ -1,4 +1,4 @@
-#include "tavio/app/chrome/control_places.h"
+#include "tavio/app/widgets/control_places.h"
 #include "tavio/app/chrome/transport_panel.h"
 
 #include <fmt/format.h>
@@ -8,7 +8,7 @@
 #include <cfloat>
 
 #include "base/time/utc.h"
-#include "tavio/app/chrome/menu_check_item.h"
+#include "tavio/app/widgets/menu_check_item.h"
 #include "tavio/app/chrome/panel_seams.h"
 #include "tavio/app/chrome/transport_controls.h"
 #include "tavio/app/chrome/transport_texts.h"

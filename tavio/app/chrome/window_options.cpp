@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "tavio/app/app.h"
-#include "tavio/app/chrome/control_places.h"
+#include "tavio/app/widgets/control_places.h"
 #include "tavio/app/chrome/exports_popup.h"
-#include "tavio/app/chrome/menu_check_item.h"
+#include "tavio/app/widgets/menu_check_item.h"
 #include "tavio/app/chrome/panel_seams.h"
 
 namespace tavio {

@@ -16,7 +16,7 @@
 #include "present/export/metric_picker.h"
 #include "present/media_duration.h"
 #include "tavio/app/export/export_dialog_widgets.h"
-#include "tavio/app/panes/pane_widgets.h"
+#include "tavio/app/widgets/traced_items.h"
 
 namespace tavio {
 namespace {

@@ -11,11 +11,11 @@
 #include "present/export/export_dialog_texts.h"
 #include "present/export/export_range.h"
 #include "tavio/app/app.h"
-#include "tavio/app/chrome/floating_panel_frame.h"
+#include "tavio/app/widgets/floating_panel_frame.h"
 #include "tavio/app/chrome/panel_seams.h"
 #include "tavio/app/export/export_dialog_body.h"
 #include "tavio/app/export/export_dialog_widgets.h"
-#include "tavio/app/panes/pane_widgets.h"
+#include "tavio/app/widgets/traced_items.h"
 
 namespace tavio {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "tavio/app/chrome/gui_text.h"
+#include "tavio/app/widgets/gui_text.h"
 #include "tavio/app/worker_ports.h"
 
 namespace tavio {

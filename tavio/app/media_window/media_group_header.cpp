@@ -10,9 +10,9 @@
 #include "base/unicode_space.h"
 #include "present/media_window/media_cell_texts.h"
 #include "present/media_window/media_group_texts.h"
-#include "tavio/app/chrome/control_places.h"
+#include "tavio/app/widgets/control_places.h"
 #include "tavio/app/media_window/media_hover.h"
-#include "tavio/app/chrome/speaker_icon.h"
+#include "tavio/app/widgets/speaker_icon.h"
 
 namespace tavio {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <string_view>
 
-#include "tavio/app/chrome/control_places.h"
+#include "tavio/app/widgets/control_places.h"
 #include "tavio/app/media_window/media_hover.h"
-#include "tavio/app/chrome/menu_check_item.h"
+#include "tavio/app/widgets/menu_check_item.h"
 
 namespace tavio {
 namespace {

@@ -10,7 +10,7 @@
 #include "datasource/loading/body_queries.h"
 #include "present/media_window/media_offset_rules.h"
 #include "tavio/app/app.h"
-#include "tavio/app/chrome/control_places.h"
+#include "tavio/app/widgets/control_places.h"
 #include "tavio/app/chrome/panel_seams.h"
 #include "tavio/app/commands/edit_gate.h"
 #include "tavio/app/commands/media_pane_actions.h"

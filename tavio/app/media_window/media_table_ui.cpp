@@ -8,8 +8,8 @@
 #include <fmt/format.h>
 
 #include "base/time/zones.h"
-#include "tavio/app/chrome/control_places.h"
-#include "tavio/app/chrome/menu_check_item.h"
+#include "tavio/app/widgets/control_places.h"
+#include "tavio/app/widgets/menu_check_item.h"
 #include "tavio/app/media_window/media_group_header.h"
 #include "tavio/app/media_window/media_table_cells.h"
 

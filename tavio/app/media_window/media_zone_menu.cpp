@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "base/unicode_space.h"
-#include "tavio/app/chrome/control_places.h"
-#include "tavio/app/chrome/menu_check_item.h"
+#include "tavio/app/widgets/control_places.h"
+#include "tavio/app/widgets/menu_check_item.h"
 #include "tavio/app/media_window/media_interpretation_bar.h"
 
 namespace tavio {

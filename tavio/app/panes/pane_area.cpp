@@ -17,7 +17,7 @@
 #include "tavio/app/panes/media/media_status_panel.h"
 #include "tavio/app/panes/number/number_pane.h"
 #include "tavio/app/panes/pane_header_bar.h"
-#include "tavio/app/panes/pane_widgets.h"
+#include "tavio/app/widgets/traced_items.h"
 
 namespace tavio {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "present/panes/pane_header_layout.h"
 #include "tavio/app/panes/header_badges.h"
-#include "tavio/app/panes/pane_widgets.h"
+#include "tavio/app/widgets/traced_items.h"
 
 namespace tavio {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <imgui.h>
 
-#include "tavio/app/chrome/gui_text.h"
+#include "tavio/app/widgets/gui_text.h"
 #include "tavio/app/chrome/window_pass_inputs.h"
 
 namespace tavio {

@@ -18,7 +18,7 @@
 #include "present/overlay/overlay_rows.h"
 #include "tavio/app/app.h"
 #include "tavio/app/panes/pane_painting.h"
-#include "tavio/app/panes/pane_widgets.h"
+#include "tavio/app/widgets/traced_items.h"
 
 namespace tavio {
 namespace {

@@ -14,7 +14,7 @@
 #include "tavio/app/chrome/comment_card.h"
 #include "tavio/app/chrome/primary_boat.h"
 #include "tavio/app/panes/pane_painting.h"
-#include "tavio/app/panes/pane_widgets.h"
+#include "tavio/app/widgets/traced_items.h"
 #include "tavio/platform/vector_icons.h"
 
 namespace tavio {

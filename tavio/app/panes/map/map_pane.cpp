@@ -21,8 +21,8 @@
 #include "tavio/app/app.h"
 #include "tavio/app/panes/map/map_drawing.h"
 #include "tavio/app/panes/map/ribbon_gpu.h"
-#include "tavio/app/panes/media/gui_text.h"
-#include "tavio/app/panes/pane_widgets.h"
+#include "tavio/app/widgets/font_size_scope.h"
+#include "tavio/app/widgets/traced_items.h"
 
 namespace tavio {
 namespace {

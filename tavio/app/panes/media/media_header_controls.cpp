@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "tavio/app/chrome/control_places.h"
-#include "tavio/app/panes/media/gui_text.h"
+#include "tavio/app/widgets/control_places.h"
+#include "tavio/app/widgets/font_size_scope.h"
 
 namespace tavio {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "media-ffmpeg/availability.h"
-#include "tavio/app/panes/media/gui_text.h"
+#include "tavio/app/widgets/font_size_scope.h"
 #include "tavio/platform/shell.h"
 
 namespace tavio {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "tavio/app/panes/pane_widgets.h"
+#include "tavio/app/widgets/traced_items.h"
 
 namespace tavio {
 namespace {

@@ -14,7 +14,7 @@
 #include "tavio/app/app.h"
 #include "tavio/app/capture.h"
 #include "present/timeline/timeline_gestures.h"
-#include "tavio/app/chrome/gui_text.h"
+#include "tavio/app/widgets/gui_text.h"
 #include "tavio/app/chrome/timeline_menus_ui.h"
 #include "tavio/app/chrome/timeline_ui.h"
 #include "tavio/app/commands/action_queue.h"

@@ -24,7 +24,7 @@
 #include "tavio/app/app.h"
 #include "tavio/app/export/photo_export_launch.h"
 #include "tavio/app/playback.h"
-#include "tavio/app/panes/pane_widgets.h"
+#include "tavio/app/widgets/traced_items.h"
 #include "tavio/app/tests/support/headless_app.h"
 #include "tavio/app/worker_replies.h"
 #include "tools/fixtures/run_tool.h"

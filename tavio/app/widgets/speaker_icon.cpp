@@ -1,4 +1,4 @@
-#include "tavio/app/chrome/speaker_icon.h"
+#include "tavio/app/widgets/speaker_icon.h"
 
 namespace tavio {
 namespace {

@@ -1,4 +1,4 @@
-#include "tavio/app/panes/media/gui_text.h"
+#include "tavio/app/widgets/font_size_scope.h"
 
 namespace tavio {
 

@@ -1,4 +1,4 @@
-#include "tavio/app/chrome/floating_panel_frame.h"
+#include "tavio/app/widgets/floating_panel_frame.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "tavio/app/chrome/control_places.h"
+#include "tavio/app/widgets/control_places.h"
 
 #include <imgui_internal.h>
 

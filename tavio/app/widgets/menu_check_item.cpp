@@ -1,4 +1,4 @@
-#include "tavio/app/chrome/menu_check_item.h"
+#include "tavio/app/widgets/menu_check_item.h"
 
 #include <imgui_internal.h>
 

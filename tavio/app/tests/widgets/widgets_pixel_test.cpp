@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "tavio/app/chrome/menu_check_item.h"
-#include "tavio/app/chrome/speaker_icon.h"
+#include "tavio/app/widgets/menu_check_item.h"
+#include "tavio/app/widgets/speaker_icon.h"
 #include "tavio/app/chrome/transport_controls.h"
 #include "tavio/app/tests/support/gui_render.h"
 

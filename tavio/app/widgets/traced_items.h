@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "present/layout/geometry.h"
-#include "tavio/app/panes/media/gui_text.h"
+#include "tavio/app/widgets/font_size_scope.h"
 #include "tavio/platform/gui_fonts.h"
 
 namespace tavio {

@@ -1,9 +1,9 @@
-#include "tavio/app/panes/pane_widgets.h"
+#include "tavio/app/widgets/traced_items.h"
 
 #include <imgui_internal.h>
 
-#include "tavio/app/chrome/control_places.h"
-#include "tavio/app/chrome/menu_check_item.h"
+#include "tavio/app/widgets/control_places.h"
+#include "tavio/app/widgets/menu_check_item.h"
 
 namespace tavio {
 

@@ -1,4 +1,4 @@
-#include "tavio/app/chrome/gui_text.h"
+#include "tavio/app/widgets/gui_text.h"
 
 #include <cfloat>
 
