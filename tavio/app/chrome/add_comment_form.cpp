@@ -61,7 +61,7 @@ present::CommentCheck add_comment_dialog(const GuiText& text, present::CommentDr
 
   ImGui::BeginGroup();
   {
-    ScopedFont font(text, proportional(11.0f));
+    FontScope font(text, proportional(11.0f));
     ImGui::SetCursorPosY(top + (ImGui::GetFrameHeight() - ImGui::GetTextLineHeight()) / 2);
     ImGui::TextColored(ImGui::ColorConvertU32ToFloat4(kAtGrey), "At");
   }
@@ -113,7 +113,7 @@ std::optional<SubmittedComment> add_comment_editor(const GuiText& text, present:
   const present::CommentCheck check = add_comment_dialog(text, draft, options, timeline, has_boat, submit);
   if (!options.hide_message) {
     if (const std::optional<std::string> message = present::comment_message(check, draft.edited)) {
-      ScopedFont font(text, proportional(11.0f));
+      FontScope font(text, proportional(11.0f));
       ImGui::PushStyleColor(ImGuiCol_Text, kMessageRed);
       ImGui::TextWrapped("%s", message->c_str());
       ImGui::PopStyleColor();

@@ -18,7 +18,7 @@ namespace {
 bool add_comment_header(const GuiText& text, float width) {
   const float top = ImGui::GetCursorPosY();
   {
-    ScopedFont font(text, strong(14.0f));
+    FontScope font(text, strong(14.0f));
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Add Comment");
   }

@@ -31,8 +31,6 @@ const BoatChoice* find_boat(const std::vector<BoatChoice>& boats, const std::str
 
 }  // namespace
 
-ControlRect last_item_rect() { return {true, ImGui::GetItemRectMin(), ImGui::GetItemRectMax()}; }
-
 void open_popup_below_on_click(const char* id, bool clicked) {
   if (!clicked) return;
   ImGui::OpenPopup(id);
@@ -79,7 +77,7 @@ void boats_popup(const GuiText& text, const WindowPassInputs& inputs, const Tran
                  const TransportSpacing& spacing, std::vector<Action>& actions, TransportControls& controls) {
   if (inputs.boats.empty()) return;
   {
-    ScopedFont font(text, kBoatNameFont);
+    FontScope font(text, kBoatNameFont);
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("⛵");
   }
@@ -98,7 +96,7 @@ void boats_popup(const GuiText& text, const WindowPassInputs& inputs, const Tran
     ImGui::PushID(static_cast<int>(i));
     bool clicked = false;
     {
-      ScopedFont font(text, kBoatNameFont);
+      FontScope font(text, kBoatNameFont);
       ImGui::PushStyleColor(ImGuiCol_Text, colour);
       clicked = ImGui::Button(label.c_str(), ImVec2(plan.squeeze ? plan.slot_width - 2 * p : 0.0f, 0.0f));
       ImGui::PopStyleColor();
@@ -126,7 +124,7 @@ void boats_popup(const GuiText& text, const WindowPassInputs& inputs, const Tran
   ImGui::SameLine();
   bool clicked = false;
   {
-    ScopedFont font(text, kTransportGlyphFont);
+    FontScope font(text, kTransportGlyphFont);
     clicked = ImGui::Button("+##add-boat");
   }
   controls.add_boat = last_item_rect();

@@ -77,7 +77,7 @@ void exports_toggle(App& app, const GuiText& text, const char* label) {
 
 void window_options_menu(const GuiText& text, TimelineVisibility current, std::vector<Action>& actions) {
   {
-    ScopedFont font(text, proportional(11.0f));
+    FontScope font(text, proportional(11.0f));
     ImGui::TextDisabled("This window");
     ImGui::TextDisabled("Timeline (T)");
   }

@@ -42,7 +42,7 @@ bool cancel_button() {
 std::optional<ExportRequest> heading_row(const ExportDialogState& state, const GuiText& text) {
   std::optional<ExportRequest> request;
   {
-    ScopedFont font(text, proportional(18.0f));
+    FontScope font(text, proportional(18.0f));
     traced_label(present::export_dialog_heading(state).c_str());
     const float width = ImGui::CalcTextSize("×").x + ImGui::GetStyle().FramePadding.x * 2;
     ImGui::SameLine(std::max(ImGui::GetWindowContentRegionMax().x - width, 0.0f));

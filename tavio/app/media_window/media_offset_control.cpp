@@ -161,7 +161,7 @@ void media_offset_control(App& app, const GuiText& text, platform::WindowId id, 
     ImGui::TextUnformatted(offset_line.c_str());
     ImGui::Text("Playback position: %s", position.c_str());
     {
-      ScopedFont small(text, proportional(11.0f));
+      FontScope small(text, proportional(11.0f));
       ImGui::TextUnformatted(hint.c_str());
       const std::string scope =
           present::offset_scope_line(true, state.media_offset_all_assets, clip_name, session.label);
@@ -169,7 +169,7 @@ void media_offset_control(App& app, const GuiText& text, platform::WindowId id, 
     }
     ImGui::Separator();
     {
-      ScopedFont small(text, proportional(11.0f));
+      FontScope small(text, proportional(11.0f));
       ImGui::TextUnformatted("When adjusting offset:");
     }
     int anchor = static_cast<int>(state.media_offset_maintain);

@@ -124,7 +124,7 @@ void zone_menu(MediaBarView& view) {
   MediaBarEdit& edit = view.edit;
   const bool opening = !edit.zone_menu_open;
   edit.zone_menu_open = true;
-  ScopedFont font(view.text, proportional(12.0f));
+  FontScope font(view.text, proportional(12.0f));
 
   ImGui::SetNextItemWidth(240);
   if (opening) ImGui::SetKeyboardFocusHere();

@@ -20,6 +20,8 @@ std::map<ImGuiContext*, std::map<std::string, Place, std::less<>>>& places() {
 
 }  // namespace
 
+ControlRect last_item_rect() { return {true, ImGui::GetItemRectMin(), ImGui::GetItemRectMax()}; }
+
 void record_control(std::string_view name) {
   ImGuiContext* context = ImGui::GetCurrentContext();
   if (context == nullptr) return;

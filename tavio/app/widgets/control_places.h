@@ -10,9 +10,18 @@
 #include <utility>
 #include <vector>
 
-#include "tavio/app/chrome/transport_controls.h"
-
 namespace tavio {
+
+// Where a control went in this pass (none when its bar or panel left it out).
+struct ControlRect {
+  bool shown = false;
+  ImVec2 min;
+  ImVec2 max;
+
+  ImVec2 centre() const { return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f); }
+};
+// The last item's rectangle.
+ControlRect last_item_rect();
 
 // Records the last item's rectangle under `name` for the current context and pass.
 void record_control(std::string_view name);

@@ -12,15 +12,24 @@ float GuiText::width(std::string_view text, FontChoice choice) const {
 
 ImFont* GuiText::font(FontChoice choice) const { return fonts_.font(choice.style, choice.size); }
 
-ScopedFont::ScopedFont(const GuiText& text, FontChoice choice) {
-  if (ImFont* font = text.font(choice)) {
-    ImGui::PushFont(font);
-    pushed_ = true;
-  }
+FontScope::FontScope(const GuiText& text, FontChoice choice) : font_(text.font(choice)) {
+  if (font_ != nullptr) ImGui::PushFont(font_);
 }
 
-ScopedFont::~ScopedFont() {
-  if (pushed_) ImGui::PopFont();
+FontScope::FontScope(const platform::GuiFonts* fonts, float size) {
+  if (fonts == nullptr) return;
+  font_ = fonts->font(platform::FontStyle::Proportional, size);
+  if (font_ == nullptr) return;
+  previous_scale_ = font_->Scale;
+  font_->Scale = size / font_->FontSize;
+  rescaled_ = true;
+  ImGui::PushFont(font_);
+}
+
+FontScope::~FontScope() {
+  if (font_ == nullptr) return;
+  ImGui::PopFont();
+  if (rescaled_) font_->Scale = previous_scale_;
 }
 
 bool popup_open() { return ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup); }

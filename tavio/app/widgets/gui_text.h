@@ -58,17 +58,26 @@ class GuiText final : public TextMeasurer {
   const platform::GuiFonts& fonts_;
 };
 
-// The choice's font for the GUI calls of its scope.
-class ScopedFont {
+// A font for the GUI calls of its scope, the one font scope of every window kind. Made from a
+// choice, it pushes the atlas font of that choice as loaded (at its size, else the next larger
+// loaded one); made from a size, the nearest proportional font drawn scaled to exactly that
+// many points (nothing without fonts).
+class FontScope {
  public:
-  ScopedFont(const GuiText& text, FontChoice choice);
-  ~ScopedFont();
-  ScopedFont(const ScopedFont&) = delete;
-  ScopedFont& operator=(const ScopedFont&) = delete;
+  FontScope(const GuiText& text, FontChoice choice);
+  FontScope(const platform::GuiFonts* fonts, float size);
+  FontScope(const platform::GuiFonts& fonts, float size) : FontScope(&fonts, size) {}
+  ~FontScope();
+  FontScope(const FontScope&) = delete;
+  FontScope& operator=(const FontScope&) = delete;
 
  private:
-  bool pushed_ = false;
+  ImFont* font_ = nullptr;
+  bool rescaled_ = false;
+  float previous_scale_ = 1.0f;
 };
+
+inline ImU32 opaque_rgb(unsigned r, unsigned g, unsigned b) { return IM_COL32(r, g, b, 255); }
 
 // Whether a popup or menu of the GUI is open in the current context.
 bool popup_open();

@@ -3,6 +3,7 @@
 #include <imgui_internal.h>
 
 #include "tavio/app/widgets/control_places.h"
+#include "tavio/app/widgets/hover_text.h"
 #include "tavio/app/widgets/menu_check_item.h"
 
 namespace tavio {
@@ -13,10 +14,6 @@ ImGuiID pane_scoped_id(const char* word, std::uint64_t id) {
 
 ImVec2 rect_min(const present::Rect& rect) { return ImVec2(rect.x, rect.y); }
 ImVec2 rect_max(const present::Rect& rect) { return ImVec2(rect.x + rect.width, rect.y + rect.height); }
-
-FontScope::FontScope(const platform::GuiFonts* fonts, float size) {
-  if (fonts != nullptr) font_.emplace(*fonts, size);
-}
 
 namespace {
 
@@ -36,8 +33,7 @@ void item_hover_text(bool enabled_item, const std::string& enabled, const std::s
   const std::string& text = enabled_item ? enabled : disabled;
   if (text.empty()) return;
   const ImGuiHoveredFlags flags = enabled_item ? ImGuiHoveredFlags_None : ImGuiHoveredFlags_AllowWhenDisabled;
-  if (!ImGui::IsItemHovered(flags)) return;
-  ImGui::SetTooltip("%s", text.c_str());
+  if (!hover_text(text, flags)) return;
   if (ItemTrace* trace = installed_trace()) trace->hover_texts.push_back(text);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// Small pieces the pane area, the headers and their menus share: ids made from a word and a
-// pane or split id, font sizes, hover texts for enabled and disabled controls, and the
-// controls noted for tests.
+// Small pieces the pane area, the headers and their menus, the metrics editor and the export
+// dialog share: ids made from a word and a pane or split id, hover texts for enabled and
+// disabled controls, and the controls noted for tests.
 
 #include <imgui.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "present/layout/geometry.h"
-#include "tavio/app/widgets/font_size_scope.h"
+#include "tavio/app/widgets/gui_text.h"
 #include "tavio/platform/gui_fonts.h"
 
 namespace tavio {
@@ -21,15 +21,6 @@ ImGuiID pane_scoped_id(const char* word, std::uint64_t id);
 
 ImVec2 rect_min(const present::Rect& rect);
 ImVec2 rect_max(const present::Rect& rect);
-
-// Draws text at `size` points for the scope; does nothing without fonts.
-class FontScope {
- public:
-  FontScope(const platform::GuiFonts* fonts, float size);
-
- private:
-  std::optional<ScopedFontSize> font_;
-};
 
 // The hover text of the last item: `enabled` while it can be used, `disabled` while it is
 // drawn disabled (either may be empty for none).

@@ -136,7 +136,7 @@ void comments_list(const RowContext& context, std::uint64_t pane, present::Rect 
   if (ImGui::BeginChild(pane_scoped_id("comments-area", pane), size_of(area), false, still)) {
     if (rows.empty()) {
       ImGui::Dummy(ImVec2(0, 12.0f));
-      ScopedFont font(context.text, proportional(kCardTextSize));
+      FontScope font(context.text, proportional(kCardTextSize));
       ImGui::PushStyleColor(ImGuiCol_Text, kEmptyText);
       ImGui::TextUnformatted(kNoComments);
       ImGui::PopStyleColor();

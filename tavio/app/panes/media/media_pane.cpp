@@ -17,7 +17,7 @@
 #include "present/pipeline/span_failures.h"
 #include "tavio/app/app.h"
 #include "tavio/app/compositor.h"
-#include "tavio/app/widgets/font_size_scope.h"
+#include "tavio/app/widgets/gui_text.h"
 #include "tavio/app/panes/media/imgui_overlay_painter.h"
 #include "tavio/app/panes/media/media_pane_source.h"
 #include "tavio/app/panes/media/media_status_panel.h"
