@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/chrome/add_comment_form.h"
 #include "tavio/app/widgets/control_places.h"
 #include "tavio/app/widgets/floating_panel_frame.h"

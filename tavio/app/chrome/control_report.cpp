@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/widgets/control_places.h"
 
 // Last: the X11 headers it pulls in define macros such as Status.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/chrome/floating_panels.h"
 #include "tavio/app/chrome/missing_media_bar.h"
 #include "tavio/app/chrome/panel_seams.h"

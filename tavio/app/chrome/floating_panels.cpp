@@ -1,6 +1,6 @@
 #include "tavio/app/chrome/floating_panels.h"
 
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/chrome/panel_seams.h"
 
 namespace tavio {

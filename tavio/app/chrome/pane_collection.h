@@ -15,7 +15,7 @@
 
 #include "present/layout/layout.h"
 #include "present/metric.h"
-#include "tavio/app/document_window.h"
+#include "tavio/app/core/document_window.h"
 #include "tavio/platform/event_loop.h"
 #include "tavio/state/app_state.h"
 

@@ -1,7 +1,7 @@
 #include "tavio/app/chrome/primary_boat.h"
 
 #include "present/comments/comment_rows.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 
 namespace tavio {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "present/settings/settings_choices.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/widgets/control_places.h"
 #include "tavio/app/chrome/panel_seams.h"
 

@@ -7,13 +7,13 @@
 #include <cmath>
 
 #include "present/timeline/timeline_gestures.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/chrome/timeline_header.h"
 #include "tavio/app/chrome/timeline_menus_ui.h"
 #include "tavio/app/chrome/timeline_paint.h"
 #include "tavio/app/chrome/timeline_selection_ui.h"
-#include "tavio/app/media_file_lookup.h"
-#include "tavio/app/playback.h"
+#include "tavio/app/core/media_file_lookup.h"
+#include "tavio/app/core/playback.h"
 
 namespace tavio {
 namespace {

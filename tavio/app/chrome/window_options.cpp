@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/widgets/control_places.h"
 #include "tavio/app/chrome/exports_popup.h"
 #include "tavio/app/widgets/menu_check_item.h"

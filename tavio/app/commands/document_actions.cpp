@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "base/log.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/commands/document_open.h"
 #include "tavio/app/commands/document_save.h"
 #include "tavio/app/commands/file_pickers.h"
 #include "tavio/app/export/export_entry_points.h"
-#include "tavio/app/window_bookkeeping.h"
-#include "tavio/app/window_placement.h"
+#include "tavio/app/core/window_bookkeeping.h"
+#include "tavio/app/core/window_placement.h"
 #include "tavio/platform/os_window.h"
 #include "tavio/telemetry/telemetry.h"
 

@@ -9,13 +9,13 @@
 #include "base/log.h"
 #include "datasource/loading/body_queries.h"
 #include "present/media/media_plans.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/commands/media_workers.h"
-#include "tavio/app/compositor.h"
-#include "tavio/app/document_install.h"
+#include "tavio/app/core/compositor.h"
+#include "tavio/app/core/document_install.h"
 #include "tavio/app/menu/menu_sync.h"
-#include "tavio/app/playback.h"
-#include "tavio/app/window_bookkeeping.h"
+#include "tavio/app/core/playback.h"
+#include "tavio/app/core/window_bookkeeping.h"
 #include "tavio/telemetry/telemetry.h"
 
 namespace tavio {

@@ -10,13 +10,13 @@
 #include "datasource/edit/resolve.h"
 #include "datasource/edit/structure_builders.h"
 #include "datasource/loading/body_queries.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/commands/edit_gate.h"
 #include "tavio/app/commands/media_refusals.h"
-#include "tavio/app/media_file_lookup.h"
+#include "tavio/app/core/media_file_lookup.h"
 #include "tavio/app/media_window/media_confirmations.h"
 #include "tavio/app/media_window/media_windows.h"
-#include "tavio/app/window_bookkeeping.h"
+#include "tavio/app/core/window_bookkeeping.h"
 #include "tavio/platform/message_boxes.h"
 
 namespace tavio {

@@ -2,7 +2,7 @@
 
 #include "base/log.h"
 #include "present/timeline/timeline_state.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/media_window/media_windows.h"
 
 namespace tavio {

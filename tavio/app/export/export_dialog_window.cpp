@@ -10,7 +10,7 @@
 #include "present/export/clip_planning.h"
 #include "present/export/export_dialog_texts.h"
 #include "present/export/export_range.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/widgets/floating_panel_frame.h"
 #include "tavio/app/chrome/panel_seams.h"
 #include "tavio/app/export/export_dialog_body.h"

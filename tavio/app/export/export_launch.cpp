@@ -11,14 +11,14 @@
 #include "present/analysis/analysis_model.h"
 #include "present/export/output_names.h"
 #include "present/media_duration.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/commands/file_pickers.h"
-#include "tavio/app/derived_metrics.h"
+#include "tavio/app/core/derived_metrics.h"
 #include "tavio/app/export/export_entry_points.h"
 #include "tavio/app/import/media_pickers.h"
 #include "tavio/app/menu/list_steps.h"
-#include "tavio/app/standard_output.h"
-#include "tavio/app/window_bookkeeping.h"
+#include "tavio/app/core/standard_output.h"
+#include "tavio/app/core/window_bookkeeping.h"
 #include "tavio/telemetry/telemetry.h"
 
 namespace tavio {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tavio/app/widgets/gui_text.h"
-#include "tavio/app/worker_ports.h"
+#include "tavio/app/core/worker_ports.h"
 
 namespace tavio {
 

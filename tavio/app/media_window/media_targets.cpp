@@ -1,7 +1,7 @@
 #include "tavio/app/media_window/media_targets.h"
 
 #include "present/media/media_plans.h"
-#include "tavio/app/media_group_lookup.h"
+#include "tavio/app/core/media_group_lookup.h"
 
 namespace tavio {
 

@@ -5,11 +5,11 @@
 
 #include "base/log.h"
 #include "present/media/media_plans.h"
-#include "tavio/app/app.h"
-#include "tavio/app/key_routing.h"
+#include "tavio/app/core/app.h"
+#include "tavio/app/core/key_routing.h"
 #include "tavio/app/media_window/media_frame_snapshot.h"
 #include "tavio/app/media_window/media_window_pass.h"
-#include "tavio/app/window_bookkeeping.h"
+#include "tavio/app/core/window_bookkeeping.h"
 
 namespace tavio {
 namespace {

@@ -1,9 +1,9 @@
 #include "tavio/app/menu/menu_sync.h"
 
 #include "datasource/edit/document_edit.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/commands/document_save.h"
-#include "tavio/app/key_routing.h"
+#include "tavio/app/core/key_routing.h"
 #include "tavio/app/menu/menu_ids.h"
 #include "tavio/app/menu/menu_layer.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "present/app_settings.h"
-#include "tavio/app/open_document.h"
+#include "tavio/app/core/open_document.h"
 
 namespace tavio {
 

@@ -8,7 +8,7 @@
 
 #include "present/map/track_queries.h"
 #include "present/panes/pane_frame.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/panes/chart/chart_pane.h"
 #include "tavio/app/panes/comments/comments_pane.h"
 #include "tavio/app/panes/map/map_pane.h"

@@ -1,6 +1,6 @@
 #include "tavio/app/panes/window_panes.h"
 
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/chrome/missing_media_bar.h"
 #include "tavio/app/panes/pane_area.h"
 

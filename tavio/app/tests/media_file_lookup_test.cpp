@@ -1,7 +1,7 @@
 // Finding media files and groups from a media window's references, and the questions asked
 // before media is removed.
 
-#include "tavio/app/media_file_lookup.h"
+#include "tavio/app/core/media_file_lookup.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "datasource/relink/relink_map.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/commands/document_open.h"
 #include "tavio/app/import/add_media.h"
 #include "tavio/app/import/relink_media.h"

@@ -9,7 +9,7 @@
 
 #include "present/comments/comment_rows.h"
 #include "present/comments/comments_pane_layout.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/chrome/add_comment_form.h"
 #include "tavio/app/chrome/comment_card.h"
 #include "tavio/app/chrome/primary_boat.h"

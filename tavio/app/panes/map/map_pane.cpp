@@ -18,7 +18,7 @@
 #include "present/overlay/lift_dark_colour.h"
 #include "present/overlay/metrics_overlay.h"
 #include "present/overlay/overlay_rows.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/panes/map/map_drawing.h"
 #include "tavio/app/panes/map/ribbon_gpu.h"
 #include "tavio/app/widgets/gui_text.h"

@@ -12,8 +12,8 @@
 #include "present/media/media_plans.h"
 #include "present/media_pane/header_state.h"
 #include "present/media_pane/pane_projection.h"
-#include "tavio/app/open_document.h"
-#include "tavio/app/playback_session.h"
+#include "tavio/app/core/open_document.h"
+#include "tavio/app/core/playback_session.h"
 
 namespace tavio {
 

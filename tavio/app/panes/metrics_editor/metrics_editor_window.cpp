@@ -8,14 +8,14 @@
 
 #include "present/media_pane/overlay_placement.h"
 #include "present/metrics_editor/metrics_editor_rules.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/widgets/floating_panel_frame.h"
 #include "tavio/app/chrome/floating_panels.h"
 #include "tavio/app/chrome/panel_seams.h"
-#include "tavio/app/derived_metrics.h"
+#include "tavio/app/core/derived_metrics.h"
 #include "tavio/app/panes/metrics_editor/metrics_editor_body.h"
 #include "tavio/app/widgets/traced_items.h"
-#include "tavio/app/window_bookkeeping.h"
+#include "tavio/app/core/window_bookkeeping.h"
 #include "tavio/state/storage.h"
 
 namespace tavio {

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/widgets/control_places.h"
 #include "tavio/app/chrome/document_window_ui.h"
 #include "tavio/app/chrome/missing_media_bar.h"

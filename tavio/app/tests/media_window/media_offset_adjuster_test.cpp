@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-#include "tavio/app/capture.h"
+#include "tavio/app/core/capture.h"
 #include "tavio/app/widgets/control_places.h"
 #include "tavio/app/commands/action_queue.h"
 #include "tavio/app/tests/support/gui_render.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tavio/app/capture.h"
+#include "tavio/app/core/capture.h"
 #include "tavio/app/widgets/gui_text.h"
 #include "tavio/platform/fonts.h"
 #include "tavio/platform/gui_window.h"

@@ -14,7 +14,7 @@
 #include "present/tests/layout_test_support.h"
 #include "tavio/app/widgets/control_places.h"
 #include "tavio/app/chrome/primary_boat.h"
-#include "tavio/app/playback.h"
+#include "tavio/app/core/playback.h"
 #include "tavio/app/tests/support/headless_app.h"
 #include "tavio/app/tests/support/pane_area_driver.h"
 

@@ -14,11 +14,11 @@
 #include "present/media_pane/media_pane_uniform.h"
 #include "present/pipeline/span_failures.h"
 #include "present/tests/support/compositor_reference.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/commands/document_open.h"
 #include "tavio/app/panes/media/media_pane.h"
 #include "tavio/app/panes/media/media_pane_source.h"
-#include "tavio/app/playback.h"
+#include "tavio/app/core/playback.h"
 #include "tavio/app/tests/panes/media/gui_stage.h"
 #include "tavio/app/tests/support/headless_app.h"
 
