@@ -11,7 +11,7 @@
 #include "datasource/save/save_document.h"
 #include "tavio/app/core/app.h"
 #include "tavio/app/commands/file_pickers.h"
-#include "tavio/app/menu/menu_sync.h"
+#include "tavio/app/core/menu_sync.h"
 #include "tavio/app/core/window_bookkeeping.h"
 #include "tavio/platform/message_boxes.h"
 #include "tavio/state/storage.h"

@@ -13,7 +13,7 @@
 #include "tavio/app/commands/media_workers.h"
 #include "tavio/app/core/compositor.h"
 #include "tavio/app/core/document_install.h"
-#include "tavio/app/menu/menu_sync.h"
+#include "tavio/app/core/menu_sync.h"
 #include "tavio/app/core/playback.h"
 #include "tavio/app/core/window_bookkeeping.h"
 #include "tavio/telemetry/telemetry.h"

@@ -1,7 +1,7 @@
 #include "tavio/app/commands/playback_actions.h"
 
 #include "tavio/app/core/app.h"
-#include "tavio/app/menu/menu_sync.h"
+#include "tavio/app/core/menu_sync.h"
 #include "tavio/app/core/playback.h"
 #include "tavio/telemetry/telemetry.h"
 

@@ -7,7 +7,7 @@
 #include "tavio/app/core/derived_metrics.h"
 #include "tavio/app/export/export_queue_host.h"
 #include "tavio/app/core/export_parallel.h"
-#include "tavio/app/menu/menu_sync.h"
+#include "tavio/app/core/menu_sync.h"
 #include "tavio/app/panes/media/imgui_overlay_painter.h"
 #include "tavio/app/core/playback.h"
 #include "tavio/app/core/window_bookkeeping.h"

@@ -12,7 +12,7 @@
 #include "tavio/app/core/document_install.h"
 #include "tavio/app/core/frame_pump.h"
 #include "tavio/app/media_window/media_windows.h"
-#include "tavio/app/menu/menu_sync.h"
+#include "tavio/app/core/menu_sync.h"
 #include "tavio/app/core/playback.h"
 #include "tavio/app/core/turn_inputs.h"
 #include "tavio/app/core/worker_replies.h"

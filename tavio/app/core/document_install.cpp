@@ -12,7 +12,7 @@
 #include "tavio/app/commands/media_workers.h"
 #include "tavio/app/core/compositor.h"
 #include "tavio/app/core/derived_metrics.h"
-#include "tavio/app/menu/menu_sync.h"
+#include "tavio/app/core/menu_sync.h"
 #include "tavio/app/core/playback.h"
 #include "tavio/app/core/window_bookkeeping.h"
 #include "tavio/platform/message_boxes.h"

@@ -1,7 +1,7 @@
 #include "tavio/app/core/key_rules.h"
 
 #include "base/number_text.h"
-#include "tavio/app/menu/shortcuts.h"
+#include "tavio/app/core/shortcuts.h"
 
 namespace tavio {
 namespace {

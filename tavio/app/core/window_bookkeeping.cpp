@@ -1,4 +1,4 @@
-#include "tavio/app/menu/menu_sync.h"
+#include "tavio/app/core/menu_sync.h"
 #include "tavio/app/core/window_bookkeeping.h"
 
 #include <algorithm>

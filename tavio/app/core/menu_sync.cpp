@@ -1,11 +1,11 @@
-#include "tavio/app/menu/menu_sync.h"
+#include "tavio/app/core/menu_sync.h"
 
 #include "datasource/edit/document_edit.h"
 #include "tavio/app/core/app.h"
 #include "tavio/app/commands/document_save.h"
 #include "tavio/app/core/key_routing.h"
-#include "tavio/app/menu/menu_ids.h"
-#include "tavio/app/menu/menu_layer.h"
+#include "tavio/app/core/menu_ids.h"
+#include "tavio/app/core/menu_layer.h"
 
 namespace tavio {
 namespace {

@@ -1,12 +1,12 @@
-#include "tavio/app/menu/native_menu.h"
+#include "tavio/app/core/native_menu.h"
 
 #include <cmath>
 #include <utility>
 
 #include "base/number_text.h"
 #include "base/utf8.h"
-#include "tavio/app/menu/menu_ids.h"
-#include "tavio/app/menu/shortcuts.h"
+#include "tavio/app/core/menu_ids.h"
+#include "tavio/app/core/shortcuts.h"
 #include "tavio/state/app_state.h"
 
 namespace tavio {

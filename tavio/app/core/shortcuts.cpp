@@ -1,6 +1,6 @@
-#include "tavio/app/menu/shortcuts.h"
+#include "tavio/app/core/shortcuts.h"
 
-#include "tavio/app/menu/menu_ids.h"
+#include "tavio/app/core/menu_ids.h"
 
 namespace tavio {
 

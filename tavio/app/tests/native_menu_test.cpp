@@ -1,4 +1,4 @@
-#include "tavio/app/menu/native_menu.h"
+#include "tavio/app/core/native_menu.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tavio/app/menu/menu_ids.h"
-#include "tavio/app/menu/shortcuts.h"
+#include "tavio/app/core/menu_ids.h"
+#include "tavio/app/core/shortcuts.h"
 
 namespace tavio {
 namespace {

@@ -1,4 +1,4 @@
-#include "tavio/app/menu/menu_ids.h"
+#include "tavio/app/core/menu_ids.h"
 
 #include <map>
 #include <string>

@@ -12,7 +12,7 @@
 #include <SDL.h>
 
 #include "tavio/app/commands/action.h"
-#include "tavio/app/menu/menu_layer.h"
+#include "tavio/app/core/menu_layer.h"
 
 namespace tavio {
 

@@ -1,4 +1,4 @@
-#include "tavio/app/menu/menu_layer.h"
+#include "tavio/app/core/menu_layer.h"
 
 #include <mutex>
 #include <utility>

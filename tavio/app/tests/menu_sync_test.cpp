@@ -3,7 +3,7 @@
 // items, Open Recent, rate mark and Undo/Redo texts following the document, and greyed for the
 // kind of window that has the focus.
 
-#include "tavio/app/menu/menu_sync.h"
+#include "tavio/app/core/menu_sync.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "present/app_settings.h"
-#include "tavio/app/menu/menu_layer.h"
+#include "tavio/app/core/menu_layer.h"
 #include "tavio/platform/event_loop.h"
 
 namespace tavio {
