@@ -200,11 +200,4 @@ float timeline_height(const App& app, platform::WindowId window_id) {
       .height();
 }
 
-void end_timeline_gestures(App& app, DocumentWindow& window) {
-  if (!app.document) return;
-  if (present::end_abandoned_scrub(window.timeline, app.document->clock, platform::Clock::now())) {
-    hand_clock_to_audio(app);
-  }
-}
-
 }  // namespace tavio

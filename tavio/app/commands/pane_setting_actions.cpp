@@ -5,7 +5,7 @@
 
 #include "present/timeline/timeline_gestures.h"
 #include "tavio/app/core/app.h"
-#include "tavio/app/chrome/timeline_ui.h"
+#include "tavio/app/core/playback.h"
 #include "tavio/app/core/derived_metrics.h"
 #include "tavio/app/core/window_bookkeeping.h"
 #include "tavio/state/storage.h"

@@ -4,7 +4,6 @@
 #include <type_traits>
 
 #include "tavio/app/core/app.h"
-#include "tavio/app/chrome/timeline_ui.h"
 #include "tavio/app/commands/document_open.h"
 #include "tavio/app/core/key_routing.h"
 #include "tavio/app/media_window/media_windows.h"

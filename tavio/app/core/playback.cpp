@@ -7,6 +7,7 @@
 
 #include "audio/output.h"
 #include "base/log.h"
+#include "present/timeline/timeline_gestures.h"
 #include "tavio/app/core/app.h"
 #include "tavio/app/commands/action_queue.h"
 #include "tavio/app/core/document_install.h"
@@ -62,6 +63,13 @@ void seek_playback(App& app, double t) {
 
 void hand_clock_to_audio(App& app) {
   if (app.audio && app.document) app.audio->set_clock(app.document->clock);
+}
+
+void end_timeline_gestures(App& app, DocumentWindow& window) {
+  if (!app.document) return;
+  if (present::end_abandoned_scrub(window.timeline, app.document->clock, platform::Clock::now())) {
+    hand_clock_to_audio(app);
+  }
 }
 
 void send_decode_command(PlaybackSession& session, const present::DecodeCommand& command) {

@@ -12,6 +12,7 @@
 namespace tavio {
 
 class App;
+struct DocumentWindow;
 
 // Moves the playhead to `t`, clamped to the data span and put on the seek grid; a new seek
 // generation reaches every active group's decoder and the sound. Nothing without a document,
@@ -21,6 +22,10 @@ void seek_playback(App& app, double t);
 // Gives the audio output (when there is one) a copy of the document's clock. Whoever plays,
 // pauses or changes the rate calls it.
 void hand_clock_to_audio(App& app);
+
+// Ends what the window's timeline can no longer finish (it closes or stops being drawn): a
+// scrub that paused playback resumes it.
+void end_timeline_gestures(App& app, DocumentWindow& window);
 
 // Activates the groups a media pane of a visible document window shows (they play from the
 // playhead) and parks the others, forgetting what they last showed.
