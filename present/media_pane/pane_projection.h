@@ -23,6 +23,8 @@ struct ProjectionSource {
 
 // A two-track kind shows its first track until the second track's planes arrive (a fisheye
 // pair without a second lens as one fisheye), and a fisheye without calibration shows flat.
+// The one rule of what is drawn: the span plans, the decoded frames, the panes and the export
+// all take it.
 datasource::ProjectionKind effective_projection(const ProjectionSource& source);
 
 // Equirectangular, GoPro EAC, fisheye and fisheye pair are drawn as a view into a sphere.

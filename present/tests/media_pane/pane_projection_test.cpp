@@ -93,5 +93,29 @@ TEST(PaneLevelRotation, FromTheDampedGravityOfASpherePicture) {
   EXPECT_NEAR(down.y, 0.0, 1e-9);
 }
 
+TEST(EffectiveProjection, FallsBackToWhatTheFramesAndLensesAllow) {
+  struct Case {
+    ProjectionKind kind;
+    bool second, lens, lens2;
+    ProjectionKind drawn;
+  };
+  const Case cases[] = {
+      {ProjectionKind::Equirectangular, false, false, false, ProjectionKind::Equirectangular},
+      {ProjectionKind::Cubemap, false, false, false, ProjectionKind::Cubemap},
+      {ProjectionKind::GoproEac, true, false, false, ProjectionKind::GoproEac},
+      {ProjectionKind::GoproEac, false, false, false, ProjectionKind::Flat},
+      {ProjectionKind::Fisheye, false, true, false, ProjectionKind::Fisheye},
+      {ProjectionKind::Fisheye, false, false, false, ProjectionKind::Flat},
+      {ProjectionKind::FisheyePair, true, true, true, ProjectionKind::FisheyePair},
+      {ProjectionKind::FisheyePair, false, true, true, ProjectionKind::Fisheye},  // no second picture
+      {ProjectionKind::FisheyePair, true, true, false, ProjectionKind::Fisheye},  // no second lens
+      {ProjectionKind::FisheyePair, true, false, true, ProjectionKind::Flat},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(effective_projection({c.kind, c.second, c.lens, c.lens2}), c.drawn)
+        << datasource::projection_word(c.kind) << " " << c.second << c.lens << c.lens2;
+  }
+}
+
 }  // namespace
 }  // namespace present
