@@ -7,7 +7,7 @@
 #include "tavio/app/commands/action_queue.h"
 #include "tavio/app/media_window/media_windows.h"
 #include "tavio/app/core/shortcuts.h"
-#include "tavio/app/panes/media/media_pane_source.h"
+#include "tavio/app/core/media_pane_source.h"
 #include "tavio/app/core/settings_window.h"
 #include "tavio/app/core/window_bookkeeping.h"
 

@@ -2,7 +2,7 @@
 
 #include "tavio/app/core/app.h"
 #include "tavio/app/core/derived_metrics.h"
-#include "tavio/app/panes/media/media_pane_source.h"
+#include "tavio/app/core/media_pane_source.h"
 
 namespace tavio {
 

@@ -13,7 +13,7 @@
 #include "tavio/app/export/export_entry_points.h"
 #include "tavio/app/export/export_source.h"
 #include "tavio/app/import/media_pickers.h"
-#include "tavio/app/panes/media/media_pane_source.h"
+#include "tavio/app/core/media_pane_source.h"
 #include "tavio/app/core/window_bookkeeping.h"
 #include "tavio/platform/message_boxes.h"
 

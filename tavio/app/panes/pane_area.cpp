@@ -13,7 +13,7 @@
 #include "tavio/app/panes/comments/comments_pane.h"
 #include "tavio/app/panes/map/map_pane.h"
 #include "tavio/app/panes/media/media_pane.h"
-#include "tavio/app/panes/media/media_pane_source.h"
+#include "tavio/app/core/media_pane_source.h"
 #include "tavio/app/panes/media/media_status_panel.h"
 #include "tavio/app/panes/number/number_pane.h"
 #include "tavio/app/panes/pane_header_bar.h"

@@ -19,7 +19,7 @@
 #include "tavio/app/core/compositor.h"
 #include "tavio/app/widgets/gui_text.h"
 #include "tavio/app/panes/media/imgui_overlay_painter.h"
-#include "tavio/app/panes/media/media_pane_source.h"
+#include "tavio/app/core/media_pane_source.h"
 #include "tavio/app/panes/media/media_status_panel.h"
 
 namespace tavio {

@@ -17,7 +17,7 @@
 #include "tavio/app/core/app.h"
 #include "tavio/app/commands/document_open.h"
 #include "tavio/app/panes/media/media_pane.h"
-#include "tavio/app/panes/media/media_pane_source.h"
+#include "tavio/app/core/media_pane_source.h"
 #include "tavio/app/core/playback.h"
 #include "tavio/app/tests/panes/media/gui_stage.h"
 #include "tavio/app/tests/support/headless_app.h"

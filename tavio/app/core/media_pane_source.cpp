@@ -1,4 +1,4 @@
-#include "tavio/app/panes/media/media_pane_source.h"
+#include "tavio/app/core/media_pane_source.h"
 
 #include <algorithm>
 
