@@ -5,12 +5,13 @@
 #include <algorithm>
 #include <optional>
 
+#include "present/media/key_or_name.h"
+
 namespace tavio {
 namespace {
 
 bool matches(const datasource::Asset& asset, const MediaFileReference& reference) {
-  if (reference.key) return asset.key == reference.key;
-  return !asset.key && asset.name == reference.name;
+  return present::key_or_name_matches(reference.key, reference.name, asset.key, asset.name);
 }
 
 }  // namespace

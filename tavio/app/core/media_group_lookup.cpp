@@ -4,10 +4,12 @@
 
 #include <optional>
 
+#include "present/media/key_or_name.h"
+
 namespace tavio {
+
 bool group_reference_matches(const datasource::MediaGroup& group, const GroupReference& reference) {
-  if (reference.key) return group.key == reference.key;
-  return !group.key && group.name == reference.name;
+  return present::key_or_name_matches(reference.key, reference.name, group.key, group.name);
 }
 
 std::string_view group_lookup_error_word(GroupLookupError error) {
