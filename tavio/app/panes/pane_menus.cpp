@@ -9,12 +9,6 @@
 namespace tavio {
 namespace {
 
-// A menu item that appends an action closes its menu.
-void append_and_close(std::vector<Action>& actions, Action action) {
-  actions.push_back(std::move(action));
-  ImGui::CloseCurrentPopup();
-}
-
 void popup_title(const char* title, const platform::GuiFonts* fonts) {
   FontScope font(fonts, 11.0f);
   traced_label(title);

@@ -17,11 +17,6 @@ namespace {
 
 using present::MapMode;
 
-void append_and_close(std::vector<Action>& actions, Action action) {
-  actions.push_back(std::move(action));
-  ImGui::CloseCurrentPopup();
-}
-
 void section_label(const char* text, const platform::GuiFonts* fonts) {
   FontScope font(fonts, 11.0f);
   traced_label(text);

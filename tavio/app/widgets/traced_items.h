@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "present/layout/geometry.h"
@@ -25,6 +26,13 @@ ImVec2 rect_max(const present::Rect& rect);
 // The hover text of the last item: `enabled` while it can be used, `disabled` while it is
 // drawn disabled (either may be empty for none).
 void item_hover_text(bool enabled_item, const std::string& enabled, const std::string& disabled = {});
+
+// A menu item that appends an action closes its menu.
+template <class Item, class Value>
+void append_and_close(std::vector<Item>& items, Value&& value) {
+  items.emplace_back(std::forward<Value>(value));
+  ImGui::CloseCurrentPopup();
+}
 
 // The menus' check row (menu_check_item), noted under its label with "[x] " in front while
 // ticked; true when clicked.
