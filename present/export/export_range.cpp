@@ -123,7 +123,7 @@ std::optional<TimeRange> clamped_export_range(const ExportDialogState& state) {
   return TimeRange{start, end};
 }
 
-base::Result<ExportSettings> validate_export_range(const ExportDialogState& state) {
+base::Result<TimeRange> checked_export_range(const ExportDialogState& state) {
   if (!std::isfinite(state.start) || !std::isfinite(state.end) || !std::isfinite(state.footage_start) ||
       !std::isfinite(state.footage_end)) {
     return base::make_error("Enter a start and end time as HH:MM:SS.");
@@ -135,6 +135,12 @@ base::Result<ExportSettings> validate_export_range(const ExportDialogState& stat
   }
   const std::optional<TimeRange> range = clamped_export_range(state);
   if (!range) return base::make_error("The start and end times are the same.");
+  return *range;
+}
+
+base::Result<ExportSettings> validate_export_range(const ExportDialogState& state) {
+  auto range = checked_export_range(state);
+  if (!range.ok()) return std::move(range).take_error();
   return build_export_settings(state, range->start, range->end);
 }
 
