@@ -41,14 +41,10 @@ std::uint32_t quarter_turn_of_rotation(std::optional<double> user_rotation);
 datasource::HorizonChoice horizon_choice(HorizonMode mode);
 
 // Whether the pane is levelled: the pane's horizon with what the source offers for levelling,
-// which counts as nothing when the picture is not a sphere. `forced` stands for the
-// environment's override (none: read it).
+// which counts as nothing when the picture is not a sphere, under the environment's override.
 datasource::LevellingDecision pane_levelling_decision(bool sphere,
                                                       const std::optional<datasource::CameraLevellingInfo>& camera,
                                                       HorizonMode horizon);
-datasource::LevellingDecision pane_levelling_decision(bool sphere,
-                                                      const std::optional<datasource::CameraLevellingInfo>& camera,
-                                                      HorizonMode horizon, std::optional<bool> forced);
 
 inline bool levels_horizon(const datasource::LevellingDecision& decision) {
   return decision.horizon == datasource::kHorizonGravity;
