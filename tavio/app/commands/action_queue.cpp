@@ -5,7 +5,7 @@
 
 #include "base/log.h"
 #include "tavio/app/core/app.h"
-#include "tavio/app/commands/execute_action.h"
+#include "tavio/app/core/execute_action.h"
 #include "tavio/app/core/window_bookkeeping.h"
 
 namespace tavio {

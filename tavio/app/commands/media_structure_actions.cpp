@@ -14,7 +14,7 @@
 #include "tavio/app/commands/edit_gate.h"
 #include "tavio/app/commands/media_refusals.h"
 #include "tavio/app/core/media_file_lookup.h"
-#include "tavio/app/media_window/media_confirmations.h"
+#include "tavio/app/commands/media_confirmations.h"
 #include "tavio/app/media_window/media_windows.h"
 #include "tavio/app/core/window_bookkeeping.h"
 #include "tavio/platform/message_boxes.h"

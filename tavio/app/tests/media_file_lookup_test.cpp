@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "datasource/tests/edit/edit_fixture.h"
-#include "tavio/app/media_window/media_confirmations.h"
+#include "tavio/app/commands/media_confirmations.h"
 
 namespace tavio {
 namespace {

@@ -11,7 +11,7 @@
 #include "tavio/app/commands/document_open.h"
 #include "tavio/app/import/add_media.h"
 #include "tavio/app/import/relink_media.h"
-#include "tavio/app/import/relink_search.h"
+#include "tavio/app/commands/relink_search.h"
 #include "tavio/app/tests/support/headless_app.h"
 #include "datasource/tests/temp_folder.h"
 #include "present/clamp.h"

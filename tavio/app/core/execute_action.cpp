@@ -1,4 +1,4 @@
-#include "tavio/app/commands/execute_action.h"
+#include "tavio/app/core/execute_action.h"
 
 #include <variant>
 

@@ -1,4 +1,4 @@
-#include "tavio/app/import/relink_search.h"
+#include "tavio/app/commands/relink_search.h"
 
 #include "present/clamp.h"
 

@@ -1,4 +1,4 @@
-#include "tavio/app/media_window/media_confirmations.h"
+#include "tavio/app/commands/media_confirmations.h"
 
 #include <fmt/format.h>
 
