@@ -23,6 +23,7 @@
 #include "tavio/app/export/export_request.h"
 #include "tavio/app/export/photo_export_running.h"
 #include "tavio/app/core/launch_options.h"
+#include "tavio/app/core/media_window_follow_ups.h"
 #include "tavio/app/media_window/media_window.h"
 #include "tavio/app/core/native_menu.h"
 #include "tavio/app/core/open_document.h"
@@ -101,6 +102,8 @@ class App final : public platform::LoopHandler {
   std::map<WindowId, DocumentWindow> windows;
   // The media windows in the order they were opened.
   std::vector<MediaWindow> media_windows;
+  // Asked by the edits of this action, for the dispatcher to hand to the media windows.
+  std::vector<MediaWindowFollowUp> media_window_follow_ups;
   // The menu bar of the document windows, built by the first resume.
   std::optional<NativeMenu> native_menu;
   // Made by the first Settings request, dropped when closed.

@@ -14,9 +14,11 @@
 #include "tavio/app/commands/settings_actions.h"
 #include "tavio/app/commands/undo_actions.h"
 #include "tavio/app/commands/window_actions.h"
+#include "tavio/app/export/export_actions.h"
 #include "tavio/app/import/add_media.h"
 #include "tavio/app/import/relink_media.h"
 #include "tavio/app/media_window/media_window_actions.h"
+#include "tavio/app/media_window/media_windows.h"
 
 namespace tavio {
 namespace {
@@ -36,6 +38,7 @@ static_assert(every_action_has_executor(static_cast<Action*>(nullptr)), "an acti
 
 void execute_action(ActionContext& context, Action& action) {
   std::visit([&](auto& variant) { execute(context, variant); }, action);
+  apply_media_window_follow_ups(context.app);
 }
 
 }  // namespace tavio

@@ -24,6 +24,17 @@ void forget_pane_pictures(DocumentWindow& window) {
 
 }  // namespace
 
+MediaWindow* find_media_window(App& app, platform::WindowId id) {
+  const auto found = std::find_if(app.media_windows.begin(), app.media_windows.end(),
+                                  [id](const MediaWindow& window) { return window.id() == id; });
+  return found == app.media_windows.end() ? nullptr : &*found;
+}
+
+bool is_media_window(const App& app, platform::WindowId id) {
+  return std::any_of(app.media_windows.begin(), app.media_windows.end(),
+                     [id](const MediaWindow& window) { return window.id() == id; });
+}
+
 void request_repaint_all(App& app) {
   mark_document_windows_for_repaint(app);
   for (MediaWindow& window : app.media_windows) window.needs_repaint = true;

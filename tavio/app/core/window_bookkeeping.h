@@ -12,9 +12,14 @@
 namespace tavio {
 
 class App;
+struct MediaWindow;
 namespace platform {
 class OsWindow;
 }
+
+// The open media window with that id; none for any other id.
+MediaWindow* find_media_window(App& app, platform::WindowId id);
+bool is_media_window(const App& app, platform::WindowId id);
 
 // Marks every document window and every media window as needing a repaint.
 void request_repaint_all(App& app);
