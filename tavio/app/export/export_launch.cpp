@@ -16,7 +16,7 @@
 #include "tavio/app/core/derived_metrics.h"
 #include "tavio/app/export/export_entry_points.h"
 #include "tavio/app/import/media_pickers.h"
-#include "tavio/app/menu/list_steps.h"
+#include "tavio/app/core/list_steps.h"
 #include "tavio/app/core/standard_output.h"
 #include "tavio/app/core/window_bookkeeping.h"
 #include "tavio/telemetry/telemetry.h"

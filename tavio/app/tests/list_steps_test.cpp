@@ -1,4 +1,4 @@
-#include "tavio/app/menu/list_steps.h"
+#include "tavio/app/core/list_steps.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include "present/media/media_plans.h"
 #include "present/panes/paint_history.h"
 #include "present/timeline/timeline_model.h"
-#include "tavio/app/chrome/frame_statistics.h"
+#include "tavio/app/core/frame_statistics.h"
 
 namespace tavio {
 
