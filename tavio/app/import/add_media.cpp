@@ -7,7 +7,6 @@
 #include "tavio/app/commands/media_refusals.h"
 #include "tavio/app/import/media_pickers.h"
 #include "tavio/app/core/media_group_lookup.h"
-#include "tavio/app/media_window/media_windows.h"
 #include "tavio/app/core/window_bookkeeping.h"
 #include "tavio/platform/message_boxes.h"
 
