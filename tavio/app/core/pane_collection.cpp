@@ -1,4 +1,4 @@
-#include "tavio/app/chrome/pane_collection.h"
+#include "tavio/app/core/pane_collection.h"
 
 namespace tavio {
 

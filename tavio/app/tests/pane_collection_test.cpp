@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tavio/app/chrome/pane_collection.h"
+#include "tavio/app/core/pane_collection.h"
 
 namespace tavio {
 namespace {
