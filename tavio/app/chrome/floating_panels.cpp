@@ -2,6 +2,8 @@
 
 #include "tavio/app/core/app.h"
 #include "tavio/app/chrome/panel_seams.h"
+#include "tavio/app/export/export_dialog_window.h"
+#include "tavio/app/panes/metrics_editor/metrics_editor_window.h"
 
 namespace tavio {
 

@@ -12,9 +12,9 @@
 #include "present/export/export_range.h"
 #include "tavio/app/core/app.h"
 #include "tavio/app/widgets/floating_panel_frame.h"
-#include "tavio/app/chrome/panel_seams.h"
 #include "tavio/app/export/export_dialog_body.h"
 #include "tavio/app/export/export_dialog_widgets.h"
+#include "tavio/app/export/export_dialog_window.h"
 #include "tavio/app/widgets/traced_items.h"
 
 namespace tavio {

@@ -11,7 +11,6 @@
 #include "present/media_window/media_offset_rules.h"
 #include "tavio/app/core/app.h"
 #include "tavio/app/widgets/control_places.h"
-#include "tavio/app/chrome/panel_seams.h"
 #include "tavio/app/commands/edit_gate.h"
 #include "tavio/app/commands/media_pane_actions.h"
 #include "tavio/app/core/window_bookkeeping.h"

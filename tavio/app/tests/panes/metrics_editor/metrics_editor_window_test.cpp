@@ -8,7 +8,7 @@
 
 #include "present/metrics_editor/metrics_editor_rules.h"
 #include "present/tests/layout_test_support.h"
-#include "tavio/app/chrome/panel_seams.h"
+#include "tavio/app/panes/metrics_editor/metrics_editor_window.h"
 #include "tavio/app/tests/support/pane_area_driver.h"
 
 namespace tavio {
