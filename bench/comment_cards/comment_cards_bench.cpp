@@ -13,7 +13,7 @@
 
 #include "tavio/app/core/app.h"
 #include "tavio/app/chrome/comment_card.h"
-#include "tavio/app/chrome/window_layout.h"
+#include "tavio/app/widgets/window_layout.h"
 #include "tavio/app/tests/support/app_driver.h"
 #include "bench/support/sample_app.h"
 

@@ -6,7 +6,7 @@
 
 #include "tavio/app/widgets/gui_text.h"
 #include "tavio/app/chrome/transport_controls.h"
-#include "tavio/app/chrome/window_layout.h"
+#include "tavio/app/widgets/window_layout.h"
 #include "tavio/app/chrome/window_pass_inputs.h"
 
 namespace tavio {

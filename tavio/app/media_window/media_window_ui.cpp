@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "tavio/app/chrome/window_layout.h"
+#include "tavio/app/widgets/window_layout.h"
 #include "tavio/app/media_window/media_group_header.h"
 #include "tavio/app/media_window/media_table_ui.h"
 #include "tavio/app/widgets/hover_text.h"

@@ -1,4 +1,4 @@
-#include "tavio/app/chrome/window_layout.h"
+#include "tavio/app/widgets/window_layout.h"
 
 #include <imgui_internal.h>
 

@@ -5,7 +5,7 @@
 
 #include "tavio/app/chrome/floating_panels.h"
 #include "tavio/app/chrome/transport_panel.h"
-#include "tavio/app/chrome/window_layout.h"
+#include "tavio/app/widgets/window_layout.h"
 
 namespace tavio {
 namespace {
