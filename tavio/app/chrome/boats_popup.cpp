@@ -5,16 +5,13 @@
 #include <string>
 
 #include "present/overlay/lift_dark_colour.h"
+#include "tavio/app/chrome/timeline_paint.h"
 #include "tavio/app/widgets/menu_check_item.h"
 
 namespace tavio {
 namespace {
 
 constexpr float kSlotBarHeight = 2.5f;
-
-ImU32 gui_colour(present::Rgb rgb) {
-  return IM_COL32(present::red_of(rgb), present::green_of(rgb), present::blue_of(rgb), 255);
-}
 
 // A boat's own colour, lifted for the dark background, when its text is a valid colour.
 std::optional<ImU32> own_label_colour(const BoatChoice& boat) {
