@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tavio/app/core/app.h"
-#include "tavio/app/chrome/comment_card.h"
+#include "tavio/app/panes/comments/comment_card.h"
 #include "tavio/app/widgets/window_layout.h"
 #include "tavio/app/tests/support/app_driver.h"
 #include "bench/support/sample_app.h"

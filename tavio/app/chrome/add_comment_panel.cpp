@@ -4,12 +4,12 @@
 #include <algorithm>
 
 #include "tavio/app/core/app.h"
-#include "tavio/app/chrome/add_comment_form.h"
+#include "tavio/app/panes/comments/add_comment_form.h"
 #include "tavio/app/widgets/control_places.h"
 #include "tavio/app/widgets/floating_panel_frame.h"
 #include "tavio/app/chrome/floating_panels.h"
 #include "tavio/app/chrome/panel_seams.h"
-#include "tavio/app/chrome/primary_boat.h"
+#include "tavio/app/panes/comments/primary_boat.h"
 
 namespace tavio {
 namespace {

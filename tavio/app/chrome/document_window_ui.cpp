@@ -11,7 +11,7 @@
 #include "tavio/app/panes/metrics_editor/metrics_editor_window.h"
 #include "tavio/app/chrome/timeline_ui.h"
 #include "tavio/app/chrome/transport_panel.h"
-#include "tavio/app/panes/window_panes.h"
+#include "tavio/app/chrome/window_panes.h"
 
 namespace tavio {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "present/comments/comment_rows.h"
 #include "tavio/app/widgets/control_places.h"
-#include "tavio/app/chrome/primary_boat.h"
+#include "tavio/app/panes/comments/primary_boat.h"
 #include "tavio/app/tests/chrome/pass_driver.h"
 #include "tavio/app/tests/support/headless_app.h"
 

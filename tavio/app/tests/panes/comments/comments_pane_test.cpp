@@ -13,7 +13,7 @@
 #include "present/panes/pane_frame.h"
 #include "present/tests/layout_test_support.h"
 #include "tavio/app/widgets/control_places.h"
-#include "tavio/app/chrome/primary_boat.h"
+#include "tavio/app/panes/comments/primary_boat.h"
 #include "tavio/app/core/playback.h"
 #include "tavio/app/tests/support/headless_app.h"
 #include "tavio/app/tests/support/pane_area_driver.h"

@@ -1,4 +1,4 @@
-#include "tavio/app/chrome/comment_card.h"
+#include "tavio/app/panes/comments/comment_card.h"
 
 #include <imgui_internal.h>
 

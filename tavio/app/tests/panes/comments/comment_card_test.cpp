@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tavio/app/chrome/comment_card.h"
+#include "tavio/app/panes/comments/comment_card.h"
 #include "tavio/app/widgets/window_layout.h"
 #include "tavio/app/tests/support/gui_render.h"
 #include "tavio/app/tests/support/headless_app.h"

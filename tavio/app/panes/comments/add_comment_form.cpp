@@ -1,4 +1,4 @@
-#include "tavio/app/chrome/add_comment_form.h"
+#include "tavio/app/panes/comments/add_comment_form.h"
 
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>

@@ -1,4 +1,4 @@
-#include "tavio/app/chrome/primary_boat.h"
+#include "tavio/app/panes/comments/primary_boat.h"
 
 #include "present/comments/comment_rows.h"
 #include "tavio/app/core/app.h"

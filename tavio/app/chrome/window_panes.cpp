@@ -1,4 +1,4 @@
-#include "tavio/app/panes/window_panes.h"
+#include "tavio/app/chrome/window_panes.h"
 
 #include "tavio/app/core/app.h"
 #include "tavio/app/chrome/missing_media_bar.h"
