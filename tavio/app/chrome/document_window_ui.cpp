@@ -70,7 +70,8 @@ WindowPassLayout document_window_ui(WindowPassInputs& inputs, const GuiText& tex
 
   if (inputs.document_open) {
     media_offset_control(app, text, id, inputs.actions);
-    metrics_editor_window(app, text, id, inputs.actions);
+    metrics_editor_window(app, text, id, inputs.actions,
+                          topmost_floating_panel(app, id) == FloatingPanel::MetricsEditor);
     add_comment_panel(app, text, id, inputs.actions);
   }
   if (dialog_window(app) == id) {
