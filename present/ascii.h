@@ -1,18 +1,12 @@
 #pragma once
-// ASCII-only case folding: A-Z equal a-z, every other byte compares exactly.
+// ASCII-only case folding (A-Z equal a-z, every other byte compares exactly): base's, under
+// the names the presentation's code calls it by.
 
-#include <string_view>
+#include "base/ascii_text.h"
 
 namespace present {
 
-inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-inline bool ascii_equal_ignore_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
-}
+using base::ascii_equal_ignore_case;
+using base::ascii_lower;
 
 }  // namespace present

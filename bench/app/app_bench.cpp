@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "bench/support/quiet_stdout.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/commands/document_open.h"
 #include "tavio/app/tests/support/app_driver.h"
 #include "tavio/platform/tests/support/xvfb.h"

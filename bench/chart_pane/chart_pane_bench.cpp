@@ -12,7 +12,7 @@
 
 #include "bench/support/sample_app.h"
 #include "tavio/app/panes/chart/chart_pane.h"
-#include "tavio/app/playback.h"
+#include "tavio/app/core/playback.h"
 
 namespace tavio {
 namespace {

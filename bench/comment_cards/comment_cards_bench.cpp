@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "tavio/app/app.h"
-#include "tavio/app/chrome/comment_card.h"
-#include "tavio/app/chrome/window_layout.h"
+#include "tavio/app/core/app.h"
+#include "tavio/app/panes/comments/comment_card.h"
+#include "tavio/app/widgets/window_layout.h"
 #include "tavio/app/tests/support/app_driver.h"
 #include "bench/support/sample_app.h"
 

@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "present/export/export_dialog_state.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/chrome/panel_seams.h"
 #include "tavio/app/tests/support/app_driver.h"
 #include "bench/support/sample_app.h"

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "present/map/map_setup.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/commands/document_open.h"
 #include "tavio/app/panes/map/map_pane.h"
-#include "tavio/app/playback.h"
+#include "tavio/app/core/playback.h"
 
 namespace tavio {
 namespace {

@@ -21,8 +21,8 @@
 #include "datasource/loading/loaded_document.h"
 #include "datasource/save/save_document.h"
 #include "tavio/app/panes/media/media_pane.h"
-#include "tavio/app/panes/media/media_pane_source.h"
-#include "tavio/app/playback.h"
+#include "tavio/app/core/media_pane_source.h"
+#include "tavio/app/core/playback.h"
 #include "tools/fixtures/run_tool.h"
 
 namespace tavio {

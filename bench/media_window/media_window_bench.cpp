@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "bench/support/sample_app.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/media_window/media_windows.h"
 
 namespace tavio {

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "present/layout/layout.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/commands/document_open.h"
 #include "tavio/app/panes/pane_area.h"
 

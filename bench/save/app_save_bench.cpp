@@ -17,7 +17,7 @@
 
 #include "bench/support/child_run.h"
 #include "datasource/colstore/instance.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/commands/document_open.h"
 #include "tavio/app/commands/document_save.h"
 #include "tavio/app/commands/media_changes.h"

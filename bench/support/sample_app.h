@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/commands/document_open.h"
 #include "tavio/app/tests/support/app_driver.h"
 

@@ -7,7 +7,7 @@
 #include <chrono>
 
 #include "bench/support/sample_app.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/chrome/document_window_ui.h"
 
 namespace tavio {

@@ -12,7 +12,7 @@
 
 #include "bench/support/sample_app.h"
 #include "present/media_window/zone_search.h"
-#include "tavio/app/chrome/control_places.h"
+#include "tavio/app/widgets/control_places.h"
 #include "tavio/app/media_window/media_windows.h"
 
 namespace tavio {

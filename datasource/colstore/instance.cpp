@@ -17,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii_text.h"
 #include "base/log.h"
 
 namespace fs = std::filesystem;
@@ -125,17 +126,7 @@ void sweep(const fs::path& root, const fs::path& own) {
   }
 }
 
-std::string lower_trimmed(std::string s) {
-  auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!s.empty() && is_space(s.back())) s.pop_back();
-  size_t k = 0;
-  while (k < s.size() && is_space(s[k])) ++k;
-  s.erase(0, k);
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
+std::string lower_trimmed(const std::string& s) { return base::ascii_lower(base::trim_ascii_blanks(s)); }
 
 bool valid_utf8(const std::string& s) {
   size_t k = 0;

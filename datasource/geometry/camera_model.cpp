@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii_text.h"
 #include "base/log.h"
 #include "base/unicode_space.h"
 #include "datasource/document/addresses.h"
@@ -58,14 +59,6 @@ constexpr std::array<Needle, 12> kNeedles{{
     {"max2", CameraModel::Max2},
     {"gopro max", CameraModel::Max},
 }};
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 std::optional<CameraModel> model_of_key(std::string_view key) {
   for (std::size_t i = 0; i < kModels.size(); ++i) {
@@ -137,7 +130,7 @@ bool levelling_default_on(LevelProvenance provenance) {
 
 CameraModel recognise_camera_model(const std::optional<std::string>& name) {
   if (!name) return CameraModel::Unknown;
-  const std::string lower = ascii_lower(*name);
+  const std::string lower = base::ascii_lower(*name);
   for (const auto& needle : kNeedles) {
     if (lower.find(needle.text) != std::string::npos) return needle.model;
   }
@@ -157,7 +150,7 @@ BodyAxesEnvReading parse_body_axes_env(std::string_view text, CameraModel model)
     std::optional<std::string> key;
     std::string_view value = entry;
     if (const auto equals = entry.find('='); equals != std::string_view::npos) {
-      key = ascii_lower(base::trim_unicode_white_space(entry.substr(0, equals)));
+      key = base::ascii_lower(base::trim_unicode_white_space(entry.substr(0, equals)));
       value = base::trim_unicode_white_space(entry.substr(equals + 1));
     }
     const auto axes = parse_axes_value(value);

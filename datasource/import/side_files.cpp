@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/ascii_text.h"
 #include "base/utf8.h"
 #include "datasource/document/stored_path.h"
 
@@ -16,11 +17,7 @@ std::optional<std::string> lowercase_extension(const std::filesystem::path& path
   if (!base::is_valid_utf8(name)) return std::nullopt;
   const auto dot = name.rfind('.');
   if (dot == std::string::npos || dot + 1 == name.size()) return std::nullopt;
-  std::string ext = name.substr(dot + 1);
-  for (char& c : ext) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return ext;
+  return base::ascii_lower(std::string_view(name).substr(dot + 1));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/ascii_text.h"
 #include "base/log.h"
 #include "base/unicode_case.h"
 #include "base/utf8.h"
@@ -22,14 +23,6 @@ constexpr std::array<std::string_view, 19> kMediaExtensions = {
 
 // Folders of the system that hold no media and never end (or block) a walk.
 constexpr std::array<std::string_view, 3> kSystemFolders = {"/proc", "/sys", "/dev"};
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 std::string lowered_name(const std::filesystem::path& path) {
   return base::unicode_lower(base::utf8_lossy(path.filename().native()));
@@ -144,13 +137,13 @@ bool has_media_extension(const std::filesystem::path& path) {
   if (dot == std::string_view::npos || dot == 0) return false;
   const std::string_view raw = name.substr(dot + 1);
   const bool ascii = std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  const std::string ext = ascii ? ascii_lower(raw) : base::unicode_lower(base::utf8_lossy(raw));
+  const std::string ext = ascii ? base::ascii_lower(raw) : base::unicode_lower(base::utf8_lossy(raw));
   return std::find(kMediaExtensions.begin(), kMediaExtensions.end(), ext) != kMediaExtensions.end();
 }
 
 bool is_skipped_search_dir(std::string_view name) {
   if (name.starts_with('.')) return true;
-  const std::string ascii = ascii_lower(name);
+  const std::string ascii = base::ascii_lower(name);
   if (ascii == "library" || ascii == "node_modules" || ascii == "$recycle.bin") return true;
   const std::string lower = base::unicode_lower(name);
   for (std::string_view suffix : {".app", ".photoslibrary", ".bundle", ".framework"}) {

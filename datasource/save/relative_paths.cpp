@@ -1,5 +1,7 @@
 #include "datasource/save/relative_paths.h"
 
+#include "base/ascii_text.h"
+
 namespace datasource {
 
 namespace {
@@ -7,8 +9,6 @@ namespace {
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // "\\server\share" at the start of the text: its length, or 0.
 size_t share_prefix_length(std::string_view path) {
@@ -60,7 +60,7 @@ PathComponents path_components(std::string_view path) {
 bool same_path_text(std::string_view a, std::string_view b, bool ignore_case) {
   if (a.size() != b.size()) return false;
   for (size_t k = 0; k < a.size(); ++k) {
-    if (ignore_case ? fold(a[k]) != fold(b[k]) : a[k] != b[k]) return false;
+    if (ignore_case ? base::ascii_lower(a[k]) != base::ascii_lower(b[k]) : a[k] != b[k]) return false;
   }
   return true;
 }

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii_text.h"
 #include "base/json/writer.h"
 #include "base/utf8.h"
 #include "datasource/save/relative_paths.h"
@@ -84,9 +85,7 @@ bool is_tvd3_path(const fs::path& path) {
   if (dot == std::string::npos || dot == 0) return false;
   std::string_view extension = std::string_view(name).substr(dot + 1);
   if (extension.size() != 4) return false;
-  std::string lower;
-  for (char c : extension) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return lower == "tvd3";
+  return base::ascii_lower(extension) == "tvd3";
 }
 
 size_t rederive_relative_paths(JsonValue& body, const Document& document, const fs::path& folder,

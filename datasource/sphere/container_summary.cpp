@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ascii_text.h"
 #include "base/utf8.h"
 #include "datasource/media/isobmff.h"
 #include "datasource/sphere/garmin_virb.h"
@@ -12,11 +13,7 @@ namespace datasource {
 std::optional<std::string> lowercase_extension(const std::filesystem::path& path) {
   const std::string extension = path.filename().extension().string();
   if (extension.empty()) return std::nullopt;
-  std::string text = base::utf8_lossy(std::string_view(extension).substr(1));
-  std::transform(text.begin(), text.end(), text.begin(), [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  });
-  return text;
+  return base::ascii_lower(base::utf8_lossy(std::string_view(extension).substr(1)));
 }
 
 std::optional<ContainerSummary> read_container_summary(const std::filesystem::path& path) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii_text.h"
 #include "base/unicode_space.h"
 #include "datasource/media/dji_metadata.h"
 #include "datasource/sphere/camera_vendor.h"
@@ -20,14 +21,7 @@ namespace {
 // The stitcher whose spherical metadata some cameras write for footage that is not stitched.
 constexpr std::string_view kAmbaStitcher = "AMBA Spherical Video";
 
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
-}
-
-bool is_amba(std::string_view text) { return equals_ignoring_ascii_case(base::trim_unicode_white_space(text), kAmbaStitcher); }
+bool is_amba(std::string_view text) { return base::ascii_equal_ignore_case(base::trim_unicode_white_space(text), kAmbaStitcher); }
 
 std::optional<CodedFrame> frame_of(const TrackSphericalInfo& track) {
   if (!track.frame_known) return std::nullopt;
@@ -167,8 +161,8 @@ bool gopro_lens_file(const ContainerSummary& own) {
 }
 
 ProjectionKind kind_of_v1_projection(const std::optional<std::string>& projection) {
-  if (projection && equals_ignoring_ascii_case(*projection, "cubemap")) return ProjectionKind::Cubemap;
-  if (projection && equals_ignoring_ascii_case(*projection, "mesh")) return ProjectionKind::Flat;
+  if (projection && base::ascii_equal_ignore_case(*projection, "cubemap")) return ProjectionKind::Cubemap;
+  if (projection && base::ascii_equal_ignore_case(*projection, "mesh")) return ProjectionKind::Flat;
   return ProjectionKind::Equirectangular;
 }
 
@@ -178,7 +172,7 @@ std::optional<ProjectionKind> spherical_v1(const Facts& facts) {
   for (auto it = facts.tracks.begin(); !xml && it != facts.tracks.end(); ++it) xml = it->v1_xml;
   if (!xml) return std::nullopt;
   const auto spherical = read_spherical_v1(*xml, kV1SphericalKey);
-  if (!spherical || !equals_ignoring_ascii_case(*spherical, "true")) return ProjectionKind::Flat;
+  if (!spherical || !base::ascii_equal_ignore_case(*spherical, "true")) return ProjectionKind::Flat;
   const auto software = read_spherical_v1(*xml, kV1StitchingSoftwareKey);
   if (software && is_amba(*software)) return std::nullopt;
   return kind_of_v1_projection(read_spherical_v1(*xml, kV1ProjectionTypeKey));

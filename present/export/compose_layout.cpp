@@ -65,22 +65,6 @@ PictureRect export_picture_rect(std::uint32_t width, std::uint32_t height, std::
   return {(w - pw) / 2, (h - ph) / 2, pw, ph};
 }
 
-datasource::ProjectionKind drawn_projection(datasource::ProjectionKind kind, bool has_second, bool has_lens,
-                                            bool has_lens2) {
-  using datasource::ProjectionKind;
-  switch (kind) {
-    case ProjectionKind::GoproEac:
-      return has_second ? kind : ProjectionKind::Flat;
-    case ProjectionKind::Fisheye:
-      return has_lens ? kind : ProjectionKind::Flat;
-    case ProjectionKind::FisheyePair:
-      if (!has_lens) return ProjectionKind::Flat;
-      return has_second && has_lens2 ? kind : ProjectionKind::Fisheye;
-    default:
-      return kind;
-  }
-}
-
 OverlayPlacement place_export_overlay(std::uint32_t width, std::uint32_t height, float origin_x, float origin_y,
                                       const OverlayScale& setting, std::size_t metric_count) {
   OverlayPlacement p;

@@ -44,11 +44,6 @@ struct PictureRect {
 PictureRect export_picture_rect(std::uint32_t width, std::uint32_t height, std::uint32_t ew, std::uint32_t eh,
                                 bool spherical, bool fit);
 
-// How a span planned as `kind` is drawn with the pictures and lenses at hand: a two-picture
-// projection without its second picture falls back to one, a fisheye without its lens to flat.
-datasource::ProjectionKind drawn_projection(datasource::ProjectionKind kind, bool has_second, bool has_lens,
-                                            bool has_lens2);
-
 // Levels one spherical frame: its own gravity sample, when it has one, moves the span's damped
 // level state, and a frame for which levelling is decided takes the state's direction, the last
 // one known on frames without a sample. None when not levelled or no gravity is known yet.

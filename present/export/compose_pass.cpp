@@ -14,6 +14,7 @@
 #include "present/export/direct_frame.h"
 #include "present/export/export_overlay.h"
 #include "present/interop/pane_uniform.h"
+#include "present/media_pane/pane_projection.h"
 #include "present/overlay/overlay_rows.h"
 
 namespace present {
@@ -28,14 +29,6 @@ ExportDuration since(Clock::time_point start) {
 
 double seconds_of(const engine::MediaTime& time) {
   return time.timescale == 0 ? 0.0 : static_cast<double>(time.value) / time.timescale;
-}
-
-datasource::HorizonChoice horizon_choice(HorizonMode mode) {
-  switch (mode) {
-    case HorizonMode::Gravity: return datasource::HorizonChoice::Gravity;
-    case HorizonMode::Camera: return datasource::HorizonChoice::Camera;
-    default: return datasource::HorizonChoice::NoChoice;
-  }
 }
 
 // GL errors on the job's device during a frame: the first one fails the frame. The device is
@@ -124,7 +117,7 @@ base::Result<PreparedPicture> prepare_picture(ExportCompositor& compositor, cons
 
   const SpanPlan& plan = state.plan;
   const ProjectionKind drawn =
-      drawn_projection(plan.kind, second.has_value(), plan.lens.has_value(), plan.lens2.has_value());
+      effective_projection({plan.kind, second.has_value(), plan.lens.has_value(), plan.lens2.has_value()});
   if (drawn != plan.kind && !state.fallback_logged) {
     state.fallback_logged = true;
     base::log("export", "span {}: drawn={} (detected {})", state.index, datasource::projection_word(drawn),

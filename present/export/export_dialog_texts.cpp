@@ -70,17 +70,8 @@ float auto_overlay_scale(const ExportDialogState& state) {
 }
 
 RangeLine range_summary_line(const ExportDialogState& state) {
-  const TimeRange footage = footage_bounds(state);
-  if (!std::isfinite(state.start) || !std::isfinite(state.end) || !std::isfinite(footage.start) ||
-      !std::isfinite(footage.end)) {
-    return {"Enter a start and end time as HH:MM:SS.", true};
-  }
-  if (state.end < state.start) return {"The end time is before the start time.", true};
-  if (state.end <= footage.start || state.start >= footage.end) {
-    return {"That range lies outside this media group.", true};
-  }
-  const std::optional<TimeRange> range = clamped_export_range(state);
-  if (!range) return {"The start and end times are the same.", true};
+  const base::Result<TimeRange> range = checked_export_range(state);
+  if (!range.ok()) return {range.error(), true};
   const double rate = export_frame_rate(state);
   const double length = range->end - range->start;
   return {fmt::format("{} — duration {} at {} fps ({} frames)", format_dialog_time(state.dialog_zone, range->start),

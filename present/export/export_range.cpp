@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii_text.h"
 #include "base/number_text.h"
 #include "base/time/utc.h"
 #include "base/time/zones.h"
@@ -14,13 +15,6 @@
 
 namespace present {
 namespace {
-
-std::string_view trim_blanks(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n\f\v");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n\f\v");
-  return text.substr(first, last - first + 1);
-}
 
 // Digits with an optional fraction ("5", "05.25", "7.", ".5"); an optional leading "+".
 std::optional<double> read_seconds(std::string_view text) {
@@ -70,10 +64,10 @@ std::optional<LocalDate> read_date(std::string_view text) {
 std::optional<double> parse_clock_entry(const std::optional<std::string>& zone, std::string_view text,
                                         double reference) {
   std::vector<std::string_view> pieces;
-  std::string_view rest = trim_blanks(text);
+  std::string_view rest = base::trim_ascii_blanks(text);
   while (true) {
     const auto colon = rest.find(':');
-    pieces.push_back(trim_blanks(rest.substr(0, colon)));
+    pieces.push_back(base::trim_ascii_blanks(rest.substr(0, colon)));
     if (colon == std::string_view::npos) break;
     rest.remove_prefix(colon + 1);
   }
@@ -123,7 +117,7 @@ std::optional<TimeRange> clamped_export_range(const ExportDialogState& state) {
   return TimeRange{start, end};
 }
 
-base::Result<ExportSettings> validate_export_range(const ExportDialogState& state) {
+base::Result<TimeRange> checked_export_range(const ExportDialogState& state) {
   if (!std::isfinite(state.start) || !std::isfinite(state.end) || !std::isfinite(state.footage_start) ||
       !std::isfinite(state.footage_end)) {
     return base::make_error("Enter a start and end time as HH:MM:SS.");
@@ -135,6 +129,12 @@ base::Result<ExportSettings> validate_export_range(const ExportDialogState& stat
   }
   const std::optional<TimeRange> range = clamped_export_range(state);
   if (!range) return base::make_error("The start and end times are the same.");
+  return *range;
+}
+
+base::Result<ExportSettings> validate_export_range(const ExportDialogState& state) {
+  auto range = checked_export_range(state);
+  if (!range.ok()) return std::move(range).take_error();
   return build_export_settings(state, range->start, range->end);
 }
 

@@ -26,6 +26,10 @@ TimeRange footage_bounds(const ExportDialogState& state);
 // The range clamped into the footage when it is a valid export range; none otherwise.
 std::optional<TimeRange> clamped_export_range(const ExportDialogState& state);
 
+// The range clamped into the footage, or the message that says why it cannot be exported: the
+// one check of the dialog's range, for its summary line and its Export alike.
+base::Result<TimeRange> checked_export_range(const ExportDialogState& state);
+
 // The settings of a single video over the dialog's range, or the message that says why the
 // range cannot be exported (or why no settings can be built).
 base::Result<ExportSettings> validate_export_range(const ExportDialogState& state);

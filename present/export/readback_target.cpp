@@ -35,11 +35,6 @@ std::uint32_t readback_bytes_per_row(std::uint32_t width) {
   return static_cast<std::uint32_t>((std::uint64_t{width} + 63) / 64 * 256);
 }
 
-std::uint64_t frame_duration_100ns(FrameRate rate) {
-  if (rate.num == 0) return 0;
-  return (std::uint64_t{rate.den} * 10'000'000 + rate.num / 2) / rate.num;
-}
-
 std::uint64_t audio_limit_after_frame(std::uint64_t index, FrameRate rate) {
   if (rate.num == 0) return 0;
   const unsigned __int128 limit =

@@ -34,10 +34,6 @@ FrameRate export_frame_rate(double fps);
 // Row length of the readback: four bytes a pixel, padded to a multiple of 256 bytes.
 std::uint32_t readback_bytes_per_row(std::uint32_t width);
 
-// One frame's length in 100-ns units, rounded to nearest; 0 when the numerator is 0. (The
-// writer stamps frames by their index at the rate, which comes to the same times.)
-std::uint64_t frame_duration_100ns(FrameRate rate);
-
 // The audio frames at 48 kHz that belong before the end of video frame `index`.
 std::uint64_t audio_limit_after_frame(std::uint64_t index, FrameRate rate);
 

@@ -1,5 +1,7 @@
 #include "present/markdown/markdown_layout.h"
 
+#include "base/ascii_text.h"
+
 #include <md4c.h>
 
 #include <algorithm>
@@ -571,9 +573,7 @@ bool link_may_open(std::string_view target) {
   auto starts_with_scheme = [&](std::string_view prefix) {
     if (target.size() <= prefix.size()) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i) {
-      char c = target[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != prefix[i]) return false;
+      if (base::ascii_lower(target[i]) != prefix[i]) return false;
     }
     return true;
   };

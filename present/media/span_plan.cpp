@@ -1,5 +1,7 @@
 #include "present/media/span_plan.h"
 
+#include "present/media_pane/pane_projection.h"
+
 namespace present {
 namespace {
 
@@ -24,12 +26,7 @@ SpanPlan plan_from_projection(const datasource::ProjectionInfo& probed, bool is_
 
   // A fisheye kind needs its calibrations: without the first lens it draws flat, a pair without
   // the second lens draws as one fisheye.
-  plan.kind = base;
-  if (is_fisheye(base) && !probed.first_lens) {
-    plan.kind = ProjectionKind::Flat;
-  } else if (base == ProjectionKind::FisheyePair && !probed.second_lens) {
-    plan.kind = ProjectionKind::Fisheye;
-  }
+  plan.kind = effective_projection({base, true, probed.first_lens.has_value(), probed.second_lens.has_value()});
   plan.rotation = is_spherical(plan.kind) ? 0 : probed.track_rotation.value_or(0);
 
   if (!is_fisheye(base) || !probed.first_lens) return plan;

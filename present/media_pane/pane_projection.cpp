@@ -54,12 +54,6 @@ datasource::LevellingDecision pane_levelling_decision(bool sphere,
   return datasource::resolve_levelling(horizon_choice(horizon), sphere ? camera : std::nullopt);
 }
 
-datasource::LevellingDecision pane_levelling_decision(bool sphere,
-                                                      const std::optional<datasource::CameraLevellingInfo>& camera,
-                                                      HorizonMode horizon, std::optional<bool> forced) {
-  return datasource::resolve_levelling(horizon_choice(horizon), sphere ? camera : std::nullopt, forced);
-}
-
 std::optional<datasource::LevelRotation> pane_level_rotation(bool gravity, bool sphere,
                                                              const datasource::LevelState& state) {
   if (!gravity || !sphere) return std::nullopt;

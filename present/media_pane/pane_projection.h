@@ -23,6 +23,8 @@ struct ProjectionSource {
 
 // A two-track kind shows its first track until the second track's planes arrive (a fisheye
 // pair without a second lens as one fisheye), and a fisheye without calibration shows flat.
+// The one rule of what is drawn: the span plans, the decoded frames, the panes and the export
+// all take it.
 datasource::ProjectionKind effective_projection(const ProjectionSource& source);
 
 // Equirectangular, GoPro EAC, fisheye and fisheye pair are drawn as a view into a sphere.
@@ -39,14 +41,10 @@ std::uint32_t quarter_turn_of_rotation(std::optional<double> user_rotation);
 datasource::HorizonChoice horizon_choice(HorizonMode mode);
 
 // Whether the pane is levelled: the pane's horizon with what the source offers for levelling,
-// which counts as nothing when the picture is not a sphere. `forced` stands for the
-// environment's override (none: read it).
+// which counts as nothing when the picture is not a sphere, under the environment's override.
 datasource::LevellingDecision pane_levelling_decision(bool sphere,
                                                       const std::optional<datasource::CameraLevellingInfo>& camera,
                                                       HorizonMode horizon);
-datasource::LevellingDecision pane_levelling_decision(bool sphere,
-                                                      const std::optional<datasource::CameraLevellingInfo>& camera,
-                                                      HorizonMode horizon, std::optional<bool> forced);
 
 inline bool levels_horizon(const datasource::LevellingDecision& decision) {
   return decision.horizon == datasource::kHorizonGravity;

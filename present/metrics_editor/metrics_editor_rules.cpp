@@ -99,10 +99,6 @@ bool apply_metrics_editor_requests(MetricSet& set, std::uint8_t which, bool char
   return changed;
 }
 
-OverlayControls overlay_controls_for(const OverlayScale& setting) {
-  return {setting.is_auto(), setting.fixed_factor().value_or(1.0f)};
-}
-
 OverlayScale overlay_choice(const OverlayControls& controls) {
   return controls.match_pane_size ? OverlayScale::automatic() : OverlayScale::fixed(controls.fixed_scale);
 }

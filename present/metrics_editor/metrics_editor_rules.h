@@ -87,8 +87,6 @@ struct OverlayControls {
   bool operator==(const OverlayControls&) const = default;
 };
 
-// The controls showing a setting: a fixed factor of 1 under an automatic scale.
-OverlayControls overlay_controls_for(const OverlayScale& setting);
 OverlayScale overlay_choice(const OverlayControls& controls);
 
 // An open editor's controls after the setting changed elsewhere: they show the new setting,

@@ -1,5 +1,7 @@
 #include "present/pipeline/frame_message.h"
 
+#include "present/media_pane/pane_projection.h"
+
 namespace present {
 namespace {
 
@@ -22,12 +24,7 @@ FrameMessage frame_message_for(const DescribedPlan& described, PairedFrame frame
   message.lens = plan.lens;
   message.lens2 = plan.lens2;
   const bool has_second = frame.second != nullptr;
-  if (plan.kind == ProjectionKind::GoproEac && !has_second) {
-    message.projection = ProjectionKind::Flat;
-  } else if (plan.kind == ProjectionKind::FisheyePair && !has_second) {
-    message.projection = ProjectionKind::Fisheye;
-  }
-  if (message.projection >= ProjectionKind::Fisheye && !message.lens) message.projection = ProjectionKind::Flat;
+  message.projection = effective_projection({plan.kind, has_second, plan.lens.has_value(), plan.lens2.has_value()});
   // Each kind keeps only the calibrations it draws with.
   if (message.projection < ProjectionKind::Fisheye) message.lens.reset();
   if (!is_two_track(message.projection)) message.lens2.reset();

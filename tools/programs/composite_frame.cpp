@@ -20,7 +20,7 @@
 #include "present/interop/export_compositor.h"
 #include "present/media/span_plan.h"
 #include "present/pipeline/span_decoder.h"
-#include "tavio/app/capture.h"
+#include "tavio/app/core/capture.h"
 
 namespace {
 

@@ -65,30 +65,6 @@ TEST(ExportPictureRect, LetterboxedFittedOrWhole) {
   expect_rect(export_picture_rect(1280, 720, 0, 720, false, false), 0, 0, 1280, 720);
 }
 
-TEST(DrawnProjection, FallsBackToWhatTheFramesAndLensesAllow) {
-  struct Case {
-    ProjectionKind kind;
-    bool second, lens, lens2;
-    ProjectionKind drawn;
-  };
-  const Case cases[] = {
-      {ProjectionKind::Equirectangular, false, false, false, ProjectionKind::Equirectangular},
-      {ProjectionKind::Cubemap, false, false, false, ProjectionKind::Cubemap},
-      {ProjectionKind::GoproEac, true, false, false, ProjectionKind::GoproEac},
-      {ProjectionKind::GoproEac, false, false, false, ProjectionKind::Flat},
-      {ProjectionKind::Fisheye, false, true, false, ProjectionKind::Fisheye},
-      {ProjectionKind::Fisheye, false, false, false, ProjectionKind::Flat},
-      {ProjectionKind::FisheyePair, true, true, true, ProjectionKind::FisheyePair},
-      {ProjectionKind::FisheyePair, false, true, true, ProjectionKind::Fisheye},  // no second picture
-      {ProjectionKind::FisheyePair, true, true, false, ProjectionKind::Fisheye},  // no second lens
-      {ProjectionKind::FisheyePair, true, false, true, ProjectionKind::Flat},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(drawn_projection(c.kind, c.second, c.lens, c.lens2), c.drawn)
-        << datasource::projection_word(c.kind) << " " << c.second << c.lens << c.lens2;
-  }
-}
-
 TEST(ExportOverlaySwitch, OnlyOffWordsTurnItOff) {
   for (const char* off : {"0", "no", "OFF", " off ", "False", "\toff\n"}) EXPECT_FALSE(overlay_switch_on(off)) << off;
   for (const char* on : {"1", "yes", "", "of", "\xff"}) EXPECT_TRUE(overlay_switch_on(on)) << on;

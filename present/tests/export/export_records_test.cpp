@@ -83,23 +83,20 @@ TEST(ReadbackArithmetic, FrameRateFractions) {
   struct Case {
     double fps;
     FrameRate rate;
-    std::uint64_t duration;
   } cases[] = {
-      {30, {30, 1}, 333333},
-      {29.97, {30000, 1001}, 333667},
-      {59.94, {60000, 1001}, 166833},
-      {23.976, {24000, 1001}, 417083},
-      {25.0000001, {25, 1}, 400000},
-      {12.5, {12500, 1000}, 800000},
-      {0.0004, {1, 1000}, 10000000000},
-      {0, {30, 1}, 333333},
-      {NAN, {30, 1}, 333333},
+      {30, {30, 1}},
+      {29.97, {30000, 1001}},
+      {59.94, {60000, 1001}},
+      {23.976, {24000, 1001}},
+      {25.0000001, {25, 1}},
+      {12.5, {12500, 1000}},
+      {0.0004, {1, 1000}},
+      {0, {30, 1}},
+      {NAN, {30, 1}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(export_frame_rate(c.fps), c.rate) << c.fps;
-    EXPECT_EQ(frame_duration_100ns(export_frame_rate(c.fps)), c.duration) << c.fps;
   }
-  EXPECT_EQ(frame_duration_100ns({0, 1}), 0u);
 }
 
 TEST(ReadbackArithmetic, RowsArePaddedTo256Bytes) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "datasource/geometry/level_env.h"
 #include "present/media_pane/pane_projection.h"
 
 namespace present {
@@ -52,6 +53,8 @@ TEST(FileRotation, AppliesOnlyToPicturesThatAreNotSpheres) {
 
 TEST(PaneLevelling, TheCameraHorizonOrAFlatPictureIsNeverLevelled) {
   const datasource::CameraLevellingInfo measured{datasource::LevelProvenance::MeasuredTwoAttitudes, datasource::CameraModel::Unknown};
+  // These cases are for a run without the environment's override.
+  ASSERT_FALSE(datasource::read_level_override()) << "TAVIO_RS_LEVEL is set";
   struct Case {
     bool sphere;
     std::optional<datasource::CameraLevellingInfo> camera;
@@ -68,14 +71,18 @@ TEST(PaneLevelling, TheCameraHorizonOrAFlatPictureIsNeverLevelled) {
            Case{false, measured, HorizonMode::Gravity, std::nullopt, false},  // not a sphere: no data
            Case{true, std::nullopt, HorizonMode::Gravity, std::nullopt, false},
        }) {
-    const auto decision = pane_levelling_decision(c.sphere, c.camera, c.horizon, c.forced);
+    // The override is the environment's, read once a process: with one, the pane's choice
+    // goes to the same rule with the override given.
+    const auto decision =
+        c.forced ? datasource::resolve_levelling(horizon_choice(c.horizon), c.sphere ? c.camera : std::nullopt, c.forced)
+                 : pane_levelling_decision(c.sphere, c.camera, c.horizon);
     EXPECT_EQ(levels_horizon(decision), c.levelled)
         << c.sphere << " " << int(c.horizon) << " " << (c.forced ? int(*c.forced) : -1);
   }
   // Without data the availability code names the missing gravity.
-  EXPECT_EQ(pane_levelling_decision(false, measured, HorizonMode::Unset, std::nullopt).fallback,
+  EXPECT_EQ(pane_levelling_decision(false, measured, HorizonMode::Unset).fallback,
             datasource::kFallbackNoGravity);
-  EXPECT_EQ(pane_levelling_decision(true, measured, HorizonMode::Unset, std::nullopt).fallback,
+  EXPECT_EQ(pane_levelling_decision(true, measured, HorizonMode::Unset).fallback,
             datasource::kFallbackNone);
 }
 
@@ -91,6 +98,30 @@ TEST(PaneLevelRotation, FromTheDampedGravityOfASpherePicture) {
   const datasource::Vec3 down = datasource::rotate(*rotation, datasource::kGravityDown);
   EXPECT_NEAR(down.x, 1.0, 1e-9);
   EXPECT_NEAR(down.y, 0.0, 1e-9);
+}
+
+TEST(EffectiveProjection, FallsBackToWhatTheFramesAndLensesAllow) {
+  struct Case {
+    ProjectionKind kind;
+    bool second, lens, lens2;
+    ProjectionKind drawn;
+  };
+  const Case cases[] = {
+      {ProjectionKind::Equirectangular, false, false, false, ProjectionKind::Equirectangular},
+      {ProjectionKind::Cubemap, false, false, false, ProjectionKind::Cubemap},
+      {ProjectionKind::GoproEac, true, false, false, ProjectionKind::GoproEac},
+      {ProjectionKind::GoproEac, false, false, false, ProjectionKind::Flat},
+      {ProjectionKind::Fisheye, false, true, false, ProjectionKind::Fisheye},
+      {ProjectionKind::Fisheye, false, false, false, ProjectionKind::Flat},
+      {ProjectionKind::FisheyePair, true, true, true, ProjectionKind::FisheyePair},
+      {ProjectionKind::FisheyePair, false, true, true, ProjectionKind::Fisheye},  // no second picture
+      {ProjectionKind::FisheyePair, true, true, false, ProjectionKind::Fisheye},  // no second lens
+      {ProjectionKind::FisheyePair, true, false, true, ProjectionKind::Flat},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(effective_projection({c.kind, c.second, c.lens, c.lens2}), c.drawn)
+        << datasource::projection_word(c.kind) << " " << c.second << c.lens << c.lens2;
+  }
 }
 
 }  // namespace

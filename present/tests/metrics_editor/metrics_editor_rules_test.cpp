@@ -164,9 +164,7 @@ TEST(ApplyMetricsEditorRequests, ResetGivesThePresetOfThePanesKind) {
   EXPECT_EQ(untouched, edited_set());
 }
 
-TEST(OverlayControls, ShowTheSettingAndChooseFromIt) {
-  EXPECT_EQ(overlay_controls_for(OverlayScale::automatic()), (OverlayControls{true, 1.0f}));
-  EXPECT_EQ(overlay_controls_for(OverlayScale::fixed(0.75f)), (OverlayControls{false, 0.75f}));
+TEST(OverlayControls, ChooseFromTheControls) {
   EXPECT_EQ(overlay_choice({true, 0.5f}), OverlayScale::automatic());
   EXPECT_EQ(overlay_choice({false, 0.5f}), OverlayScale::fixed(0.5f));
 }

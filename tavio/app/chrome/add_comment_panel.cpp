@@ -3,13 +3,13 @@
 
 #include <algorithm>
 
-#include "tavio/app/app.h"
-#include "tavio/app/chrome/add_comment_form.h"
-#include "tavio/app/chrome/control_places.h"
-#include "tavio/app/chrome/floating_panel_frame.h"
+#include "tavio/app/core/app.h"
+#include "tavio/app/panes/comments/add_comment_form.h"
+#include "tavio/app/widgets/control_places.h"
+#include "tavio/app/widgets/floating_panel_frame.h"
 #include "tavio/app/chrome/floating_panels.h"
 #include "tavio/app/chrome/panel_seams.h"
-#include "tavio/app/chrome/primary_boat.h"
+#include "tavio/app/panes/comments/primary_boat.h"
 
 namespace tavio {
 namespace {
@@ -18,7 +18,7 @@ namespace {
 bool add_comment_header(const GuiText& text, float width) {
   const float top = ImGui::GetCursorPosY();
   {
-    ScopedFont font(text, strong(14.0f));
+    FontScope font(text, strong(14.0f));
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Add Comment");
   }

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "tavio/app/chrome/control_places.h"
-#include "tavio/app/chrome/speaker_icon.h"
+#include "tavio/app/widgets/control_places.h"
+#include "tavio/app/widgets/speaker_icon.h"
 #include "tavio/app/chrome/transport_controls.h"
 
 namespace tavio {

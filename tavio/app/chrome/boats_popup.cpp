@@ -1,20 +1,17 @@
-#include "tavio/app/chrome/control_places.h"
+#include "tavio/app/widgets/control_places.h"
 #include "tavio/app/chrome/transport_controls.h"
 
 #include <algorithm>
 #include <string>
 
 #include "present/overlay/lift_dark_colour.h"
-#include "tavio/app/chrome/menu_check_item.h"
+#include "tavio/app/chrome/timeline_paint.h"
+#include "tavio/app/widgets/menu_check_item.h"
 
 namespace tavio {
 namespace {
 
 constexpr float kSlotBarHeight = 2.5f;
-
-ImU32 gui_colour(present::Rgb rgb) {
-  return IM_COL32(present::red_of(rgb), present::green_of(rgb), present::blue_of(rgb), 255);
-}
 
 // A boat's own colour, lifted for the dark background, when its text is a valid colour.
 std::optional<ImU32> own_label_colour(const BoatChoice& boat) {
@@ -30,8 +27,6 @@ const BoatChoice* find_boat(const std::vector<BoatChoice>& boats, const std::str
 }
 
 }  // namespace
-
-ControlRect last_item_rect() { return {true, ImGui::GetItemRectMin(), ImGui::GetItemRectMax()}; }
 
 void open_popup_below_on_click(const char* id, bool clicked) {
   if (!clicked) return;
@@ -79,7 +74,7 @@ void boats_popup(const GuiText& text, const WindowPassInputs& inputs, const Tran
                  const TransportSpacing& spacing, std::vector<Action>& actions, TransportControls& controls) {
   if (inputs.boats.empty()) return;
   {
-    ScopedFont font(text, kBoatNameFont);
+    FontScope font(text, kBoatNameFont);
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("⛵");
   }
@@ -98,7 +93,7 @@ void boats_popup(const GuiText& text, const WindowPassInputs& inputs, const Tran
     ImGui::PushID(static_cast<int>(i));
     bool clicked = false;
     {
-      ScopedFont font(text, kBoatNameFont);
+      FontScope font(text, kBoatNameFont);
       ImGui::PushStyleColor(ImGuiCol_Text, colour);
       clicked = ImGui::Button(label.c_str(), ImVec2(plan.squeeze ? plan.slot_width - 2 * p : 0.0f, 0.0f));
       ImGui::PopStyleColor();
@@ -126,7 +121,7 @@ void boats_popup(const GuiText& text, const WindowPassInputs& inputs, const Tran
   ImGui::SameLine();
   bool clicked = false;
   {
-    ScopedFont font(text, kTransportGlyphFont);
+    FontScope font(text, kTransportGlyphFont);
     clicked = ImGui::Button("+##add-boat");
   }
   controls.add_boat = last_item_rect();

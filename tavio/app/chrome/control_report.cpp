@@ -11,8 +11,8 @@
 
 #include <fmt/format.h>
 
-#include "tavio/app/app.h"
-#include "tavio/app/chrome/control_places.h"
+#include "tavio/app/core/app.h"
+#include "tavio/app/widgets/control_places.h"
 
 // Last: the X11 headers it pulls in define macros such as Status.
 #include <SDL_syswm.h>

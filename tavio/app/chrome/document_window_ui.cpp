@@ -2,13 +2,16 @@
 
 #include <algorithm>
 
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/chrome/floating_panels.h"
 #include "tavio/app/chrome/missing_media_bar.h"
 #include "tavio/app/chrome/panel_seams.h"
+#include "tavio/app/export/export_dialog_window.h"
+#include "tavio/app/media_window/media_offset_control.h"
+#include "tavio/app/panes/metrics_editor/metrics_editor_window.h"
 #include "tavio/app/chrome/timeline_ui.h"
 #include "tavio/app/chrome/transport_panel.h"
-#include "tavio/app/panes/window_panes.h"
+#include "tavio/app/chrome/window_panes.h"
 
 namespace tavio {
 namespace {
@@ -67,7 +70,8 @@ WindowPassLayout document_window_ui(WindowPassInputs& inputs, const GuiText& tex
 
   if (inputs.document_open) {
     media_offset_control(app, text, id, inputs.actions);
-    metrics_editor_window(app, text, id, inputs.actions);
+    metrics_editor_window(app, text, id, inputs.actions,
+                          topmost_floating_panel(app, id) == FloatingPanel::MetricsEditor);
     add_comment_panel(app, text, id, inputs.actions);
   }
   if (dialog_window(app) == id) {

@@ -4,9 +4,9 @@
 // Drawing changes nothing of the document, the layout or the playback: controls append to the
 // pass's action list, which the redraw queues for the window afterwards.
 
-#include "tavio/app/chrome/gui_text.h"
+#include "tavio/app/widgets/gui_text.h"
 #include "tavio/app/chrome/transport_controls.h"
-#include "tavio/app/chrome/window_layout.h"
+#include "tavio/app/widgets/window_layout.h"
 #include "tavio/app/chrome/window_pass_inputs.h"
 
 namespace tavio {

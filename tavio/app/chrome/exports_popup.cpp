@@ -7,7 +7,7 @@
 #include <string>
 #include <fmt/format.h>
 
-#include "tavio/app/chrome/control_places.h"
+#include "tavio/app/widgets/control_places.h"
 #include "tavio/platform/shell.h"
 
 namespace tavio {
@@ -68,7 +68,7 @@ void batch_header_row(const GuiText& text, const present::BatchHeaderLine& line,
   ImGui::PushID(static_cast<int>(line.batch));
   ImGui::AlignTextToFramePadding();
   {
-    ScopedFont font(text, strong(14.0f));
+    FontScope font(text, strong(14.0f));
     ImGui::TextUnformatted(line.label.c_str());
   }
   if (line.fraction) {
@@ -188,7 +188,7 @@ void ExportQueueRequests::show_in_folder(const std::filesystem::path& path) { pl
 void exports_popup(const GuiText& text, const present::ExportQueue* queue,
                    const std::optional<RunningPhotoExportView>& photo, present::ExportQueueControl* control) {
   {
-    ScopedFont font(text, proportional(11.0f));
+    FontScope font(text, proportional(11.0f));
     ImGui::TextDisabled("Exports");
   }
   if (photo && photo->progress) photo_export_row(*photo);

@@ -8,7 +8,7 @@
 
 #include "present/export/export_queue.h"
 #include "present/export_panel/export_panel.h"
-#include "tavio/app/chrome/gui_text.h"
+#include "tavio/app/widgets/gui_text.h"
 #include "tavio/app/chrome/photo_export_view.h"
 
 namespace tavio {

@@ -1,7 +1,9 @@
 #include "tavio/app/chrome/floating_panels.h"
 
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/chrome/panel_seams.h"
+#include "tavio/app/export/export_dialog_window.h"
+#include "tavio/app/panes/metrics_editor/metrics_editor_window.h"
 
 namespace tavio {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "tavio/app/chrome/control_places.h"
+#include "tavio/app/widgets/control_places.h"
 
 namespace tavio {
 namespace {
@@ -59,7 +59,7 @@ void locate_missing_media_block(const GuiText& text, std::string_view message,
                                 const std::vector<MissingMediaEntry>& missing, std::vector<Action>& actions) {
   ImGui::Dummy(ImVec2(0.0f, std::round(0.3f * ImGui::GetContentRegionAvail().y * 32.0f) / 32.0f));
   {
-    ScopedFont font(text, proportional(16.0f));
+    FontScope font(text, proportional(16.0f));
     ImGui::TextUnformatted(message.data(), message.data() + message.size());
   }
   if (missing.empty()) return;

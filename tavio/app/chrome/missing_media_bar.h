@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tavio/app/chrome/gui_text.h"
+#include "tavio/app/widgets/gui_text.h"
 #include "tavio/app/chrome/window_pass_inputs.h"
 
 namespace tavio {

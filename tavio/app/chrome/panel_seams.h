@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "tavio/app/chrome/gui_text.h"
+#include "tavio/app/widgets/gui_text.h"
 #include "tavio/app/chrome/window_pass_inputs.h"
 #include "tavio/app/commands/action.h"
 #include "tavio/platform/event_loop.h"
@@ -20,20 +20,16 @@ void window_options_bar(WindowPassInputs& inputs, const GuiText& text,
                         const std::function<void(float available)>& transport_bar);
 
 // Open states.
-bool metrics_editor_open(const App& app, platform::WindowId window);
 bool add_comment_open(const App& app, platform::WindowId window);
-bool export_dialog_open(const App& app);
 bool photo_export_summary_open(const App& app);
 
-// The window's floating panels, drawn after the panes while a document is open.
-void media_offset_control(App& app, const GuiText& text, platform::WindowId window, std::vector<Action>& actions);
-void metrics_editor_window(App& app, const GuiText& text, platform::WindowId window, std::vector<Action>& actions);
+// The window's floating panels, drawn after the panes while a document is open (the media
+// offset adjuster's and the metrics editor's live with them).
 void add_comment_panel(App& app, const GuiText& text, platform::WindowId window, std::vector<Action>& actions);
 
-// The application's dialogs, drawn in its dialog window only. The export dialog's frame runs
-// its body and leaves the outcome for the launch after the pass; the summary reports whether
-// it was dismissed in this frame (the caller then clears it).
-void export_dialog_panel(App& app, const GuiText& text, bool escape_allowed);
+// The application's dialogs, drawn in its dialog window only (the export dialog's lives with
+// the export). The summary reports whether it was dismissed in this frame (the caller then
+// clears it).
 bool photo_export_summary_panel(App& app, const GuiText& text);
 void clear_photo_export_summary(App& app);
 

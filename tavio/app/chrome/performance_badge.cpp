@@ -2,7 +2,7 @@
 
 #include "base/number_text.h"
 
-#include "tavio/app/chrome/control_places.h"
+#include "tavio/app/widgets/control_places.h"
 #include "tavio/app/chrome/transport_controls.h"
 #include "tavio/app/chrome/transport_texts.h"
 
@@ -10,7 +10,7 @@ namespace tavio {
 namespace {
 
 void dimmed_heading(const GuiText& text, const char* heading) {
-  ScopedFont font(text, proportional(11.0f));
+  FontScope font(text, proportional(11.0f));
   ImGui::TextDisabled("%s", heading);
 }
 
@@ -31,7 +31,7 @@ void performance_readout(const GuiText& text, const FrameStatistics& statistics)
   if (!statistics.pane_paints.empty()) {
     const FrameBudget budget = frame_budget(statistics);
     {
-      ScopedFont font(text, proportional(11.0f));
+      FontScope font(text, proportional(11.0f));
       ImGui::TextDisabled("Pane draw time — peak of the last second / %u µs", budget.micros);
     }
     for (const PanePaint& pane : statistics.pane_paints) readout_line(pane_paint_line(pane, budget));
@@ -45,7 +45,7 @@ void performance_readout(const GuiText& text, const FrameStatistics& statistics)
 ControlRect performance_badge(const GuiText& text, const FrameStatistics& statistics) {
   bool clicked = false;
   {
-    ScopedFont font(text, kTransportGlyphFont);
+    FontScope font(text, kTransportGlyphFont);
     // The id leaves out the rates: they change from frame to frame, and a click whose press
     // and release see two ids is lost.
     clicked = ImGui::Button((frame_rate_range_label(statistics) + "###performance").c_str());

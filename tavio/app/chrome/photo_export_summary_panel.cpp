@@ -2,8 +2,8 @@
 // until the user dismisses it.
 #include <imgui_internal.h>
 
-#include "tavio/app/app.h"
-#include "tavio/app/chrome/floating_panel_frame.h"
+#include "tavio/app/core/app.h"
+#include "tavio/app/widgets/floating_panel_frame.h"
 #include "tavio/app/chrome/panel_seams.h"
 #include "tavio/app/chrome/photo_export_view.h"
 

@@ -1,6 +1,6 @@
 #include "tavio/app/chrome/photo_export_view.h"
 
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/export/photo_export_summary.h"
 
 namespace tavio {

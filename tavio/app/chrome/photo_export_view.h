@@ -8,8 +8,8 @@
 #include <string>
 
 #include "present/export/export_progress.h"
-#include "tavio/app/chrome/gui_text.h"
-#include "tavio/app/worker_ports.h"
+#include "tavio/app/widgets/gui_text.h"
+#include "tavio/app/core/worker_ports.h"
 
 namespace tavio {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "present/settings/settings_choices.h"
-#include "tavio/app/app.h"
-#include "tavio/app/chrome/control_places.h"
+#include "tavio/app/core/app.h"
+#include "tavio/app/widgets/control_places.h"
 #include "tavio/app/chrome/panel_seams.h"
 
 namespace tavio {
@@ -71,7 +71,7 @@ void damping_row(const present::ValueSampling& sampling, std::vector<Action>& ac
 
 void sampling_section(const GuiText& text, const present::ValueSampling& sampling, std::vector<Action>& actions) {
   {
-    ScopedFont font(text, strong(14.0f));
+    FontScope font(text, strong(14.0f));
     ImGui::TextUnformatted("Metric values");
   }
   gap(2);
@@ -96,7 +96,7 @@ void sampling_section(const GuiText& text, const present::ValueSampling& samplin
     ImGui::PushID(label.c_str());
     ImGui::Indent();
     {
-      ScopedFont font(text, proportional(11.0f));
+      FontScope font(text, proportional(11.0f));
       ImGui::PushTextWrapPos(0.0f);
       ImGui::TextDisabled("%s", std::string(choice.explanation).c_str());
       ImGui::PopTextWrapPos();
@@ -200,7 +200,7 @@ void settings_sections(const GuiText& text, const present::ValueSampling& sampli
   ImGui::Separator();
   gap(14);
   {
-    ScopedFont font(text, strong(14.0f));
+    FontScope font(text, strong(14.0f));
     ImGui::TextUnformatted("Boat colours");
   }
   gap(2);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "present/app_settings.h"
-#include "tavio/app/chrome/gui_text.h"
+#include "tavio/app/widgets/gui_text.h"
 #include "tavio/app/commands/action.h"
 
 namespace tavio {

@@ -1,8 +1,8 @@
 #include "tavio/app/chrome/settings_window_ui.h"
 
-#include "tavio/app/chrome/floating_panel_frame.h"
+#include "tavio/app/widgets/floating_panel_frame.h"
 #include "tavio/app/chrome/panel_seams.h"
-#include "tavio/app/chrome/window_layout.h"
+#include "tavio/app/widgets/window_layout.h"
 
 namespace tavio {
 namespace {

@@ -2,7 +2,7 @@
 // The GUI pass of the settings window: its sections in a scroll area; Escape asks the caller
 // to close the window.
 
-#include "tavio/app/chrome/gui_text.h"
+#include "tavio/app/widgets/gui_text.h"
 
 namespace tavio {
 

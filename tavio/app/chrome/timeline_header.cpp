@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "tavio/app/chrome/speaker_icon.h"
+#include "tavio/app/widgets/speaker_icon.h"
 
 namespace tavio {
 namespace {

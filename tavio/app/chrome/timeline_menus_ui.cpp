@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "present/label_fit.h"
-#include "tavio/app/chrome/control_places.h"
-#include "tavio/app/chrome/menu_check_item.h"
+#include "tavio/app/widgets/control_places.h"
+#include "tavio/app/widgets/menu_check_item.h"
 
 namespace tavio {
 namespace {

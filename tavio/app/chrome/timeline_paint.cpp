@@ -6,7 +6,7 @@
 
 #include "present/clamp.h"
 #include "present/timeline/timeline_colours.h"
-#include "tavio/app/chrome/control_places.h"
+#include "tavio/app/widgets/control_places.h"
 
 namespace tavio {
 namespace {

@@ -11,7 +11,7 @@
 #include "present/media/media_plans.h"
 #include "present/timeline/timeline_geometry.h"
 #include "present/timeline/timeline_model.h"
-#include "tavio/app/chrome/gui_text.h"
+#include "tavio/app/widgets/gui_text.h"
 
 namespace tavio {
 

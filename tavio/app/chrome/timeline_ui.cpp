@@ -7,14 +7,14 @@
 #include <cmath>
 
 #include "present/timeline/timeline_gestures.h"
-#include "tavio/app/app.h"
-#include "tavio/app/chrome/control_places.h"
+#include "tavio/app/core/app.h"
+#include "tavio/app/widgets/control_places.h"
 #include "tavio/app/chrome/timeline_header.h"
 #include "tavio/app/chrome/timeline_menus_ui.h"
 #include "tavio/app/chrome/timeline_paint.h"
 #include "tavio/app/chrome/timeline_selection_ui.h"
-#include "tavio/app/media_file_lookup.h"
-#include "tavio/app/playback.h"
+#include "tavio/app/core/media_file_lookup.h"
+#include "tavio/app/core/playback.h"
 
 namespace tavio {
 namespace {
@@ -200,13 +200,6 @@ float timeline_height(const App& app, platform::WindowId window_id) {
   return present::timeline_geometry(0, 0, 0, app.document->model.timeline.bands.size(),
                                     is_collapsed(found->second.timeline))
       .height();
-}
-
-void end_timeline_gestures(App& app, DocumentWindow& window) {
-  if (!app.document) return;
-  if (present::end_abandoned_scrub(window.timeline, app.document->clock, platform::Clock::now())) {
-    hand_clock_to_audio(app);
-  }
 }
 
 }  // namespace tavio

@@ -11,7 +11,6 @@
 namespace tavio {
 
 class App;
-struct DocumentWindow;
 
 // `popup_open`: a popup, dialog or floating panel of the window is open, so Escape is not the
 // timeline's.
@@ -19,9 +18,5 @@ void timeline_ui(App& app, platform::WindowId window, bool popup_open, std::vect
 
 // The height in points the timeline of the window asks for with the open document.
 float timeline_height(const App& app, platform::WindowId window);
-
-// Ends what the window's timeline can no longer finish (it closes or stops being drawn): a
-// scrub that paused playback resumes it.
-void end_timeline_gestures(App& app, DocumentWindow& window);
 
 }  // namespace tavio

@@ -4,22 +4,12 @@
 
 #include <vector>
 
-#include "tavio/app/chrome/gui_text.h"
+#include "tavio/app/widgets/gui_text.h"
 #include "tavio/app/chrome/transport_texts.h"
 #include "tavio/app/chrome/window_pass_inputs.h"
+#include "tavio/app/widgets/control_places.h"
 
 namespace tavio {
-
-// Where a control of the bar went in this pass (none when the bar left it out).
-struct ControlRect {
-  bool shown = false;
-  ImVec2 min;
-  ImVec2 max;
-
-  ImVec2 centre() const { return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f); }
-};
-// The last item's rectangle.
-ControlRect last_item_rect();
 
 struct TransportControls {
   std::vector<ControlRect> slots;

@@ -1,4 +1,4 @@
-#include "tavio/app/chrome/control_places.h"
+#include "tavio/app/widgets/control_places.h"
 #include "tavio/app/chrome/transport_panel.h"
 
 #include <fmt/format.h>
@@ -8,7 +8,7 @@
 #include <cfloat>
 
 #include "base/time/utc.h"
-#include "tavio/app/chrome/menu_check_item.h"
+#include "tavio/app/widgets/menu_check_item.h"
 #include "tavio/app/chrome/panel_seams.h"
 #include "tavio/app/chrome/transport_controls.h"
 #include "tavio/app/chrome/transport_texts.h"
@@ -62,7 +62,7 @@ TransportControls transport_bar(WindowPassInputs& inputs, const GuiText& text, f
   const std::string time = plan.long_time ? long_time : base::strip_date_prefix(long_time);
   ImGui::SameLine();
   {
-    ScopedFont font(text, kReadoutFont);
+    FontScope font(text, kReadoutFont);
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(time.c_str());
   }
@@ -74,7 +74,7 @@ TransportControls transport_bar(WindowPassInputs& inputs, const GuiText& text, f
   ImGui::SameLine();
   bool toggled = false;
   {
-    ScopedFont font(text, kTransportGlyphFont);
+    FontScope font(text, kTransportGlyphFont);
     const float glyph = std::max(text.width("▶", kTransportGlyphFont), text.width("⏸", kTransportGlyphFont));
     toggled = ImGui::Button(playing ? "⏸##play-pause" : "▶##play-pause", ImVec2(2 * p + glyph, 0.0f));
   }
@@ -86,7 +86,7 @@ TransportControls transport_bar(WindowPassInputs& inputs, const GuiText& text, f
     ImGui::SameLine();
     bool clicked = false;
     {
-      ScopedFont font(text, kTransportGlyphFont);
+      FontScope font(text, kTransportGlyphFont);
       clicked = ImGui::Button((rate_button_text(inputs.rate) + "##rate").c_str());
     }
     controls.rate = last_item_rect();

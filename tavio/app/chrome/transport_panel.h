@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "tavio/app/chrome/gui_text.h"
+#include "tavio/app/widgets/gui_text.h"
 #include "tavio/app/chrome/transport_controls.h"
 #include "tavio/app/chrome/transport_texts.h"
 #include "tavio/app/chrome/window_pass_inputs.h"

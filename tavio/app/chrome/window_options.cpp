@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "tavio/app/app.h"
-#include "tavio/app/chrome/control_places.h"
+#include "tavio/app/core/app.h"
+#include "tavio/app/widgets/control_places.h"
 #include "tavio/app/chrome/exports_popup.h"
-#include "tavio/app/chrome/menu_check_item.h"
+#include "tavio/app/widgets/menu_check_item.h"
 #include "tavio/app/chrome/panel_seams.h"
 
 namespace tavio {
@@ -77,7 +77,7 @@ void exports_toggle(App& app, const GuiText& text, const char* label) {
 
 void window_options_menu(const GuiText& text, TimelineVisibility current, std::vector<Action>& actions) {
   {
-    ScopedFont font(text, proportional(11.0f));
+    FontScope font(text, proportional(11.0f));
     ImGui::TextDisabled("This window");
     ImGui::TextDisabled("Timeline (T)");
   }

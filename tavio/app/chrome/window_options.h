@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tavio/app/chrome/gui_text.h"
+#include "tavio/app/widgets/gui_text.h"
 #include "tavio/app/chrome/window_pass_inputs.h"
 #include "tavio/app/commands/action.h"
 

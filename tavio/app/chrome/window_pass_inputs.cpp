@@ -5,8 +5,8 @@
 #include "base/time/utc.h"
 #include "base/time/zones.h"
 #include "present/panes/pane_header_layout.h"
-#include "tavio/app/app.h"
-#include "tavio/app/menu/list_steps.h"
+#include "tavio/app/core/app.h"
+#include "tavio/app/core/list_steps.h"
 
 namespace tavio {
 namespace {

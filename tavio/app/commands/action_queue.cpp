@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "base/log.h"
-#include "tavio/app/app.h"
-#include "tavio/app/commands/execute_action.h"
-#include "tavio/app/window_bookkeeping.h"
+#include "tavio/app/core/app.h"
+#include "tavio/app/core/execute_action.h"
+#include "tavio/app/core/window_bookkeeping.h"
 
 namespace tavio {
 

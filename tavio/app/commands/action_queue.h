@@ -41,6 +41,11 @@ struct ActionContext {
   // The invoking document window, when the target names one that is still open.
   DocumentWindow* window = nullptr;
   std::optional<platform::WindowId> window_id;
+
+  // The invoking window's id while it is an open document window.
+  std::optional<platform::WindowId> document_window_id() const {
+    return window != nullptr ? window_id : std::nullopt;
+  }
 };
 
 // Takes the whole queue, marks every window for repaint once when it was not empty, and

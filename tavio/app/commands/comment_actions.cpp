@@ -9,11 +9,11 @@
 #include "datasource/loading/body_queries.h"
 #include "present/comment_preview.h"
 #include "present/comments/comment_draft.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/commands/comment_lookup.h"
 #include "tavio/app/commands/edit_gate.h"
 #include "tavio/app/commands/edit_refresh.h"
-#include "tavio/app/window_bookkeeping.h"
+#include "tavio/app/core/window_bookkeeping.h"
 #include "tavio/platform/message_boxes.h"
 #include "tavio/telemetry/telemetry.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Executors of the document and application commands: open (through the picker or by path),
-// save, save as, quit, a new document window, and the exports of a media source.
+// save, save as, quit and a new document window.
 
 #include "tavio/app/commands/action.h"
 #include "tavio/app/commands/action_queue.h"
@@ -17,11 +17,5 @@ void execute(ActionContext& context, action::SaveAs& save);
 void execute(ActionContext& context, action::Quit& quit);
 // One more document window, showing the given media source (else the first) of the document.
 void execute(ActionContext& context, action::NewWindow& open);
-// The exports check what they can before they hand over; a source the document no longer has
-// is logged.
-void execute(ActionContext& context, action::ExportVideo& request);
-void execute(ActionContext& context, action::ExportPhoto& request);
-void execute(ActionContext& context, action::ExportAllPhotos& request);
-void execute(ActionContext& context, action::ExportManeuverClips& request);
 
 }  // namespace tavio

@@ -8,12 +8,12 @@
 #include <utility>
 
 #include "base/log.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/commands/document_save.h"
-#include "tavio/app/import/relink_search.h"
-#include "tavio/app/menu/menu_sync.h"
-#include "tavio/app/window_bookkeeping.h"
-#include "tavio/app/window_placement.h"
+#include "tavio/app/commands/relink_search.h"
+#include "tavio/app/core/menu_sync.h"
+#include "tavio/app/core/window_bookkeeping.h"
+#include "tavio/app/core/window_placement.h"
 #include "tavio/platform/message_boxes.h"
 
 namespace tavio {

@@ -1,8 +1,8 @@
 #include "tavio/app/commands/edit_gate.h"
 
 #include "base/log.h"
-#include "tavio/app/app.h"
-#include "tavio/app/window_bookkeeping.h"
+#include "tavio/app/core/app.h"
+#include "tavio/app/core/window_bookkeeping.h"
 #include "tavio/platform/message_boxes.h"
 
 namespace tavio {

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "present/timeline/timeline_state.h"
-#include "tavio/app/app.h"
-#include "tavio/app/menu/menu_sync.h"
-#include "tavio/app/window_bookkeeping.h"
+#include "tavio/app/core/app.h"
+#include "tavio/app/core/menu_sync.h"
+#include "tavio/app/core/window_bookkeeping.h"
 
 namespace tavio {
 

@@ -1,6 +1,6 @@
 #include "tavio/app/commands/help_actions.h"
 
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 
 namespace tavio {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "tavio/app/app.h"
-#include "tavio/app/derived_metrics.h"
-#include "tavio/app/playback.h"
-#include "tavio/app/window_bookkeeping.h"
+#include "tavio/app/core/app.h"
+#include "tavio/app/core/derived_metrics.h"
+#include "tavio/app/core/playback.h"
+#include "tavio/app/core/window_bookkeeping.h"
 #include "tavio/state/storage.h"
 #include "tavio/telemetry/telemetry.h"
 

@@ -11,7 +11,7 @@
 
 #include "datasource/document/addresses.h"
 #include "datasource/document/asset_edit_entries.h"
-#include "tavio/app/open_document.h"
+#include "tavio/app/core/open_document.h"
 
 namespace tavio {
 

@@ -2,7 +2,7 @@
 
 #include "base/log.h"
 #include "datasource/edit/apply_edit.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/commands/edit_gate.h"
 #include "tavio/app/commands/edit_refresh.h"
 #include "tavio/app/commands/media_changes.h"

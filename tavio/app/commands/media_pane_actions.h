@@ -9,7 +9,7 @@
 
 #include "tavio/app/commands/action.h"
 #include "tavio/app/commands/action_queue.h"
-#include "tavio/app/playback_session.h"
+#include "tavio/app/core/playback_session.h"
 
 namespace tavio {
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/commands/edit_gate.h"
 #include "tavio/app/commands/media_edits.h"
-#include "tavio/app/window_bookkeeping.h"
+#include "tavio/app/core/window_bookkeeping.h"
 #include "tavio/platform/message_boxes.h"
 
 namespace tavio {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "datasource/edit/history_entry.h"
-#include "tavio/app/media_group_lookup.h"
+#include "tavio/app/core/media_group_lookup.h"
 #include "tavio/platform/event_loop.h"
 
 namespace tavio {

@@ -10,13 +10,12 @@
 #include "datasource/edit/resolve.h"
 #include "datasource/edit/structure_builders.h"
 #include "datasource/loading/body_queries.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/commands/edit_gate.h"
 #include "tavio/app/commands/media_refusals.h"
-#include "tavio/app/media_file_lookup.h"
-#include "tavio/app/media_window/media_confirmations.h"
-#include "tavio/app/media_window/media_windows.h"
-#include "tavio/app/window_bookkeeping.h"
+#include "tavio/app/core/media_file_lookup.h"
+#include "tavio/app/commands/media_confirmations.h"
+#include "tavio/app/core/window_bookkeeping.h"
 #include "tavio/platform/message_boxes.h"
 
 namespace tavio {
@@ -147,7 +146,7 @@ void execute(ActionContext& context, action::MoveMedia& move) {
     return;
   }
   if (!apply_requested_media_edit(app, context.window_id, kMoveMediaTitle, std::move(*entry))) return;
-  follow_moved_media(app, context.window_id, move.destination, move.selection);
+  app.media_window_follow_ups.push_back(FollowMovedMedia{context.window_id, move.destination, move.selection});
 }
 
 void execute(ActionContext& context, action::RemoveMediaGroup& remove) {
@@ -198,7 +197,7 @@ void execute(ActionContext& context, action::AddMediaGroup& add) {
   }
   if (!apply_requested_media_edit(app, context.window_id, kAddGroupTitle, std::move(*entry))) return;
   // The media window that asked shows the new, empty group, so that the user goes on to name it.
-  if (context.window_id) show_new_group(app, *context.window_id);
+  if (context.window_id) app.media_window_follow_ups.push_back(ShowNewGroup{*context.window_id});
 }
 
 void execute(ActionContext& context, action::RenameMediaGroup& rename) {

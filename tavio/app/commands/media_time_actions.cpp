@@ -13,11 +13,11 @@
 #include "datasource/edit/offset_builders.h"
 #include "datasource/edit/time_builders.h"
 #include "datasource/loading/body_queries.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/commands/media_changes.h"
 #include "tavio/app/commands/edit_gate.h"
 #include "tavio/app/commands/media_refusals.h"
-#include "tavio/app/media_file_lookup.h"
+#include "tavio/app/core/media_file_lookup.h"
 #include "tavio/state/storage.h"
 
 namespace tavio {

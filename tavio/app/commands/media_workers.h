@@ -14,8 +14,8 @@
 
 #include "present/media/media_plans.h"
 #include "present/pipeline/decode_messages.h"
-#include "tavio/app/open_document.h"
-#include "tavio/app/playback_session.h"
+#include "tavio/app/core/open_document.h"
+#include "tavio/app/core/playback_session.h"
 
 namespace tavio {
 

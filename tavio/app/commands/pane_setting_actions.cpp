@@ -4,10 +4,10 @@
 #include <optional>
 
 #include "present/timeline/timeline_gestures.h"
-#include "tavio/app/app.h"
-#include "tavio/app/chrome/timeline_ui.h"
-#include "tavio/app/derived_metrics.h"
-#include "tavio/app/window_bookkeeping.h"
+#include "tavio/app/core/app.h"
+#include "tavio/app/core/playback.h"
+#include "tavio/app/core/derived_metrics.h"
+#include "tavio/app/core/window_bookkeeping.h"
 #include "tavio/state/storage.h"
 
 namespace tavio {

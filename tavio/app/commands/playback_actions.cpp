@@ -1,8 +1,8 @@
 #include "tavio/app/commands/playback_actions.h"
 
-#include "tavio/app/app.h"
-#include "tavio/app/menu/menu_sync.h"
-#include "tavio/app/playback.h"
+#include "tavio/app/core/app.h"
+#include "tavio/app/core/menu_sync.h"
+#include "tavio/app/core/playback.h"
 #include "tavio/telemetry/telemetry.h"
 
 namespace tavio {

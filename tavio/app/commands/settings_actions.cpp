@@ -1,8 +1,8 @@
 #include "tavio/app/commands/settings_actions.h"
 
-#include "tavio/app/app.h"
-#include "tavio/app/menu/menu_sync.h"
-#include "tavio/app/settings_window.h"
+#include "tavio/app/core/app.h"
+#include "tavio/app/core/menu_sync.h"
+#include "tavio/app/core/settings_window.h"
 #include "tavio/state/storage.h"
 
 namespace tavio {

@@ -7,11 +7,11 @@
 #include <variant>
 
 #include "base/log.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/commands/edit_gate.h"
 #include "tavio/app/commands/edit_refresh.h"
 #include "tavio/app/commands/media_changes.h"
-#include "tavio/app/playback_sources.h"
+#include "tavio/app/core/playback_sources.h"
 #include "tavio/telemetry/telemetry.h"
 
 namespace tavio {

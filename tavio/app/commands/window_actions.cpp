@@ -2,8 +2,8 @@
 
 #include "base/log.h"
 #include "present/timeline/timeline_state.h"
-#include "tavio/app/app.h"
-#include "tavio/app/media_window/media_windows.h"
+#include "tavio/app/core/app.h"
+#include "tavio/app/core/window_bookkeeping.h"
 
 namespace tavio {
 namespace {

@@ -16,7 +16,7 @@
 #include "present/export/metric_picker.h"
 #include "present/media_duration.h"
 #include "tavio/app/export/export_dialog_widgets.h"
-#include "tavio/app/panes/pane_widgets.h"
+#include "tavio/app/widgets/traced_items.h"
 
 namespace tavio {
 namespace {
@@ -71,7 +71,7 @@ void metric_row(ExportDialogState& state, const GuiText& text, std::size_t i, pr
   }
 
   {
-    ScopedFont font(text, proportional(14.0f));
+    FontScope font(text, proportional(14.0f));
     ImGui::SetCursorScreenPos(ImVec2(min.x + kRowInset, middle - ImGui::GetTextLineHeight() / 2));
     ImGui::TextUnformatted(metric.label.c_str());
     std::string channels;
@@ -79,7 +79,7 @@ void metric_row(ExportDialogState& state, const GuiText& text, std::size_t i, pr
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", channels.c_str());
   }
   {
-    ScopedFont font(text, proportional(15.0f));
+    FontScope font(text, proportional(15.0f));
     const float width = ImGui::CalcTextSize("×").x + ImGui::GetStyle().FramePadding.x * 2;
     ImGui::SetCursorScreenPos(ImVec2(max.x - kRowInset - width, middle - ImGui::GetFrameHeight() / 2));
     if (ImGui::SmallButton("×##export-metric-remove")) edits.removal = i;

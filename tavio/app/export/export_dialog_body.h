@@ -4,7 +4,7 @@
 // quality, codec and output. It edits the dialog state in place and nothing else.
 
 #include "present/export/export_dialog_state.h"
-#include "tavio/app/chrome/gui_text.h"
+#include "tavio/app/widgets/gui_text.h"
 
 namespace tavio {
 

@@ -15,10 +15,10 @@
 #include "present/export/output_names.h"
 #include "present/layout/geometry.h"
 #include "present/media_pane/overlay_placement.h"
-#include "tavio/app/app.h"
-#include "tavio/app/chrome/pane_collection.h"
+#include "tavio/app/core/app.h"
+#include "tavio/app/core/pane_collection.h"
 #include "tavio/app/export/export_entry_points.h"
-#include "tavio/app/window_bookkeeping.h"
+#include "tavio/app/core/window_bookkeeping.h"
 #include "tavio/platform/message_boxes.h"
 
 namespace tavio {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "tavio/app/panes/pane_widgets.h"
+#include "tavio/app/widgets/traced_items.h"
 
 namespace tavio::export_ui {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The look the export dialog's sections share: section headings, weak notes, error lines,
 // combo widths and the filled main button. Every control is noted under a stable name for
-// tests that trace a pass (see pane_widgets.h).
+// tests that trace a pass (see widgets/traced_items.h).
 
 #include <imgui.h>
 

@@ -10,12 +10,12 @@
 #include "present/export/clip_planning.h"
 #include "present/export/export_dialog_texts.h"
 #include "present/export/export_range.h"
-#include "tavio/app/app.h"
-#include "tavio/app/chrome/floating_panel_frame.h"
-#include "tavio/app/chrome/panel_seams.h"
+#include "tavio/app/core/app.h"
+#include "tavio/app/widgets/floating_panel_frame.h"
 #include "tavio/app/export/export_dialog_body.h"
 #include "tavio/app/export/export_dialog_widgets.h"
-#include "tavio/app/panes/pane_widgets.h"
+#include "tavio/app/export/export_dialog_window.h"
+#include "tavio/app/widgets/traced_items.h"
 
 namespace tavio {
 namespace {
@@ -42,7 +42,7 @@ bool cancel_button() {
 std::optional<ExportRequest> heading_row(const ExportDialogState& state, const GuiText& text) {
   std::optional<ExportRequest> request;
   {
-    ScopedFont font(text, proportional(18.0f));
+    FontScope font(text, proportional(18.0f));
     traced_label(present::export_dialog_heading(state).c_str());
     const float width = ImGui::CalcTextSize("×").x + ImGui::GetStyle().FramePadding.x * 2;
     ImGui::SameLine(std::max(ImGui::GetWindowContentRegionMax().x - width, 0.0f));

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "present/export/export_queue.h"
-#include "tavio/app/worker_ports.h"
+#include "tavio/app/core/worker_ports.h"
 
 namespace tavio {
 

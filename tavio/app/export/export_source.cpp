@@ -1,8 +1,8 @@
 #include "tavio/app/export/export_source.h"
 
-#include "tavio/app/app.h"
-#include "tavio/app/derived_metrics.h"
-#include "tavio/app/panes/media/media_pane_source.h"
+#include "tavio/app/core/app.h"
+#include "tavio/app/core/derived_metrics.h"
+#include "tavio/app/core/media_pane_source.h"
 
 namespace tavio {
 

@@ -8,13 +8,13 @@
 #include "base/time/zones.h"
 #include "present/export/photo_export.h"
 #include "present/interop/export_compositor.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/commands/file_pickers.h"
 #include "tavio/app/export/export_entry_points.h"
 #include "tavio/app/export/export_source.h"
 #include "tavio/app/import/media_pickers.h"
-#include "tavio/app/panes/media/media_pane_source.h"
-#include "tavio/app/window_bookkeeping.h"
+#include "tavio/app/core/media_pane_source.h"
+#include "tavio/app/core/window_bookkeeping.h"
 #include "tavio/platform/message_boxes.h"
 
 namespace tavio {

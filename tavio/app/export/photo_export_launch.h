@@ -18,7 +18,7 @@
 #include "present/export/export_settings.h"
 #include "present/export/output_files.h"
 #include "present/media/media_plans.h"
-#include "tavio/app/worker_ports.h"
+#include "tavio/app/core/worker_ports.h"
 
 namespace tavio {
 

@@ -9,7 +9,7 @@
 #include "base/channel.h"
 #include "present/export/export_progress.h"
 #include "present/export/output_files.h"
-#include "tavio/app/worker_ports.h"
+#include "tavio/app/core/worker_ports.h"
 
 namespace tavio {
 

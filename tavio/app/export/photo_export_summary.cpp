@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/utf8.h"
-#include "tavio/app/chrome/control_places.h"
+#include "tavio/app/widgets/control_places.h"
 #include "tavio/platform/shell.h"
 
 namespace tavio {
@@ -34,7 +34,7 @@ void photo_export_summary_text(const PhotoExportReply& summary, bool& close, con
   const PhotoExportSummaryLines lines = photo_export_summary_lines(summary);
   ImGui::Dummy(ImVec2(360.0f, 0.0f));
   {
-    ScopedFont heading(text, proportional(16.0f));
+    FontScope heading(text, proportional(16.0f));
     ImGui::TextUnformatted(lines.heading.c_str());
   }
   ImGui::Dummy(ImVec2(0.0f, 6.0f));

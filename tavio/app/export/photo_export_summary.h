@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "tavio/app/chrome/gui_text.h"
-#include "tavio/app/worker_ports.h"
+#include "tavio/app/widgets/gui_text.h"
+#include "tavio/app/core/worker_ports.h"
 
 namespace tavio {
 

@@ -2,13 +2,12 @@
 
 #include "base/time/zones.h"
 #include "datasource/import/media_scan.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/commands/edit_gate.h"
 #include "tavio/app/commands/media_refusals.h"
 #include "tavio/app/import/media_pickers.h"
-#include "tavio/app/media_group_lookup.h"
-#include "tavio/app/media_window/media_windows.h"
-#include "tavio/app/window_bookkeeping.h"
+#include "tavio/app/core/media_group_lookup.h"
+#include "tavio/app/core/window_bookkeeping.h"
 #include "tavio/platform/message_boxes.h"
 
 namespace tavio {

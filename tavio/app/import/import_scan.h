@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "datasource/import/media_scan.h"
-#include "tavio/app/worker_ports.h"
+#include "tavio/app/core/worker_ports.h"
 
 namespace tavio {
 

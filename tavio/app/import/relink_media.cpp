@@ -1,10 +1,10 @@
 #include "tavio/app/import/relink_media.h"
 
 #include "datasource/relink/relink_answer.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/commands/document_open.h"
 #include "tavio/app/import/media_pickers.h"
-#include "tavio/app/window_bookkeeping.h"
+#include "tavio/app/core/window_bookkeeping.h"
 #include "tavio/state/storage.h"
 #include "tavio/telemetry/telemetry.h"
 

@@ -1,7 +1,7 @@
 #include "tavio/app/media_window/media_frame_snapshot.h"
 
 #include "base/time/zones.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 
 namespace tavio {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "tavio/app/menu/list_steps.h"
+#include "tavio/app/core/list_steps.h"
 
 namespace tavio {
 

@@ -10,9 +10,9 @@
 #include "base/unicode_space.h"
 #include "present/media_window/media_cell_texts.h"
 #include "present/media_window/media_group_texts.h"
-#include "tavio/app/chrome/control_places.h"
-#include "tavio/app/media_window/media_hover.h"
-#include "tavio/app/chrome/speaker_icon.h"
+#include "tavio/app/widgets/control_places.h"
+#include "tavio/app/widgets/hover_text.h"
+#include "tavio/app/widgets/speaker_icon.h"
 
 namespace tavio {
 namespace {
@@ -56,7 +56,7 @@ void media_group_switcher(MediaWindowView& view, const MediaGroupEntry* current)
   {
     // The font is pushed and popped in this window: popped inside the open list's own window,
     // it would take that window's texture and the list's lines could not be drawn.
-    ScopedFont font(view.text, proportional(13.0f));
+    FontScope font(view.text, proportional(13.0f));
     if (ImGui::BeginCombo("##media-group-switcher", shown.c_str())) {
       for (std::size_t i = 0; i < view.groups.size(); ++i) {
         const MediaGroupEntry& entry = view.groups[i];
@@ -74,9 +74,9 @@ void media_group_switcher(MediaWindowView& view, const MediaGroupEntry* current)
   ImGui::EndDisabled();
   record_control("media-group-switcher");
   if (any) {
-    media_hover_text(present::kSwitcherHover);
+    hover_text(present::kSwitcherHover);
   } else {
-    media_hover_text(present::group_command_refusal(view.snapshot.document_open), ImGuiHoveredFlags_AllowWhenDisabled);
+    hover_text(present::group_command_refusal(view.snapshot.document_open), ImGuiHoveredFlags_AllowWhenDisabled);
   }
 }
 
@@ -85,7 +85,7 @@ bool group_command_button(const char* label, bool enabled, bool document_open) {
   ImGui::BeginDisabled(!enabled);
   const bool clicked = ImGui::Selectable(label);
   ImGui::EndDisabled();
-  if (!enabled) media_hover_text(present::group_command_refusal(document_open), ImGuiHoveredFlags_AllowWhenDisabled);
+  if (!enabled) hover_text(present::group_command_refusal(document_open), ImGuiHoveredFlags_AllowWhenDisabled);
   return clicked && enabled;
 }
 
@@ -115,7 +115,7 @@ void group_span_summary(MediaWindowView& view) {
   const std::vector<std::string> items = present::group_summary_items(
       snapshot.span, snapshot.event_zone, snapshot.shown_group.has_value(), snapshot.rows().size());
   if (items.empty()) return;
-  ScopedFont font(view.text, proportional(11.0f));
+  FontScope font(view.text, proportional(11.0f));
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
   float width = 0;
   for (const std::string& item : items) width += ImGui::CalcTextSize(item.c_str()).x + spacing;
@@ -147,14 +147,14 @@ void media_group_header(MediaWindowView& view) {
   if (ImGui::Button("New Group…") && document_open) view.requests.new_group = true;
   ImGui::EndDisabled();
   record_control("media-new-group");
-  media_hover_text(document_open ? present::kNewGroupHover : present::kNoDocumentRefusal,
+  hover_text(document_open ? present::kNewGroupHover : present::kNoDocumentRefusal,
              ImGuiHoveredFlags_AllowWhenDisabled);
 
   ImGui::SameLine();
   if (ImGui::Button("⚙")) ImGui::OpenPopup(kGroupMenu);
   const ImVec2 gear_anchor(ImGui::GetItemRectMin().x, ImGui::GetItemRectMax().y);
   record_control("media-group-gear");
-  media_hover_text(present::kGroupMenuHover);
+  hover_text(present::kGroupMenuHover);
   media_group_menu(view, current, gear_anchor);
 
   if (current && current->source_key) {
@@ -162,7 +162,7 @@ void media_group_header(MediaWindowView& view) {
     if (speaker_toggle_button("media-group-speaker", current->audible)) {
       view.requests.audible_toggle = *current->source_key;
     }
-    media_hover_text(present::group_audible_hover(current->audible));
+    hover_text(present::group_audible_hover(current->audible));
   }
   group_span_summary(view);
   ImGui::PopStyleVar();

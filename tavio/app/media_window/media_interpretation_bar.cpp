@@ -5,9 +5,9 @@
 
 #include <string_view>
 
-#include "tavio/app/chrome/control_places.h"
-#include "tavio/app/media_window/media_hover.h"
-#include "tavio/app/chrome/menu_check_item.h"
+#include "tavio/app/widgets/control_places.h"
+#include "tavio/app/widgets/hover_text.h"
+#include "tavio/app/widgets/menu_check_item.h"
 
 namespace tavio {
 namespace {
@@ -20,7 +20,7 @@ constexpr const char* kZonePopup = "orvan::media-bar-zone-popup";
 
 void media_bar_caption(const GuiText& text, const char* caption, bool first) {
   if (!first) ImGui::SameLine(0, kGap);
-  ScopedFont font(text, proportional(12.0f));
+  FontScope font(text, proportional(12.0f));
   ImGui::AlignTextToFramePadding();
   ImGui::PushStyleColor(ImGuiCol_Text, kCaptionGrey);
   ImGui::TextUnformatted(caption);
@@ -35,7 +35,7 @@ void menu_button(const std::string& shown, const char* id, float width, bool ena
   const bool clicked = ImGui::Button((shown + "###" + id).c_str(), ImVec2(width, 0));
   ImGui::EndDisabled();
   record_control(id);
-  media_hover_text(hover, ImGuiHoveredFlags_AllowWhenDisabled);
+  hover_text(hover, ImGuiHoveredFlags_AllowWhenDisabled);
   if (clicked && enabled) {
     ImGui::OpenPopup(popup);
     ImGui::SetNextWindowPos(ImVec2(ImGui::GetItemRectMin().x, ImGui::GetItemRectMax().y));
@@ -45,7 +45,7 @@ void menu_button(const std::string& shown, const char* id, float width, bool ena
 // The Time Source menu's rows. Its font is taken inside the menu's popup and given back before
 // the popup ends: the toolkit checks at the popup's end that it pushed no font it did not pop.
 void time_source_choices(MediaBarView& view) {
-  ScopedFont font(view.text, proportional(12.0f));
+  FontScope font(view.text, proportional(12.0f));
   const std::vector<present::SourceChoice>& choices = view.state.source_choices;
   for (std::size_t i = 0; i < choices.size(); ++i) {
     const present::SourceChoice& choice = choices[i];
@@ -80,7 +80,7 @@ void time_source_menu(MediaBarView& view) {
 // ends. Gives true when the field's editing ended in this pass.
 bool bar_field(const GuiText& text, const char* id, const char* hint, float width, std::optional<std::string>& typed,
                const std::string& shown) {
-  ScopedFont font(text, proportional(12.0f));
+  FontScope font(text, proportional(12.0f));
   std::string buffer = typed.value_or(shown);
   ImGui::SetNextItemWidth(width);
   ImGui::InputTextWithHint((std::string("##") + id).c_str(), hint, &buffer);
@@ -106,7 +106,7 @@ void media_interpretation_bar(MediaBarView& view) {
                   state.file_time_text)) {
       if (auto time = settle_file_time_input(edit.file_time_input)) view.slots.file_time = *time;
     }
-    media_hover_text(
+    hover_text(
         "The wall clock the selected files are placed at, in their own time zone. Press Enter to apply.");
   } else {
     edit.file_time_input.reset();
@@ -129,7 +129,7 @@ void media_interpretation_bar(MediaBarView& view) {
   const bool offset_ended =
       bar_field(view.text, "orvan::media-bar-offset", "", 56, edit.offset_input, state.offset_text);
   ImGui::EndDisabled();
-  media_hover_text("How far the selected files are shifted from their File Time. Seconds, or [-]HH:MM:SS. Press "
+  hover_text("How far the selected files are shifted from their File Time. Seconds, or [-]HH:MM:SS. Press "
                    "Enter to apply.",
                    ImGuiHoveredFlags_AllowWhenDisabled);
   if (offset_ended && state.enabled) {

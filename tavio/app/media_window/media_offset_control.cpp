@@ -9,12 +9,11 @@
 
 #include "datasource/loading/body_queries.h"
 #include "present/media_window/media_offset_rules.h"
-#include "tavio/app/app.h"
-#include "tavio/app/chrome/control_places.h"
-#include "tavio/app/chrome/panel_seams.h"
+#include "tavio/app/core/app.h"
+#include "tavio/app/widgets/control_places.h"
 #include "tavio/app/commands/edit_gate.h"
 #include "tavio/app/commands/media_pane_actions.h"
-#include "tavio/app/window_bookkeeping.h"
+#include "tavio/app/core/window_bookkeeping.h"
 #include "tavio/state/storage.h"
 
 namespace tavio {
@@ -161,7 +160,7 @@ void media_offset_control(App& app, const GuiText& text, platform::WindowId id, 
     ImGui::TextUnformatted(offset_line.c_str());
     ImGui::Text("Playback position: %s", position.c_str());
     {
-      ScopedFont small(text, proportional(11.0f));
+      FontScope small(text, proportional(11.0f));
       ImGui::TextUnformatted(hint.c_str());
       const std::string scope =
           present::offset_scope_line(true, state.media_offset_all_assets, clip_name, session.label);
@@ -169,7 +168,7 @@ void media_offset_control(App& app, const GuiText& text, platform::WindowId id, 
     }
     ImGui::Separator();
     {
-      ScopedFont small(text, proportional(11.0f));
+      FontScope small(text, proportional(11.0f));
       ImGui::TextUnformatted("When adjusting offset:");
     }
     int anchor = static_cast<int>(state.media_offset_maintain);

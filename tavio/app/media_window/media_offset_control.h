@@ -1,12 +1,16 @@
 #pragma once
 // What the media offset adjuster reads of the document: the offset line of a group and the
-// name of one of its files. The panel itself is `media_offset_control` (chrome/panel_seams.h).
+// name of one of its files; and the panel itself, a floating panel of a document window.
 
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "datasource/loading/loaded_document.h"
+#include "tavio/app/commands/action.h"
+#include "tavio/app/widgets/gui_text.h"
+#include "tavio/platform/event_loop.h"
 
 namespace tavio {
 
@@ -17,5 +21,11 @@ std::optional<std::string> group_offset_summary(const datasource::LoadedDocument
 // The stored name of that asset; none when the positions are out of range or it has none.
 std::optional<std::string> asset_name_at(const datasource::LoadedDocument* document, std::size_t group,
                                          std::size_t asset);
+
+class App;
+
+// The adjuster of the window's media pane offsets, drawn after the panes while a document is
+// open.
+void media_offset_control(App& app, const GuiText& text, platform::WindowId window, std::vector<Action>& actions);
 
 }  // namespace tavio

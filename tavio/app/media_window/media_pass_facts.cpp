@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "base/time/zones.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/media_window/media_selection.h"
 
 namespace tavio {

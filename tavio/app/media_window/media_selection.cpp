@@ -2,14 +2,10 @@
 
 #include <algorithm>
 
+#include "present/media/key_or_name.h"
+
 namespace tavio {
 namespace {
-
-bool part_matches(const std::optional<std::string>& key_a, const std::optional<std::string>& name_a,
-                  const std::optional<std::string>& key_b, const std::optional<std::string>& name_b) {
-  if (key_a) return key_a == key_b;
-  return !key_b && name_a == name_b;
-}
 
 // The rows from `from` to `to` inclusive, in display order.
 MediaSelection rows_between(const std::vector<MediaFileReference>& rows, std::size_t from, std::size_t to) {
@@ -33,7 +29,8 @@ void refresh_entry(const std::vector<MediaFileReference>& rows, std::optional<Me
 }  // namespace
 
 bool same_media_file(const MediaFileReference& a, const MediaFileReference& b) {
-  return part_matches(a.group.key, a.group.name, b.group.key, b.group.name) && part_matches(a.key, a.name, b.key, b.name);
+  return present::key_or_name_matches(a.group.key, a.group.name, b.group.key, b.group.name) &&
+         present::key_or_name_matches(a.key, a.name, b.key, b.name);
 }
 
 std::optional<std::size_t> row_position(const std::vector<MediaFileReference>& rows, const MediaFileReference& file) {

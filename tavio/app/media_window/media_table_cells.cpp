@@ -7,7 +7,7 @@
 
 #include "present/media_window/media_cell_texts.h"
 #include "present/media_window/media_table_model.h"
-#include "tavio/app/media_window/media_hover.h"
+#include "tavio/app/widgets/hover_text.h"
 
 namespace tavio {
 namespace {
@@ -64,7 +64,7 @@ void media_kind_cell(const present::MediaRow& row) {
   ImDrawList& list = *ImGui::GetWindowDrawList();
   list.AddRect(ImVec2(centre.x - 7, centre.y - 5.5f), ImVec2(centre.x + 7, centre.y + 5.5f), colour, 2.0f, 0, 1.0f);
   kind_glyph(list, centre, row.kind, colour);
-  media_hover_text(present::media_kind_word(row.kind));
+  hover_text(present::media_kind_word(row.kind));
 }
 
 void media_source_cell(const MediaCellContext& cell, const present::MediaRow& row) {
@@ -72,7 +72,7 @@ void media_source_cell(const MediaCellContext& cell, const present::MediaRow& ro
     return ImGui::CalcTextSize(t.data(), t.data() + t.size()).x;
   });
   coloured_text(shown, cell.selected ? kSelectedText : row.missing ? kWarning : kNameText);
-  media_hover_text(present::source_file_hover(row));
+  hover_text(present::source_file_hover(row));
 }
 
 void media_status_cell(const MediaCellContext& cell, const present::MediaRow& row,
@@ -80,16 +80,16 @@ void media_status_cell(const MediaCellContext& cell, const present::MediaRow& ro
   if (!row.missing) return;
   coloured_text("⚠", kWarning);
   ImGui::SameLine();
-  ScopedFont font(cell.text, proportional(11.0f));
+  FontScope font(cell.text, proportional(11.0f));
   if (ImGui::SmallButton("Locate…")) locate = row.missing;
-  media_hover_text(present::locate_hover(*row.missing));
+  hover_text(present::locate_hover(*row.missing));
 }
 
 }  // namespace
 
 void media_table_cell(const MediaCellContext& cell, std::uint8_t column, const present::MediaRow& row,
                       std::optional<present::MissingMediaFile>& locate) {
-  ScopedFont font(cell.text, proportional(12.0f));
+  FontScope font(cell.text, proportional(12.0f));
   switch (column) {
     case present::kKindColumn: media_kind_cell(row); break;
     case present::kSourceFileColumn: media_source_cell(cell, row); break;
@@ -98,17 +98,17 @@ void media_table_cell(const MediaCellContext& cell, std::uint8_t column, const p
       break;
     case present::kFileTimeColumn:
       if (media_cell_label(present::format_time_in_zone(row.file_start, row.zone), dim(cell))) {
-        media_hover_text(present::file_time_hover(row));
+        hover_text(present::file_time_hover(row));
       }
       break;
     case present::kOffsetColumn:
       if (const std::string text = present::offset_cell_text(row.offset); !text.empty()) {
-        if (media_cell_label(text, cell.selected ? kSelectedText : kOffsetText)) media_hover_text(present::kOffsetCellHover);
+        if (media_cell_label(text, cell.selected ? kSelectedText : kOffsetText)) hover_text(present::kOffsetCellHover);
       }
       break;
     case present::kEventTimeColumn:
       if (media_cell_label(present::format_time_in_zone(row.start, cell.event_zone), dim(cell))) {
-        media_hover_text(present::event_time_hover(row, cell.event_zone));
+        hover_text(present::event_time_hover(row, cell.event_zone));
       }
       break;
     case present::kDurationColumn:

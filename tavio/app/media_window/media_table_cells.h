@@ -7,7 +7,7 @@
 #include <string>
 
 #include "present/media_window/media_row.h"
-#include "tavio/app/chrome/gui_text.h"
+#include "tavio/app/widgets/gui_text.h"
 
 namespace tavio {
 

@@ -8,8 +8,8 @@
 #include <fmt/format.h>
 
 #include "base/time/zones.h"
-#include "tavio/app/chrome/control_places.h"
-#include "tavio/app/chrome/menu_check_item.h"
+#include "tavio/app/widgets/control_places.h"
+#include "tavio/app/widgets/menu_check_item.h"
 #include "tavio/app/media_window/media_group_header.h"
 #include "tavio/app/media_window/media_table_cells.h"
 
@@ -106,7 +106,7 @@ void column_chooser(MediaWindowView& view) {
   if (view.requests.header_right_clicked) ImGui::OpenPopup(kColumnChooser);
   if (!ImGui::BeginPopup(kColumnChooser)) return;
   {
-    ScopedFont font(view.text, proportional(11.0f));
+    FontScope font(view.text, proportional(11.0f));
     ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(190, 190, 190, 255));
     ImGui::TextUnformatted("Columns");
     ImGui::PopStyleColor();

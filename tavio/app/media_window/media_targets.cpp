@@ -1,7 +1,8 @@
 #include "tavio/app/media_window/media_targets.h"
 
+#include "present/media/key_or_name.h"
 #include "present/media/media_plans.h"
-#include "tavio/app/media_group_lookup.h"
+#include "tavio/app/core/media_group_lookup.h"
 
 namespace tavio {
 
@@ -45,9 +46,7 @@ bool group_exists(const std::vector<datasource::MediaGroup>& groups, const Group
 }
 
 bool shows_group(const std::optional<MediaWindowTarget>& target, const GroupReference& reference) {
-  if (!target) return false;
-  if (reference.key) return target->key == reference.key;
-  return !target->key && target->name == reference.name;
+  return target && present::key_or_name_matches(reference.key, reference.name, target->key, target->name);
 }
 
 std::optional<std::size_t> find_media_window_for_group(const std::vector<datasource::MediaGroup>& groups,

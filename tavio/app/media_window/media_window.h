@@ -13,7 +13,7 @@
 
 #include "gpu/texture.h"
 #include "present/media_window/media_table_model.h"
-#include "tavio/app/document_window.h"
+#include "tavio/app/core/document_window.h"
 #include "tavio/app/media_window/media_bar_edit.h"
 #include "tavio/app/media_window/media_keys.h"
 #include "tavio/app/media_window/media_rows_cache.h"

@@ -8,14 +8,14 @@
 
 #include "base/log.h"
 #include "present/analysis/edit_grants.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/commands/action_queue.h"
 #include "tavio/app/import/import_scan.h"
 #include "tavio/app/media_window/media_pass_facts.h"
 #include "tavio/app/media_window/media_window_ui.h"
 #include "tavio/app/media_window/media_windows.h"
 #include "tavio/app/menu/menu_bar_ui.h"
-#include "tavio/app/window_bookkeeping.h"
+#include "tavio/app/core/window_bookkeeping.h"
 #include "tavio/state/storage.h"
 
 namespace tavio {

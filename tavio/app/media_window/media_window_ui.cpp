@@ -6,9 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "tavio/app/chrome/window_layout.h"
+#include "tavio/app/widgets/window_layout.h"
 #include "tavio/app/media_window/media_group_header.h"
 #include "tavio/app/media_window/media_table_ui.h"
+#include "tavio/app/widgets/hover_text.h"
 
 namespace tavio {
 namespace {
@@ -21,15 +22,8 @@ constexpr ImU32 kEmptyStateText = IM_COL32(150, 150, 150, 255);
 constexpr ImU32 kAcceptColour = IM_COL32(120, 160, 255, 255);
 constexpr ImU32 kRefuseColour = IM_COL32(120, 120, 120, 255);
 
-void hover_text(std::string_view text, ImGuiHoveredFlags flags = 0) {
-  if (!ImGui::IsItemHovered(flags)) return;
-  ImGui::BeginTooltip();
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::EndTooltip();
-}
-
 void grey_text(const GuiText& text, std::string_view line, float size) {
-  ScopedFont font(text, proportional(size));
+  FontScope font(text, proportional(size));
   ImGui::PushStyleColor(ImGuiCol_Text, kGreyText);
   ImGui::TextUnformatted(line.data(), line.data() + line.size());
   ImGui::PopStyleColor();
@@ -79,7 +73,7 @@ void footer_row(MediaWindowView& view) {
     import_controls(view);
   }
   if (const std::optional<std::string> count = present::selection_count_label(view.window.selection.selected.size())) {
-    ScopedFont font(view.text, proportional(11.0f));
+    FontScope font(view.text, proportional(11.0f));
     const float width = ImGui::CalcTextSize(count->c_str()).x;
     ImGui::SameLine(std::max(ImGui::GetWindowContentRegionMax().x - width, 0.0f));
     ImGui::PushStyleColor(ImGuiCol_Text, kGreyText);
@@ -90,7 +84,7 @@ void footer_row(MediaWindowView& view) {
 
 void empty_state_label(const GuiText& text, std::string_view message) {
   ImGui::Dummy(ImVec2(0, 16));
-  ScopedFont font(text, proportional(13.0f));
+  FontScope font(text, proportional(13.0f));
   ImGui::PushStyleColor(ImGuiCol_Text, kEmptyStateText);
   std::size_t start = 0;
   while (start <= message.size()) {

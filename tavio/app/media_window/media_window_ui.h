@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "tavio/app/chrome/gui_text.h"
+#include "tavio/app/widgets/gui_text.h"
 #include "tavio/app/media_window/media_frame_requests.h"
 #include "tavio/app/media_window/media_frame_snapshot.h"
 #include "tavio/app/media_window/media_group_entries.h"

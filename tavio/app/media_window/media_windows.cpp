@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <utility>
 
 #include "base/log.h"
 #include "present/media/media_plans.h"
-#include "tavio/app/app.h"
-#include "tavio/app/key_routing.h"
+#include "tavio/app/core/app.h"
+#include "tavio/app/core/key_routing.h"
 #include "tavio/app/media_window/media_frame_snapshot.h"
 #include "tavio/app/media_window/media_window_pass.h"
-#include "tavio/app/window_bookkeeping.h"
+#include "tavio/app/core/window_bookkeeping.h"
 
 namespace tavio {
 namespace {
@@ -65,17 +66,6 @@ bool MediaWindow::shows_group(const GroupReference& group) const { return tavio:
 void MediaWindow::request_selection(MediaSelection files) {
   pending_selection = std::move(files);
   needs_repaint = true;
-}
-
-MediaWindow* find_media_window(App& app, platform::WindowId id) {
-  const auto found = std::find_if(app.media_windows.begin(), app.media_windows.end(),
-                                  [id](const MediaWindow& window) { return window.id() == id; });
-  return found == app.media_windows.end() ? nullptr : &*found;
-}
-
-bool is_media_window(const App& app, platform::WindowId id) {
-  return std::any_of(app.media_windows.begin(), app.media_windows.end(),
-                     [id](const MediaWindow& window) { return window.id() == id; });
 }
 
 void open_media_window(App& app, platform::EventLoop& loop, const std::optional<std::string>& group_key) {
@@ -222,6 +212,16 @@ void show_new_group(App& app, platform::WindowId id) {
   window->reset_group_state();
   window->rename = GroupRenameState::for_group(groups->back());
   window->needs_repaint = true;
+}
+
+void apply_media_window_follow_ups(App& app) {
+  for (const MediaWindowFollowUp& follow_up : std::exchange(app.media_window_follow_ups, {})) {
+    if (const auto* moved = std::get_if<FollowMovedMedia>(&follow_up)) {
+      follow_moved_media(app, moved->invoking, moved->destination, moved->moved);
+    } else if (const auto* created = std::get_if<ShowNewGroup>(&follow_up)) {
+      show_new_group(app, created->window);
+    }
+  }
 }
 
 void select_in_windows_showing(App& app, const GroupReference& group, const MediaSelection& files) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tavio/app/commands/action.h"
+#include "tavio/app/core/window_bookkeeping.h"
 #include "tavio/app/media_window/media_window.h"
 #include "tavio/platform/event_loop.h"
 
@@ -19,8 +20,6 @@ class App;
 inline constexpr std::chrono::milliseconds kMediaRetryDelay{16};
 inline constexpr std::chrono::milliseconds kMediaScanRepaint{100};
 
-MediaWindow* find_media_window(App& app, platform::WindowId id);
-bool is_media_window(const App& app, platform::WindowId id);
 
 // Opens a media window on the group with that key (as the panes name groups), or brings the
 // window already showing it forward; without a group that resolves, brings the most recently
@@ -54,6 +53,9 @@ void follow_moved_media(App& app, std::optional<platform::WindowId> invoking, co
 // After "New Group…" from a media window: that window shows the new (last) group with its
 // name open for editing.
 void show_new_group(App& app, platform::WindowId id);
+
+// Takes what the edits asked of the media windows and carries it out, in the order asked.
+void apply_media_window_follow_ups(App& app);
 
 // After an import: every window showing the group selects the imported files.
 void select_in_windows_showing(App& app, const GroupReference& group, const MediaSelection& files);

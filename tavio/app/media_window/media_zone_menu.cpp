@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "base/unicode_space.h"
-#include "tavio/app/chrome/control_places.h"
-#include "tavio/app/chrome/menu_check_item.h"
+#include "tavio/app/widgets/control_places.h"
+#include "tavio/app/widgets/menu_check_item.h"
 #include "tavio/app/media_window/media_interpretation_bar.h"
 
 namespace tavio {
@@ -124,7 +124,7 @@ void zone_menu(MediaBarView& view) {
   MediaBarEdit& edit = view.edit;
   const bool opening = !edit.zone_menu_open;
   edit.zone_menu_open = true;
-  ScopedFont font(view.text, proportional(12.0f));
+  FontScope font(view.text, proportional(12.0f));
 
   ImGui::SetNextItemWidth(240);
   if (opening) ImGui::SetKeyboardFocusHere();

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "tavio/app/chrome/control_places.h"
+#include "tavio/app/widgets/control_places.h"
 
 namespace tavio {
 namespace {

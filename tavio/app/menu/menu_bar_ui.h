@@ -6,7 +6,7 @@
 
 #include <SDL.h>
 
-#include "tavio/app/menu/native_menu.h"
+#include "tavio/app/core/native_menu.h"
 
 namespace tavio {
 

@@ -10,9 +10,9 @@
 
 #include "present/map/header_badge_rows.h"
 #include "present/panes/pane_header_layout.h"
-#include "tavio/app/chrome/control_places.h"
+#include "tavio/app/widgets/control_places.h"
 #include "tavio/app/panes/pane_menus.h"
-#include "tavio/app/panes/pane_widgets.h"
+#include "tavio/app/widgets/traced_items.h"
 
 namespace tavio {
 namespace {

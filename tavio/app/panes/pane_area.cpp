@@ -6,18 +6,18 @@
 #include <algorithm>
 #include <chrono>
 
-#include "present/map/track_queries.h"
+#include "present/media_pane/overlay_placement.h"
 #include "present/panes/pane_frame.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/panes/chart/chart_pane.h"
 #include "tavio/app/panes/comments/comments_pane.h"
 #include "tavio/app/panes/map/map_pane.h"
 #include "tavio/app/panes/media/media_pane.h"
-#include "tavio/app/panes/media/media_pane_source.h"
+#include "tavio/app/core/media_pane_source.h"
 #include "tavio/app/panes/media/media_status_panel.h"
 #include "tavio/app/panes/number/number_pane.h"
 #include "tavio/app/panes/pane_header_bar.h"
-#include "tavio/app/panes/pane_widgets.h"
+#include "tavio/app/widgets/traced_items.h"
 
 namespace tavio {
 namespace {
@@ -71,13 +71,6 @@ void update_active_pane(DocumentWindow& window, const std::vector<present::PaneR
   if (!pressed) return;
   if (window.active_pane != pressed) window.needs_repaint = true;
   window.active_pane = pressed;
-}
-
-// Whether `after_gun` holds at the playhead: from 300 s after the race's window start, and
-// always outside every race.
-bool after_gun_at(const OpenDocument& document, double playhead) {
-  const present::MapCourse* race = present::race_at(document.model.map, playhead);
-  return race == nullptr || playhead >= race->gun();
 }
 
 PaneHeaderInput header_input(const App& app, const PaneAreaData& inputs, std::uint64_t pane,
@@ -190,7 +183,7 @@ void draw_document_panes(App& app, platform::WindowId id, DocumentWindow& window
   const bool outline_active = leaves.size() >= 2;
 
   const double playhead = app.document ? app.document->clock.now() : 0.0;
-  const bool after_gun = app.document ? after_gun_at(*app.document, playhead) : true;
+  const bool after_gun = app.document ? present::after_gun_at(app.document->model.map, playhead) : true;
   const auto adjuster_pane = window.offset_adjuster.pane;
 
   for (const present::PaneRect& leaf : leaves) {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "present/panes/pane_header_layout.h"
-#include "tavio/app/panes/pane_widgets.h"
+#include "tavio/app/widgets/traced_items.h"
 
 namespace tavio {
 namespace {

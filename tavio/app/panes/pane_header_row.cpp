@@ -5,12 +5,12 @@
 #include <fmt/format.h>
 
 #include "present/panes/pane_header_layout.h"
-#include "tavio/app/chrome/control_places.h"
-#include "tavio/app/chrome/speaker_icon.h"
+#include "tavio/app/widgets/control_places.h"
+#include "tavio/app/widgets/speaker_icon.h"
 #include "tavio/app/panes/header_badges.h"
 #include "tavio/app/panes/media/media_header_controls.h"
 #include "tavio/app/panes/pane_menus.h"
-#include "tavio/app/panes/pane_widgets.h"
+#include "tavio/app/widgets/traced_items.h"
 #include "tavio/platform/vector_icons.h"
 
 namespace tavio {

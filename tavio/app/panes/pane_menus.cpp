@@ -4,16 +4,10 @@
 
 #include "present/panes/pane_header_layout.h"
 #include "tavio/app/panes/header_badges.h"
-#include "tavio/app/panes/pane_widgets.h"
+#include "tavio/app/widgets/traced_items.h"
 
 namespace tavio {
 namespace {
-
-// A menu item that appends an action closes its menu.
-void append_and_close(std::vector<Action>& actions, Action action) {
-  actions.push_back(std::move(action));
-  ImGui::CloseCurrentPopup();
-}
 
 void popup_title(const char* title, const platform::GuiFonts* fonts) {
   FontScope font(fonts, 11.0f);

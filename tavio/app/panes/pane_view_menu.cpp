@@ -10,17 +10,12 @@
 #include "present/layout/view_values.h"
 #include "present/panes/pane_header_layout.h"
 #include "tavio/app/panes/header_badges.h"
-#include "tavio/app/panes/pane_widgets.h"
+#include "tavio/app/widgets/traced_items.h"
 
 namespace tavio {
 namespace {
 
 using present::MapMode;
-
-void append_and_close(std::vector<Action>& actions, Action action) {
-  actions.push_back(std::move(action));
-  ImGui::CloseCurrentPopup();
-}
 
 void section_label(const char* text, const platform::GuiFonts* fonts) {
   FontScope font(fonts, 11.0f);

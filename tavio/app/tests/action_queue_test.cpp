@@ -9,7 +9,7 @@
 #include <utility>
 #include <variant>
 
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/commands/action_queue.h"
 #include "tavio/app/commands/document_open.h"
 #include "tavio/app/tests/support/headless_app.h"

@@ -14,7 +14,7 @@
 #include "tavio/app/tests/support/headless_app.h"
 #include "tavio/app/tests/support/program_run.h"
 #include "tavio/app/tests/support/x_session.h"
-#include "tavio/app/window_placement.h"
+#include "tavio/app/core/window_placement.h"
 #include "tavio/platform/tests/support/xvfb.h"
 
 namespace tavio {

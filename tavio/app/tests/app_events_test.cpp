@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "tavio/app/app.h"
-#include "tavio/app/compositor.h"
+#include "tavio/app/core/app.h"
+#include "tavio/app/core/compositor.h"
 #include "tavio/app/tests/support/app_driver.h"
-#include "tavio/app/window_bookkeeping.h"
+#include "tavio/app/core/window_bookkeeping.h"
 
 namespace tavio {
 namespace {

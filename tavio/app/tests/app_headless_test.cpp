@@ -10,7 +10,7 @@
 #include <regex>
 
 #include "present/tests/support/frame_fixtures.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/tests/support/app_driver.h"
 
 namespace tavio {

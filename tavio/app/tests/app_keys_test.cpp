@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "tavio/app/app.h"
-#include "tavio/app/key_routing.h"
+#include "tavio/app/core/app.h"
+#include "tavio/app/core/key_routing.h"
 #include "tavio/app/tests/support/headless_app.h"
 
 namespace tavio {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/tests/support/app_driver.h"
 #include "tavio/platform/tests/support/xvfb.h"
 

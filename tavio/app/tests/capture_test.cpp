@@ -6,7 +6,7 @@
 #include <string>
 
 #include "gpu/texture.h"
-#include "tavio/app/capture.h"
+#include "tavio/app/core/capture.h"
 
 namespace tavio {
 namespace {

@@ -14,7 +14,7 @@
 #include "present/tests/support/compose_support.h"
 #include "present/tests/support/compositor_reference.h"
 #include "present/tests/support/frame_fixtures.h"
-#include "tavio/app/compositor.h"
+#include "tavio/app/core/compositor.h"
 #include "tavio/platform/gui_fonts.h"
 #include "tavio/platform/tests/support/xvfb.h"
 

@@ -2,7 +2,7 @@
 // real document in a scratch folder, a real watch thread, the burst timing on a clock the test
 // moves, and the answers given by the test.
 
-#include "tavio/app/disk_change_prompt.h"
+#include "tavio/app/core/disk_change_prompt.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "present/presentation_model.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/commands/document_open.h"
 #include "tavio/app/tests/support/headless_app.h"
 #include "tavio/app/tests/support/watched_folder.h"
-#include "tavio/app/window_bookkeeping.h"
+#include "tavio/app/core/window_bookkeeping.h"
 #include "tavio/platform/tests/support/process_threads.h"
 
 namespace tavio {

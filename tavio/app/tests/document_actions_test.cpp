@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/commands/action_queue.h"
 #include "tavio/app/tests/support/breadcrumbs.h"
 #include "tavio/app/tests/support/headless_app.h"

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <regex>
 
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/commands/document_open.h"
-#include "tavio/app/document_install.h"
+#include "tavio/app/core/document_install.h"
 #include "tavio/app/tests/support/headless_app.h"
 #include "tavio/platform/single_instance.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "present/clamp.h"
-#include "tavio/app/document_report.h"
+#include "tavio/app/core/document_report.h"
 
 namespace tavio {
 namespace {

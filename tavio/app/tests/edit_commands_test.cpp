@@ -16,7 +16,7 @@
 #include "datasource/edit/offset_builders.h"
 #include "datasource/edit/structure_builders.h"
 #include "datasource/loading/body_queries.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/commands/action_queue.h"
 #include "tavio/app/commands/edit_refresh.h"
 #include "tavio/app/commands/media_edits.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tavio/app/export_parallel.h"
+#include "tavio/app/core/export_parallel.h"
 
 namespace tavio {
 namespace {

@@ -18,9 +18,9 @@
 #include "present/overlay/lift_dark_colour.h"
 #include "present/overlay/overlay_rows.h"
 #include "present/presentation_model.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/tests/support/headless_app.h"
-#include "tavio/app/worker_replies.h"
+#include "tavio/app/core/worker_replies.h"
 #include "tools/fixtures/run_tool.h"
 #include "tools/sample_race/clock_digits.h"
 

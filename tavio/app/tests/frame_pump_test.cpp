@@ -8,9 +8,9 @@
 #include <set>
 #include <string_view>
 
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/commands/document_open.h"
-#include "tavio/app/frame_pump.h"
+#include "tavio/app/core/frame_pump.h"
 #include "tavio/app/tests/support/headless_app.h"
 
 namespace tavio {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tavio/app/frame_stats.h"
+#include "tavio/app/core/frame_stats.h"
 
 namespace tavio {
 namespace {

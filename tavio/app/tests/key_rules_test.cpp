@@ -1,6 +1,6 @@
 // The single keys of a document window.
 
-#include "tavio/app/key_rules.h"
+#include "tavio/app/core/key_rules.h"
 
 #include <gtest/gtest.h>
 

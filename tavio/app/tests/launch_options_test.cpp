@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "tavio/app/launch_options.h"
+#include "tavio/app/core/launch_options.h"
 
 namespace tavio {
 namespace {

@@ -1,12 +1,12 @@
 // Finding media files and groups from a media window's references, and the questions asked
 // before media is removed.
 
-#include "tavio/app/media_file_lookup.h"
+#include "tavio/app/core/media_file_lookup.h"
 
 #include <gtest/gtest.h>
 
 #include "datasource/tests/edit/edit_fixture.h"
-#include "tavio/app/media_window/media_confirmations.h"
+#include "tavio/app/commands/media_confirmations.h"
 
 namespace tavio {
 namespace {

@@ -7,11 +7,11 @@
 #include <fstream>
 
 #include "datasource/relink/relink_map.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/commands/document_open.h"
 #include "tavio/app/import/add_media.h"
 #include "tavio/app/import/relink_media.h"
-#include "tavio/app/import/relink_search.h"
+#include "tavio/app/commands/relink_search.h"
 #include "tavio/app/tests/support/headless_app.h"
 #include "datasource/tests/temp_folder.h"
 #include "present/clamp.h"

@@ -29,10 +29,10 @@ constexpr const char* kAmbiguousMedia =
 constexpr const char* kMissingGroup =
     "That media group is not in the document any more. It may have been deleted or undone in another window.";
 
-const GroupReference kOnboard{"MediaGroup_onboard", "Onboard camera"};
+const GroupReference kOnboardGroup{"MediaGroup_onboard", "Onboard camera"};
 const GroupReference k360{"MediaGroup_360", "360 camera"};
 
-MediaFileReference onboard(const char* key) { return {kOnboard, key, std::nullopt}; }
+MediaFileReference onboard(const char* key) { return {kOnboardGroup, key, std::nullopt}; }
 
 class MediaStructureCommandsTest : public testing::SampleEditTest {
  protected:
@@ -155,7 +155,7 @@ TEST_F(MediaStructureCommandsTest, MovingFilesToAnExistingGroupPutsThemLast) {
 
 TEST_F(MediaStructureCommandsTest, DeletingAGroupAsksWithItsLabelAndUndoBringsItBack) {
   run_.dialogs().push(MessageAnswer::Yes);
-  EXPECT_EQ(run({action::RemoveMediaGroup{kOnboard}}), "");
+  EXPECT_EQ(run({action::RemoveMediaGroup{kOnboardGroup}}), "");
   EXPECT_EQ(last_box().title, "Delete Media Group");
   EXPECT_EQ(last_box().text,
             "Delete the media group \u201cOnboard camera\u201d and the 3 media files in it?\n\nNo files are deleted "
@@ -190,7 +190,7 @@ TEST_F(MediaStructureCommandsTest, AGroupDeletedWhileTheQuestionWasOpenIsReporte
   });
   testing::ChangingDialogs& seen = *dialogs;
   app().dialogs = std::move(dialogs);
-  EXPECT_EQ(run({action::RemoveMediaGroup{kOnboard}}),
+  EXPECT_EQ(run({action::RemoveMediaGroup{kOnboardGroup}}),
             "[tavio] remove media group: the group changed under the confirmation\n");
   ASSERT_EQ(seen.texts.size(), 2u);
   EXPECT_EQ(seen.texts[1], kMissingGroup);
@@ -200,7 +200,7 @@ TEST_F(MediaStructureCommandsTest, AGroupDeletedWhileTheQuestionWasOpenIsReporte
 TEST_F(MediaStructureCommandsTest, FilesRemovedWhileTheQuestionWasOpenAreReported) {
   // Another window's rename, drained while the question is open.
   auto dialogs = std::make_unique<testing::ChangingDialogs>([&] {
-    push_action(app(), *app().main_window, action::RenameMediaGroup{"Bow", kOnboard});
+    push_action(app(), *app().main_window, action::RenameMediaGroup{"Bow", kOnboardGroup});
     run_pending_actions(app(), run_.loop());
   });
   testing::ChangingDialogs& seen = *dialogs;
@@ -227,11 +227,11 @@ TEST_F(MediaStructureCommandsTest, FilesRemovedWhileTheQuestionWasOpenAreReporte
 }
 
 TEST_F(MediaStructureCommandsTest, RenamingAGroupIsOneStepUnlessTheNameIsTheSame) {
-  EXPECT_EQ(run({action::RenameMediaGroup{"Bow camera", kOnboard}}), "");
+  EXPECT_EQ(run({action::RenameMediaGroup{"Bow camera", kOnboardGroup}}), "");
   EXPECT_EQ(content().media_groups[0].name, "Bow camera");
   EXPECT_EQ(last_label(), "Rename Media Group");
   // The reference's key finds the group whatever name the window last saw.
-  EXPECT_EQ(run({action::RenameMediaGroup{"Bow camera", kOnboard}, action::RenameMediaGroup{"", kOnboard}}),
+  EXPECT_EQ(run({action::RenameMediaGroup{"Bow camera", kOnboardGroup}, action::RenameMediaGroup{"", kOnboardGroup}}),
             "[tavio] rename media group: refused (the name is empty, or the group already has it)\n"
             "[tavio] rename media group: refused (the name is empty, or the group already has it)\n");
   EXPECT_EQ(steps(), 1u);
@@ -271,8 +271,8 @@ TEST_F(MediaStructureCommandsTest, AnExportSharingTheDocumentRefusesWithTheComma
   auto share = document().model.analysis.document;
   run_.dialogs().push(MessageAnswer::Ok);
   run_.dialogs().push(MessageAnswer::Yes);
-  EXPECT_EQ(run({action::RenameMediaGroup{"Bow camera", kOnboard},
-                 action::RemoveMediaGroup{kOnboard},
+  EXPECT_EQ(run({action::RenameMediaGroup{"Bow camera", kOnboardGroup},
+                 action::RemoveMediaGroup{kOnboardGroup},
                  action::SetMediaTime{{onboard("Asset_mark_photo")}, action::OffsetChange{5}}}),
             "[tavio] media: the document is in use and could not be edited\n"
             "[tavio] media: the document is in use and could not be edited\n"
@@ -295,8 +295,8 @@ TEST(MediaStructureCommandsWithoutDocument, SayWhatTheyMiss) {
   testing::HeadlessApp run("tavio-media-commands-no-document");
   run.resume();
   ASSERT_TRUE(run.app().main_window);
-  for (Action action : std::vector<Action>{action::RemoveMedia{{{kOnboard, "Asset_bow_camera", std::nullopt}}},
-                                           action::RenameMediaGroup{"x", kOnboard}, action::AddMediaGroup{"x"}}) {
+  for (Action action : std::vector<Action>{action::RemoveMedia{{{kOnboardGroup, "Asset_bow_camera", std::nullopt}}},
+                                           action::RenameMediaGroup{"x", kOnboardGroup}, action::AddMediaGroup{"x"}}) {
     push_action(run.app(), *run.app().main_window, action);
   }
   ::testing::internal::CaptureStderr();

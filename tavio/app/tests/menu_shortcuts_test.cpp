@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tavio/app/menu/menu_ids.h"
-#include "tavio/app/menu/shortcuts.h"
+#include "tavio/app/core/menu_ids.h"
+#include "tavio/app/core/shortcuts.h"
 
 namespace tavio {
 namespace {

@@ -2,9 +2,9 @@
 
 #include "present/panes/pane_frame.h"
 #include "present/tests/layout_test_support.h"
-#include "tavio/app/chrome/gui_text.h"
-#include "tavio/app/panes/window_panes.h"
-#include "tavio/app/playback.h"
+#include "tavio/app/widgets/gui_text.h"
+#include "tavio/app/chrome/window_panes.h"
+#include "tavio/app/core/playback.h"
 #include "tavio/app/tests/support/action_text.h"
 #include "tavio/app/tests/support/pane_area_driver.h"
 

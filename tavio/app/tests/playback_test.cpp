@@ -1,13 +1,13 @@
 // The open document's clock and its media groups: seeks, play and pause, the rate, groups
 // parked and resumed as windows show them, the scrub test's seeks.
 
-#include "tavio/app/playback.h"
+#include "tavio/app/core/playback.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/commands/action_queue.h"
 #include "tavio/app/tests/support/headless_app.h"
 

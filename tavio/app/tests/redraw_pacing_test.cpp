@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "tavio/app/redraw_pacing.h"
+#include "tavio/app/core/redraw_pacing.h"
 
 namespace tavio {
 namespace {

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <filesystem>
 
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/commands/action_queue.h"
-#include "tavio/app/key_routing.h"
+#include "tavio/app/core/key_routing.h"
 #include "tavio/app/tests/support/headless_app.h"
 
 namespace tavio {

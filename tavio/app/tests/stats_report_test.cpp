@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "tavio/app/stats_report.h"
+#include "tavio/app/core/stats_report.h"
 
 namespace tavio {
 namespace {

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <string>
 
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/tests/support/headless_app.h"
 
 namespace tavio {

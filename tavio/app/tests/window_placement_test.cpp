@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "tavio/app/window_placement.h"
+#include "tavio/app/core/window_placement.h"
 
 namespace tavio {
 namespace {

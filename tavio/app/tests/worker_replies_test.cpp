@@ -10,11 +10,11 @@
 
 #include "base/json/parse.h"
 #include "present/media/added_extent.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/commands/document_open.h"
 #include "tavio/app/media_window/media_windows.h"
 #include "tavio/app/tests/support/headless_app.h"
-#include "tavio/app/worker_replies.h"
+#include "tavio/app/core/worker_replies.h"
 
 namespace tavio {
 namespace {

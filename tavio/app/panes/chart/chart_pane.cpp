@@ -16,9 +16,9 @@
 #include "present/media_pane/overlay_placement.h"
 #include "present/overlay/lift_dark_colour.h"
 #include "present/overlay/overlay_rows.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/panes/pane_painting.h"
-#include "tavio/app/panes/pane_widgets.h"
+#include "tavio/app/widgets/traced_items.h"
 
 namespace tavio {
 namespace {

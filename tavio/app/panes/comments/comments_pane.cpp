@@ -9,12 +9,12 @@
 
 #include "present/comments/comment_rows.h"
 #include "present/comments/comments_pane_layout.h"
-#include "tavio/app/app.h"
-#include "tavio/app/chrome/add_comment_form.h"
-#include "tavio/app/chrome/comment_card.h"
-#include "tavio/app/chrome/primary_boat.h"
+#include "tavio/app/core/app.h"
+#include "tavio/app/panes/comments/add_comment_form.h"
+#include "tavio/app/panes/comments/comment_card.h"
+#include "tavio/app/panes/comments/primary_boat.h"
 #include "tavio/app/panes/pane_painting.h"
-#include "tavio/app/panes/pane_widgets.h"
+#include "tavio/app/widgets/traced_items.h"
 #include "tavio/platform/vector_icons.h"
 
 namespace tavio {
@@ -136,7 +136,7 @@ void comments_list(const RowContext& context, std::uint64_t pane, present::Rect 
   if (ImGui::BeginChild(pane_scoped_id("comments-area", pane), size_of(area), false, still)) {
     if (rows.empty()) {
       ImGui::Dummy(ImVec2(0, 12.0f));
-      ScopedFont font(context.text, proportional(kCardTextSize));
+      FontScope font(context.text, proportional(kCardTextSize));
       ImGui::PushStyleColor(ImGuiCol_Text, kEmptyText);
       ImGui::TextUnformatted(kNoComments);
       ImGui::PopStyleColor();

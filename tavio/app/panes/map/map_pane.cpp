@@ -18,11 +18,11 @@
 #include "present/overlay/lift_dark_colour.h"
 #include "present/overlay/metrics_overlay.h"
 #include "present/overlay/overlay_rows.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/panes/map/map_drawing.h"
 #include "tavio/app/panes/map/ribbon_gpu.h"
-#include "tavio/app/panes/media/gui_text.h"
-#include "tavio/app/panes/pane_widgets.h"
+#include "tavio/app/widgets/gui_text.h"
+#include "tavio/app/widgets/traced_items.h"
 
 namespace tavio {
 namespace {
@@ -127,7 +127,7 @@ void draw_marker(ImDrawList& list, present::ScreenPoint at, const present::Track
 
 void draw_labels(ImDrawList& list, const platform::GuiFonts* fonts, std::vector<BoatLabel>& labels) {
   if (labels.empty() || fonts == nullptr) return;
-  ScopedFontSize font(*fonts, 11.0f);
+  FontScope font(*fonts, 11.0f);
   std::vector<present::MapLabel> boxes;
   for (BoatLabel& label : labels) {
     const ImVec2 size = ImGui::CalcTextSize(label.name.c_str());
@@ -145,14 +145,14 @@ void draw_labels(ImDrawList& list, const platform::GuiFonts* fonts, std::vector<
 
 void draw_status(ImDrawList& list, const platform::GuiFonts* fonts, const present::Rect& body, const std::string& text) {
   if (fonts == nullptr) return;
-  ScopedFontSize font(*fonts, 10.0f);
+  FontScope font(*fonts, 10.0f);
   const ImVec2 size = ImGui::CalcTextSize(text.c_str());
   list.AddText(ImVec2(body.x + 6, body.y + body.height - 6 - size.y), kStatusText, text.c_str());
 }
 
 void draw_no_data(ImDrawList& list, const platform::GuiFonts* fonts, const present::Rect& body) {
   if (fonts == nullptr) return;
-  ScopedFontSize font(*fonts, 13.0f);
+  FontScope font(*fonts, 13.0f);
   const char* text = "Map — no position data in this document";
   const ImVec2 size = ImGui::CalcTextSize(text);
   list.AddText(ImVec2(body.x + (body.width - size.x) / 2, body.y + (body.height - size.y) / 2), kNoDataText, text);

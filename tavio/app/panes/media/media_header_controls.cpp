@@ -4,8 +4,9 @@
 
 #include <cstdint>
 
-#include "tavio/app/chrome/control_places.h"
-#include "tavio/app/panes/media/gui_text.h"
+#include "tavio/app/widgets/control_places.h"
+#include "tavio/app/widgets/gui_text.h"
+#include "tavio/app/widgets/hover_text.h"
 
 namespace tavio {
 namespace {
@@ -39,19 +40,19 @@ void time_offset_toggle(const platform::GuiFonts& fonts, PaneId pane, bool open,
   ImGui::BeginDisabled(!enabled);
   bool clicked = false;
   {
-    ScopedFontSize font(fonts, kHeaderIconSize);
+    FontScope font(fonts, kHeaderIconSize);
     clicked = ImGui::Button("\u2194");
   }
   ImGui::EndDisabled();
   record_control("pane:offset-toggle");
   if (open) ImGui::PopStyleColor();
   if (!enabled) {
-    hover_text("This media group has no files to line up");
+    hover_text("This media group has no files to line up", ImGuiHoveredFlags_AllowWhenDisabled);
   } else if (open) {
-    hover_text("Close the time offset adjuster");
+    hover_text("Close the time offset adjuster", ImGuiHoveredFlags_AllowWhenDisabled);
   } else {
     hover_text("Adjust this media group's time offset \u2014 nudge the footage along the timeline to line it up with "
-               "the data");
+               "the data", ImGuiHoveredFlags_AllowWhenDisabled);
   }
   if (enabled && clicked) actions.push_back(action::ToggleOffsetAdjuster{pane});
   ImGui::PopID();
@@ -72,7 +73,7 @@ void media_files_button(PaneId pane, const std::string& key, std::vector<Action>
       list->AddLine(ImVec2(min.x + 2.5f, min.y + dy), ImVec2(max.x - 2.5f, min.y + dy), stroke, 1.0f);
     }
   }
-  hover_text("Show this media group's files \u2014 names, times and offsets");
+  hover_text("Show this media group's files \u2014 names, times and offsets", ImGuiHoveredFlags_AllowWhenDisabled);
   if (clicked) actions.push_back(action::OpenMediaWindow{key});
   ImGui::PopID();
 }
@@ -85,7 +86,7 @@ void media_pane_export_menu(const present::HeaderExportState& state, const std::
     const bool clicked = ImGui::MenuItem(entry.label.c_str(), nullptr, false, entry.enabled);
     record_control("pane:export:" + entry.label);
     if (clicked) actions.push_back(export_action(entry.kind, key));
-    if (!entry.enabled) hover_text(entry.disabled_hover.c_str());
+    if (!entry.enabled) hover_text(entry.disabled_hover, ImGuiHoveredFlags_AllowWhenDisabled);
   }
 }
 
@@ -96,13 +97,13 @@ void media_export_control(const platform::GuiFonts& fonts, const present::Header
   ImGui::BeginDisabled(!enabled);
   bool clicked = false;
   {
-    ScopedFontSize font(fonts, kHeaderIconSize);
+    FontScope font(fonts, kHeaderIconSize);
     clicked = ImGui::Button("\u2B07");
   }
   ImGui::EndDisabled();
   record_control("pane:export");
   if (menu) {
-    hover_text("Export video, clips or photos with the metrics overlay\u2026");
+    hover_text("Export video, clips or photos with the metrics overlay\u2026", ImGuiHoveredFlags_AllowWhenDisabled);
     if (clicked && enabled) ImGui::OpenPopup(kExportMenuId);
     if (ImGui::BeginPopup(kExportMenuId)) {
       media_pane_export_menu(state, key, actions);
@@ -110,7 +111,7 @@ void media_export_control(const platform::GuiFonts& fonts, const present::Header
     }
     return;
   }
-  hover_text(enabled ? "Export this video with the metrics overlay\u2026" : "Nothing to export from this media group");
+  hover_text(enabled ? "Export this video with the metrics overlay\u2026" : "Nothing to export from this media group", ImGuiHoveredFlags_AllowWhenDisabled);
   if (clicked && enabled) actions.push_back(action::ExportVideo{key});
 }
 

@@ -15,11 +15,11 @@
 #include "present/overlay/metrics_overlay.h"
 #include "present/overlay/overlay_rows.h"
 #include "present/pipeline/span_failures.h"
-#include "tavio/app/app.h"
-#include "tavio/app/compositor.h"
-#include "tavio/app/panes/media/gui_text.h"
+#include "tavio/app/core/app.h"
+#include "tavio/app/core/compositor.h"
+#include "tavio/app/widgets/gui_text.h"
 #include "tavio/app/panes/media/imgui_overlay_painter.h"
-#include "tavio/app/panes/media/media_pane_source.h"
+#include "tavio/app/core/media_pane_source.h"
 #include "tavio/app/panes/media/media_status_panel.h"
 
 namespace tavio {

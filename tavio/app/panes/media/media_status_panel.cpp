@@ -4,7 +4,8 @@
 #include <string>
 
 #include "media-ffmpeg/availability.h"
-#include "tavio/app/panes/media/gui_text.h"
+#include "tavio/app/widgets/gui_text.h"
+#include "tavio/app/widgets/hover_text.h"
 #include "tavio/platform/shell.h"
 
 namespace tavio {
@@ -20,12 +21,12 @@ bool status_button(const platform::GuiFonts& fonts, const present::StatusButton&
   const ImVec2 size(button.rect.width, button.rect.height);
   bool pressed = false;
   if (button.label_size > 0) {
-    ScopedFontSize font(fonts, button.label_size);
+    FontScope font(fonts, button.label_size);
     pressed = ImGui::Button(button.label.c_str(), size);
   } else {
     pressed = ImGui::Button(button.label.c_str(), size);
   }
-  hover_text(button.hover.c_str());
+  hover_text(button.hover, ImGuiHoveredFlags_AllowWhenDisabled);
   return pressed;
 }
 

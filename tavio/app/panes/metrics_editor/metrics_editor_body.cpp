@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "tavio/app/panes/pane_widgets.h"
+#include "tavio/app/widgets/traced_items.h"
 
 namespace tavio {
 namespace {
@@ -33,7 +33,7 @@ bool frameless_button(const char* label, ImVec2 size = ImVec2(0, 0)) {
 }
 
 void strong_label(const GuiText& text, const char* label) {
-  ScopedFont font(text, strong(14.0f));
+  FontScope font(text, strong(14.0f));
   ImGui::TextUnformatted(label);
 }
 
@@ -55,7 +55,7 @@ void scroll_area(const char* id, float max_height, Body&& body) {
 }
 
 void currently_displayed_badge(const GuiText& text, float right, float top, float line) {
-  ScopedFont font(text, proportional(11.0f));
+  FontScope font(text, proportional(11.0f));
   const char* label = "Currently displayed";
   const ImVec2 size = ImGui::CalcTextSize(label);
   const ImVec2 max(right, top + (line + size.y + 4.0f) * 0.5f);
@@ -69,12 +69,12 @@ void heading(const GuiText& text, const MetricsEditorInputs& inputs, present::Me
   const ImVec2 start = ImGui::GetCursorScreenPos();
   float line = 18.0f;
   {
-    ScopedFont font(text, strong(18.0f));
+    FontScope font(text, strong(18.0f));
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(inputs.title.data(), inputs.title.data() + inputs.title.size());
     line = ImGui::GetFrameHeight();
   }
-  ScopedFont font(text, proportional(18.0f));
+  FontScope font(text, proportional(18.0f));
   const float close_width = ImGui::CalcTextSize("×").x + 2 * ImGui::GetStyle().FramePadding.x;
   const float right = start.x + inputs.size.width;
   ImGui::SameLine();
@@ -138,12 +138,12 @@ void metric_row(const GuiText& text, const MetricsEditorInputs& inputs, std::siz
   const ImVec2 next = ImGui::GetCursorScreenPos();
 
   {
-    ScopedFont font(text, proportional(14.0f));
+    FontScope font(text, proportional(14.0f));
     ImGui::GetWindowDrawList()->AddText(ImVec2(min.x + 18.0f, min.y + (kRowHeight - ImGui::GetTextLineHeight()) * 0.5f),
                                         ImGui::GetColorU32(ImGuiCol_Text), name.c_str());
   }
   {
-    ScopedFont font(text, proportional(15.0f));
+    FontScope font(text, proportional(15.0f));
     const float remove_width = ImGui::CalcTextSize("×").x + 2 * ImGui::GetStyle().FramePadding.x;
     ImGui::SetCursorScreenPos(ImVec2(max.x - 18.0f - remove_width, min.y + (kRowHeight - ImGui::GetFrameHeight()) * 0.5f));
     ImGui::PushID(static_cast<int>(i));
@@ -227,7 +227,7 @@ void preset_actions(const GuiText& text, const MetricsEditorInputs& inputs, pres
   if (traced_button("Set as default")) requests.set_as_default = true;
   item_hover_text(true, std::string("Seed new ") + (inputs.chart ? "Chart" : "overlay") + " panes with these metrics");
   ImGui::SameLine();
-  ScopedFont font(text, strong(14.0f));
+  FontScope font(text, strong(14.0f));
   const float close_width = ImGui::CalcTextSize("Close").x + 2 * ImGui::GetStyle().FramePadding.x;
   ImGui::SetCursorScreenPos(ImVec2(left + inputs.size.width - close_width, ImGui::GetCursorScreenPos().y));
   ImGui::PushStyleColor(ImGuiCol_Button, kCloseFill);

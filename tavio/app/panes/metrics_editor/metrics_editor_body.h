@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "present/metrics_editor/metrics_editor_rules.h"
-#include "tavio/app/chrome/gui_text.h"
+#include "tavio/app/widgets/gui_text.h"
 
 namespace tavio {
 

@@ -8,14 +8,13 @@
 
 #include "present/media_pane/overlay_placement.h"
 #include "present/metrics_editor/metrics_editor_rules.h"
-#include "tavio/app/app.h"
-#include "tavio/app/chrome/floating_panel_frame.h"
-#include "tavio/app/chrome/floating_panels.h"
-#include "tavio/app/chrome/panel_seams.h"
-#include "tavio/app/derived_metrics.h"
+#include "tavio/app/core/app.h"
+#include "tavio/app/widgets/floating_panel_frame.h"
+#include "tavio/app/core/derived_metrics.h"
 #include "tavio/app/panes/metrics_editor/metrics_editor_body.h"
-#include "tavio/app/panes/pane_widgets.h"
-#include "tavio/app/window_bookkeeping.h"
+#include "tavio/app/panes/metrics_editor/metrics_editor_window.h"
+#include "tavio/app/widgets/traced_items.h"
+#include "tavio/app/core/window_bookkeeping.h"
 #include "tavio/state/storage.h"
 
 namespace tavio {
@@ -62,7 +61,8 @@ bool metrics_editor_open(const App& app, platform::WindowId id) {
   return found != app.windows.end() && found->second.metrics_editor.has_value();
 }
 
-void metrics_editor_window(App& app, const GuiText& text, platform::WindowId id, std::vector<Action>&) {
+void metrics_editor_window(App& app, const GuiText& text, platform::WindowId id, std::vector<Action>&,
+                           bool escape_allowed) {
   const auto found = app.windows.find(id);
   if (found == app.windows.end() || !found->second.metrics_editor) return;
   DocumentWindow& window = found->second;
@@ -83,7 +83,6 @@ void metrics_editor_window(App& app, const GuiText& text, platform::WindowId id,
   const present::OverlayControls shown = controls;
   const std::vector<present::Metric>& list = state.which == 0 ? leaf->metrics.before_gun : leaf->metrics.after_gun;
   const MetricsEditorInputs inputs = editor_inputs(app, window, state, list);
-  const bool escape_allowed = topmost_floating_panel(app, id) == FloatingPanel::MetricsEditor;
 
   present::MetricsEditorRequests requests;
   ImGui::PushOverrideID(pane_scoped_id("metrics-editor", state.pane));

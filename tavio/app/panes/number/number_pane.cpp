@@ -12,18 +12,18 @@
 #include "present/number/number_tiles.h"
 #include "present/overlay/lift_dark_colour.h"
 #include "present/overlay/overlay_rows.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/panes/pane_painting.h"
-#include "tavio/app/panes/pane_widgets.h"
+#include "tavio/app/widgets/traced_items.h"
 
 namespace tavio {
 namespace {
 
 using platform::FontStyle;
 
-constexpr ImU32 kBodyFill = IM_COL32(16, 20, 26, 255);
-constexpr ImU32 kCaption = IM_COL32(150, 150, 150, 255);
-constexpr ImU32 kEmptyText = IM_COL32(120, 120, 120, 255);
+constexpr ImU32 kNumberBodyFill = IM_COL32(16, 20, 26, 255);
+constexpr ImU32 kNumberCaption = IM_COL32(150, 150, 150, 255);
+constexpr ImU32 kNumberEmptyText = IM_COL32(120, 120, 120, 255);
 constexpr float kTileAspect = 0.5f;
 
 void draw_tile(ImDrawList* list, const FaceMeasure& proportional, const FaceMeasure& mono, const present::Metric& metric,
@@ -31,7 +31,7 @@ void draw_tile(ImDrawList* list, const FaceMeasure& proportional, const FaceMeas
   const present::NumberTileLayout layout = present::number_tile_layout(tile, rows.size());
   const float caption =
       present::fit_text_galley(proportional, metric.label, layout.caption_size, std::max(tile.width - 12.0f, 1.0f), 7.0f);
-  proportional.draw(list, metric.label, caption, ImVec2(tile.x + 6.0f, tile.y + 4.0f), kCaption);
+  proportional.draw(list, metric.label, caption, ImVec2(tile.x + 6.0f, tile.y + 4.0f), kNumberCaption);
   float y = layout.first_centre_y;
   for (const present::OverlayRow& row : rows) {
     const std::string text = present::number_value_text(row, index, metric.label);
@@ -46,7 +46,7 @@ void draw_tile(ImDrawList* list, const FaceMeasure& proportional, const FaceMeas
 void draw_number_body(App& app, platform::WindowId id, present::Rect body, const present::MetricSet& metrics) {
   ImDrawList* list = ImGui::GetWindowDrawList();
   list->PushClipRect(rect_min(body), rect_max(body), true);
-  list->AddRectFilled(rect_min(body), rect_max(body), kBodyFill);
+  list->AddRectFilled(rect_min(body), rect_max(body), kNumberBodyFill);
   const auto found = app.windows.find(id);
   if (app.document && found != app.windows.end() && app.gpu && app.gpu->fonts) {
     OpenDocument& document = *app.document;
@@ -57,7 +57,7 @@ void draw_number_body(App& app, platform::WindowId id, present::Rect body, const
         present::clone_metric_list(present::overlay_metrics_at(metrics, document.model.map, t));
     if (shown.empty()) {
       proportional.draw_centred(list, "Number \xe2\x80\x94 no metrics in this pane's set", 13.0f,
-                                ImVec2(body.x + body.width * 0.5f, body.y + body.height * 0.5f), kEmptyText);
+                                ImVec2(body.x + body.width * 0.5f, body.y + body.height * 0.5f), kNumberEmptyText);
     } else {
       present::AnalysisModel& analysis = document.model.analysis;
       const std::vector<present::OverlayRow> rows = present::build_overlay_rows(

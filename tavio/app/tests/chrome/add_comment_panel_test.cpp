@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "present/comments/comment_rows.h"
-#include "tavio/app/chrome/control_places.h"
-#include "tavio/app/chrome/primary_boat.h"
+#include "tavio/app/widgets/control_places.h"
+#include "tavio/app/panes/comments/primary_boat.h"
 #include "tavio/app/tests/chrome/pass_driver.h"
 #include "tavio/app/tests/support/headless_app.h"
 

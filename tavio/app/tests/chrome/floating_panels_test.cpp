@@ -7,8 +7,8 @@
 #include <chrono>
 #include <thread>
 
-#include "tavio/app/app.h"
-#include "tavio/app/chrome/floating_panel_frame.h"
+#include "tavio/app/core/app.h"
+#include "tavio/app/widgets/floating_panel_frame.h"
 #include "tavio/app/chrome/floating_panels.h"
 #include "tavio/app/chrome/settings_window_ui.h"
 #include "tavio/app/tests/support/gui_render.h"

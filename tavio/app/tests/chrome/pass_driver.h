@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/chrome/document_window_ui.h"
 
 namespace tavio::testing {

@@ -4,7 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "tavio/app/chrome/control_places.h"
+#include "tavio/app/widgets/control_places.h"
 #include "tavio/app/chrome/settings_sections.h"
 #include "tavio/app/chrome/settings_window_ui.h"
 #include "tavio/app/tests/support/gui_render.h"

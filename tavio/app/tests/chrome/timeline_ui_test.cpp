@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "tavio/app/app.h"
-#include "tavio/app/capture.h"
+#include "tavio/app/core/app.h"
+#include "tavio/app/core/capture.h"
 #include "present/timeline/timeline_gestures.h"
-#include "tavio/app/chrome/gui_text.h"
+#include "tavio/app/widgets/gui_text.h"
 #include "tavio/app/chrome/timeline_menus_ui.h"
 #include "tavio/app/chrome/timeline_ui.h"
 #include "tavio/app/commands/action_queue.h"

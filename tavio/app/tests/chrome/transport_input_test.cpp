@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tavio/app/chrome/control_places.h"
+#include "tavio/app/widgets/control_places.h"
 #include "tavio/app/chrome/transport_texts.h"
 #include "tavio/app/chrome/transport_panel.h"
 #include "tavio/app/tests/chrome/pass_driver.h"

@@ -5,7 +5,7 @@
 
 #include "base/utf8.h"
 #include "tavio/app/chrome/transport_texts.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 
 namespace tavio {
 namespace {

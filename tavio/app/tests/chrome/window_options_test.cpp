@@ -8,7 +8,7 @@
 
 #include <thread>
 
-#include "tavio/app/chrome/control_places.h"
+#include "tavio/app/widgets/control_places.h"
 #include "tavio/app/chrome/window_options.h"
 #include "tavio/app/commands/action_queue.h"
 #include "tavio/app/tests/chrome/pass_driver.h"

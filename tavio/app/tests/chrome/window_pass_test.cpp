@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "tavio/app/app.h"
-#include "tavio/app/chrome/control_places.h"
+#include "tavio/app/core/app.h"
+#include "tavio/app/widgets/control_places.h"
 #include "tavio/app/chrome/document_window_ui.h"
 #include "tavio/app/chrome/missing_media_bar.h"
 #include "tavio/app/commands/document_open.h"

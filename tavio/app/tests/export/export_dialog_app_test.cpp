@@ -21,12 +21,12 @@
 #include "media-ffmpeg/tests/fixtures.h"
 #include "present/export/clip_planning.h"
 #include "present/export/export_dialog_texts.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/export/photo_export_launch.h"
-#include "tavio/app/playback.h"
-#include "tavio/app/panes/pane_widgets.h"
+#include "tavio/app/core/playback.h"
+#include "tavio/app/widgets/traced_items.h"
 #include "tavio/app/tests/support/headless_app.h"
-#include "tavio/app/worker_replies.h"
+#include "tavio/app/core/worker_replies.h"
 #include "tools/fixtures/run_tool.h"
 
 namespace tavio {

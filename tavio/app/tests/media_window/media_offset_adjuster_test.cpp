@@ -10,8 +10,8 @@
 
 #include <cmath>
 
-#include "tavio/app/capture.h"
-#include "tavio/app/chrome/control_places.h"
+#include "tavio/app/core/capture.h"
+#include "tavio/app/widgets/control_places.h"
 #include "tavio/app/commands/action_queue.h"
 #include "tavio/app/tests/support/gui_render.h"
 #include "tavio/app/tests/support/headless_app.h"

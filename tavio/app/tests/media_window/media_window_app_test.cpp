@@ -8,9 +8,9 @@
 #include <imgui_internal.h>
 
 #include "present/media/media_plans.h"
-#include "tavio/app/capture.h"
+#include "tavio/app/core/capture.h"
 #include "tavio/app/commands/action_queue.h"
-#include "tavio/app/key_routing.h"
+#include "tavio/app/core/key_routing.h"
 #include "tavio/app/media_window/media_frame_snapshot.h"
 #include "tavio/app/media_window/media_windows.h"
 #include "tavio/app/tests/support/gui_render.h"

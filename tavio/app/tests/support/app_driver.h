@@ -9,7 +9,7 @@
 #include <string>
 #include <memory>
 
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/state/storage.h"
 
 namespace tavio::testing {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "tavio/app/capture.h"
-#include "tavio/app/chrome/gui_text.h"
+#include "tavio/app/core/capture.h"
+#include "tavio/app/widgets/gui_text.h"
 #include "tavio/platform/fonts.h"
 #include "tavio/platform/gui_window.h"
 #include "tavio/platform/os_window.h"

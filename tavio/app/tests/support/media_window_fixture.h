@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "tavio/app/chrome/control_places.h"
+#include "tavio/app/widgets/control_places.h"
 #include "tavio/app/media_window/media_windows.h"
 #include "tavio/app/tests/support/headless_app.h"
 

@@ -17,7 +17,7 @@
 #include "gpu/readback.h"
 #include "present/layout/layout.h"
 #include "tavio/app/panes/pane_area.h"
-#include "tavio/app/panes/pane_widgets.h"
+#include "tavio/app/widgets/traced_items.h"
 #include "tavio/app/tests/support/headless_app.h"
 
 namespace tavio::testing {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/json/writer.h"
-#include "tavio/app/app.h"
+#include "tavio/app/core/app.h"
 #include "tavio/app/commands/action_queue.h"
 #include "tavio/app/tests/support/headless_app.h"
 

@@ -12,9 +12,9 @@
 #include "present/layout/geometry.h"
 #include "present/panes/pane_frame.h"
 #include "present/tests/layout_test_support.h"
-#include "tavio/app/chrome/control_places.h"
-#include "tavio/app/chrome/primary_boat.h"
-#include "tavio/app/playback.h"
+#include "tavio/app/widgets/control_places.h"
+#include "tavio/app/panes/comments/primary_boat.h"
+#include "tavio/app/core/playback.h"
 #include "tavio/app/tests/support/headless_app.h"
 #include "tavio/app/tests/support/pane_area_driver.h"
 

@@ -10,7 +10,7 @@
 #include "present/map/wind_colouring.h"
 #include "present/panes/pane_frame.h"
 #include "present/tests/layout_test_support.h"
-#include "tavio/app/playback.h"
+#include "tavio/app/core/playback.h"
 #include "tavio/app/tests/support/pane_area_driver.h"
 
 namespace tavio {

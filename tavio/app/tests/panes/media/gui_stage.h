@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "gpu/readback.h"
-#include "tavio/app/chrome/gui_text.h"
+#include "tavio/app/widgets/gui_text.h"
 #include "tavio/app/panes/media/imgui_overlay_painter.h"
 #include "tavio/platform/fonts.h"
 #include "tavio/platform/gui_window.h"

@@ -9,11 +9,11 @@
 #include <optional>
 
 #include "gpu/readback.h"
-#include "tavio/app/app.h"
-#include "tavio/app/compositor.h"
+#include "tavio/app/core/app.h"
+#include "tavio/app/core/compositor.h"
 #include "tavio/app/panes/media/media_pane.h"
-#include "tavio/app/panes/media/media_pane_source.h"
-#include "tavio/app/playback.h"
+#include "tavio/app/core/media_pane_source.h"
+#include "tavio/app/core/playback.h"
 #include "tavio/app/tests/panes/media/gui_stage.h"
 #include "tavio/app/tests/support/headless_app.h"
 #include "tools/sample_race/clock_digits.h"

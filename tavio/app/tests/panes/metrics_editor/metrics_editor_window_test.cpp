@@ -8,7 +8,8 @@
 
 #include "present/metrics_editor/metrics_editor_rules.h"
 #include "present/tests/layout_test_support.h"
-#include "tavio/app/chrome/panel_seams.h"
+#include "tavio/app/chrome/floating_panels.h"
+#include "tavio/app/panes/metrics_editor/metrics_editor_window.h"
 #include "tavio/app/tests/support/pane_area_driver.h"
 
 namespace tavio {
@@ -40,7 +41,10 @@ class MetricsEditorWindowTest : public ::testing::Test {
     d().window().layout.leaf(0)->metrics = set;
     d().window().metrics_editor = MetricsEditorState::opened(0, 1, setting);
     text_ = std::make_unique<GuiText>(*d().app().gpu->fonts);
-    d().draw = [this](std::vector<Action>& actions) { metrics_editor_window(d().app(), *text_, d().id(), actions); };
+    d().draw = [this](std::vector<Action>& actions) {
+      metrics_editor_window(d().app(), *text_, d().id(), actions,
+                            topmost_floating_panel(d().app(), d().id()) == FloatingPanel::MetricsEditor);
+    };
     d().set_area(kArea);
     settle();
   }

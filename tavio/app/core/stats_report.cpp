@@ -1,0 +1,130 @@
+#include "tavio/app/core/stats_report.h"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
+
+#include "base/log_text.h"
+#include "base/number_text.h"
+#include "datasource/geometry/camera_model.h"
+#include "datasource/geometry/level_rotation.h"
+#include "present/media_pane/pane_projection.h"
+
+namespace tavio {
+
+using base::fixed_number;
+using base::plain_number;
+
+namespace {
+
+// Texts from the document and file names, escaped as every foreign text that is printed.
+std::string shown(std::string_view text) { return base::escape_for_log(text); }
+
+std::string shown_list(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& text : texts) out += (out.empty() ? "" : ", ") + shown(text);
+  return out;
+}
+
+std::string session_line(const SessionStats& session, double wall) {
+  std::string drawn;
+  if (session.active && session.drawn != session.projection) drawn = " drawn=" + session.drawn;
+  const std::string partner = session.partner ? " partner=" + shown(*session.partner) : "";
+  const char* state = !session.active ? " PARKED" : session.ended ? " EOF" : "";
+  return fmt::format("  {}: presented={} (~{} fps) projection={}{}{}{}{}\n", shown(session.label), session.presented,
+                     fixed_number(static_cast<double>(session.presented) / wall, 1), session.projection, drawn,
+                     partner, session.levelling, state);
+}
+
+std::string document_lines(const DocumentStats& document, double wall) {
+  std::string out = fmt::format("document: {} ({})\n", shown(document.title), shown(document.path));
+  const auto decoding = std::count_if(document.sessions.begin(), document.sessions.end(),
+                                      [](const SessionStats& s) { return s.active; });
+  out += fmt::format("sources: {} ({} decoding, {} parked)\n", document.sessions.size(), decoding,
+                     document.sessions.size() - static_cast<std::size_t>(decoding));
+  for (const SessionStats& session : document.sessions) out += session_line(session, wall);
+  const std::size_t count = document.windows.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const WindowStats& window = document.windows[i];
+    out += fmt::format("window {} of {}: redraws={} ({} leaves)\n", i + 1, count, window.redraws, window.leaves);
+    for (const LeafViewStats& view : window.views) {
+      out += fmt::format("  leaf#{} 360 view: yaw={}° pitch={}° fov={}° horizon={}\n", view.pane,
+                         fixed_number(view.yaw, 1), fixed_number(view.pitch, 1), fixed_number(view.fov, 1),
+                         view.horizon);
+    }
+    out += fmt::format("  overlay drags: {}\n", window.overlay_drags);
+    out += fmt::format("  selected boats: {} of {} ({})\n", window.selected_boats.size(), window.boats,
+                       shown_list(window.selected_boats));
+  }
+  if (!document.unresolved_paths.empty()) {
+    out += fmt::format("  unresolved media: {}\n", shown_list(document.unresolved_paths));
+  }
+  return out;
+}
+
+const char* horizon_name(present::HorizonMode mode) {
+  switch (mode) {
+    case present::HorizonMode::Gravity: return "Gravity";
+    case present::HorizonMode::Camera: return "Camera";
+    case present::HorizonMode::Unset: break;
+  }
+  return "Unset";
+}
+
+}  // namespace
+
+bool is_spherical(datasource::ProjectionKind kind) {
+  using datasource::ProjectionKind;
+  return kind == ProjectionKind::Equirectangular || kind == ProjectionKind::GoproEac ||
+         kind == ProjectionKind::Fisheye || kind == ProjectionKind::FisheyePair;
+}
+
+std::string levelling_piece(const std::optional<datasource::CameraLevellingInfo>& source,
+                            const std::optional<datasource::Vec3>& gravity) {
+  using datasource::LevelProvenance;
+  if (!source) return {};
+  const std::optional<double> tilt = datasource::tilt_degrees(gravity);
+  if (!tilt) return " gravity";
+  std::string detail;
+  if (source->provenance == LevelProvenance::MeasuredTwoAttitudes ||
+      source->provenance == LevelProvenance::MeasuredOneAttitude) {
+    detail = fmt::format("{} {}", datasource::levelling_defaults_for(source->model).axes.to_spec(),
+                         datasource::level_provenance_label(source->provenance));
+  } else {
+    detail = "NOT LEVELLED: " + datasource::levelling_unavailable_reason(datasource::camera_model_index(source->model));
+  }
+  return fmt::format(" gravity(tilt={}deg, {})", fixed_number(*tilt, 0), detail);
+}
+
+std::optional<LeafViewStats> leaf_view_stats(std::uint64_t pane, const present::View360& view,
+                                             std::optional<datasource::ProjectionKind> drawn,
+                                             const std::optional<datasource::CameraLevellingInfo>& source) {
+  const bool spherical = drawn && is_spherical(*drawn);
+  if (!spherical && view.yaw == 0.0f && view.pitch == 0.0f && view.fov == 90.0f) return std::nullopt;
+  LeafViewStats stats{pane, view.yaw, view.pitch, view.fov, {}};
+  if (spherical) {
+    stats.horizon = datasource::describe_levelling_source(
+        datasource::resolve_levelling(present::horizon_choice(view.horizon), source));
+  } else {
+    stats.horizon = std::string(horizon_name(view.horizon)) + " (not spherical)";
+  }
+  return stats;
+}
+
+std::string format_stats_report(const RunStats& stats) {
+  const double wall = std::max(stats.wall_seconds, 1e-9);
+  std::string out = "== tavio stats ==\n";
+  out += fmt::format("wall={}s redraws={} (~{} fps UI) windows={}\n", fixed_number(stats.wall_seconds, 1),
+                     stats.redraws, fixed_number(static_cast<double>(stats.redraws) / wall, 0), stats.windows);
+  if (stats.scrub_test) {
+    out += fmt::format("scrub-test: {} seeks issued ({}..{} s sweep @ {} Hz, ~{} seeks/s actual)\n",
+                       stats.scrub_seeks, plain_number(stats.scrub_test->from), plain_number(stats.scrub_test->to),
+                       fixed_number(stats.scrub_test->hz, 0),
+                       fixed_number(static_cast<double>(stats.scrub_seeks) / wall, 1));
+  }
+  if (!stats.document) return out + "no document open\n";
+  return out + document_lines(*stats.document, wall);
+}
+
+}  // namespace tavio

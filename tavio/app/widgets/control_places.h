@@ -1,0 +1,43 @@
+#pragma once
+// Where the named controls of a GUI context were drawn in its latest pass: the popups and
+// panels record their buttons and fields here, and headless tests click them by name.
+
+#include <imgui.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tavio {
+
+// Where a control went in this pass (none when its bar or panel left it out).
+struct ControlRect {
+  bool shown = false;
+  ImVec2 min;
+  ImVec2 max;
+
+  ImVec2 centre() const { return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f); }
+};
+// The last item's rectangle.
+ControlRect last_item_rect();
+
+// Records the last item's rectangle under `name` for the current context and pass.
+void record_control(std::string_view name);
+// Records a rectangle that is no item of its own (a mark painted on a track, say) under `name`.
+void record_control_rect(std::string_view name, ImVec2 min, ImVec2 max);
+
+// The control's rectangle when `context`'s latest pass drew it.
+std::optional<ControlRect> control_place(ImGuiContext* context, std::string_view name);
+
+// Every named control `context`'s latest pass drew, by name.
+std::vector<std::pair<std::string, ControlRect>> controls_drawn(ImGuiContext* context);
+
+// The GUI windows of the popups and menus open in `context`, outermost first.
+std::vector<std::string> open_popups(ImGuiContext* context);
+
+// The hover texts `context`'s latest pass showed.
+std::vector<std::string> shown_tooltips(ImGuiContext* context);
+
+}  // namespace tavio
