@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <fmt/format.h>
+
 namespace base {
 
 // Writes `text` to `out` escaped as escape_for_log does (with quotes also `"`), runs of plain
@@ -43,4 +45,20 @@ std::string escape_for_log(std::string_view text);
 // The same between double quotes, with the quotes inside escaped too: "a \"b\"\n".
 std::string quoted_for_log(std::string_view text);
 
+// A foreign text as a fmt::format argument: written escaped as escape_for_log does, straight
+// into the text being formatted, so that a long one is not first copied aside.
+struct ForLog {
+  std::string_view text;
+};
+inline ForLog for_log(std::string_view text) { return {text}; }
+
 }  // namespace base
+
+template <>
+struct fmt::formatter<base::ForLog> {
+  constexpr auto parse(format_parse_context& ctx) { return ctx.begin(); }
+  template <class Context>
+  auto format(const base::ForLog& shown, Context& ctx) const {
+    return base::write_escaped_for_log(ctx.out(), shown.text);
+  }
+};

@@ -23,29 +23,6 @@
 #include "tavio/app/standard_output.h"
 
 namespace tavio {
-namespace {
-
-// A text from the document or a file name, as the report prints it: a name, a comment or a path
-// may hold new lines or terminal escapes, which must neither break the report's lines nor reach a
-// terminal as themselves. It is escaped straight into the line being formatted, which is itself
-// formatted straight into the report: a name of hundreds of MB is not copied on its way.
-struct Shown {
-  std::string_view text;
-};
-
-}  // namespace
-}  // namespace tavio
-
-template <>
-struct fmt::formatter<tavio::Shown> {
-  constexpr auto parse(format_parse_context& ctx) { return ctx.begin(); }
-  template <class Context>
-  auto format(const tavio::Shown& shown, Context& ctx) const {
-    return base::write_escaped_for_log(ctx.out(), shown.text);
-  }
-};
-
-namespace tavio {
 
 using base::fixed_number;
 using base::right_aligned;
@@ -59,7 +36,10 @@ constexpr double kTailAfter = 15;
 // Every map line is evaluated at this time.
 constexpr double kMapTime = 0;
 
-Shown shown(std::string_view text) { return {text}; }
+// A text from the document or a file name, as the report prints it: a name, a comment or a path
+// may hold new lines or terminal escapes, which must neither break the report's lines nor reach a
+// terminal as themselves. It is escaped straight into the report as that is written.
+base::ForLog shown(std::string_view text) { return base::for_log(text); }
 
 // Where the report's text goes: gathered in pieces of kPiece bytes, each handed on as it fills,
 // so that a name or comment of hundreds of MB passes through without being held whole.
