@@ -33,7 +33,8 @@ std::string session_line(const SessionStats& session, double wall) {
                      partner, session.levelling, state);
 }
 
-void append_list(std::string& out, const std::vector<std::string>& texts) {
+template <class Text>
+void append_list(std::string& out, const std::vector<Text>& texts) {
   for (std::size_t i = 0; i < texts.size(); ++i) fmt::format_to(std::back_inserter(out), "{}{}", i ? ", " : "", shown(texts[i]));
 }
 
