@@ -8,13 +8,14 @@
 namespace present {
 namespace {
 
-BoatProbe probe_boat(const datasource::LoadedDocument& document, const datasource::Boat& boat) {
+BoatProbe probe_boat(const datasource::LoadedDocument& document, const datasource::BoatIndex& index,
+                     const datasource::Boat& boat) {
   BoatProbe probe;
   probe.key = boat.key;
   probe.name = boat.name.value_or("?");
-  probe.channels = datasource::boat_stored_channel_names(document, boat.key);
+  probe.channels = datasource::boat_stored_channel_names(document, index, boat.key);
   probe.is_main = document.document.main_boat_key && *document.document.main_boat_key == boat.key;
-  const datasource::RaceInfo info = datasource::boat_race_info(document, boat.key);
+  const datasource::RaceInfo info = datasource::boat_race_info(document, index, boat.key);
   probe.events = info.events.size();
   probe.maneuvers = std::count_if(info.events.begin(), info.events.end(), [](const datasource::RiEvent& event) {
     return event.event_type == "Tack" || event.event_type == "Gybe";
@@ -53,7 +54,9 @@ DocumentProbe probe_loaded_document(const datasource::LoadedDocument& document) 
   const datasource::Document& doc = document.document;
   DocumentProbe probe;
   probe.title = document_title(document, document.path);
-  for (const datasource::Boat& boat : doc.boats) probe.boats.push_back(probe_boat(document, boat));
+  // Boats are found through an index built once: a document may hold 100,000 boats.
+  const datasource::BoatIndex index(doc);
+  for (const datasource::Boat& boat : doc.boats) probe.boats.push_back(probe_boat(document, index, boat));
   for (const datasource::Race& race : doc.races) probe.races.push_back(probe_race(race));
   for (const datasource::MediaGroup& group : doc.media_groups) {
     MediaGroupProbe& out = probe.media_groups.emplace_back();

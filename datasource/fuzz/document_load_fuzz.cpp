@@ -75,7 +75,7 @@ std::vector<BoatRead> read_all(const datasource::LoadedDocument& doc) {
   std::vector<BoatRead> out;
   datasource::BoatIndex boats(doc.document);
   for (const auto& boat : doc.document.boats) {
-    (void)datasource::boat_race_info(doc, boat.key);
+    (void)datasource::boat_race_info(doc, boats, boat.key);
     (void)datasource::boat_stored_channel_names(doc, boats, boat.key);
     BoatRead read;
     auto data = datasource::boat_channel_data(doc, boats, boat.key);

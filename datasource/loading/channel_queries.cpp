@@ -169,10 +169,14 @@ base::Result<BoatColumns> main_boat_channel_data(const LoadedDocument& doc,
   return boat_channel_data(doc, *doc.document.main_boat_key, names);
 }
 
-RaceInfo boat_race_info(const LoadedDocument& doc, const std::string& key) {
+namespace {
+
+// `boat` finds the document's boat of the key; it is asked only for inline logs.
+template <class FindBoat>
+RaceInfo race_info_of(const LoadedDocument& doc, const std::string& key, FindBoat&& boat_of_key) {
   RaceInfo out;
   if (std::holds_alternative<InlineLogs>(doc.channels)) {
-    if (const Boat* boat = find_boat(doc.document, key)) {
+    if (const Boat* boat = boat_of_key()) {
       for (const LogFile& log : boat->log_files) {
         if (log.race_info) out.append_new(*log.race_info);
       }
@@ -189,6 +193,16 @@ RaceInfo boat_race_info(const LoadedDocument& doc, const std::string& key) {
     }
   }
   return out;
+}
+
+}  // namespace
+
+RaceInfo boat_race_info(const LoadedDocument& doc, const std::string& key) {
+  return race_info_of(doc, key, [&] { return find_boat(doc.document, key); });
+}
+
+RaceInfo boat_race_info(const LoadedDocument& doc, const BoatIndex& boats, const std::string& key) {
+  return race_info_of(doc, key, [&] { return boats.find(key); });
 }
 
 std::vector<std::string> boat_channel_names(const LoadedDocument& doc, const std::string& key) {

@@ -49,5 +49,6 @@ base::Result<BoatColumns> boat_channel_data(const LoadedDocument& doc, const Boa
                                             const std::optional<std::vector<std::string>>& names = std::nullopt);
 std::vector<std::string> boat_stored_channel_names(const LoadedDocument& doc, const BoatIndex& boats,
                                                    const std::string& key);
+RaceInfo boat_race_info(const LoadedDocument& doc, const BoatIndex& boats, const std::string& key);
 
 }  // namespace datasource

@@ -30,9 +30,11 @@ BufferedFileWriter::BufferedFileWriter(BufferedFileWriter&& other) noexcept
       fd_(other.fd_),
       used_(other.used_),
       buffer_(std::move(other.buffer_)),
+      buffer_size_(other.buffer_size_),
       run_(std::move(other.run_)) {
   other.fd_ = -1;
   other.used_ = 0;
+  other.buffer_size_ = 0;
   other.run_.reset();
 }
 
@@ -66,21 +68,21 @@ base::Status BufferedFileWriter::write_at(std::span<const std::uint8_t> bytes, s
 base::Status BufferedFileWriter::write(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return {};
   if (run_) {
-    if (run_->tail.size() + bytes.size() <= buffer_.size()) {
+    if (run_->tail.size() + bytes.size() <= buffer_size_) {
       run_->tail.insert(run_->tail.end(), bytes.begin(), bytes.end());
       return {};
     }
     if (auto status = flush_run(); !status) return status;
   }
-  if (bytes.size() <= buffer_.size() - used_) {
-    std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+  if (bytes.size() <= buffer_size_ - used_) {
+    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
     return {};
   }
   if (auto status = flush(); !status) return status;
   // Large writes skip the buffer rather than being copied through it.
-  if (bytes.size() >= buffer_.size()) return write_through(bytes);
-  std::memcpy(buffer_.data(), bytes.data(), bytes.size());
+  if (bytes.size() >= buffer_size_) return write_through(bytes);
+  std::memcpy(buffer_.get(), bytes.data(), bytes.size());
   used_ = bytes.size();
   return {};
 }
@@ -96,7 +98,7 @@ bool copy_unsupported(ssize_t n) {
 }  // namespace
 
 base::Status BufferedFileWriter::copy(const FileRange& source, std::span<const std::uint8_t> bytes) {
-  if (source.fd < 0 || bytes.size() < buffer_.size()) return write(bytes);
+  if (source.fd < 0 || bytes.size() < buffer_size_) return write(bytes);
   if (run_ && run_->fd == source.fd && source.offset == run_->start + run_->length + run_->tail.size()) {
     run_->length += run_->tail.size() + bytes.size();
     if (!run_->tail.empty()) run_->pieces.push_back({{}, std::exchange(run_->tail, {})});
@@ -146,7 +148,7 @@ base::Status BufferedFileWriter::flush() {
   if (auto status = flush_run(); !status) return status;
   const std::size_t pending = used_;
   used_ = 0;
-  return write_through({buffer_.data(), pending});
+  return write_through({buffer_.get(), pending});
 }
 
 base::Status BufferedFileWriter::sync() {

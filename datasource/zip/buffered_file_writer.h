@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -26,7 +27,7 @@ class BufferedFileWriter final : public ByteSink {
 
   // Takes over an open file descriptor.
   explicit BufferedFileWriter(int fd, const FileOps& ops = system_file_ops(), std::size_t buffer_size = kBufferSize)
-      : ops_(&ops), fd_(fd), buffer_(buffer_size) {}
+      : ops_(&ops), fd_(fd), buffer_(new std::uint8_t[buffer_size]), buffer_size_(buffer_size) {}
   BufferedFileWriter(BufferedFileWriter&& other) noexcept;
   BufferedFileWriter& operator=(BufferedFileWriter&&) = delete;
   // Writes out what is still buffered (errors are lost: call close() to see them) and closes.
@@ -70,7 +71,10 @@ class BufferedFileWriter final : public ByteSink {
   const FileOps* ops_;
   int fd_ = -1;
   std::size_t used_ = 0;
-  std::vector<std::uint8_t> buffer_;
+  // Left uninitialised: only what is written into it is read (a column-store file of a few bytes
+  // does not pay for clearing 256 KiB).
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::size_t buffer_size_ = 0;
   std::optional<CopyRun> run_;
 };
 

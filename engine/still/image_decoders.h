@@ -34,13 +34,9 @@ PictureResult decode_heif_picture(std::span<const std::uint8_t> bytes);
 
 // The largest picture decoded, in pixels: a declared size above it is refused before any
 // pixel memory is taken, so a small hostile file cannot make the process allocate gigabytes.
-// Fuzzing builds take less: in their unoptimised, sanitised code a few hundred bytes that
-// declare a few megapixels keep one input busy for seconds to minutes, which finds nothing.
-#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-inline constexpr std::uint64_t kMaxStillPixels = 1'000'000;
-#else
+// Fuzzing builds keep the same limit (their runs bound the memory an input may take instead),
+// so that the sizes just below it are tried too.
 inline constexpr std::uint64_t kMaxStillPixels = 200'000'000;
-#endif
 
 // An error for a declared size that is zero or above the limit; none when it is acceptable.
 std::optional<StillError> check_declared_size(std::uint64_t width, std::uint64_t height);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <unordered_set>
 
 #include "datasource/loading/channel_queries.h"
 #include "ferrow-calc/calculator.h"
@@ -116,9 +118,11 @@ std::vector<std::string> resolved_metric_channels(const std::vector<Metric>& met
 }
 
 std::vector<std::string> names_not_in(const std::vector<std::string>& names, const std::vector<std::string>& others) {
+  // Looked up in a set: a boat may have hundreds of thousands of channels.
+  const std::unordered_set<std::string_view> excluded(others.begin(), others.end());
   std::vector<std::string> out;
   for (const std::string& name : names) {
-    if (!contains(others, name)) out.push_back(name);
+    if (!excluded.contains(name)) out.push_back(name);
   }
   return out;
 }

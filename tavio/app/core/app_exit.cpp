@@ -79,12 +79,12 @@ std::vector<LeafViewStats> leaf_views(const present::Layout& layout, const std::
 }
 
 // The boats a window shows, by name when the document has a boat of that key.
-std::vector<std::string> selected_boat_names(const present::AnalysisModel& analysis,
-                                             const std::vector<std::string>& keys) {
-  std::vector<std::string> names;
+std::vector<std::string_view> selected_boat_names(const present::AnalysisModel& analysis,
+                                                  const std::vector<std::string>& keys) {
+  std::vector<std::string_view> names;
   for (const std::string& key : keys) {
     const present::AnalysisBoat* boat = analysis.find_boat(key);
-    names.push_back(boat ? boat->name : key);
+    names.push_back(boat ? std::string_view(boat->name) : std::string_view(key));
   }
   return names;
 }
@@ -110,7 +110,8 @@ DocumentStats document_stats(const App& app, const OpenDocument& document) {
     entry.leaves = window.layout.leaf_count();
     entry.views = leaf_views(window.layout, document.sessions);
     entry.overlay_drags = window.overlay_drags;
-    entry.selected_boats = selected_boat_names(analysis, window.boat_selection.value_or(analysis.primary_boats));
+    const std::vector<std::string>& keys = window.boat_selection ? *window.boat_selection : analysis.primary_boats;
+    entry.selected_boats = selected_boat_names(analysis, keys);
     entry.boats = analysis.boat_list().size();
     stats.windows.push_back(std::move(entry));
   }

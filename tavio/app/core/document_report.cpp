@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -36,8 +38,60 @@ constexpr double kMapTime = 0;
 
 // A text from the document or a file name, as the report prints it: a name, a comment or a path
 // may hold new lines or terminal escapes, which must neither break the report's lines nor reach a
-// terminal as themselves.
-std::string shown(std::string_view text) { return base::escape_for_log(text); }
+// terminal as themselves. It is escaped straight into the report as that is written.
+base::ForLog shown(std::string_view text) { return base::for_log(text); }
+
+// Where the report's text goes: gathered in pieces of kPiece bytes, each handed on as it fills,
+// so that a name or comment of hundreds of MB passes through without being held whole.
+class ReportSink {
+ public:
+  using Write = std::function<void(std::string_view)>;
+  explicit ReportSink(Write write) : write_(std::move(write)) { pending_.reserve(kPiece); }
+  ReportSink(const ReportSink&) = delete;
+  ReportSink& operator=(const ReportSink&) = delete;
+
+  void put(char c) {
+    pending_.push_back(c);
+    if (pending_.size() >= kPiece) flush();
+  }
+  ReportSink& operator+=(std::string_view text) {
+    if (pending_.size() + text.size() >= kPiece) {
+      flush();
+      write_(text);
+    } else {
+      pending_ += text;
+    }
+    return *this;
+  }
+  void flush() {
+    if (pending_.empty()) return;
+    write_(pending_);
+    pending_.clear();
+  }
+
+  // An output iterator for fmt::format_to.
+  struct Iterator {
+    using iterator_category = std::output_iterator_tag;
+    using value_type = void;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = void;
+    ReportSink* sink;
+    Iterator& operator*() { return *this; }
+    Iterator& operator++() { return *this; }
+    Iterator& operator++(int) { return *this; }
+    Iterator& operator=(char c) {
+      sink->put(c);
+      return *this;
+    }
+  };
+  Iterator it() { return Iterator{this}; }
+
+ private:
+  static constexpr std::size_t kPiece = 64 * 1024;
+  Write write_;
+  std::string pending_;
+};
 
 // One decimal, as most times of the report print.
 std::string t1(double seconds) { return fixed_number(seconds, 1); }
@@ -67,7 +121,7 @@ const char* pane_kind_name(present::PaneKind kind) {
 }
 
 std::string content_name(const present::PaneContent& content) {
-  if (content.is_media()) return "Media(" + shown(content.media()) + ")";
+  if (content.is_media()) return fmt::format("Media({})", shown(content.media()));
   return pane_kind_name(content.kind());
 }
 
@@ -83,35 +137,35 @@ std::string metric_labels(const present::MetricSet& set) {
       if (repeated) continue;
       seen.push_back(&m);
       if (!out.empty()) out += ",";
-      out += shown(m.label);
+      fmt::format_to(std::back_inserter(out), "{}", shown(m.label));
     }
   }
   return out;
 }
 
-void append_boats(std::string& out, const present::DocumentProbe& probe) {
-  out += fmt::format("boats: {}\n", probe.boats.size());
+void append_boats(ReportSink& out, const present::DocumentProbe& probe) {
+  fmt::format_to(out.it(), "boats: {}\n", probe.boats.size());
   for (const present::BoatProbe& b : probe.boats) {
-    out += fmt::format("  {}{} — {} channels, {} comments, {} sail changes, {} maneuvers, {} legs, {} events\n",
+    fmt::format_to(out.it(), "  {}{} — {} channels, {} comments, {} sail changes, {} maneuvers, {} legs, {} events\n",
                        b.is_main ? "* " : "  ", shown(b.name), b.channels.size(), b.comments, b.sail_changes, b.maneuvers,
                        b.legs, b.events);
   }
 }
 
-void append_races(std::string& out, const present::DocumentProbe& probe) {
-  out += fmt::format("races: {}\n", probe.races.size());
+void append_races(ReportSink& out, const present::DocumentProbe& probe) {
+  fmt::format_to(out.it(), "races: {}\n", probe.races.size());
   for (const present::RaceProbe& r : probe.races) {
-    out += fmt::format("  {} [{}] {}..{} ({} course elements)\n", shown(r.name), shown(r.race_type.value_or("?")),
+    fmt::format_to(out.it(), "  {} [{}] {}..{} ({} course elements)\n", shown(r.name), shown(r.race_type.value_or("?")),
                        shown(r.start_time.value_or("-")), shown(r.end_time.value_or("-")), r.course_elements);
   }
 }
 
-void append_media_groups(std::string& out, const present::DocumentProbe& probe) {
-  out += fmt::format("media groups: {}\n", probe.media_groups.size());
+void append_media_groups(ReportSink& out, const present::DocumentProbe& probe) {
+  fmt::format_to(out.it(), "media groups: {}\n", probe.media_groups.size());
   for (const present::MediaGroupProbe& g : probe.media_groups) {
-    out += fmt::format("  [{}] {} asset(s):\n", shown(g.name), g.assets.size());
+    fmt::format_to(out.it(), "  [{}] {} asset(s):\n", shown(g.name), g.assets.size());
     for (const present::AssetProbe& a : g.assets) {
-      out += fmt::format("     {} kind={} resolvable={} start={} dur={} tracks={}\n", shown(a.name), a.kind, a.resolvable,
+      fmt::format_to(out.it(), "     {} kind={} resolvable={} start={} dur={} tracks={}\n", shown(a.name), a.kind, a.resolvable,
                          a.start ? base::format_iso_utc(*a.start) : "?",
                          a.duration ? t1(*a.duration) + "s" : "?", a.tracks);
     }
@@ -127,9 +181,9 @@ std::string lens_piece(const present::SpanPlan& plan) {
   return "";
 }
 
-std::string file_name_of(const std::filesystem::path& path) { return shown(path.filename().string()); }
+std::string file_name_of(const std::filesystem::path& path) { return fmt::format("{}", shown(path.filename().string())); }
 
-void append_sources(std::string& out, const present::PresentationModel& model, const SpanPlanner& plan_span) {
+void append_sources(ReportSink& out, const present::PresentationModel& model, const SpanPlanner& plan_span) {
   std::vector<const present::MediaGroupPlan*> sources;
   const std::vector<present::MediaRef> refs = present::playable_media_refs(model.plans);
   for (const present::MediaGroupPlan& plan : model.plans) {
@@ -137,67 +191,69 @@ void append_sources(std::string& out, const present::PresentationModel& model, c
       sources.push_back(&plan);
     }
   }
-  out += fmt::format("sources (pooled decoders): {}\n", sources.size());
+  fmt::format_to(out.it(), "sources (pooled decoders): {}\n", sources.size());
   for (const present::MediaGroupPlan* source : sources) {
-    out += fmt::format("  [{}] source_id={} {} span(s):\n", shown(source->label), shown(source->key), source->spans.size());
+    fmt::format_to(out.it(), "  [{}] source_id={} {} span(s):\n", shown(source->label), shown(source->key), source->spans.size());
     for (const present::MediaSpan& span : source->spans) {
       const present::SpanPlan plan = plan_span(span);
       const std::string end =
           span.duration == present::kUnknownEnd ? right_aligned("?", 8) : t8(span.start + span.duration);
-      out += fmt::format("     {}..{} s  {}  projection={}{}{}\n", t8(span.start), end, file_name_of(span.path),
+      fmt::format_to(out.it(), "     {}..{} s  {}  projection={}{}{}\n", t8(span.start), end, file_name_of(span.path),
                          datasource::projection_word(plan.kind), lens_piece(plan),
                          plan.partner ? " partner=" + file_name_of(plan.partner->path) : "");
     }
   }
 }
 
-void append_layout(std::string& out, const present::PresentationModel& model) {
+void append_layout(ReportSink& out, const present::PresentationModel& model) {
   std::vector<std::string> keys;
   for (const present::MediaRef& ref : present::playable_media_refs(model.plans)) keys.push_back(ref.key);
   const present::Layout layout = present::Layout::or_map_when_all_empty(present::Layout::default_for_media(keys));
-  out += fmt::format("default layout: {} leaf/leaves\n", layout.leaf_count());
-  print_layout_tree(out, layout.root, 0);
+  fmt::format_to(out.it(), "default layout: {} leaf/leaves\n", layout.leaf_count());
+  std::string tree;
+  print_layout_tree(tree, layout.root, 0);
+  out += tree;
 }
 
-void append_timeline(std::string& out, const present::TimelineModel& timeline) {
+void append_timeline(ReportSink& out, const present::TimelineModel& timeline) {
   const present::TimeSpan extent = timeline.data_span;
-  out += fmt::format("extent: {}..{} s ({} min)  = {} .. {}\n", t1(extent.lo), t1(extent.hi),
+  fmt::format_to(out.it(), "extent: {}..{} s ({} min)  = {} .. {}\n", t1(extent.lo), t1(extent.hi),
                      t1(std::max(extent.hi - extent.lo, 1e-9) / 60), base::format_iso_utc(extent.lo),
                      base::format_iso_utc(extent.hi));
-  out += fmt::format("default view: {}..{} s  = {} .. {}\n", t1(timeline.default_view.lo),
+  fmt::format_to(out.it(), "default view: {}..{} s  = {} .. {}\n", t1(timeline.default_view.lo),
                      t1(timeline.default_view.hi), base::format_iso_utc(timeline.default_view.lo),
                      base::format_iso_utc(timeline.default_view.hi));
 
-  out += fmt::format("races: {}\n", timeline.races.size());
+  fmt::format_to(out.it(), "races: {}\n", timeline.races.size());
   for (const present::TimelineRace& r : timeline.races) {
-    out += fmt::format("  {}..{} s  {} [{}]\n", t8(r.start), t8(r.end), shown(r.name), shown(r.race_type.value_or("?")));
+    fmt::format_to(out.it(), "  {}..{} s  {} [{}]\n", t8(r.start), t8(r.end), shown(r.name), shown(r.race_type.value_or("?")));
   }
 
   std::size_t by_kind[4] = {};
   for (const present::TimelineLeg& l : timeline.legs) ++by_kind[static_cast<std::size_t>(l.kind)];
-  out += fmt::format("legs: {} (upwind {}, downwind {}, reach {}, other {})\n", timeline.legs.size(),
+  fmt::format_to(out.it(), "legs: {} (upwind {}, downwind {}, reach {}, other {})\n", timeline.legs.size(),
                      by_kind[static_cast<std::size_t>(present::LegKind::Upwind)],
                      by_kind[static_cast<std::size_t>(present::LegKind::Downwind)],
                      by_kind[static_cast<std::size_t>(present::LegKind::Reach)],
                      by_kind[static_cast<std::size_t>(present::LegKind::Leg)]);
   for (std::size_t i = 0; i < std::min(timeline.legs.size(), kListedLegs); ++i) {
     const present::TimelineLeg& l = timeline.legs[i];
-    out += fmt::format("  {}..{} s  {}\n", t8(l.start), t8(l.end), leg_kind_name(l.kind));
+    fmt::format_to(out.it(), "  {}..{} s  {}\n", t8(l.start), t8(l.end), leg_kind_name(l.kind));
   }
-  if (timeline.legs.size() > kListedLegs) out += fmt::format("  … {} more\n", timeline.legs.size() - kListedLegs);
+  if (timeline.legs.size() > kListedLegs) fmt::format_to(out.it(), "  … {} more\n", timeline.legs.size() - kListedLegs);
 
   const auto tacks = std::count_if(timeline.maneuvers.begin(), timeline.maneuvers.end(),
                                    [](const auto& m) { return m.kind == present::TimelineEventKind::Tack; });
   const auto gybes = std::count_if(timeline.maneuvers.begin(), timeline.maneuvers.end(),
                                    [](const auto& m) { return m.kind == present::TimelineEventKind::Gybe; });
-  out += fmt::format("maneuvers: {} (tack {}, gybe {})\n", timeline.maneuvers.size(), tacks, gybes);
+  fmt::format_to(out.it(), "maneuvers: {} (tack {}, gybe {})\n", timeline.maneuvers.size(), tacks, gybes);
 
-  out += fmt::format("comments: {}\n", timeline.comments.size());
+  fmt::format_to(out.it(), "comments: {}\n", timeline.comments.size());
   for (std::size_t i = 0; i < std::min(timeline.comments.size(), kListedComments); ++i) {
-    out += fmt::format("  {} s  {}\n", t8(timeline.comments[i].time), shown(timeline.comments[i].text));
+    fmt::format_to(out.it(), "  {} s  {}\n", t8(timeline.comments[i].time), shown(timeline.comments[i].text));
   }
 
-  out += fmt::format("coverage bands: {}\n", timeline.bands.size());
+  fmt::format_to(out.it(), "coverage bands: {}\n", timeline.bands.size());
   for (const present::CoverageBand& band : timeline.bands) {
     double footage = 0;
     std::optional<double> earliest;
@@ -215,24 +271,23 @@ void append_timeline(std::string& out, const present::TimelineModel& timeline) {
       const auto [lo, hi] = std::minmax_element(band.stills.begin(), band.stills.end());
       stills = fmt::format(", {} still(s) {}..{} s", band.stills.size(), t1(*lo), t1(*hi));
     }
-    out += fmt::format("  [{}] {} span(s), {} s footage, {}..{} s{}\n", shown(band.label), band.video.size(),
+    fmt::format_to(out.it(), "  [{}] {} span(s), {} s footage, {}..{} s{}\n", shown(band.label), band.video.size(),
                        fixed_number(footage, 0), t1(earliest.value_or(0)), t1(latest.value_or(0)), stills);
   }
 
   if (const std::optional<present::TimeSpan>& span = timeline.main_boat_span) {
-    out += fmt::format("data span: {}..{} s ({} min)  = {} .. {}\n", t1(span->lo), t1(span->hi),
+    fmt::format_to(out.it(), "data span: {}..{} s ({} min)  = {} .. {}\n", t1(span->lo), t1(span->hi),
                        t1((span->hi - span->lo) / 60), base::format_iso_utc(span->lo), base::format_iso_utc(span->hi));
   } else {
     out += "data span: none\n";
   }
-  out += fmt::format("race-start snap targets: {}\n", timeline.snap_targets.size());
+  fmt::format_to(out.it(), "race-start snap targets: {}\n", timeline.snap_targets.size());
 }
 
-std::string track_line(const present::MapBoat& track) {
+void write_track_line(ReportSink& out, const present::MapBoat& track) {
   const double first = track.points.empty() ? 0 : track.points.front().time;
   const double last = track.points.empty() ? 0 : track.points.back().time;
-  std::string line =
-      fmt::format("  {} — {} samples, clock {}..{}s", shown(track.name), track.points.size(), t1(first), t1(last));
+  fmt::format_to(out.it(), "  {} — {} samples, clock {}..{}s", shown(track.name), track.points.size(), t1(first), t1(last));
 
   constexpr double inf = std::numeric_limits<double>::infinity();
   double lat_lo = inf, lat_hi = -inf, lon_lo = inf, lon_hi = -inf;
@@ -246,93 +301,109 @@ std::string track_line(const present::MapBoat& track) {
     lon_hi = std::max(lon_hi, p.lon);
   }
   if (any) {
-    line += fmt::format(", lat {}..{}, lon {}..{}", fixed_number(lat_lo, 5), fixed_number(lat_hi, 5),
+    fmt::format_to(out.it(), ", lat {}..{}, lon {}..{}", fixed_number(lat_lo, 5), fixed_number(lat_hi, 5),
                         fixed_number(lon_lo, 5), fixed_number(lon_hi, 5));
   }
 
   if (const std::optional<present::TrackPoint> at = present::track_position_at(track, kMapTime)) {
-    line += fmt::format(", @t=0 ({},{}){}", fixed_number(at->lat, 5), fixed_number(at->lon, 5),
+    fmt::format_to(out.it(), ", @t=0 ({},{}){}", fixed_number(at->lat, 5), fixed_number(at->lon, 5),
                         at->heading ? " hdg " + fixed_number(*at->heading, 0) + "°" : "");
   } else {
-    line += ", @t=0 (no data)";
+    out += ", @t=0 (no data)";
   }
   const present::TrackWindow tail = present::track_window_at(track, kMapTime, kTailBefore, kTailAfter);
   // Both parts of the window, each of which holds the point at the time asked for.
   const std::size_t tail_points = present::tail_back_points(tail).size() + present::tail_ahead_points(tail).size();
-  line += fmt::format(", tail@t=0 {} pts\n", tail_points);
-  return line;
+  fmt::format_to(out.it(), ", tail@t=0 {} pts\n", tail_points);
 }
 
-void append_map(std::string& out, const present::MapData& map) {
-  out += fmt::format("map: {} boat track(s), {} race course(s), {} course line(s), {} mark(s)\n", map.boats.size(),
+void append_map(ReportSink& out, const present::MapData& map) {
+  fmt::format_to(out.it(), "map: {} boat track(s), {} race course(s), {} course line(s), {} mark(s)\n", map.boats.size(),
                      map.courses.size(), present::count_course_lines(map), present::count_course_marks(map));
-  for (const present::MapBoat& track : map.boats) out += track_line(track);
+  for (const present::MapBoat& track : map.boats) write_track_line(out, track);
 }
 
-}  // namespace
-
-std::string format_document_summary(const present::DocumentProbe& probe) {
-  std::string out;
-  out += fmt::format("document: {}\n", shown(probe.title));
-  out += fmt::format("format: {}\n", probe.is_tvd3 ? "tvd3" : "tvd2");
-  out += fmt::format("event timezone: {}\n", shown(probe.event_timezone.value_or("-")));
-  out += fmt::format("main boat key: {}\n", shown(probe.main_boat_key.value_or("-")));
-  if (probe.secondary_boat_key) out += fmt::format("secondary boat key: {}\n", shown(*probe.secondary_boat_key));
+void write_document_summary(ReportSink& out, const present::DocumentProbe& probe) {
+  fmt::format_to(out.it(), "document: {}\n", shown(probe.title));
+  fmt::format_to(out.it(), "format: {}\n", probe.is_tvd3 ? "tvd3" : "tvd2");
+  fmt::format_to(out.it(), "event timezone: {}\n", shown(probe.event_timezone.value_or("-")));
+  fmt::format_to(out.it(), "main boat key: {}\n", shown(probe.main_boat_key.value_or("-")));
+  if (probe.secondary_boat_key) fmt::format_to(out.it(), "secondary boat key: {}\n", shown(*probe.secondary_boat_key));
   append_boats(out, probe);
   append_races(out, probe);
   append_media_groups(out, probe);
-  out += fmt::format("highlighted time ranges: {}\n", probe.highlighted_range_count);
+  fmt::format_to(out.it(), "highlighted time ranges: {}\n", probe.highlighted_range_count);
   out += "---\n";
-  return out;
 }
 
-std::string format_model_report(const present::PresentationModel& model, const SpanPlanner& plan_span) {
-  std::string out = "clock: absolute UTC epoch seconds\n";
+void write_model_report(ReportSink& out, const present::PresentationModel& model, const SpanPlanner& plan_span) {
+  out += "clock: absolute UTC epoch seconds\n";
   if (model.overlay_source) {
-    out += fmt::format("data clock: {} rows\n", model.overlay_source->columns.len());
+    fmt::format_to(out.it(), "data clock: {} rows\n", model.overlay_source->columns.len());
   } else {
     out += "data clock: none\n";
   }
   append_sources(out, model, plan_span);
   append_layout(out, model);
   if (!model.unresolved.empty()) {
-    out += fmt::format("unresolved media ({}):\n", model.unresolved.size());
-    for (const present::UnresolvedAsset& u : model.unresolved) out += fmt::format("  - {}\n", shown(u.path.string()));
+    fmt::format_to(out.it(), "unresolved media ({}):\n", model.unresolved.size());
+    for (const present::UnresolvedAsset& u : model.unresolved) fmt::format_to(out.it(), "  - {}\n", shown(u.path.string()));
   }
   out += "--- timeline ---\n";
   append_timeline(out, model.timeline);
   out += "---\n";
   append_map(out, model.map);
-  return out;
+}
+
+}  // namespace
+
+std::string format_document_summary(const present::DocumentProbe& probe) {
+  std::string text;
+  ReportSink out([&](std::string_view piece) { text += piece; });
+  write_document_summary(out, probe);
+  out.flush();
+  return text;
+}
+
+std::string format_model_report(const present::PresentationModel& model, const SpanPlanner& plan_span) {
+  std::string text;
+  ReportSink out([&](std::string_view piece) { text += piece; });
+  write_model_report(out, model, plan_span);
+  out.flush();
+  return text;
 }
 
 void print_layout_tree(std::string& out, const present::LayoutNode& node, std::size_t depth) {
   const std::string indent((depth + 1) * 2, ' ');
   if (const auto* split = node.split()) {
-    out += fmt::format("{}split#{} {} ratio={}\n", indent, split->id, present::word(split->dir),
+    fmt::format_to(std::back_inserter(out), "{}split#{} {} ratio={}\n", indent, split->id, present::word(split->dir),
                        fixed_number(split->ratio, 2));
     print_layout_tree(out, *split->a, depth + 1);
     print_layout_tree(out, *split->b, depth + 1);
     return;
   }
   const present::PaneState& leaf = *node.leaf();
-  out += fmt::format("{}leaf#{} {} metrics=[{}]{}\n", indent, leaf.id, content_name(leaf.content),
+  fmt::format_to(std::back_inserter(out), "{}leaf#{} {} metrics=[{}]{}\n", indent, leaf.id, content_name(leaf.content),
                      metric_labels(leaf.metrics), leaf.metrics.auto_preset ? " auto" : "");
 }
 
 void dump_document(const std::filesystem::path& path) {
   auto fail = [](const std::string& error) {
-    std::fprintf(stderr, "error: %s\n", shown(error).c_str());
+    std::fprintf(stderr, "error: %s\n", base::escape_for_log(error).c_str());
     std::exit(1);
   };
   // Both halves come from one load: the summary reads the document as stored, then the model is
   // built from the same loaded document (a second load would extract every column again).
   base::Result<datasource::LoadedDocument> loaded = datasource::load_document(path);
   if (!loaded.ok()) fail(loaded.error());
-  write_stdout(format_document_summary(present::probe_loaded_document(*loaded)));
+  // Written as it is made, so that a very long name or comment is never held whole.
+  ReportSink out([](std::string_view piece) { write_stdout(piece); });
+  write_document_summary(out, present::probe_loaded_document(*loaded));
+  out.flush();
   const present::PresentationModel model = present::presentation_model_from_document(
       std::make_shared<datasource::LoadedDocument>(std::move(*loaded)), {});
-  write_stdout(format_model_report(model, present::plan_span_media));
+  write_model_report(out, model, present::plan_span_media);
+  out.flush();
 }
 
 }  // namespace tavio

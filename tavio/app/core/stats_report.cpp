@@ -4,6 +4,7 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "base/log_text.h"
 #include "base/number_text.h"
@@ -18,49 +19,51 @@ using base::plain_number;
 
 namespace {
 
-// Texts from the document and file names, escaped as every foreign text that is printed.
-std::string shown(std::string_view text) { return base::escape_for_log(text); }
-
-std::string shown_list(const std::vector<std::string>& texts) {
-  std::string out;
-  for (const std::string& text : texts) out += (out.empty() ? "" : ", ") + shown(text);
-  return out;
-}
+// Texts from the document and file names, escaped as every foreign text that is printed,
+// straight into the report (a name may be hundreds of MB long).
+base::ForLog shown(std::string_view text) { return base::for_log(text); }
 
 std::string session_line(const SessionStats& session, double wall) {
   std::string drawn;
   if (session.active && session.drawn != session.projection) drawn = " drawn=" + session.drawn;
-  const std::string partner = session.partner ? " partner=" + shown(*session.partner) : "";
+  const std::string partner = session.partner ? fmt::format(" partner={}", shown(*session.partner)) : "";
   const char* state = !session.active ? " PARKED" : session.ended ? " EOF" : "";
   return fmt::format("  {}: presented={} (~{} fps) projection={}{}{}{}{}\n", shown(session.label), session.presented,
                      fixed_number(static_cast<double>(session.presented) / wall, 1), session.projection, drawn,
                      partner, session.levelling, state);
 }
 
-std::string document_lines(const DocumentStats& document, double wall) {
-  std::string out = fmt::format("document: {} ({})\n", shown(document.title), shown(document.path));
+template <class Text>
+void append_list(std::string& out, const std::vector<Text>& texts) {
+  for (std::size_t i = 0; i < texts.size(); ++i) fmt::format_to(std::back_inserter(out), "{}{}", i ? ", " : "", shown(texts[i]));
+}
+
+void append_document_lines(std::string& out, const DocumentStats& document, double wall) {
+  fmt::format_to(std::back_inserter(out), "document: {} ({})\n", shown(document.title), shown(document.path));
   const auto decoding = std::count_if(document.sessions.begin(), document.sessions.end(),
                                       [](const SessionStats& s) { return s.active; });
-  out += fmt::format("sources: {} ({} decoding, {} parked)\n", document.sessions.size(), decoding,
+  fmt::format_to(std::back_inserter(out), "sources: {} ({} decoding, {} parked)\n", document.sessions.size(), decoding,
                      document.sessions.size() - static_cast<std::size_t>(decoding));
   for (const SessionStats& session : document.sessions) out += session_line(session, wall);
   const std::size_t count = document.windows.size();
   for (std::size_t i = 0; i < count; ++i) {
     const WindowStats& window = document.windows[i];
-    out += fmt::format("window {} of {}: redraws={} ({} leaves)\n", i + 1, count, window.redraws, window.leaves);
+    fmt::format_to(std::back_inserter(out), "window {} of {}: redraws={} ({} leaves)\n", i + 1, count, window.redraws, window.leaves);
     for (const LeafViewStats& view : window.views) {
-      out += fmt::format("  leaf#{} 360 view: yaw={}° pitch={}° fov={}° horizon={}\n", view.pane,
+      fmt::format_to(std::back_inserter(out), "  leaf#{} 360 view: yaw={}° pitch={}° fov={}° horizon={}\n", view.pane,
                          fixed_number(view.yaw, 1), fixed_number(view.pitch, 1), fixed_number(view.fov, 1),
                          view.horizon);
     }
-    out += fmt::format("  overlay drags: {}\n", window.overlay_drags);
-    out += fmt::format("  selected boats: {} of {} ({})\n", window.selected_boats.size(), window.boats,
-                       shown_list(window.selected_boats));
+    fmt::format_to(std::back_inserter(out), "  overlay drags: {}\n", window.overlay_drags);
+    fmt::format_to(std::back_inserter(out), "  selected boats: {} of {} (", window.selected_boats.size(), window.boats);
+    append_list(out, window.selected_boats);
+    out += ")\n";
   }
   if (!document.unresolved_paths.empty()) {
-    out += fmt::format("  unresolved media: {}\n", shown_list(document.unresolved_paths));
+    out += "  unresolved media: ";
+    append_list(out, document.unresolved_paths);
+    out += "\n";
   }
-  return out;
 }
 
 const char* horizon_name(present::HorizonMode mode) {
@@ -124,7 +127,8 @@ std::string format_stats_report(const RunStats& stats) {
                        fixed_number(static_cast<double>(stats.scrub_seeks) / wall, 1));
   }
   if (!stats.document) return out + "no document open\n";
-  return out + document_lines(*stats.document, wall);
+  append_document_lines(out, *stats.document, wall);
+  return out;
 }
 
 }  // namespace tavio

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "datasource/geometry/body_axes.h"
@@ -40,12 +41,14 @@ struct WindowStats {
   std::uint64_t leaves = 0;
   std::vector<LeafViewStats> views;
   std::uint64_t overlay_drags = 0;
-  std::vector<std::string> selected_boats;  // as shown: names, else keys
+  // As shown: names, else keys. Views of the document's model, which outlives the report: a
+  // name may be hundreds of MB long.
+  std::vector<std::string_view> selected_boats;
   std::uint64_t boats = 0;                  // of the document's analysis
 };
 
 struct DocumentStats {
-  std::string title;
+  std::string_view title;  // the model's, as the boat names above
   std::string path;
   std::vector<SessionStats> sessions;
   std::vector<WindowStats> windows;  // the main window first, then by window id

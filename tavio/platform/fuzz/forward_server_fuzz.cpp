@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -47,15 +48,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (socket_path.size() >= sizeof address.sun_path) std::abort();
   std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) std::abort();
+  // libFuzzer's timer (its -timeout) interrupts calls that wait: those are made again.
   for (size_t sent = 0; sent < size;) {
     const ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) std::abort();
     sent += static_cast<size_t>(n);
   }
   ::shutdown(fd, SHUT_WR);
   // The server closes the connection once it has handed the paths on.
   char byte;
-  if (::recv(fd, &byte, 1, 0) != 0) std::abort();
+  ssize_t received;
+  do {
+    received = ::recv(fd, &byte, 1, 0);
+  } while (received < 0 && errno == EINTR);
+  if (received != 0) std::abort();
   ::close(fd);
   const std::string_view payload(reinterpret_cast<const char*>(data), size);
   const auto expected = size > tavio::platform::kMaxForwardPayload ? std::vector<fs::path>{}
