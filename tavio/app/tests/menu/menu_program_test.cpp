@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <thread>
@@ -37,11 +39,13 @@ std::size_t menu_test_boat_pixels(testing::WindowGrab& grab, const std::string& 
          map->count(0x2C, 0xA0, 0x2C, 0, map->height);
 }
 
-// A drag across the map, from left to right, in steps the program draws between.
-void menu_test_drag_map(const std::string& window) {
+// A drag across the map, from left to right, in steps the program draws between. A loaded
+// machine draws slowly: a drag whose press and release fall into one frame moves nothing, so
+// each try pauses longer between its steps.
+void menu_test_drag_map(const std::string& window, std::chrono::milliseconds step_pause) {
   testing::run_command({"xdotool", "mousemove", "--window", window, "150", "200", "mousedown", "1"});
   for (int x = 250; x <= 850; x += 100) {
-    std::this_thread::sleep_for(60ms);
+    std::this_thread::sleep_for(step_pause);
     testing::run_command({"xdotool", "mousemove", "--window", window, std::to_string(x), "260"});
   }
   testing::run_command({"xdotool", "mouseup", "1"});
@@ -88,12 +92,14 @@ TEST_F(MenuProgramTest, FreeMapTracksAgainOnReopenAndANewWindowTakesTheUsersMetr
   testing::WindowGrab grab(display);
   ASSERT_TRUE(testing::wait_until([&] { return menu_test_boat_pixels(grab, first) > 15; }, 30s))
       << testing::read_text_file(program.err_file);
+  std::chrono::milliseconds step_pause = 60ms;
   EXPECT_TRUE(testing::wait_until(
       [&] {
-        menu_test_drag_map(first);
+        menu_test_drag_map(first, step_pause);
+        step_pause = std::min<std::chrono::milliseconds>(step_pause * 2, 500ms);
         return testing::wait_until([&] { return menu_test_boat_pixels(grab, first) == 0; }, 2s);
       },
-      40s));
+      90s));
   // The same race opened again by a second launch, which hands it to this run and ends: the
   // window starts afresh and its map tracks the boats again.
   const testing::StartedProgram again =
