@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "base/unicode_space.h"
-#include "present/ascii.h"
+#include "base/ascii_text.h"
 #include "present/metric_format.h"
 
 namespace present {
@@ -58,7 +58,7 @@ Metric Metric::for_channel(std::string_view name) {
   // Folded names must have the preset's length, so a name longer than every preset (15
   // bytes) never matches one.
   for (const MetricPreset& preset : kMetricPresets) {
-    if (ascii_equal_ignore_case(preset.name, name)) {
+    if (base::ascii_equal_ignore_case(preset.name, name)) {
       m.label = preset.name;
       m.unit = preset.unit;
       m.decimals = metric_format_spec(preset.name).default_decimals;
@@ -106,7 +106,7 @@ std::optional<std::string> resolve_metric_channel(const Metric& metric, const st
   }
   for (const std::string& wanted : metric.channels) {
     for (const std::string& name : channel_names) {
-      if (ascii_equal_ignore_case(name, wanted)) return name;
+      if (base::ascii_equal_ignore_case(name, wanted)) return name;
     }
   }
   return std::nullopt;

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "present/ascii.h"
+#include "base/ascii_text.h"
 
 namespace present {
 namespace {
@@ -62,7 +62,7 @@ constexpr std::array<FormatRow, 36> kMetricFormats{{
 
 MetricFormatSpec metric_format_spec(std::string_view name) {
   for (const FormatRow& row : kMetricFormats) {
-    if (ascii_equal_ignore_case(row.name, name)) return row.format;
+    if (base::ascii_equal_ignore_case(row.name, name)) return row.format;
   }
   constexpr std::string_view kTwistSuffix = "_Twist";
   if (name.ends_with(kTwistSuffix) && name.find("Stripe") != std::string_view::npos) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "present/ascii.h"
+#include "base/ascii_text.h"
 #include "present/clamp.h"
 #include "present/metric_format.h"
 
@@ -130,7 +130,7 @@ int nice_axis_step(const std::vector<float>& values) {
 }
 
 std::uint8_t label_decimals_for(std::string_view name, std::uint8_t decimals) {
-  if (ascii_equal_ignore_case(name, "aws") || ascii_equal_ignore_case(name, "tws")) return decimals;
+  if (base::ascii_equal_ignore_case(name, "aws") || base::ascii_equal_ignore_case(name, "tws")) return decimals;
   return decimals == 255 ? decimals : static_cast<std::uint8_t>(decimals + 1);
 }
 

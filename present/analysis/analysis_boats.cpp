@@ -8,7 +8,7 @@
 #include "datasource/loading/channel_queries.h"
 #include "ferrow-calc/calculator.h"
 #include "present/analysis/calc_bridge.h"
-#include "present/ascii.h"
+#include "base/ascii_text.h"
 
 namespace present {
 namespace {
@@ -102,7 +102,7 @@ std::vector<std::string> resolve_channel_names(const std::vector<std::string>& r
     auto it = std::find(channels.begin(), channels.end(), wanted);
     if (it == channels.end()) {
       it = std::find_if(channels.begin(), channels.end(),
-                        [&](const std::string& name) { return ascii_equal_ignore_case(name, wanted); });
+                        [&](const std::string& name) { return base::ascii_equal_ignore_case(name, wanted); });
     }
     out.push_back(it == channels.end() ? wanted : *it);
   }

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "base/unicode_space.h"
-#include "present/ascii.h"
+#include "base/ascii_text.h"
 #include "present/overlay/overlay_scale.h"
 
 namespace present {
@@ -25,7 +25,7 @@ bool overlay_switch_on(std::optional<std::string_view> value) {
   if (!value) return true;
   const std::string_view word = base::trim_unicode_white_space(*value);
   for (std::string_view off : {"0", "no", "off", "false"}) {
-    if (ascii_equal_ignore_case(word, off)) return false;
+    if (base::ascii_equal_ignore_case(word, off)) return false;
   }
   return true;
 }

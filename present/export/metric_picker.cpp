@@ -1,13 +1,13 @@
 #include "present/export/metric_picker.h"
 
 #include "base/unicode_space.h"
-#include "present/ascii.h"
+#include "base/ascii_text.h"
 
 namespace present {
 
 std::string metric_query(std::string_view search) {
   std::string query(base::trim_unicode_white_space(search));
-  for (char& c : query) c = ascii_lower(c);
+  for (char& c : query) c = base::ascii_lower(c);
   return query;
 }
 
@@ -24,7 +24,7 @@ std::vector<PickerRow> metric_picker_rows(const std::vector<std::string>& channe
   for (const std::string& name : channel_names) {
     if (!query.empty()) {
       lowered = name;
-      for (char& c : lowered) c = ascii_lower(c);
+      for (char& c : lowered) c = base::ascii_lower(c);
       if (lowered.find(query) == std::string::npos) continue;
     }
     rows.push_back({&name, in_use.count(name) != 0});

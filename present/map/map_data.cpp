@@ -6,7 +6,7 @@
 #include "base/time/utc.h"
 #include "datasource/loading/channel_queries.h"
 #include "ferrow-calc/geodesy.h"
-#include "present/ascii.h"
+#include "base/ascii_text.h"
 #include "present/map/projection.h"
 
 namespace present {
@@ -102,7 +102,7 @@ std::optional<MapCourse> map_course(const datasource::Race& race, size_t race_in
   out.end = end ? std::max(*end, *start) : *start;
   if (course.mark_zone_radius) {
     out.zone_radius = *course.mark_zone_radius;
-  } else if (course.type && ascii_equal_ignore_case(*course.type, "ac36")) {
+  } else if (course.type && base::ascii_equal_ignore_case(*course.type, "ac36")) {
     out.zone_radius = AC36_ZONE_RADIUS_M;
   } else {
     out.zone_radius = data.boats.empty() ? 0.0 : ZONE_BOAT_LENGTHS * data.boats.front().boat_length;
@@ -113,7 +113,7 @@ std::optional<MapCourse> map_course(const datasource::Race& race, size_t race_in
 }  // namespace
 
 bool channel_name_matches(std::string_view channel, std::string_view alias, bool ignore_case) {
-  return ignore_case ? ascii_equal_ignore_case(channel, alias) : channel == alias;
+  return ignore_case ? base::ascii_equal_ignore_case(channel, alias) : channel == alias;
 }
 
 MapData build_map_data(const datasource::LoadedDocument& doc) {

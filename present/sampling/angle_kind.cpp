@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include "present/ascii.h"
+#include "base/ascii_text.h"
 
 namespace present {
 
@@ -12,10 +12,10 @@ AngleKind angle_kind_of_channel(std::string_view name) {
       "cog", "twd", "heading", "cog_mag", "cog_true", "headingmag", "heading_mag", "heading_true", "CurrentDirection"};
   static constexpr std::array<std::string_view, 6> kSigned{"twa", "awa", "heel", "trim", "trimtab", "rudder"};
   for (std::string_view d : kDirections) {
-    if (ascii_equal_ignore_case(d, name)) return AngleKind::Direction;
+    if (base::ascii_equal_ignore_case(d, name)) return AngleKind::Direction;
   }
   for (std::string_view s : kSigned) {
-    if (ascii_equal_ignore_case(s, name)) return AngleKind::SignedAngle;
+    if (base::ascii_equal_ignore_case(s, name)) return AngleKind::SignedAngle;
   }
   return AngleKind::Linear;
 }
