@@ -19,7 +19,7 @@
 #include "datasource/edit/structure_builders.h"
 #include "datasource/loading/body_queries.h"
 #include "datasource/loading/loaded_document.h"
-#include "tavio/app/commands/undo_history.h"
+#include "tavio/app/core/undo_history.h"
 
 namespace tavio {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "present/app_settings.h"
 #include "tavio/app/widgets/gui_text.h"
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 
 namespace tavio {
 

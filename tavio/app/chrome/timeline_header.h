@@ -7,7 +7,7 @@
 
 #include "present/media/media_plans.h"
 #include "tavio/app/chrome/timeline_paint.h"
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 
 namespace tavio {
 

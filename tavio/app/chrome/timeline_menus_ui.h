@@ -9,7 +9,7 @@
 
 #include "present/timeline/timeline_menus.h"
 #include "tavio/app/chrome/timeline_paint.h"
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 
 namespace tavio {
 

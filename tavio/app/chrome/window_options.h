@@ -11,7 +11,7 @@
 
 #include "tavio/app/widgets/gui_text.h"
 #include "tavio/app/chrome/window_pass_inputs.h"
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 
 namespace tavio {
 

@@ -9,7 +9,7 @@
 
 #include "present/boat_colours.h"
 #include "tavio/app/core/frame_statistics.h"
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 #include "tavio/platform/event_loop.h"
 #include "tavio/state/timeline_visibility.h"
 

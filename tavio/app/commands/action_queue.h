@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 #include "tavio/platform/event_loop.h"
 
 namespace tavio {

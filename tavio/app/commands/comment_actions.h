@@ -2,7 +2,7 @@
 // Executors of the comment actions: opening a window's add-comment form, adding a boat's
 // comment and deleting one, each of the last two an undoable step of the open document.
 
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 #include "tavio/app/commands/action_queue.h"
 
 namespace tavio {

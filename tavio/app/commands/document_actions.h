@@ -2,7 +2,7 @@
 // Executors of the document and application commands: open (through the picker or by path),
 // save, save as, quit and a new document window.
 
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 #include "tavio/app/commands/action_queue.h"
 
 namespace tavio {

@@ -13,7 +13,7 @@
 #include "base/result.h"
 #include "datasource/relink/relink_map.h"
 #include "present/presentation_model.h"
-#include "tavio/app/commands/file_stamp.h"
+#include "tavio/app/core/file_stamp.h"
 
 namespace tavio {
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "tavio/app/commands/document_watch.h"
-#include "tavio/app/commands/file_stamp.h"
+#include "tavio/app/core/document_watch.h"
+#include "tavio/app/core/file_stamp.h"
 
 namespace datasource {
 struct LoadedDocument;

@@ -1,7 +1,7 @@
 #pragma once
 // Executors of the Help menu's commands: the About box and the check for a newer version.
 
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 #include "tavio/app/commands/action_queue.h"
 
 namespace tavio {

@@ -3,7 +3,7 @@
 // of the boats every pane shows, and opening a pane's metrics editor. Layout edits are saved at once; the boat choice belongs to
 // the open document and is not saved.
 
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 #include "tavio/app/commands/action_queue.h"
 
 namespace tavio {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 #include "tavio/app/commands/action_queue.h"
 #include "tavio/app/core/playback_session.h"
 

@@ -3,7 +3,7 @@
 // another or a new group, deleting, adding and renaming groups. Each resolves the window's
 // references against the document first and becomes one undoable step.
 
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 #include "tavio/app/commands/action_queue.h"
 
 namespace tavio {

@@ -3,7 +3,7 @@
 // a time set by hand, the zone their times are read in, and their offset. The files must lie
 // in one group; each change is one undoable step.
 
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 #include "tavio/app/commands/action_queue.h"
 
 namespace tavio {

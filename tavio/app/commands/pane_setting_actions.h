@@ -4,7 +4,7 @@
 // the window's timeline visibility. A changed layout setting is recorded with the windows in
 // "state.json" at once; the same value, or a pane the layout does not have, writes nothing.
 
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 #include "tavio/app/commands/action_queue.h"
 
 namespace tavio {

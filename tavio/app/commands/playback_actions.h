@@ -1,7 +1,7 @@
 #pragma once
 // Executors of the playback actions: play and pause, seeking, and the playback rate.
 
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 #include "tavio/app/commands/action_queue.h"
 
 namespace tavio {

@@ -3,7 +3,7 @@
 // colours), the settings window and the reset of a window's overlay positions. A setting is
 // written to "state.json" only when its value changes.
 
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 #include "tavio/app/commands/action_queue.h"
 
 namespace tavio {

@@ -1,7 +1,7 @@
 #pragma once
 // Undo and Redo of the open document's history.
 
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 #include "tavio/app/commands/action_queue.h"
 
 namespace tavio {

@@ -3,7 +3,7 @@
 // meant for, and the two timeline zooms of a document window. None of them touches the
 // document or "state.json".
 
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 #include "tavio/app/commands/action_queue.h"
 
 namespace tavio {

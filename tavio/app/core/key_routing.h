@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 #include "tavio/app/core/key_rules.h"
 #include "tavio/platform/event_loop.h"
 #include "tavio/platform/gui_input.h"

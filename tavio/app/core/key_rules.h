@@ -11,7 +11,7 @@
 
 #include "present/layout/pane_options.h"
 #include "present/timeline/timeline_model.h"
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 
 namespace tavio {
 

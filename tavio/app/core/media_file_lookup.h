@@ -11,7 +11,7 @@
 
 #include "datasource/document/document.h"
 #include "present/media/media_plans.h"
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 #include "tavio/app/core/media_group_lookup.h"
 
 namespace tavio {

@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "datasource/document/document.h"
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 
 namespace tavio {
 

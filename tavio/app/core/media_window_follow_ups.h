@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 #include "tavio/platform/event_loop.h"
 
 namespace tavio {

@@ -11,7 +11,7 @@
 #include "present/pipeline/decode_messages.h"
 #include "present/playback/playback_clock.h"
 #include "present/presentation_model.h"
-#include "tavio/app/commands/undo_history.h"
+#include "tavio/app/core/undo_history.h"
 #include "tavio/app/core/playback_session.h"
 #include "tavio/platform/event_loop.h"
 

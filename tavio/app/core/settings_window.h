@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gpu/texture.h"
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 #include "tavio/platform/event_loop.h"
 #include "tavio/platform/gui_window.h"
 #include "tavio/platform/os_window.h"

@@ -11,7 +11,7 @@
 
 #include <SDL.h>
 
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 #include "tavio/app/core/menu_layer.h"
 
 namespace tavio {

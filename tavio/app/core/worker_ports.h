@@ -15,7 +15,7 @@
 #include "base/json/value.h"
 #include "present/export/export_queue.h"
 #include "present/export/photo_export_outcome.h"
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 #include "tavio/platform/event_loop.h"
 
 namespace tavio {

@@ -3,7 +3,7 @@
 // hand over to the export dialog or the photo export; a source the document no longer has is
 // logged.
 
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 #include "tavio/app/commands/action_queue.h"
 
 namespace tavio {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tavio/app/export/export_request.h"
+#include "tavio/app/core/export_request.h"
 
 namespace tavio {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/time/time_components.h"
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 
 namespace tavio {
 

@@ -10,7 +10,7 @@
 
 #include "present/media_window/media_row.h"
 #include "present/media_window/media_table_model.h"
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 
 namespace tavio {
 

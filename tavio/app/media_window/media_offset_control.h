@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "datasource/loading/loaded_document.h"
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 #include "tavio/app/widgets/gui_text.h"
 #include "tavio/platform/event_loop.h"
 

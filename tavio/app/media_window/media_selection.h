@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 
 namespace tavio {
 

@@ -9,7 +9,7 @@
 
 #include "datasource/document/media_group.h"
 #include "present/media_window/media_row.h"
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 
 namespace tavio {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "datasource/document/media_group.h"
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 
 namespace tavio {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 #include "tavio/app/core/window_bookkeeping.h"
 #include "tavio/app/media_window/media_window.h"
 #include "tavio/platform/event_loop.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "present/panes/header_inputs.h"
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 #include "tavio/platform/gui_fonts.h"
 
 namespace tavio {

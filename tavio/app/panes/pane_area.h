@@ -11,7 +11,7 @@
 
 #include "present/layout/geometry.h"
 #include "present/layout/layout.h"
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 #include "tavio/app/panes/pane_setup.h"
 #include "tavio/platform/event_loop.h"
 

@@ -8,7 +8,7 @@
 
 #include "present/layout/geometry.h"
 #include "present/layout/pane_state.h"
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 #include "tavio/app/panes/pane_header_row.h"
 
 namespace tavio {

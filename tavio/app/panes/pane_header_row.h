@@ -11,7 +11,7 @@
 #include "present/layout/pane_state.h"
 #include "present/media_pane/header_state.h"
 #include "present/panes/header_inputs.h"
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 #include "tavio/app/panes/pane_view_menu.h"
 #include "tavio/platform/gui_fonts.h"
 

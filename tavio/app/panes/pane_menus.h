@@ -8,7 +8,7 @@
 
 #include "present/layout/pane_state.h"
 #include "present/panes/header_inputs.h"
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 #include "tavio/platform/gui_fonts.h"
 
 namespace tavio {

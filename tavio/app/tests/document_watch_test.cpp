@@ -1,7 +1,7 @@
 // The document watch without a window: real files in a scratch folder and a real watch thread,
 // with the burst timing on a clock the test moves.
 
-#include "tavio/app/commands/document_watch.h"
+#include "tavio/app/core/document_watch.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -12,7 +12,7 @@
 #include "present/media/media_plans.h"
 #include "present/pipeline/shared_offsets.h"
 #include "tavio/app/commands/media_pane_actions.h"
-#include "tavio/app/commands/undo_history.h"
+#include "tavio/app/core/undo_history.h"
 #include "tavio/app/tests/support/breadcrumbs.h"
 #include "tavio/app/tests/support/sample_edit_test.h"
 

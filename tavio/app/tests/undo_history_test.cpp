@@ -1,7 +1,7 @@
 // The undo history as plain bookkeeping over a small document: steps recorded, merged,
 // undone, redone and pruned, with explicit instants for the nudge merge window.
 
-#include "tavio/app/commands/undo_history.h"
+#include "tavio/app/core/undo_history.h"
 
 #include <gtest/gtest.h>
 

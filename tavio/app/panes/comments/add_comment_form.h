@@ -11,7 +11,7 @@
 #include "present/comment_editor_options.h"
 #include "present/comments/comment_draft.h"
 #include "tavio/app/widgets/gui_text.h"
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 #include "tavio/platform/event_loop.h"
 
 namespace tavio {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "present/layout/geometry.h"
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 #include "tavio/platform/event_loop.h"
 
 namespace tavio {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "present/media_pane/header_state.h"
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 #include "tavio/platform/gui_fonts.h"
 
 namespace tavio {

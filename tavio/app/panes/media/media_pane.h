@@ -10,7 +10,7 @@
 
 #include "present/layout/geometry.h"
 #include "present/metric.h"
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 #include "tavio/platform/event_loop.h"
 
 namespace tavio {

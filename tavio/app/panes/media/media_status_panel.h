@@ -7,7 +7,7 @@
 
 #include "present/layout/geometry.h"
 #include "present/media_pane/media_status.h"
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 #include "tavio/platform/gui_fonts.h"
 
 namespace tavio {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 #include "tavio/app/widgets/gui_text.h"
 #include "tavio/platform/event_loop.h"
 

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "tavio/app/commands/action.h"
+#include "tavio/app/core/action.h"
 
 namespace tavio::testing {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "tavio/app/commands/document_watch.h"
+#include "tavio/app/core/document_watch.h"
 
 namespace tavio::testing {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "tavio/app/commands/file_stamp.h"
+#include "tavio/app/core/file_stamp.h"
 #include "tavio/platform/event_loop.h"
 #include "tavio/platform/folder_watch.h"
 

@@ -1,4 +1,4 @@
-#include "tavio/app/commands/file_stamp.h"
+#include "tavio/app/core/file_stamp.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "tavio/app/commands/undo_history.h"
+#include "tavio/app/core/undo_history.h"
 
 #include "datasource/edit/edit_validity.h"
 

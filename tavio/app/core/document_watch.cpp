@@ -1,4 +1,4 @@
-#include "tavio/app/commands/document_watch.h"
+#include "tavio/app/core/document_watch.h"
 
 #include <utility>
 
