@@ -24,7 +24,7 @@
 #include "tavio/app/core/photo_export_running.h"
 #include "tavio/app/core/launch_options.h"
 #include "tavio/app/core/media_window_follow_ups.h"
-#include "tavio/app/media_window/media_window.h"
+#include "tavio/app/core/media_window.h"
 #include "tavio/app/core/native_menu.h"
 #include "tavio/app/core/open_document.h"
 #include "tavio/app/core/settings_window.h"

@@ -5,7 +5,6 @@
 #include "present/panes/key_targets.h"
 #include "tavio/app/core/app.h"
 #include "tavio/app/commands/action_queue.h"
-#include "tavio/app/media_window/media_windows.h"
 #include "tavio/app/core/shortcuts.h"
 #include "tavio/app/core/media_pane_source.h"
 #include "tavio/app/core/settings_window.h"

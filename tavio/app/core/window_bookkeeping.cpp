@@ -35,6 +35,12 @@ bool is_media_window(const App& app, platform::WindowId id) {
                      [id](const MediaWindow& window) { return window.id() == id; });
 }
 
+bool media_window_wants_text_input(const App& app, platform::WindowId id) {
+  const auto found = std::find_if(app.media_windows.begin(), app.media_windows.end(),
+                                  [id](const MediaWindow& window) { return window.id() == id; });
+  return found != app.media_windows.end() && found->gui->wants_text_input();
+}
+
 void request_repaint_all(App& app) {
   mark_document_windows_for_repaint(app);
   for (MediaWindow& window : app.media_windows) window.needs_repaint = true;

@@ -20,6 +20,8 @@ class OsWindow;
 // The open media window with that id; none for any other id.
 MediaWindow* find_media_window(App& app, platform::WindowId id);
 bool is_media_window(const App& app, platform::WindowId id);
+// Whether a text field of the media window has the keyboard (for menu Undo and Redo).
+bool media_window_wants_text_input(const App& app, platform::WindowId id);
 
 // Marks every document window and every media window as needing a repaint.
 void request_repaint_all(App& app);

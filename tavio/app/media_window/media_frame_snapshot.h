@@ -17,9 +17,9 @@
 #include "present/media_window/media_table_model.h"
 #include "present/media_window/media_window_texts.h"
 #include "tavio/app/commands/edit_gate.h"
-#include "tavio/app/media_window/media_rows_cache.h"
-#include "tavio/app/media_window/media_table_rows.h"
-#include "tavio/app/media_window/media_targets.h"
+#include "tavio/app/core/media_rows_cache.h"
+#include "tavio/app/core/media_table_rows.h"
+#include "tavio/app/core/media_targets.h"
 #include "tavio/state/app_state.h"
 
 namespace tavio {

@@ -8,7 +8,7 @@
 
 #include "present/media_window/media_bar_state.h"
 #include "tavio/app/widgets/gui_text.h"
-#include "tavio/app/media_window/media_bar_edit.h"
+#include "tavio/app/core/media_bar_edit.h"
 
 namespace tavio {
 

@@ -4,7 +4,7 @@
 
 #include "base/time/zones.h"
 #include "tavio/app/core/app.h"
-#include "tavio/app/media_window/media_selection.h"
+#include "tavio/app/core/media_selection.h"
 
 namespace tavio {
 

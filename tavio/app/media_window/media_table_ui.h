@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tavio/app/media_window/media_table_rows.h"
+#include "tavio/app/core/media_table_rows.h"
 #include "tavio/app/media_window/media_window_ui.h"
 
 namespace tavio {

@@ -12,7 +12,7 @@
 #include "tavio/app/media_window/media_frame_snapshot.h"
 #include "tavio/app/media_window/media_group_entries.h"
 #include "tavio/app/media_window/media_interpretation_bar.h"
-#include "tavio/app/media_window/media_window.h"
+#include "tavio/app/core/media_window.h"
 
 namespace tavio {
 

@@ -48,26 +48,6 @@ MediaSelection readdressed(const MediaSelection& files, const GroupReference& gr
 
 }  // namespace
 
-GroupRenameState GroupRenameState::for_group(const datasource::MediaGroup& group) {
-  return GroupRenameState{group.name.value_or(""), GroupReference{group.key, group.name}, true};
-}
-
-void MediaWindow::reset_group_state() {
-  selection.selected.clear();
-  selection.anchor.reset();
-  selection.focus.reset();
-  pending_selection.reset();
-  rename.reset();
-  bar_edit = {};
-}
-
-bool MediaWindow::shows_group(const GroupReference& group) const { return tavio::shows_group(target, group); }
-
-void MediaWindow::request_selection(MediaSelection files) {
-  pending_selection = std::move(files);
-  needs_repaint = true;
-}
-
 void open_media_window(App& app, platform::EventLoop& loop, const std::optional<std::string>& group_key) {
   const std::vector<datasource::MediaGroup>* groups = document_groups(app);
   const std::optional<MediaWindowTarget> requested = requested_target(groups, group_key);
@@ -228,12 +208,6 @@ void select_in_windows_showing(App& app, const GroupReference& group, const Medi
   for (MediaWindow& window : app.media_windows) {
     if (window.shows_group(group)) window.request_selection(files);
   }
-}
-
-bool media_window_wants_text_input(const App& app, platform::WindowId id) {
-  const auto found = std::find_if(app.media_windows.begin(), app.media_windows.end(),
-                                  [id](const MediaWindow& window) { return window.id() == id; });
-  return found != app.media_windows.end() && found->gui->wants_text_input();
 }
 
 }  // namespace tavio

@@ -10,7 +10,7 @@
 
 #include "tavio/app/core/action.h"
 #include "tavio/app/core/window_bookkeeping.h"
-#include "tavio/app/media_window/media_window.h"
+#include "tavio/app/core/media_window.h"
 #include "tavio/platform/event_loop.h"
 
 namespace tavio {
@@ -59,8 +59,5 @@ void apply_media_window_follow_ups(App& app);
 
 // After an import: every window showing the group selects the imported files.
 void select_in_windows_showing(App& app, const GroupReference& group, const MediaSelection& files);
-
-// Whether a text field of the media window has the keyboard (for menu Undo and Redo).
-bool media_window_wants_text_input(const App& app, platform::WindowId id);
 
 }  // namespace tavio

@@ -1,4 +1,4 @@
-#include "tavio/app/media_window/media_targets.h"
+#include "tavio/app/core/media_targets.h"
 
 #include "present/media/key_or_name.h"
 #include "present/media/media_plans.h"

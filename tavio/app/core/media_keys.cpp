@@ -1,4 +1,4 @@
-#include "tavio/app/media_window/media_keys.h"
+#include "tavio/app/core/media_keys.h"
 
 namespace tavio {
 namespace {

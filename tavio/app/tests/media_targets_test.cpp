@@ -1,8 +1,8 @@
-#include "tavio/app/media_window/media_targets.h"
+#include "tavio/app/core/media_targets.h"
 
 #include <gtest/gtest.h>
 
-#include "tavio/app/media_window/media_table_rows.h"
+#include "tavio/app/core/media_table_rows.h"
 
 namespace tavio {
 namespace {

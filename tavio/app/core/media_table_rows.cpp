@@ -1,4 +1,4 @@
-#include "tavio/app/media_window/media_table_rows.h"
+#include "tavio/app/core/media_table_rows.h"
 
 namespace tavio {
 

@@ -1,4 +1,4 @@
-#include "tavio/app/media_window/media_bar_edit.h"
+#include "tavio/app/core/media_bar_edit.h"
 
 #include "base/unicode_space.h"
 #include "present/media_window/media_bar_grammar.h"

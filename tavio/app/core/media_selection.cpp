@@ -1,4 +1,4 @@
-#include "tavio/app/media_window/media_selection.h"
+#include "tavio/app/core/media_selection.h"
 
 #include <algorithm>
 

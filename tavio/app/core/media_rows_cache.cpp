@@ -1,4 +1,4 @@
-#include "tavio/app/media_window/media_rows_cache.h"
+#include "tavio/app/core/media_rows_cache.h"
 
 namespace tavio {
 

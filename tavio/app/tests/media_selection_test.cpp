@@ -1,8 +1,8 @@
-#include "tavio/app/media_window/media_selection.h"
+#include "tavio/app/core/media_selection.h"
 
 #include <gtest/gtest.h>
 
-#include "tavio/app/media_window/media_keys.h"
+#include "tavio/app/core/media_keys.h"
 
 namespace tavio {
 namespace {

@@ -19,7 +19,7 @@
 #include "present/media_window/file_existence_cache.h"
 #include "present/media_window/media_row.h"
 #include "present/media_window/media_table_model.h"
-#include "tavio/app/media_window/media_table_rows.h"
+#include "tavio/app/core/media_table_rows.h"
 
 namespace tavio {
 
