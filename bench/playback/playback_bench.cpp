@@ -22,7 +22,7 @@
 #include "media-ffmpeg/tests/fixtures.h"
 #include "bench/support/quiet_stdout.h"
 #include "tavio/app/core/app.h"
-#include "tavio/app/commands/action_queue.h"
+#include "tavio/app/core/action_queue.h"
 #include "tavio/app/commands/document_open.h"
 #include "tavio/app/core/playback.h"
 #include "tavio/app/tests/support/app_driver.h"

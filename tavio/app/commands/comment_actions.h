@@ -3,7 +3,7 @@
 // comment and deleting one, each of the last two an undoable step of the open document.
 
 #include "tavio/app/core/action.h"
-#include "tavio/app/commands/action_queue.h"
+#include "tavio/app/core/action_queue.h"
 
 namespace tavio {
 

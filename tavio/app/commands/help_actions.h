@@ -2,7 +2,7 @@
 // Executors of the Help menu's commands: the About box and the check for a newer version.
 
 #include "tavio/app/core/action.h"
-#include "tavio/app/commands/action_queue.h"
+#include "tavio/app/core/action_queue.h"
 
 namespace tavio {
 

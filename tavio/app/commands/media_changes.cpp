@@ -10,7 +10,7 @@
 #include "datasource/loading/body_queries.h"
 #include "present/media/media_plans.h"
 #include "tavio/app/core/app.h"
-#include "tavio/app/commands/media_workers.h"
+#include "tavio/app/core/media_workers.h"
 #include "tavio/app/core/compositor.h"
 #include "tavio/app/core/document_install.h"
 #include "tavio/app/core/menu_sync.h"

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "tavio/app/core/action.h"
-#include "tavio/app/commands/action_queue.h"
+#include "tavio/app/core/action_queue.h"
 #include "tavio/app/core/playback_session.h"
 
 namespace tavio {

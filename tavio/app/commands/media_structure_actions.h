@@ -4,7 +4,7 @@
 // references against the document first and becomes one undoable step.
 
 #include "tavio/app/core/action.h"
-#include "tavio/app/commands/action_queue.h"
+#include "tavio/app/core/action_queue.h"
 
 namespace tavio {
 

@@ -5,7 +5,7 @@
 // "state.json" at once; the same value, or a pane the layout does not have, writes nothing.
 
 #include "tavio/app/core/action.h"
-#include "tavio/app/commands/action_queue.h"
+#include "tavio/app/core/action_queue.h"
 
 namespace tavio {
 

@@ -2,7 +2,7 @@
 // Executors of the playback actions: play and pause, seeking, and the playback rate.
 
 #include "tavio/app/core/action.h"
-#include "tavio/app/commands/action_queue.h"
+#include "tavio/app/core/action_queue.h"
 
 namespace tavio {
 

@@ -2,7 +2,7 @@
 // Undo and Redo of the open document's history.
 
 #include "tavio/app/core/action.h"
-#include "tavio/app/commands/action_queue.h"
+#include "tavio/app/core/action_queue.h"
 
 namespace tavio {
 

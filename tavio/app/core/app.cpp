@@ -5,7 +5,7 @@
 #include "base/log.h"
 #include "tavio/app/widgets/gui_text.h"
 #include "tavio/app/core/derived_metrics.h"
-#include "tavio/app/export/export_queue_host.h"
+#include "tavio/app/core/export_queue_host.h"
 #include "tavio/app/core/export_parallel.h"
 #include "tavio/app/core/menu_sync.h"
 #include "tavio/app/panes/media/imgui_overlay_painter.h"

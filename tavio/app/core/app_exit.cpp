@@ -7,7 +7,7 @@
 #include "datasource/colstore/instance.h"
 #include "present/media/span_plan.h"
 #include "tavio/app/core/app.h"
-#include "tavio/app/export/export_queue_host.h"
+#include "tavio/app/core/export_queue_host.h"
 #include "tavio/app/export/photo_export_launch.h"
 #include "tavio/app/core/standard_output.h"
 #include "tavio/app/core/stats_report.h"

@@ -6,7 +6,7 @@
 
 #include "tavio/app/core/app.h"
 #include "tavio/app/chrome/control_report.h"
-#include "tavio/app/commands/action_queue.h"
+#include "tavio/app/core/action_queue.h"
 #include "tavio/app/core/derived_metrics.h"
 #include "tavio/app/core/disk_change_prompt.h"
 #include "tavio/app/core/document_install.h"

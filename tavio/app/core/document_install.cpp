@@ -9,7 +9,7 @@
 #include "base/log.h"
 #include "tavio/app/core/app.h"
 #include "tavio/app/core/pane_collection.h"
-#include "tavio/app/commands/media_workers.h"
+#include "tavio/app/core/media_workers.h"
 #include "tavio/app/core/compositor.h"
 #include "tavio/app/core/derived_metrics.h"
 #include "tavio/app/core/menu_sync.h"

@@ -3,7 +3,7 @@
 // its variants in its own header; a variant whose family is not built yet does nothing.
 
 #include "tavio/app/core/action.h"
-#include "tavio/app/commands/action_queue.h"
+#include "tavio/app/core/action_queue.h"
 
 namespace tavio {
 

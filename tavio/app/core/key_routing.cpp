@@ -4,7 +4,7 @@
 
 #include "present/panes/key_targets.h"
 #include "tavio/app/core/app.h"
-#include "tavio/app/commands/action_queue.h"
+#include "tavio/app/core/action_queue.h"
 #include "tavio/app/core/shortcuts.h"
 #include "tavio/app/core/media_pane_source.h"
 #include "tavio/app/core/settings_window.h"

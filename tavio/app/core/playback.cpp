@@ -9,7 +9,7 @@
 #include "base/log.h"
 #include "present/timeline/timeline_gestures.h"
 #include "tavio/app/core/app.h"
-#include "tavio/app/commands/action_queue.h"
+#include "tavio/app/core/action_queue.h"
 #include "tavio/app/core/document_install.h"
 #include "tavio/app/core/frame_pump.h"
 #include "tavio/app/core/window_bookkeeping.h"

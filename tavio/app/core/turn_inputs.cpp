@@ -1,7 +1,7 @@
 #include "tavio/app/core/turn_inputs.h"
 
 #include "tavio/app/core/app.h"
-#include "tavio/app/commands/action_queue.h"
+#include "tavio/app/core/action_queue.h"
 #include "tavio/app/core/window_bookkeeping.h"
 #include "tavio/platform/single_instance.h"
 

@@ -4,7 +4,7 @@
 // logged.
 
 #include "tavio/app/core/action.h"
-#include "tavio/app/commands/action_queue.h"
+#include "tavio/app/core/action_queue.h"
 
 namespace tavio {
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "tavio/app/core/action.h"
-#include "tavio/app/commands/action_queue.h"
+#include "tavio/app/core/action_queue.h"
 
 namespace tavio {
 

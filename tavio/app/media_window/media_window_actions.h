@@ -3,7 +3,7 @@
 // open a media window (or bring the one showing the group forward).
 
 #include "tavio/app/core/action.h"
-#include "tavio/app/commands/action_queue.h"
+#include "tavio/app/core/action_queue.h"
 
 namespace tavio {
 

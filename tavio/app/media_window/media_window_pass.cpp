@@ -9,7 +9,7 @@
 #include "base/log.h"
 #include "present/analysis/edit_grants.h"
 #include "tavio/app/core/app.h"
-#include "tavio/app/commands/action_queue.h"
+#include "tavio/app/core/action_queue.h"
 #include "tavio/app/import/import_scan.h"
 #include "tavio/app/media_window/media_pass_facts.h"
 #include "tavio/app/media_window/media_window_ui.h"

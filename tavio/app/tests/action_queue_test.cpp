@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "tavio/app/core/app.h"
-#include "tavio/app/commands/action_queue.h"
+#include "tavio/app/core/action_queue.h"
 #include "tavio/app/commands/document_open.h"
 #include "tavio/app/tests/support/headless_app.h"
 

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "tavio/app/core/app.h"
-#include "tavio/app/commands/action_queue.h"
+#include "tavio/app/core/action_queue.h"
 #include "tavio/app/tests/support/app_driver.h"
 #include "tavio/app/tests/support/headless_app.h"
 

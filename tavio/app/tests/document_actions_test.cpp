@@ -11,7 +11,7 @@
 #include <string>
 
 #include "tavio/app/core/app.h"
-#include "tavio/app/commands/action_queue.h"
+#include "tavio/app/core/action_queue.h"
 #include "tavio/app/tests/support/breadcrumbs.h"
 #include "tavio/app/tests/support/headless_app.h"
 

@@ -17,7 +17,7 @@
 #include "datasource/edit/structure_builders.h"
 #include "datasource/loading/body_queries.h"
 #include "tavio/app/core/app.h"
-#include "tavio/app/commands/action_queue.h"
+#include "tavio/app/core/action_queue.h"
 #include "tavio/app/commands/edit_refresh.h"
 #include "tavio/app/commands/media_edits.h"
 #include "tavio/app/commands/undo_actions.h"

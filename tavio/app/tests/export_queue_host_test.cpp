@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "tavio/app/export/export_queue_host.h"
+#include "tavio/app/core/export_queue_host.h"
 
 namespace tavio {
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "present/pipeline/span_failures.h"
-#include "tavio/app/commands/media_workers.h"
+#include "tavio/app/core/media_workers.h"
 
 namespace tavio {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tavio/app/commands/action_queue.h"
+#include "tavio/app/core/action_queue.h"
 #include "tavio/app/core/settings_window.h"
 #include "tavio/app/tests/support/headless_app.h"
 

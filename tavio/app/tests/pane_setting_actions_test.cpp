@@ -12,7 +12,7 @@
 #include <limits>
 
 #include "tavio/app/core/app.h"
-#include "tavio/app/commands/action_queue.h"
+#include "tavio/app/core/action_queue.h"
 #include "tavio/app/tests/support/headless_app.h"
 
 namespace tavio {

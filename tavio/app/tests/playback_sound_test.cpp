@@ -21,7 +21,7 @@
 
 #include "audio/output.h"
 #include "tavio/app/core/app.h"
-#include "tavio/app/commands/action_queue.h"
+#include "tavio/app/core/action_queue.h"
 #include "tavio/app/tests/support/app_driver.h"
 #include "tavio/app/tests/support/headless_app.h"
 #include "tavio/platform/tests/support/xvfb.h"

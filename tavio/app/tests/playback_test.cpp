@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "tavio/app/core/app.h"
-#include "tavio/app/commands/action_queue.h"
+#include "tavio/app/core/action_queue.h"
 #include "tavio/app/tests/support/headless_app.h"
 
 namespace tavio {

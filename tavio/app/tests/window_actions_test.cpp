@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tavio/app/core/app.h"
-#include "tavio/app/commands/action_queue.h"
+#include "tavio/app/core/action_queue.h"
 #include "tavio/app/tests/support/headless_app.h"
 #include "tavio/app/tests/support/media_window_fixture.h"
 

@@ -17,7 +17,7 @@
 #include "tavio/app/widgets/gui_text.h"
 #include "tavio/app/chrome/timeline_menus_ui.h"
 #include "tavio/app/chrome/timeline_ui.h"
-#include "tavio/app/commands/action_queue.h"
+#include "tavio/app/core/action_queue.h"
 #include "tavio/app/tests/support/headless_app.h"
 #include "tavio/app/tests/support/pane_area_driver.h"
 #include "tavio/app/tests/support/gui_render.h"

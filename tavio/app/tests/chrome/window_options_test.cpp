@@ -10,7 +10,7 @@
 
 #include "tavio/app/widgets/control_places.h"
 #include "tavio/app/chrome/window_options.h"
-#include "tavio/app/commands/action_queue.h"
+#include "tavio/app/core/action_queue.h"
 #include "tavio/app/tests/chrome/pass_driver.h"
 #include "present/tests/support/export_works.h"
 #include "tavio/app/tests/support/headless_app.h"

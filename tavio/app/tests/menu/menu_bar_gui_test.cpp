@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tavio/app/commands/action_queue.h"
+#include "tavio/app/core/action_queue.h"
 #include "tavio/app/menu/menu_bar_ui.h"
 #include "tavio/app/core/menu_sync.h"
 #include "tavio/app/tests/support/headless_app.h"

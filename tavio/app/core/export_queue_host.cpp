@@ -1,4 +1,4 @@
-#include "tavio/app/export/export_queue_host.h"
+#include "tavio/app/core/export_queue_host.h"
 
 #include <thread>
 

@@ -1,4 +1,4 @@
-#include "tavio/app/commands/media_workers.h"
+#include "tavio/app/core/media_workers.h"
 
 #include <algorithm>
 #include <exception>

@@ -1,4 +1,4 @@
-#include "tavio/app/commands/action_queue.h"
+#include "tavio/app/core/action_queue.h"
 
 #include <utility>
 #include <vector>
