@@ -1,46 +1,15 @@
 #pragma once
 // Opening a document, or reading the open one again: the load runs on a thread of its own and
-// answers once on a channel made for it; a later event-loop turn installs the result. A load
-// generation makes sure that only the reply of the latest load is ever used.
+// answers once on a channel made for it; a later event-loop turn installs the result.
 
-#include <cstdint>
 #include <filesystem>
-#include <memory>
-#include <optional>
 #include <string_view>
 
-#include "base/channel.h"
-#include "base/result.h"
-#include "datasource/relink/relink_map.h"
-#include "present/presentation_model.h"
-#include "tavio/app/core/file_stamp.h"
+#include "tavio/app/core/document_load.h"
 
 namespace tavio {
 
 class App;
-
-struct LoadReply {
-  // The file's stamp taken right before it was read; none when it could not be opened.
-  std::optional<FileStamp> stamp;
-  base::Result<std::unique_ptr<present::PresentationModel>> result = base::make_error("no reply");
-  // The loader's relink answers, only when its search found moved media files.
-  std::optional<datasource::RelinkMap> relinks;
-  std::uint64_t generation = 0;
-};
-
-struct LoadRequest {
-  base::Sender<LoadReply> reply;
-  datasource::RelinkMap relinks;  // a copy; the loader may extend it
-  std::filesystem::path path;
-  std::uint64_t generation = 0;
-};
-
-// The load in flight; starting another replaces it (the older reply then reaches nobody).
-struct PendingLoad {
-  base::Receiver<LoadReply> reply;
-  std::filesystem::path path;
-  bool reload = false;
-};
 
 // Starts loading `path`, in place of the open document (reload false: the document is closed
 // at once) or as a fresh copy of it (reload true: the open one stays until the new one is

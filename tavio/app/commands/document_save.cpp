@@ -53,18 +53,6 @@ bool stamps_agree(const std::optional<FileStamp>& a, const FileStamp& b) { retur
 
 }  // namespace
 
-SavePermissions save_permissions(const datasource::LoadedDocument& document) {
-  SavePermissions permissions;
-  permissions.save_as = !std::holds_alternative<datasource::Refused>(document.save_materials);
-  permissions.in_place = permissions.save_as && document.from_tvd3;
-  return permissions;
-}
-
-SavePermissions save_permissions(const App& app) {
-  if (!app.document || !app.document->model.analysis.document) return {};
-  return save_permissions(*app.document->model.analysis.document);
-}
-
 double save_time_of(const std::timespec& now) {
   if (now.tv_sec < 0) return 0;
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;

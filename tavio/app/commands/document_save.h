@@ -10,24 +10,12 @@
 #include <string>
 
 #include "tavio/app/core/document_watch.h"
+#include "tavio/app/core/save_permissions.h"
 #include "tavio/app/core/file_stamp.h"
-
-namespace datasource {
-struct LoadedDocument;
-}
 
 namespace tavio {
 
 class App;
-
-// Whether the document can be written at all (Save As), and back to its own file (Save).
-struct SavePermissions {
-  bool save_as = false;
-  bool in_place = false;
-};
-SavePermissions save_permissions(const datasource::LoadedDocument& document);
-// The open document's permissions; both false without one.
-SavePermissions save_permissions(const App& app);
 
 // Writes the open document: in place when `save_as` is false and that is allowed, else through
 // the save dialog. True when the document was written; a cancelled dialog, a refusal or a

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/log.h"
+#include "tavio/app/commands/document_open.h"
 #include "tavio/app/widgets/gui_text.h"
 #include "tavio/app/core/derived_metrics.h"
 #include "tavio/app/core/export_queue_host.h"

@@ -8,7 +8,7 @@
 #include "tavio/app/chrome/control_report.h"
 #include "tavio/app/core/action_queue.h"
 #include "tavio/app/core/derived_metrics.h"
-#include "tavio/app/core/disk_change_prompt.h"
+#include "tavio/app/commands/disk_change_prompt.h"
 #include "tavio/app/core/document_install.h"
 #include "tavio/app/core/frame_pump.h"
 #include "tavio/app/media_window/media_windows.h"

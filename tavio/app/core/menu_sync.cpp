@@ -2,7 +2,7 @@
 
 #include "datasource/edit/document_edit.h"
 #include "tavio/app/core/app.h"
-#include "tavio/app/commands/document_save.h"
+#include "tavio/app/core/save_permissions.h"
 #include "tavio/app/core/key_routing.h"
 #include "tavio/app/core/menu_ids.h"
 #include "tavio/app/core/menu_layer.h"

@@ -2,7 +2,7 @@
 // real document in a scratch folder, a real watch thread, the burst timing on a clock the test
 // moves, and the answers given by the test.
 
-#include "tavio/app/core/disk_change_prompt.h"
+#include "tavio/app/commands/disk_change_prompt.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@
 #include "tavio/app/core/app.h"
 #include "tavio/app/commands/document_open.h"
 #include "tavio/app/commands/media_edits.h"
-#include "tavio/app/core/disk_change_prompt.h"
+#include "tavio/app/commands/disk_change_prompt.h"
 #include "tavio/app/tests/support/breadcrumbs.h"
 #include "tavio/app/tests/support/headless_app.h"
 #include "tavio/app/tests/support/program_run.h"

@@ -1,4 +1,4 @@
-#include "tavio/app/core/disk_change_prompt.h"
+#include "tavio/app/commands/disk_change_prompt.h"
 
 #include <fmt/format.h>
 
@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "base/utf8.h"
 #include "tavio/app/core/app.h"
+#include "tavio/app/commands/document_open.h"
 #include "tavio/app/core/window_bookkeeping.h"
 #include "tavio/platform/message_boxes.h"
 #include "tavio/telemetry/telemetry.h"
