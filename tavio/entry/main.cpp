@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tavio/app/core/run_main.h"
+#include "tavio/app/turn/run_main.h"
 
 int main(int argc, char** argv) {
   const int code = tavio::run_main(argc, argv);

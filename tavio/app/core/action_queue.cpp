@@ -1,11 +1,8 @@
 #include "tavio/app/core/action_queue.h"
 
 #include <utility>
-#include <vector>
 
-#include "base/log.h"
 #include "tavio/app/core/app.h"
-#include "tavio/app/core/execute_action.h"
 #include "tavio/app/core/window_bookkeeping.h"
 
 namespace tavio {
@@ -60,37 +57,6 @@ std::optional<std::string_view> document_change_word(const Action& action) {
     case 62: return "undo";
     case 63: return "redo";
     default: return std::nullopt;
-  }
-}
-
-void run_pending_actions(App& app, platform::EventLoop& loop) {
-  std::vector<PendingAction> taken = std::exchange(app.pending_actions, {});
-  if (taken.empty()) return;
-  request_repaint_all(app);
-  for (PendingAction& pending : taken) {
-    ActionContext context{app, loop, pending.target, nullptr, std::nullopt};
-    if (const auto* target = std::get_if<WindowTarget>(&pending.target)) {
-      context.window_id = target->id;
-      if (auto found = app.windows.find(target->id); found != app.windows.end()) context.window = &found->second;
-    }
-    const ActionNeeds needs = action_needs(pending.action);
-    if (needs.window && context.window == nullptr) {
-      if (std::holds_alternative<action::ExportManeuverClips>(pending.action)) {
-        base::log("tavio", "maneuver export: the invoking window is gone");
-      }
-      continue;
-    }
-    if (needs.document && !app.document) continue;
-    if (needs.window_target && !context.window_id) continue;
-    // Once the user agreed to quit, an edit would end the run unsaved and unasked: the
-    // changes of the document wait no more. Saving still runs.
-    if (app.quit) {
-      if (const auto word = document_change_word(pending.action)) {
-        base::log("tavio", "{}: skipped, the program is quitting", *word);
-        continue;
-      }
-    }
-    execute_action(context, pending.action);
   }
 }
 

@@ -48,8 +48,4 @@ struct ActionContext {
   }
 };
 
-// Takes the whole queue, marks every window for repaint once when it was not empty, and
-// executes each action in order; actions queued meanwhile wait for the next drain.
-void run_pending_actions(App& app, platform::EventLoop& loop);
-
 }  // namespace tavio

@@ -11,6 +11,7 @@
 
 #include "tavio/app/core/app.h"
 #include "tavio/app/core/action_queue.h"
+#include "tavio/app/turn/execute_action.h"
 #include "tavio/app/commands/document_open.h"
 #include "tavio/app/tests/support/headless_app.h"
 

@@ -20,7 +20,7 @@
 #include "present/presentation_model.h"
 #include "tavio/app/core/app.h"
 #include "tavio/app/tests/support/headless_app.h"
-#include "tavio/app/core/worker_replies.h"
+#include "tavio/app/turn/worker_replies.h"
 #include "tools/fixtures/run_tool.h"
 #include "tools/sample_race/clock_digits.h"
 

@@ -13,6 +13,7 @@
 #include "base/json/writer.h"
 #include "tavio/app/core/app.h"
 #include "tavio/app/core/action_queue.h"
+#include "tavio/app/turn/execute_action.h"
 #include "tavio/app/commands/document_open.h"
 #include "tavio/app/tests/support/headless_app.h"
 #include "tavio/app/tests/support/x_session.h"

@@ -14,7 +14,7 @@
 #include "tavio/app/commands/document_open.h"
 #include "tavio/app/media_window/media_windows.h"
 #include "tavio/app/tests/support/headless_app.h"
-#include "tavio/app/core/worker_replies.h"
+#include "tavio/app/turn/worker_replies.h"
 
 namespace tavio {
 namespace {

@@ -18,6 +18,7 @@
 #include "tavio/app/chrome/timeline_menus_ui.h"
 #include "tavio/app/chrome/timeline_ui.h"
 #include "tavio/app/core/action_queue.h"
+#include "tavio/app/turn/execute_action.h"
 #include "tavio/app/tests/support/headless_app.h"
 #include "tavio/app/tests/support/pane_area_driver.h"
 #include "tavio/app/tests/support/gui_render.h"

@@ -26,7 +26,7 @@
 #include "tavio/app/core/playback.h"
 #include "tavio/app/widgets/traced_items.h"
 #include "tavio/app/tests/support/headless_app.h"
-#include "tavio/app/core/worker_replies.h"
+#include "tavio/app/turn/worker_replies.h"
 #include "tools/fixtures/run_tool.h"
 
 namespace tavio {

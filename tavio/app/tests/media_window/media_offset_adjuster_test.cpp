@@ -13,6 +13,7 @@
 #include "tavio/app/core/capture.h"
 #include "tavio/app/widgets/control_places.h"
 #include "tavio/app/core/action_queue.h"
+#include "tavio/app/turn/execute_action.h"
 #include "tavio/app/tests/support/gui_render.h"
 #include "tavio/app/tests/support/headless_app.h"
 

@@ -10,6 +10,7 @@
 #include "present/media/media_plans.h"
 #include "tavio/app/core/capture.h"
 #include "tavio/app/core/action_queue.h"
+#include "tavio/app/turn/execute_action.h"
 #include "tavio/app/core/key_routing.h"
 #include "tavio/app/media_window/media_frame_snapshot.h"
 #include "tavio/app/media_window/media_windows.h"

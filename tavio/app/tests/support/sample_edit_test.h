@@ -16,6 +16,7 @@
 #include "base/json/writer.h"
 #include "tavio/app/core/app.h"
 #include "tavio/app/core/action_queue.h"
+#include "tavio/app/turn/execute_action.h"
 #include "tavio/app/tests/support/headless_app.h"
 
 namespace tavio::testing {

@@ -1,4 +1,4 @@
-#include "tavio/app/core/run_main.h"
+#include "tavio/app/turn/run_main.h"
 
 #include <cstdio>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "tavio/app/core/worker_replies.h"
+#include "tavio/app/turn/worker_replies.h"
 
 #include <fmt/format.h>
 

@@ -6,7 +6,7 @@
 
 #include "tavio/app/core/app.h"
 #include "tavio/app/chrome/control_report.h"
-#include "tavio/app/core/action_queue.h"
+#include "tavio/app/turn/execute_action.h"
 #include "tavio/app/core/derived_metrics.h"
 #include "tavio/app/commands/disk_change_prompt.h"
 #include "tavio/app/core/document_install.h"
@@ -15,7 +15,7 @@
 #include "tavio/app/core/menu_sync.h"
 #include "tavio/app/core/playback.h"
 #include "tavio/app/core/turn_inputs.h"
-#include "tavio/app/core/worker_replies.h"
+#include "tavio/app/turn/worker_replies.h"
 
 namespace tavio {
 namespace {
