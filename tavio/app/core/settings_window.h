@@ -34,10 +34,6 @@ struct SettingsWindow {
 // it once the GPU context exists. A failure is logged and leaves no window.
 void open_settings_window(App& app, platform::EventLoop& loop);
 
-// Handles an event of the settings window; false when `id` is another window's.
-bool settings_window_event(App& app, platform::EventLoop& loop, platform::WindowId id,
-                           const platform::WindowEvent& event);
-
 // Asks for a pass of the settings window when it needs one (once per turn).
 void request_settings_redraw(App& app);
 

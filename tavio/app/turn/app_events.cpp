@@ -3,6 +3,7 @@
 
 #include <type_traits>
 
+#include "tavio/app/chrome/settings_window_events.h"
 #include "tavio/app/core/app.h"
 #include "tavio/app/commands/document_open.h"
 #include "tavio/app/core/key_routing.h"
