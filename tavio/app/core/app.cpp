@@ -3,26 +3,15 @@
 #include <algorithm>
 
 #include "base/log.h"
-#include "tavio/app/commands/document_open.h"
-#include "tavio/app/widgets/gui_text.h"
 #include "tavio/app/core/derived_metrics.h"
 #include "tavio/app/core/export_queue_host.h"
 #include "tavio/app/core/export_parallel.h"
-#include "tavio/app/core/menu_sync.h"
-#include "tavio/app/panes/media/imgui_overlay_painter.h"
 #include "tavio/app/core/playback.h"
 #include "tavio/app/core/window_bookkeeping.h"
-#include "tavio/platform/fonts.h"
 #include "tavio/state/storage.h"
 
 namespace tavio {
 namespace {
-
-std::optional<WindowFrame> remembered_frame(const PersistedWindow& window) {
-  if (!window.frame) return std::nullopt;
-  const auto& f = *window.frame;
-  return WindowFrame{f[0], f[1], f[2], f[3]};
-}
 
 // A new view of the open document: one pane of the media source with that key, else of the
 // first source, else one empty pane.
@@ -85,55 +74,6 @@ std::vector<WindowId> App::windows_in_order() const {
 void App::fail(platform::EventLoop& loop, std::string error) {
   fatal_error = std::move(error);
   loop.exit();
-}
-
-void App::resumed(platform::EventLoop& loop) {
-  if (gpu) return;
-  const PersistedWindow main_record = state.windows.empty() ? PersistedWindow{} : state.windows.front();
-
-  const Placement placement = restore_window_position(new_window_attributes(second_instance),
-                                                      remembered_frame(main_record),
-                                                      monitor_rects(platform::list_monitors(loop)));
-  if (!placement.off_screen_line.empty()) base::log_line("tavio", placement.off_screen_line);
-  auto window = platform::OsWindow::create(loop, placement.attributes);
-  if (!window) return fail(loop, window.error());
-
-  GpuContext context;
-  auto gl = platform::WindowGl::create(loop);
-  if (!gl) return fail(loop, gl.error());
-  context.gl = std::move(*gl);
-  present::warn_if_no_16bit_norm(*context.gl->device());
-  context.importer = present::make_frame_importer(context.gl->device());
-  auto font_files = platform::find_gui_fonts();
-  if (!font_files) return fail(loop, "fonts: " + font_files.error());
-  auto fonts = platform::GuiFonts::load(*font_files, gui_font_sizes(), overlay_gui_font());
-  if (!fonts) return fail(loop, "fonts: " + fonts.error());
-  context.fonts = std::move(*fonts);
-
-  start_platform_services(context);
-
-  const std::uint64_t serial = window_serial++;
-  auto record = setup_window_compositor(*window, context, main_record.timeline, main_record.layout, serial, loop.now());
-  if (!record) return fail(loop, record.error());
-  const WindowId id = (*window)->id();
-  last_focused_window = id;
-  main_window = id;
-  windows.insert_or_assign(id, std::move(*record));
-  gpu = std::move(context);
-
-  const std::vector<MonitorRect> monitors = monitor_rects(platform::list_monitors(loop));
-  const std::vector<PersistedWindow> remembered = state.windows;
-  for (std::size_t i = 1; i < remembered.size(); ++i) create_document_window(loop, RestoreWindow{remembered[i]}, monitors);
-
-  native_menu = build_native_menu();
-  refresh_open_recent(*this);
-  native_menu->check_overlay_scale(state.settings.overlay_scale);
-  native_menu->updates_item->text = update_status.help_label;
-  for (const auto& [window_id, window] : windows) native_menu->attach(window_id);
-
-  if (auto path = std::exchange(open_path, std::nullopt)) {
-    if (confirm_unsaved_changes(*this, "Save changes before closing?")) open_document(*this, std::move(*path), false);
-  }
 }
 
 void App::create_document_window(platform::EventLoop& loop, const WindowRequest& request,

@@ -137,4 +137,10 @@ std::optional<WindowFrame> window_frame(const platform::OsWindow& window) {
   return WindowFrame{origin->x / scale, origin->y / scale, size.width / scale, size.height / scale};
 }
 
+std::optional<WindowFrame> remembered_frame(const PersistedWindow& window) {
+  if (!window.frame) return std::nullopt;
+  const auto& f = *window.frame;
+  return WindowFrame{f[0], f[1], f[2], f[3]};
+}
+
 }  // namespace tavio

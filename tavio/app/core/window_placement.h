@@ -10,6 +10,7 @@
 
 #include "tavio/app/core/build_info.h"
 #include "tavio/platform/os_window.h"
+#include "tavio/state/app_state.h"
 
 namespace tavio {
 
@@ -62,6 +63,9 @@ std::string window_title(std::string_view document_name, bool second_instance);
 
 // The file-name part of the document's path, or its title when the path has none.
 std::string document_display_name(std::string_view path, std::string_view title);
+
+// The frame a window was remembered with; none when it had none.
+std::optional<WindowFrame> remembered_frame(const PersistedWindow& window);
 
 // A window's client area in logical pixels, from its physical origin, size and scale factor.
 std::optional<WindowFrame> window_frame(const platform::OsWindow& window);
