@@ -234,6 +234,11 @@ ProjectionKind decide_kind(const Facts& facts, ProjectionInfo& info) {
 
 }  // namespace
 
+bool is_spherical(ProjectionKind kind) {
+  return kind == ProjectionKind::Equirectangular || kind == ProjectionKind::GoproEac ||
+         kind == ProjectionKind::Fisheye || kind == ProjectionKind::FisheyePair;
+}
+
 std::string_view projection_word(ProjectionKind kind) {
   switch (kind) {
     case ProjectionKind::Flat: return "flat";

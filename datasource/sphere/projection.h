@@ -27,6 +27,10 @@ enum class ProjectionKind : std::uint8_t {
   FisheyePair = 6,      // two calibrated lenses forming a sphere
 };
 
+// The kinds whose pictures map onto the whole viewing sphere: levelled, and never turned by a
+// track header.
+bool is_spherical(ProjectionKind kind);
+
 // The kind's display name in logs, span descriptions and statistics ("flat", "gopro-eac", …).
 std::string_view projection_word(ProjectionKind kind);
 

@@ -7,12 +7,6 @@ namespace {
 
 using datasource::ProjectionKind;
 
-// The kinds that map onto the sphere: never turned by the track header, and levelled.
-bool is_spherical(ProjectionKind kind) {
-  return kind == ProjectionKind::Equirectangular || kind == ProjectionKind::GoproEac ||
-         kind == ProjectionKind::Fisheye || kind == ProjectionKind::FisheyePair;
-}
-
 bool is_fisheye(ProjectionKind kind) { return kind == ProjectionKind::Fisheye || kind == ProjectionKind::FisheyePair; }
 
 }  // namespace
@@ -22,12 +16,12 @@ SpanPlan plan_from_projection(const datasource::ProjectionInfo& probed, bool is_
   const ProjectionKind base =
       probed.kind == ProjectionKind::Flat && is_360 ? ProjectionKind::Equirectangular : probed.kind;
   SpanPlan plan;
-  plan.levelled = is_spherical(base);
+  plan.levelled = datasource::is_spherical(base);
 
   // A fisheye kind needs its calibrations: without the first lens it draws flat, a pair without
   // the second lens draws as one fisheye.
   plan.kind = effective_projection({base, true, probed.first_lens.has_value(), probed.second_lens.has_value()});
-  plan.rotation = is_spherical(plan.kind) ? 0 : probed.track_rotation.value_or(0);
+  plan.rotation = datasource::is_spherical(plan.kind) ? 0 : probed.track_rotation.value_or(0);
 
   if (!is_fisheye(base) || !probed.first_lens) return plan;
   plan.lens = probed.first_lens;

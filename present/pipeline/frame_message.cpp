@@ -9,10 +9,6 @@ using datasource::ProjectionKind;
 
 bool is_two_track(ProjectionKind kind) { return kind == ProjectionKind::GoproEac || kind == ProjectionKind::FisheyePair; }
 
-bool is_levelled_kind(ProjectionKind kind) {
-  return kind == ProjectionKind::Equirectangular || is_two_track(kind) || kind == ProjectionKind::Fisheye;
-}
-
 }  // namespace
 
 FrameMessage frame_message_for(const DescribedPlan& described, PairedFrame frame, const MediaSpan& span, double time,
@@ -30,7 +26,7 @@ FrameMessage frame_message_for(const DescribedPlan& described, PairedFrame frame
   if (!is_two_track(message.projection)) message.lens2.reset();
 
   if (is_two_track(message.projection)) message.partner_name = described.partner_name;
-  if (described.leveller && is_levelled_kind(message.projection)) {
+  if (described.leveller && datasource::is_spherical(message.projection)) {
     if (const auto gravity = described.leveller->gravity_at(seconds_of(frame.frame.pts))) message.gravity = *gravity;
     message.camera_levelling =
         datasource::CameraLevellingInfo{described.leveller->provenance(), described.leveller->camera_model()};

@@ -6,6 +6,7 @@
 
 #include "base/log.h"
 #include "tavio/app/chrome/settings_window_ui.h"
+#include "tavio/app/core/offscreen_target.h"
 #include "tavio/app/core/app.h"
 #include "tavio/app/core/key_routing.h"
 #include "tavio/app/core/settings_window.h"
@@ -32,18 +33,10 @@ void redraw_settings_window(App& app, platform::EventLoop&) {
 
   gpu::Texture* target = nullptr;
   if (app.headless) {
-    if (!settings.offscreen_target) {
-      const platform::PhysicalSize size = settings.window->inner_size();
-      auto texture = gpu::Texture::create(*app.gpu->gl->device(),
-                                          {"tavio-settings", std::max(size.width, 1u), std::max(size.height, 1u),
-                                           app.gpu->surface_format, /*render_target=*/true});
-      if (!texture) {
-        base::log("tavio", "{}", texture.error());
-        return;
-      }
-      settings.offscreen_target = std::move(*texture);
-    }
-    target = settings.offscreen_target.get();
+    const platform::PhysicalSize size = settings.window->inner_size();
+    target = offscreen_target(*app.gpu->gl->device(), settings.offscreen_target, "tavio-settings",
+                              std::max(size.width, 1u), std::max(size.height, 1u), app.gpu->surface_format);
+    if (!target) return;
   }
   if (auto status = settings.gui->render(target, {0, 0, 0, 1}); !status) base::log("tavio", "{}", status.error());
   if (!app.headless) settings.window->present();

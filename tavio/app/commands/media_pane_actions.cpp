@@ -42,13 +42,6 @@ void change_view360(ActionContext& context, PaneId pane, Change change) {
   request_repaint_all(app);
 }
 
-// Turned pictures of these kinds would no longer map onto the sphere.
-bool is_spherical(datasource::ProjectionKind kind) {
-  using datasource::ProjectionKind;
-  return kind == ProjectionKind::Equirectangular || kind == ProjectionKind::GoproEac ||
-         kind == ProjectionKind::Fisheye || kind == ProjectionKind::FisheyePair;
-}
-
 const PlaybackSession* session_for(const App& app, const std::string& key) {
   for (const PlaybackSession& session : app.document->sessions) {
     if (session.key == key) return &session;
@@ -102,7 +95,7 @@ void execute(ActionContext& context, action::RotateMedia& rotate) {
   if (!key || !app.document) return;
   const PlaybackSession* session = session_for(app, *key);
   if (!session) return;
-  if (session->shown_frame && is_spherical(session->shown_frame->source_projection)) return;
+  if (session->shown_frame && datasource::is_spherical(session->shown_frame->source_projection)) return;
   const auto source = playing_source(*session, app.document->clock.now());
   if (!source) return;
   const auto [g, a] = *source;

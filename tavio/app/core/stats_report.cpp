@@ -77,12 +77,6 @@ const char* horizon_name(present::HorizonMode mode) {
 
 }  // namespace
 
-bool is_spherical(datasource::ProjectionKind kind) {
-  using datasource::ProjectionKind;
-  return kind == ProjectionKind::Equirectangular || kind == ProjectionKind::GoproEac ||
-         kind == ProjectionKind::Fisheye || kind == ProjectionKind::FisheyePair;
-}
-
 std::string levelling_piece(const std::optional<datasource::CameraLevellingInfo>& source,
                             const std::optional<datasource::Vec3>& gravity) {
   using datasource::LevelProvenance;
@@ -103,7 +97,7 @@ std::string levelling_piece(const std::optional<datasource::CameraLevellingInfo>
 std::optional<LeafViewStats> leaf_view_stats(std::uint64_t pane, const present::View360& view,
                                              std::optional<datasource::ProjectionKind> drawn,
                                              const std::optional<datasource::CameraLevellingInfo>& source) {
-  const bool spherical = drawn && is_spherical(*drawn);
+  const bool spherical = drawn && datasource::is_spherical(*drawn);
   if (!spherical && view.yaw == 0.0f && view.pitch == 0.0f && view.fov == 90.0f) return std::nullopt;
   LeafViewStats stats{pane, view.yaw, view.pitch, view.fov, {}};
   if (spherical) {

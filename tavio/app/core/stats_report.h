@@ -74,9 +74,6 @@ std::string format_stats_report(const RunStats& stats);
 std::string levelling_piece(const std::optional<datasource::CameraLevellingInfo>& source,
                             const std::optional<datasource::Vec3>& gravity);
 
-// Whether pictures drawn so lie on a sphere: equirectangular, GoPro EAC and the fisheye kinds.
-bool is_spherical(datasource::ProjectionKind kind);
-
 // What a leaf's 360-degree view reports: `drawn` is what the leaf's source draws (none without
 // a playing source), `source` what that source offers for levelling. None for a view that is
 // not on a sphere and was never moved.

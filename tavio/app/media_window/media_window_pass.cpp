@@ -8,6 +8,7 @@
 
 #include "base/log.h"
 #include "present/analysis/edit_grants.h"
+#include "tavio/app/core/offscreen_target.h"
 #include "tavio/app/core/app.h"
 #include "tavio/app/core/action_queue.h"
 #include "tavio/app/import/import_scan.h"
@@ -76,18 +77,9 @@ std::optional<std::size_t> apply_selection_keys(const MediaKeyCommands& commands
 bool draw_into_window(App& app, MediaWindow& window) {
   gpu::Texture* target = nullptr;
   if (app.headless) {
-    if (!window.offscreen_target) {
-      auto texture = gpu::Texture::create(*app.gpu->gl->device(),
-                                          {"tavio-media-window", window.surface_config.width,
-                                           window.surface_config.height, app.gpu->surface_format,
-                                           /*render_target=*/true});
-      if (!texture) {
-        base::log("tavio", "{}", texture.error());
-        return false;
-      }
-      window.offscreen_target = std::move(*texture);
-    }
-    target = window.offscreen_target.get();
+    target = offscreen_target(*app.gpu->gl->device(), window.offscreen_target, "tavio-media-window",
+                              window.surface_config.width, window.surface_config.height, app.gpu->surface_format);
+    if (!target) return false;
   }
   if (auto status = window.gui->render(target, kClear); !status) {
     base::log("tavio", "{}", status.error());

@@ -67,7 +67,7 @@ std::vector<LeafViewStats> leaf_views(const present::Layout& layout, const std::
     std::optional<datasource::CameraLevellingInfo> source;
     if (leaf.content.is_media()) {
       for (const PlaybackSession& session : sessions) {
-        if (session.key != leaf.content.media() || !is_spherical(drawn_projection(session))) continue;
+        if (session.key != leaf.content.media() || !datasource::is_spherical(drawn_projection(session))) continue;
         drawn = drawn_projection(session);
         if (session.shown_frame) source = session.shown_frame->camera_levelling;
         break;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/log.h"
+#include "tavio/app/core/offscreen_target.h"
 #include "tavio/app/core/app.h"
 #include "tavio/app/core/capture.h"
 #include "tavio/app/core/compositor.h"
@@ -94,17 +95,9 @@ void App::redraw_window(platform::EventLoop& loop, WindowId id) {
 
   gpu::Texture* target = nullptr;
   if (headless) {
-    if (!window.offscreen_target) {
-      auto texture = gpu::Texture::create(*gpu->gl->device(), {"tavio-offscreen", window.surface_config.width,
-                                                                window.surface_config.height, gpu->surface_format,
-                                                                /*render_target=*/true});
-      if (!texture) {
-        base::log("tavio", "{}", texture.error());
-        return;
-      }
-      window.offscreen_target = std::move(*texture);
-    }
-    target = window.offscreen_target.get();
+    target = offscreen_target(*gpu->gl->device(), window.offscreen_target, "tavio-offscreen",
+                              window.surface_config.width, window.surface_config.height, gpu->surface_format);
+    if (!target) return;
   }
   if (auto status = window.gui->render(target, {0, 0, 0, 1}); !status) base::log("tavio", "{}", status.error());
   if (!headless) os_window->present();
