@@ -136,7 +136,7 @@ std::string truncate_to_width(const TextMeasurer& measurer, std::string_view tex
 
 const std::string& slot_name(const std::vector<BoatChoice>& boats, const std::string& key) {
   for (const BoatChoice& boat : boats) {
-    if (boat.key == key) return boat.name;
+    if (boat.key == key) return boat.name.str();
   }
   return key;
 }
