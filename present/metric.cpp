@@ -112,12 +112,12 @@ std::optional<std::string> resolve_metric_channel(const Metric& metric, const st
   return std::nullopt;
 }
 
-std::string display_label_or_key(std::string_view key, const std::optional<std::string>& label) {
+base::SharedText display_label_or_key(std::string_view key, const std::optional<base::SharedText>& label) {
   if (label) {
     std::string_view trimmed = base::trim_unicode_white_space(*label);
-    if (!trimmed.empty() && trimmed != "?") return std::string(trimmed);
+    if (!trimmed.empty() && trimmed != "?") return trimmed.size() == label->size() ? *label : base::SharedText(trimmed);
   }
-  return std::string(key);
+  return base::SharedText(key);
 }
 
 void MetricSet::refresh_labels() {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/shared_text.h"
+
 namespace present {
 
 struct Metric {
@@ -46,7 +48,8 @@ struct MetricSet {
 // the first that one matches under ASCII case folding, spelled as the boat spells it.
 std::optional<std::string> resolve_metric_channel(const Metric& metric, const std::vector<std::string>& channel_names);
 
-// The label trimmed of white space, unless it is missing, empty or "?": then the key.
-std::string display_label_or_key(std::string_view key, const std::optional<std::string>& label);
+// The label trimmed of white space, unless it is missing, empty or "?": then the key. A label
+// with nothing to trim is shared, not copied.
+base::SharedText display_label_or_key(std::string_view key, const std::optional<base::SharedText>& label);
 
 }  // namespace present

@@ -14,8 +14,8 @@ OverlaySource make_overlay_source(datasource::BoatColumns columns, std::vector<M
   return source;
 }
 
-std::string document_title(const datasource::LoadedDocument& document, const std::filesystem::path& path) {
-  if (const std::string* name = datasource::main_boat_name(document)) return *name;
+base::SharedText document_title(const datasource::LoadedDocument& document, const std::filesystem::path& path) {
+  if (const base::SharedText* name = datasource::main_boat_name(document)) return *name;
   // stem() drops only the last extension, keeps a name whose only dot leads it, and keeps "..".
   const std::string stem = path.filename().empty() ? std::string() : path.stem().string();
   if (!stem.empty()) return base::utf8_lossy(stem);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "base/shared_text.h"
 #include "datasource/colstore/column_store.h"
 #include "datasource/document/document.h"
 #include "datasource/relink/relink_map.h"
@@ -35,7 +36,7 @@ OverlaySource make_overlay_source(datasource::BoatColumns columns, std::vector<M
 struct PresentationModel {
   TimelineModel timeline;
   std::vector<MediaGroupPlan> plans;  // one per media group, in document order
-  std::string title;
+  base::SharedText title;
   std::vector<UnresolvedAsset> unresolved;  // every plan's, in plan order
   MapData map;
   // The only part of the model that holds the loaded document.
@@ -52,11 +53,11 @@ base::Result<PresentationModel> load_presentation_model(const std::filesystem::p
                                                         const datasource::RelinkMap& relinks);
 
 // The main boat's name, else the file name without its last extension, else "Untitled".
-std::string document_title(const datasource::LoadedDocument& document, const std::filesystem::path& path);
+base::SharedText document_title(const datasource::LoadedDocument& document, const std::filesystem::path& path);
 
 struct BoatProbe {
   std::string key;
-  std::string name;  // "?" when absent
+  base::SharedText name;  // "?" when absent
   std::vector<std::string> channels;
   std::uint64_t comments = 0;
   std::uint64_t sail_changes = 0;
@@ -97,7 +98,7 @@ struct MediaGroupProbe {
 };
 
 struct DocumentProbe {
-  std::string title;
+  base::SharedText title;
   std::vector<BoatProbe> boats;
   std::vector<RaceProbe> races;
   std::vector<MediaGroupProbe> media_groups;

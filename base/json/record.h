@@ -21,7 +21,8 @@
 // (absent gives V, null gives the empty value); `required_null_empty` (absent fails, null gives
 // the empty value).
 //
-// Value types come from the member's C++ type: std::string (text), double (number), bool,
+// Value types come from the member's C++ type: std::string (text), SharedText (text sharing the
+// tree's buffer on the tree route), double (number), bool,
 // uint32_t / uint64_t / int64_t / int32_t (integers), std::vector<T> (list), std::optional<T>
 // as a list element (T or null), std::map<std::string, T> and JsonMap<T> (map), JsonValue (any
 // JSON, kept as is), and nested records. Other types specialise `JsonReader<T>` with
@@ -45,6 +46,7 @@
 #include "base/json/tree_source.h"
 #include "base/json/value.h"
 #include "base/result.h"
+#include "base/shared_text.h"
 
 namespace base::json {
 
@@ -140,6 +142,19 @@ template <>
 struct JsonReader<std::string> {
   template <class Src>
   static std::string read(Src& s) { return s.read_string(); }
+};
+
+// A text held by a tree shares the tree's buffer; a text read straight from the text is moved in.
+template <>
+struct JsonReader<SharedText> {
+  template <class Src>
+  static SharedText read(Src& s) {
+    if constexpr (requires { s.read_shared_text(); }) {
+      return s.read_shared_text();
+    } else {
+      return SharedText(s.read_string());
+    }
+  }
 };
 
 template <>

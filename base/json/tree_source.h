@@ -24,6 +24,10 @@ class TreeSource {
     if (!v_->is_string()) fail_invalid_type(describe(*v_), kExpectString);
     return v_->as_string();
   }
+  SharedText read_shared_text() {
+    if (!v_->is_string()) fail_invalid_type(describe(*v_), kExpectString);
+    return v_->as_shared_text();
+  }
   ParsedNumber read_number(std::string_view expectation) {
     ParsedNumber n;
     switch (v_->kind()) {

@@ -14,7 +14,8 @@ JsonValue::JsonValue(long long v) noexcept {
   }
 }
 
-JsonValue::JsonValue(std::string s) : s_(new std::string(std::move(s))), kind_(JsonKind::String) {}
+JsonValue::JsonValue(std::string s) : JsonValue(SharedText(std::move(s))) {}
+JsonValue::JsonValue(SharedText s) noexcept : t_(s.release()), kind_(JsonKind::String) {}
 JsonValue::JsonValue(JsonArray a) : a_(new JsonArray(std::move(a))), kind_(JsonKind::Array) {}
 JsonValue::JsonValue(JsonObject o) : o_(new JsonObject(std::move(o))), kind_(JsonKind::Object) {}
 
@@ -28,7 +29,7 @@ JsonValue JsonValue::make_object() { return JsonValue(JsonObject{}); }
 
 JsonValue::JsonValue(const JsonValue& other) : u_(0), kind_(other.kind_), f32_(other.f32_) {
   switch (kind_) {
-    case JsonKind::String: s_ = new std::string(*other.s_); break;
+    case JsonKind::String: t_ = SharedText::share(other.t_).release(); break;
     case JsonKind::Array: a_ = new JsonArray(*other.a_); break;
     case JsonKind::Object: o_ = new JsonObject(*other.o_); break;
     default: u_ = other.u_; break;
@@ -57,7 +58,7 @@ JsonValue& JsonValue::operator=(JsonValue&& other) noexcept {
 
 void JsonValue::release() noexcept {
   switch (kind_) {
-    case JsonKind::String: delete s_; break;
+    case JsonKind::String: SharedText::drop(t_); break;
     case JsonKind::Array: delete a_; break;
     case JsonKind::Object: delete o_; break;
     default: break;
@@ -91,7 +92,7 @@ bool operator==(const JsonValue& a, const JsonValue& b) {
     case JsonKind::UInt: return a.u_ == b.u_;
     case JsonKind::NegInt: return a.i_ == b.i_;
     case JsonKind::Float: return a.d_ == b.d_;
-    case JsonKind::String: return *a.s_ == *b.s_;
+    case JsonKind::String: return a.as_string() == b.as_string();
     case JsonKind::Array: return *a.a_ == *b.a_;
     case JsonKind::Object: return *a.o_ == *b.o_;
   }

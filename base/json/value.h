@@ -4,7 +4,8 @@
 // insertion and hold each name once.
 //
 // A value is 12 bytes (its payload is packed to 4-byte alignment): number-heavy documents (rows
-// of floats with nulls) stay close to the size of their text.
+// of floats with nulls) stay close to the size of their text. Texts are immutable and shared:
+// copying a value, or reading a record member of type SharedText from it, holds the same buffer.
 
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "base/shared_text.h"
 
 namespace base::json {
 
@@ -38,6 +41,8 @@ class JsonValue {
   JsonValue(const char* s) : JsonValue(std::string(s)) {}
   JsonValue(std::string_view s) : JsonValue(std::string(s)) {}
   JsonValue(std::string s);
+  // The text's buffer is shared, not copied: records read from this tree can hold it too.
+  JsonValue(SharedText s) noexcept;
   JsonValue(JsonArray a);
   JsonValue(JsonObject o);
 
@@ -71,8 +76,9 @@ class JsonValue {
   double as_float() const { return d_; }
   // Any number as a 64-bit float (integers converted to the nearest float).
   double as_double() const;
-  const std::string& as_string() const { return *s_; }
-  std::string& as_string() { return *s_; }
+  const std::string& as_string() const { return SharedText::text_of(t_); }
+  // The text as a handle on this value's own buffer.
+  SharedText as_shared_text() const { return SharedText::share(t_); }
   const JsonArray& as_array() const { return *a_; }
   JsonArray& as_array() { return *a_; }
   const JsonObject& as_object() const { return *o_; }
@@ -94,7 +100,7 @@ class JsonValue {
     uint64_t u_;
     int64_t i_;
     double d_;
-    std::string* s_;
+    const SharedText::Block* t_;
     JsonArray* a_;
     JsonObject* o_;
   };

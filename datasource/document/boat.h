@@ -9,6 +9,7 @@
 
 #include "base/json/record.h"
 #include "base/result.h"
+#include "base/shared_text.h"
 #include "datasource/document/log_file.h"
 #include "datasource/document/time_values.h"
 
@@ -37,7 +38,8 @@ struct Annotation {
 
 struct Boat {
   std::string key;
-  std::optional<std::string> name;
+  // Shared with the document body it was read from, and with the presentation.
+  std::optional<base::SharedText> name;
   std::optional<std::string> short_name;
   std::optional<std::string> class_name;
   std::optional<std::string> color;

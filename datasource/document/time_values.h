@@ -83,7 +83,7 @@ struct JsonReader<datasource::JsonTime> {
   static datasource::JsonTime read(Src& s) {
     JsonValue v = s.read_any();
     return s.positioned([&]() -> datasource::JsonTime {
-      if (v.is_string()) return {std::move(v.as_string())};
+      if (v.is_string()) return {v.as_string()};
       if (v.is_number()) return {v.as_double()};
       fail("data did not match any variant of untagged enum JsonTime");
     });

@@ -218,7 +218,7 @@ std::vector<std::string> boat_stored_channel_names(const LoadedDocument& doc, co
   return stored_channel_names(doc, boats.find(key), key);
 }
 
-const std::string* main_boat_name(const LoadedDocument& doc) {
+const base::SharedText* main_boat_name(const LoadedDocument& doc) {
   if (!doc.document.main_boat_key) return nullptr;
   const Boat* boat = find_boat(doc.document, *doc.document.main_boat_key);
   return boat && boat->name ? &*boat->name : nullptr;

@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/shared_text.h"
+
 #include "base/result.h"
 #include "datasource/colstore/column_store.h"
 #include "datasource/document/race_info.h"
@@ -27,7 +29,7 @@ std::vector<std::string> boat_channel_names(const LoadedDocument& doc, const std
 // segment that does not read names nothing).
 std::vector<std::string> boat_stored_channel_names(const LoadedDocument& doc, const std::string& key);
 
-const std::string* main_boat_name(const LoadedDocument& doc);
+const base::SharedText* main_boat_name(const LoadedDocument& doc);
 
 // The first boat of the document with this key.
 const Boat* find_boat(const Document& document, const std::string& key);

@@ -134,6 +134,9 @@ base::Result<LoadedDocument> load_tvd3(const fs::path& path, const fs::path& fol
   if (!json_bytes.ok()) return fail(std::move(json_bytes).take_error());
   auto body = base::json::parse_json_value(
       std::string_view(reinterpret_cast<const char*>(json_bytes->data()), json_bytes->size()));
+  // The inflated text goes before the records are read: its texts now live in the tree, which
+  // the records share.
+  *json_bytes = std::vector<std::uint8_t>();
   if (!body.ok()) return fail(base::make_error("document.json: " + body.error()));
   auto document = Document::from_json_value(*body);
   if (!document.ok()) return fail(base::make_error("document.json: " + document.error()));

@@ -33,6 +33,22 @@ std::vector<std::string> unsaveable_boats(const std::map<std::string, base::json
   return keys;
 }
 
+// The text route read the boats' names apart from the tree kept for saving: each name takes the
+// tree's buffer instead, so that a long name is held once.
+void share_boat_names_with_body(LoadedDocument& doc) {
+  const base::json::JsonValue* boats = doc.body.find("boats");
+  if (!boats || !boats->is_array()) return;
+  const base::json::JsonArray& items = boats->as_array();
+  for (size_t b = 0; b < doc.document.boats.size() && b < items.size(); ++b) {
+    std::optional<base::SharedText>& name = doc.document.boats[b].name;
+    const base::json::JsonValue& item = items[b];
+    // A boat in array form holds its name second, after its key.
+    const base::json::JsonValue* held =
+        item.is_array() ? (item.as_array().size() > 1 ? &item.as_array()[1] : nullptr) : item.find("name");
+    if (name && held && held->is_string() && held->as_string() == name->view()) name = held->as_shared_text();
+  }
+}
+
 void convert_to_tvd3_shape(LoadedDocument& doc) {
   convert_tvd2_log_files(doc.body, doc.document, doc.load_stamp);
   for (Boat& boat : doc.document.boats) {
@@ -78,6 +94,7 @@ base::Result<LoadedDocument> load_tvd2_document(std::string_view bytes, const fs
   LoadedDocument doc;
   doc.document = std::move(*document);
   doc.body = std::move(*body);
+  share_boat_names_with_body(doc);
   doc.folder = folder;
   doc.from_tvd3 = false;
   doc.load_stamp = current_load_stamp();

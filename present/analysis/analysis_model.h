@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/shared_text.h"
 #include "datasource/colstore/column_store.h"
 #include "datasource/loading/loaded_document.h"
 #include "ferrow-calc/calc_types.h"
@@ -40,7 +41,7 @@ using DerivedColumns = std::map<std::string, datasource::Column>;
 struct AnalysisBoat {
   std::optional<double> boat_length;  // the boat's boatLength when positive and finite
   std::string key;
-  std::string name;                   // "?" when the boat has none
+  base::SharedText name;              // "?" when the boat has none
   // What the boat offers: its stored channels, then every channel the calculation library can
   // derive for it, without "TimeUTC" and "TimeLocal". Metrics resolve against this list.
   std::vector<std::string> calculable;

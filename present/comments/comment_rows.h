@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/shared_text.h"
 #include "datasource/document/boat.h"
 
 namespace present {
@@ -13,7 +14,7 @@ namespace present {
 struct CommentRow {
   std::string text;  // empty when the annotation has no comment member
   std::string boat_key;
-  std::string boat_name;  // the trimmed name, or the key when it is blank or "?"
+  base::SharedText boat_name;  // the trimmed name, or the key when it is blank or "?"
   std::optional<std::string> key;
   double time = 0;  // epoch seconds, always finite
   // Where the annotation sits in the document from which the rows were collected.

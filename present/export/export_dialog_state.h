@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "base/shared_text.h"
 #include "present/app_settings.h"
 #include "present/encoders/encoder_listing.h"
 #include "present/export/export_settings.h"
@@ -74,7 +75,7 @@ struct ClipSourceInfo {
   // One per file of the group; an end that is not finite or is the unknown-length mark is a
   // file of unknown length.
   std::vector<TimeRange> footage_spans;
-  std::optional<std::string> maneuver_boat;  // whose maneuvers the timeline lists
+  std::optional<base::SharedText> maneuver_boat;  // whose maneuvers the timeline lists
   TimeRange document_range;
 };
 
@@ -114,7 +115,7 @@ struct ExportDialogInit {
   std::string group_name;
   std::vector<Metric> opened_metrics;
   std::vector<std::string> overlay_boats;  // keys, in order
-  std::vector<std::string> boat_names;     // index by index with the keys
+  std::vector<base::SharedText> boat_names;  // index by index with the keys
   std::vector<std::string> channel_names;  // what the metric picker offers
   std::string default_file_name;           // "{group} export.mp4"
   std::optional<std::string> zone;         // clock times are shown in it; none is UTC

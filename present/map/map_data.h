@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/shared_text.h"
 #include "datasource/document/race.h"
 #include "datasource/loading/loaded_document.h"
 
@@ -32,7 +33,7 @@ struct TrackPoint {
 
 struct MapBoat {
   std::string key;
-  std::string name;  // "?" when the boat has none
+  base::SharedText name;  // "?" when the boat has none
   std::vector<TrackPoint> points;  // in time-index order
   std::optional<std::string> colour;  // the document's colour text, uninterpreted
   size_t index = 0;  // position in the document's boat list

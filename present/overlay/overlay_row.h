@@ -5,13 +5,14 @@
 #include <utility>
 #include <vector>
 
+#include "base/shared_text.h"
 #include "present/boat_colours.h"
 
 namespace present {
 
 struct OverlayRow {
   std::string key;   // the requested boat key
-  std::string name;  // the boat's name, or the key when no boat has it
+  base::SharedText name;  // the boat's name, or the key when no boat has it
   // One (label, value text) per metric, in the metrics' order; "—" for a missing value.
   std::vector<std::pair<std::string, std::string>> cells;
   Rgb colour = 0;

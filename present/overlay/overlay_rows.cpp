@@ -44,7 +44,7 @@ std::vector<OverlayRow> build_overlay_rows(AnalysisModel& model, const std::vect
     BoatLookupCache* cache = found.boat && found.position < model.boat_caches.size()
                                  ? &model.boat_caches[found.position]
                                  : nullptr;
-    OverlayRow row{key, found.boat ? found.boat->name : key, {}, request_colour(found.boat, i, palette)};
+    OverlayRow row{key, found.boat ? found.boat->name : base::SharedText(key), {}, request_colour(found.boat, i, palette)};
     row.cells.reserve(metrics.size());
     for (const Metric& metric : metrics) {
       std::optional<double> value;

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "datasource/tests/temp_folder.h"
+#include "present/overlay/overlay_rows.h"
 #include "present/presentation_model.h"
 
 namespace {
@@ -148,6 +149,33 @@ TEST_F(PresentationModelTest, ProbeAppliesNoRelinks) {
   const auto probe = present::probe_document(path);
   ASSERT_TRUE(probe.ok());
   EXPECT_FALSE(probe->media_groups[0].assets[0].resolvable);
+}
+
+// A long name is held once: the title, the analysis boat, the timeline's label, the map's boat,
+// the overlay's row and the probe take the buffer of the document body kept for saving.
+TEST_F(PresentationModelTest, TheMainBoatsNameIsSharedByItsHolders) {
+  const auto path = write("shared.tvd2", R"({"mainBoatKey":"A","boats":[{"key":"A","name":"Alpha of the fjord",
+      "logFiles":[{"columns":["Lat","Lon"],"index":[1717243200,1717243201],"values":[[59.1,10.1],[59.2,10.2]]}]}]})");
+  auto model = present::load_presentation_model(path, {});
+  ASSERT_TRUE(model.ok()) << model.error();
+  const datasource::LoadedDocument& document = *model->analysis.document;
+  const base::SharedText name = document.body.find("boats")->as_array()[0].find("name")->as_shared_text();
+  ASSERT_EQ(name, "Alpha of the fjord");
+  EXPECT_TRUE(document.document.boats[0].name->shares_buffer_with(name));
+  EXPECT_TRUE(model->title.shares_buffer_with(name));
+  ASSERT_EQ(model->analysis.boat_list().size(), 1u);
+  EXPECT_TRUE(model->analysis.boat_list()[0].name.shares_buffer_with(name));
+  ASSERT_TRUE(model->timeline.main_boat_label);
+  EXPECT_TRUE(model->timeline.main_boat_label->shares_buffer_with(name));
+  ASSERT_EQ(model->map.boats.size(), 1u);
+  EXPECT_TRUE(model->map.boats[0].name.shares_buffer_with(name));
+  const std::vector<present::OverlayRow> rows =
+      present::build_overlay_rows(model->analysis, {"A"}, {}, 1717243200, {}, present::BoatPalette{});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_TRUE(rows[0].name.shares_buffer_with(name));
+  const present::DocumentProbe probe = present::probe_loaded_document(document);
+  EXPECT_TRUE(probe.title.shares_buffer_with(name));
+  EXPECT_TRUE(probe.boats[0].name.shares_buffer_with(name));
 }
 
 }  // namespace

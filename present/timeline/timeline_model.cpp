@@ -5,9 +5,9 @@
 #include <limits>
 
 #include "base/time/utc.h"
-#include "base/unicode_space.h"
 #include "datasource/loading/channel_queries.h"
 #include "present/clamp.h"
+#include "present/metric.h"
 #include "present/timeline/sequences.h"
 
 namespace present {
@@ -106,12 +106,8 @@ std::vector<TimelineEvent> timeline_maneuvers(const std::vector<datasource::RiEv
   return out;
 }
 
-std::optional<std::string> boat_label(const datasource::Boat& boat) {
-  if (boat.name) {
-    std::string_view trimmed = base::trim_unicode_white_space(*boat.name);
-    if (!trimmed.empty() && trimmed != "?") return std::string(trimmed);
-  }
-  return boat.key;
+std::optional<base::SharedText> boat_label(const datasource::Boat& boat) {
+  return display_label_or_key(boat.key, boat.name);
 }
 
 // Lo and hi widened by every value given; starts empty (hi below lo).

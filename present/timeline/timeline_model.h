@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/shared_text.h"
 #include "datasource/document/document.h"
 #include "datasource/document/race_info.h"
 #include "datasource/loading/loaded_document.h"
@@ -91,7 +92,7 @@ struct TimelineModel {
   std::vector<double> snap_targets;
   std::vector<double> band_edges;
   std::optional<std::string> zone;
-  std::optional<std::string> main_boat_label;
+  std::optional<base::SharedText> main_boat_label;
   TimeSpan data_span{-1, 1};
   TimeSpan default_view{-1, 1};
 

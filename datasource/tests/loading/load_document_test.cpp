@@ -227,6 +227,32 @@ TEST_F(LoadDocument, KeylessMediaGetKeysInBodyAndModel) {
   EXPECT_TRUE(doc->body.find("mediaGroups")->as_array()[1].is_array());
 }
 
+// A boat's name is held once: the record shares the buffer of the body kept for saving, in
+// either format, with the column store or without it.
+TEST_F(LoadDocument, BoatNamesShareTheBodysText) {
+  const std::string json = R"({"version":"3","boats":[{"key":"a","name":"Alpha"},["b","Bee",null,null,null,0,0,null,[],[]],{"key":"c"}]})";
+  ArchiveBuilder archive;
+  archive.add_text("document.json", json);
+  const std::filesystem::path paths[] = {write("names.tvd3", archive.bytes()), write_text("names.tvd2", json)};
+  for (const bool store : {true, false}) {
+    if (!store) store_off();
+    for (const std::filesystem::path& path : paths) {
+      SCOPED_TRACE(path.filename().string() + (store ? " with the store" : " without it"));
+      auto doc = load_document(path);
+      ASSERT_TRUE(doc.ok()) << doc.error();
+      const base::json::JsonArray& boats = doc->body.find("boats")->as_array();
+      ASSERT_EQ(doc->document.boats.size(), 3u);
+      ASSERT_TRUE(doc->document.boats[0].name);
+      ASSERT_TRUE(doc->document.boats[1].name);
+      EXPECT_EQ(*doc->document.boats[0].name, "Alpha");
+      EXPECT_EQ(*doc->document.boats[1].name, "Bee");
+      EXPECT_TRUE(doc->document.boats[0].name->shares_buffer_with(boats[0].find("name")->as_shared_text()));
+      EXPECT_TRUE(doc->document.boats[1].name->shares_buffer_with(boats[1].as_array()[1].as_shared_text()));
+      EXPECT_FALSE(doc->document.boats[2].name);
+    }
+  }
+}
+
 TEST_F(LoadDocument, ThreeChannelSourcesAgree) {
   auto path = small_tvd3("same.tvd3");
   auto stored = load_document(path);

@@ -84,7 +84,7 @@ void boats_popup(const GuiText& text, const WindowPassInputs& inputs, const Tran
   for (std::size_t i = 0; i < inputs.selection.size(); ++i) {
     const std::string& key = inputs.selection[i];
     const BoatChoice* boat = find_boat(inputs.boats, key);
-    const std::string& name = boat ? boat->name : key;
+    const std::string& name = boat ? boat->name.str() : key;
     const ImU32 colour = gui_colour(present::lift_dark_colour(
         present::boat_display_colour(boat ? boat->colour : std::nullopt, i, inputs.palette)));
     const std::string label = boat_slot_label(text, name, plan, spacing);

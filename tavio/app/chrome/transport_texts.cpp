@@ -8,13 +8,15 @@
 
 #include "base/number_text.h"
 #include "base/time/utc.h"
-#include "base/utf8.h"
 
 namespace tavio {
 namespace {
 
 constexpr std::string_view kEllipsis = "…";
 constexpr float kLeastSlotWidth = 56.0f;
+// A label shows at most this many code points, more than any slot has room for: a name hundreds
+// of MB long is then neither measured nor copied whole on every frame.
+constexpr std::size_t kMostShownCodePoints = 1024;
 
 // The byte length of the first `count` code points of valid UTF-8 `text`.
 std::size_t prefix_bytes(std::string_view text, std::size_t count) {
@@ -25,6 +27,15 @@ std::size_t prefix_bytes(std::string_view text, std::size_t count) {
     --count;
   }
   return i;
+}
+
+// The part of a label that may be shown: its first kMostShownCodePoints code points.
+std::string_view shown_head(std::string_view text) { return text.substr(0, prefix_bytes(text, kMostShownCodePoints)); }
+
+// The number of code points of valid UTF-8 `text`, counted in place.
+std::size_t code_point_count(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 }  // namespace
@@ -117,12 +128,14 @@ ReadoutLine source_rate_line(const SourceRate& source) {
 
 std::string truncate_to_width(const TextMeasurer& measurer, std::string_view text, FontChoice font,
                               float max_width) {
-  if (measurer.width(text, font) <= max_width) return std::string(text);
+  const std::string_view head = shown_head(text);
+  if (head.size() == text.size() && measurer.width(text, font) <= max_width) return std::string(text);
   const auto candidate = [&](std::size_t count) { return std::string(text.substr(0, prefix_bytes(text, count))) + std::string(kEllipsis); };
   // The toolkit lays text out without kerning, so a longer prefix is never narrower: the
   // longest fitting prefix is found by halving instead of measuring every prefix.
   std::size_t fits = 0;
-  std::size_t fails = base::utf8_code_points(text).size();
+  // All of the head may still fit when the text goes on after it.
+  std::size_t fails = code_point_count(head) + (head.size() < text.size() ? 1 : 0);
   while (fails - fits > 1) {
     const std::size_t middle = fits + (fails - fits) / 2;
     if (measurer.width(candidate(middle), font) <= max_width) {
@@ -136,7 +149,7 @@ std::string truncate_to_width(const TextMeasurer& measurer, std::string_view tex
 
 const std::string& slot_name(const std::vector<BoatChoice>& boats, const std::string& key) {
   for (const BoatChoice& boat : boats) {
-    if (boat.key == key) return boat.name;
+    if (boat.key == key) return boat.name.str();
   }
   return key;
 }
@@ -156,7 +169,8 @@ TransportPlan plan_transport(const TextMeasurer& measurer, const TransportSpacin
   const auto n = static_cast<float>(inputs.selection.size());
   float slots = 0;
   for (const std::string& key : inputs.selection) {
-    slots += measurer.width(slot_name(inputs.boats, key), kBoatNameFont) + 2 * p + e;
+    // A name longer than a slot can show is measured by the part it shows.
+    slots += measurer.width(shown_head(slot_name(inputs.boats, key)), kBoatNameFont) + 2 * p + e;
   }
   const std::string long_time = inputs.readout.value_or("");
   const std::string short_time = base::strip_date_prefix(long_time);

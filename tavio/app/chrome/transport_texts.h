@@ -50,7 +50,8 @@ ReadoutLine pane_paint_line(const PanePaint& pane, const FrameBudget& budget);
 ReadoutLine source_rate_line(const SourceRate& source);
 
 // The longest prefix of `text` (whole code points) followed by "…" that fits `max_width`, or the
-// whole text when it fits; "…" alone when no character fits.
+// whole text when it fits; "…" alone when no character fits. A text longer than 1,024 code points
+// is never shown whole: at most its first 1,024 and "…".
 std::string truncate_to_width(const TextMeasurer& measurer, std::string_view text, FontChoice font, float max_width);
 
 // The fonts of the bar.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/shared_text.h"
 #include "present/boat_colours.h"
 #include "tavio/app/core/frame_statistics.h"
 #include "tavio/app/core/action.h"
@@ -20,7 +21,7 @@ class App;
 // A boat of the document: key, name and its own colour text, if any.
 struct BoatChoice {
   std::string key;
-  std::string name;
+  base::SharedText name;
   std::optional<std::string> colour;
 };
 

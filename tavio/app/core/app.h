@@ -39,6 +39,8 @@ namespace tavio {
 
 using platform::WindowId;
 
+struct RunStats;
+
 // What opens a further document window: a window remembered from the last run, or a new
 // view of the open document (optionally of one media group).
 struct RestoreWindow {
@@ -71,7 +73,8 @@ class App final : public platform::LoopHandler {
 
   // The document windows in creation order.
   std::vector<WindowId> windows_in_order() const;
-  // The text of the report printed when the program ends.
+  // What the report printed when the program ends says, and its text.
+  RunStats run_stats() const;
   std::string stats_report() const;
   double seconds_since_start(Instant now) const;
 

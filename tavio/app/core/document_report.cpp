@@ -20,6 +20,7 @@
 #include "present/clamp.h"
 #include "present/map/track_queries.h"
 #include "base/number_text.h"
+#include "tavio/app/core/report_sink.h"
 #include "tavio/app/core/standard_output.h"
 
 namespace tavio {
@@ -40,58 +41,6 @@ constexpr double kMapTime = 0;
 // may hold new lines or terminal escapes, which must neither break the report's lines nor reach a
 // terminal as themselves. It is escaped straight into the report as that is written.
 base::ForLog shown(std::string_view text) { return base::for_log(text); }
-
-// Where the report's text goes: gathered in pieces of kPiece bytes, each handed on as it fills,
-// so that a name or comment of hundreds of MB passes through without being held whole.
-class ReportSink {
- public:
-  using Write = std::function<void(std::string_view)>;
-  explicit ReportSink(Write write) : write_(std::move(write)) { pending_.reserve(kPiece); }
-  ReportSink(const ReportSink&) = delete;
-  ReportSink& operator=(const ReportSink&) = delete;
-
-  void put(char c) {
-    pending_.push_back(c);
-    if (pending_.size() >= kPiece) flush();
-  }
-  ReportSink& operator+=(std::string_view text) {
-    if (pending_.size() + text.size() >= kPiece) {
-      flush();
-      write_(text);
-    } else {
-      pending_ += text;
-    }
-    return *this;
-  }
-  void flush() {
-    if (pending_.empty()) return;
-    write_(pending_);
-    pending_.clear();
-  }
-
-  // An output iterator for fmt::format_to.
-  struct Iterator {
-    using iterator_category = std::output_iterator_tag;
-    using value_type = void;
-    using difference_type = std::ptrdiff_t;
-    using pointer = void;
-    using reference = void;
-    ReportSink* sink;
-    Iterator& operator*() { return *this; }
-    Iterator& operator++() { return *this; }
-    Iterator& operator++(int) { return *this; }
-    Iterator& operator=(char c) {
-      sink->put(c);
-      return *this;
-    }
-  };
-  Iterator it() { return Iterator{this}; }
-
- private:
-  static constexpr std::size_t kPiece = 64 * 1024;
-  Write write_;
-  std::string pending_;
-};
 
 // One decimal, as most times of the report print.
 std::string t1(double seconds) { return fixed_number(seconds, 1); }

@@ -11,6 +11,7 @@
 #include "datasource/geometry/camera_model.h"
 #include "datasource/geometry/level_rotation.h"
 #include "present/media_pane/pane_projection.h"
+#include "tavio/app/core/report_sink.h"
 
 namespace tavio {
 
@@ -34,28 +35,28 @@ std::string session_line(const SessionStats& session, double wall) {
 }
 
 template <class Text>
-void append_list(std::string& out, const std::vector<Text>& texts) {
-  for (std::size_t i = 0; i < texts.size(); ++i) fmt::format_to(std::back_inserter(out), "{}{}", i ? ", " : "", shown(texts[i]));
+void append_list(ReportSink& out, const std::vector<Text>& texts) {
+  for (std::size_t i = 0; i < texts.size(); ++i) fmt::format_to(out.it(), "{}{}", i ? ", " : "", shown(texts[i]));
 }
 
-void append_document_lines(std::string& out, const DocumentStats& document, double wall) {
-  fmt::format_to(std::back_inserter(out), "document: {} ({})\n", shown(document.title), shown(document.path));
+void append_document_lines(ReportSink& out, const DocumentStats& document, double wall) {
+  fmt::format_to(out.it(), "document: {} ({})\n", shown(document.title), shown(document.path));
   const auto decoding = std::count_if(document.sessions.begin(), document.sessions.end(),
                                       [](const SessionStats& s) { return s.active; });
-  fmt::format_to(std::back_inserter(out), "sources: {} ({} decoding, {} parked)\n", document.sessions.size(), decoding,
+  fmt::format_to(out.it(), "sources: {} ({} decoding, {} parked)\n", document.sessions.size(), decoding,
                      document.sessions.size() - static_cast<std::size_t>(decoding));
   for (const SessionStats& session : document.sessions) out += session_line(session, wall);
   const std::size_t count = document.windows.size();
   for (std::size_t i = 0; i < count; ++i) {
     const WindowStats& window = document.windows[i];
-    fmt::format_to(std::back_inserter(out), "window {} of {}: redraws={} ({} leaves)\n", i + 1, count, window.redraws, window.leaves);
+    fmt::format_to(out.it(), "window {} of {}: redraws={} ({} leaves)\n", i + 1, count, window.redraws, window.leaves);
     for (const LeafViewStats& view : window.views) {
-      fmt::format_to(std::back_inserter(out), "  leaf#{} 360 view: yaw={}° pitch={}° fov={}° horizon={}\n", view.pane,
+      fmt::format_to(out.it(), "  leaf#{} 360 view: yaw={}° pitch={}° fov={}° horizon={}\n", view.pane,
                          fixed_number(view.yaw, 1), fixed_number(view.pitch, 1), fixed_number(view.fov, 1),
                          view.horizon);
     }
-    fmt::format_to(std::back_inserter(out), "  overlay drags: {}\n", window.overlay_drags);
-    fmt::format_to(std::back_inserter(out), "  selected boats: {} of {} (", window.selected_boats.size(), window.boats);
+    fmt::format_to(out.it(), "  overlay drags: {}\n", window.overlay_drags);
+    fmt::format_to(out.it(), "  selected boats: {} of {} (", window.selected_boats.size(), window.boats);
     append_list(out, window.selected_boats);
     out += ")\n";
   }
@@ -109,20 +110,29 @@ std::optional<LeafViewStats> leaf_view_stats(std::uint64_t pane, const present::
   return stats;
 }
 
-std::string format_stats_report(const RunStats& stats) {
+void write_stats_report(const RunStats& stats, const std::function<void(std::string_view)>& write) {
   const double wall = std::max(stats.wall_seconds, 1e-9);
-  std::string out = "== tavio stats ==\n";
-  out += fmt::format("wall={}s redraws={} (~{} fps UI) windows={}\n", fixed_number(stats.wall_seconds, 1),
-                     stats.redraws, fixed_number(static_cast<double>(stats.redraws) / wall, 0), stats.windows);
+  ReportSink out(write);
+  out += "== tavio stats ==\n";
+  fmt::format_to(out.it(), "wall={}s redraws={} (~{} fps UI) windows={}\n", fixed_number(stats.wall_seconds, 1),
+                 stats.redraws, fixed_number(static_cast<double>(stats.redraws) / wall, 0), stats.windows);
   if (stats.scrub_test) {
-    out += fmt::format("scrub-test: {} seeks issued ({}..{} s sweep @ {} Hz, ~{} seeks/s actual)\n",
-                       stats.scrub_seeks, plain_number(stats.scrub_test->from), plain_number(stats.scrub_test->to),
-                       fixed_number(stats.scrub_test->hz, 0),
-                       fixed_number(static_cast<double>(stats.scrub_seeks) / wall, 1));
+    fmt::format_to(out.it(), "scrub-test: {} seeks issued ({}..{} s sweep @ {} Hz, ~{} seeks/s actual)\n",
+                   stats.scrub_seeks, plain_number(stats.scrub_test->from), plain_number(stats.scrub_test->to),
+                   fixed_number(stats.scrub_test->hz, 0), fixed_number(static_cast<double>(stats.scrub_seeks) / wall, 1));
   }
-  if (!stats.document) return out + "no document open\n";
-  append_document_lines(out, *stats.document, wall);
-  return out;
+  if (stats.document) {
+    append_document_lines(out, *stats.document, wall);
+  } else {
+    out += "no document open\n";
+  }
+  out.flush();
+}
+
+std::string format_stats_report(const RunStats& stats) {
+  std::string text;
+  write_stats_report(stats, [&](std::string_view piece) { text += piece; });
+  return text;
 }
 
 }  // namespace tavio

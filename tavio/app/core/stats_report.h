@@ -2,6 +2,7 @@
 // The plain-text statistics report printed on standard output when the program ends.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,7 +66,10 @@ struct RunStats {
   std::optional<DocumentStats> document;
 };
 
-// Every line ends with a newline; rates divide by max(wall, 1e-9).
+// Every line ends with a newline; rates divide by max(wall, 1e-9). The report is handed to
+// `write` in pieces as it is made: a name in it may be hundreds of MB long.
+void write_stats_report(const RunStats& stats, const std::function<void(std::string_view)>& write);
+// The same report as one text.
 std::string format_stats_report(const RunStats& stats);
 
 // The levelling piece of a session's line, with its leading blank: empty when the source

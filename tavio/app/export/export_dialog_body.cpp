@@ -143,9 +143,10 @@ void add_metric_section(ExportDialogState& state) {
     gap(4.0f);
     std::string names;
     for (std::size_t i = 0; i < state.overlay_boats.size(); ++i) {
-      const std::optional<std::string> name =
-          i < state.boat_names.size() ? std::optional<std::string>(state.boat_names[i]) : std::nullopt;
-      names += (i == 0 ? "" : ", ") + present::display_label_or_key(state.overlay_boats[i], name);
+      const std::optional<base::SharedText> name =
+          i < state.boat_names.size() ? std::optional<base::SharedText>(state.boat_names[i]) : std::nullopt;
+      names += (i == 0 ? "" : ", ");
+      names += present::display_label_or_key(state.overlay_boats[i], name).view();
     }
     traced_label(("Values for: " + names).c_str());
   }

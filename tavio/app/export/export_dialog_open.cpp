@@ -152,7 +152,7 @@ void open_export_dialog(App& app, std::optional<platform::WindowId> window_id, c
   init.overlay_boats = window && window->boat_selection ? *window->boat_selection : analysis.primary_boats;
   for (const std::string& boat : init.overlay_boats) {
     const present::AnalysisBoat* found = analysis.find_boat(boat);
-    init.boat_names.push_back(found ? found->name : std::string());
+    init.boat_names.push_back(found ? found->name : base::SharedText());
   }
   init.channel_names = analysis.channel_names;
   init.default_file_name = present::sanitize_file_name(plan->label) + " export.mp4";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -76,6 +77,34 @@ TEST(StatsReportTest, DocumentLines) {
             "  overlay drags: 4\n"
             "  selected boats: 0 of 3 ()\n"
             "  unresolved media: /m/a.mp4, /m/c.mp4\n");
+}
+
+// A long name goes out in pieces as the report is made, never gathered whole: the pieces
+// together are the report, and none is much longer than the sink's piece of 64 KiB.
+TEST(StatsReportTest, ALongNameIsWrittenInPieces) {
+  const std::string name(3'000'000, 'W');
+  RunStats stats;
+  DocumentStats document;
+  document.title = name;
+  document.path = "big.tvd3";
+  WindowStats window;
+  window.selected_boats = {name};
+  window.boats = 1;
+  document.windows = {window};
+  stats.document = document;
+  std::string joined;
+  std::size_t pieces = 0;
+  std::size_t longest = 0;
+  write_stats_report(stats, [&](std::string_view piece) {
+    joined += piece;
+    ++pieces;
+    longest = std::max(longest, piece.size());
+  });
+  EXPECT_EQ(joined, format_stats_report(stats));
+  EXPECT_NE(joined.find("document: " + name + " (big.tvd3)\n"), std::string::npos);
+  EXPECT_NE(joined.find("  selected boats: 1 of 1 (" + name + ")\n"), std::string::npos);
+  EXPECT_GT(pieces, 2 * name.size() / (128 * 1024));
+  EXPECT_LE(longest, 128u * 1024);
 }
 
 TEST(StatsReportTest, LevellingPieceOfASession) {

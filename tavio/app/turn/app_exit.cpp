@@ -121,7 +121,7 @@ DocumentStats document_stats(const App& app, const OpenDocument& document) {
 
 }  // namespace
 
-std::string App::stats_report() const {
+RunStats App::run_stats() const {
   RunStats stats;
   stats.wall_seconds = seconds_since_start(platform::Clock::now());
   stats.redraws = closed_window_redraws;
@@ -134,8 +134,10 @@ std::string App::stats_report() const {
   }
   stats.scrub_seeks = scrub_seeks;
   if (document) stats.document = document_stats(*this, *document);
-  return format_stats_report(stats);
+  return stats;
 }
+
+std::string App::stats_report() const { return format_stats_report(run_stats()); }
 
 void App::exiting(platform::EventLoop&) {
   // A start-up that failed ends with its error alone.
@@ -150,7 +152,11 @@ void App::exiting(platform::EventLoop&) {
   finish_photo_export_at_exit(*this, exports_deadline);
   snapshot_open_windows(*this);
   save_app_state(state);
-  const StdoutWrite written = try_write_stdout(stats_report());
+  // The report goes out in pieces as it is made; after a failed write the rest is dropped.
+  StdoutWrite written;
+  write_stats_report(run_stats(), [&](std::string_view piece) {
+    if (written.outcome == StdoutWrite::Outcome::Written) written = try_write_stdout(piece);
+  });
   // A report that could not be written still lets both of these finish before the run ends
   // by the standard-output rule.
   telemetry::end_usage_session();

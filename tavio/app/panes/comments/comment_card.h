@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/shared_text.h"
 #include "present/markdown/markdown_layout.h"
 #include "tavio/app/widgets/gui_text.h"
 
@@ -36,7 +37,7 @@ struct CommentCard {
   ImGuiID id = 0;     // keeps the card's widget state with its comment
   ImVec2 position;    // the row's left and top; the text starts 62 right of and 3 below it
   float text_width = 1;
-  std::optional<std::string> boat_name;
+  std::optional<base::SharedText> boat_name;
   std::string_view text;
 };
 

@@ -81,7 +81,7 @@ void draw_course(ImDrawList& list, const present::MapView& view, const present::
 struct BoatLabel {
   present::MapLabel box;
   present::Rgb colour;
-  std::string name;
+  base::SharedText name;
 };
 
 std::vector<present::ScreenPoint> project_points(const present::MapView& view,

@@ -136,6 +136,18 @@ TEST(TruncateToWidth, CutsWholeCodePointsAndEndsWithEllipsis) {
   EXPECT_LT(counted.calls, 12);
 }
 
+TEST(TruncateToWidth, AVeryLongTextIsMeasuredAndShownOnlyInItsHead) {
+  const FontChoice font = proportional(12.0f);  // 6 points per code point
+  FixedWidthText counted;
+  const std::string huge(20'000'000, 'x');
+  EXPECT_EQ(truncate_to_width(counted, huge, font, 600), std::string(99, 'x') + "…");
+  EXPECT_LT(counted.calls, 13);
+  // Room for all of it still shows no more than the head.
+  const FixedWidthText text;
+  EXPECT_EQ(truncate_to_width(text, std::string(2000, 'x'), font, 1e9f), std::string(1024, 'x') + "…");
+  EXPECT_EQ(truncate_to_width(text, std::string(1024, 'x'), font, 1e9f), std::string(1024, 'x'));
+}
+
 }  // namespace
 }  // namespace tavio
 

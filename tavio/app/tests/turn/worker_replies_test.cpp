@@ -219,7 +219,7 @@ TEST_F(WorkerRepliesTest, AddedFilesWidenEveryTimelineToTakeThemIn) {
   // The added file is the group's first clip under a key of its own.
   const datasource::LoadedDocument& loaded = *app.document->model.analysis.document;
   base::json::JsonValue record = loaded.body.find("mediaGroups")->as_array().at(0).find("assets")->as_array().at(0);
-  record.find("key")->as_string() = "a1";
+  *record.find("key") = "a1";
   const present::TimeSpan span = app.document->model.timeline.data_span;
   for (auto& [id, window] : app.windows) window.timeline.view = {span.hi - 1, span.hi};
   start_scan(run, {"MediaGroup_onboard", {}}, ScanFinished{{record}});
