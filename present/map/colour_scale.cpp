@@ -22,6 +22,25 @@ double percentile(std::span<const double> sorted, double p) {
   return sorted[i];
 }
 
+double percentile_selected(std::span<double> samples, double p) {
+  const size_t n = samples.size();
+  auto nth = [&](size_t k) {
+    std::nth_element(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(k), samples.end());
+    return samples[k];
+  };
+  if (!(p > 0)) return *std::min_element(samples.begin(), samples.end());
+  if (p >= 1) return *std::max_element(samples.begin(), samples.end());
+  const double x = p * static_cast<double>(n);
+  const double whole = std::floor(x);
+  if (x != whole) return nth(static_cast<size_t>(std::ceil(x)) - 1);
+  const size_t i = static_cast<size_t>(whole);
+  if (n % 2 != 0) return nth(i);
+  // Selecting row i leaves the rows below it before it: the largest of those is row i - 1.
+  const double upper = nth(i);
+  const double lower = *std::max_element(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(i));
+  return (lower + upper) / 2;
+}
+
 NiceStep nice_step(double raw) {
   const double e = std::floor(std::log10(raw));
   const double r = raw / std::pow(10.0, e);

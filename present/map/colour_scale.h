@@ -11,6 +11,9 @@ namespace present {
 // The value at fraction p of ascending samples (at least one): the first for p <= 0, the last
 // for p >= 1, the mean of the two middle samples where p falls exactly between them.
 double percentile(std::span<const double> sorted, double p);
+// The same of samples in any order (none NaN), found by selection rather than a full sort: the
+// samples are reordered. A day of 10 Hz samples sorts in tens of milliseconds.
+double percentile_selected(std::span<double> samples, double p);
 
 // A step of 1, 2, 5 or 10 times a power of ten close to `raw`.
 struct NiceStep {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -75,6 +76,20 @@ TEST(TrackColour, Percentiles) {
   EXPECT_EQ(percentile(odd, 0.3), 2);  // 1.5 → index 1
   EXPECT_EQ(percentile(odd, 0.6), 4);  // 3 is whole, n odd → index 3
   EXPECT_EQ(percentile(one, 0.5), 7);
+}
+
+// Selection gives the sorted rule's value at every fraction, for odd and even counts and repeats.
+TEST(TrackColour, SelectedPercentilesEqualSortedOnes) {
+  const std::vector<std::vector<double>> cases{
+      {7}, {3, 1, 2}, {4, 1, 3, 2}, {5, 5, 1, 9, 9, 2, 7, 3, 3, 8}, {-1, 2.5, 2.5, 0, 11, 6, 6, 6, -4, 1e9, -1e9}};
+  for (const std::vector<double>& samples : cases) {
+    std::vector<double> sorted = samples;
+    std::sort(sorted.begin(), sorted.end());
+    for (const double p : {-1.0, 0.0, 0.05, 0.1, 0.2, 0.25, 0.3, 0.5, 0.6, 0.75, 0.8, 0.95, 1.0, 2.0, double{NAN}}) {
+      std::vector<double> any = samples;
+      EXPECT_EQ(percentile_selected(any, p), percentile(sorted, p)) << p << " of " << samples.size();
+    }
+  }
 }
 
 TEST(TrackColour, NiceColourRangeRoundsOutward) {
