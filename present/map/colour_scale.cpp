@@ -70,24 +70,16 @@ void round_out_to_step(const NiceStep& s, double& lo, double& hi) {
   }
 }
 
-void sort_samples(std::vector<double>& samples) {
-  std::sort(samples.begin(), samples.end(), [](double a, double b) {
-    if (std::isnan(a)) return false;
-    return std::isnan(b) || a < b;
-  });
-}
-
 std::optional<TrackColourRange> nice_colour_range(std::vector<double>& samples, double low_fraction,
                                                   double high_fraction, float missing_width) {
-  sort_samples(samples);
-  const auto first_nan = std::find_if(samples.begin(), samples.end(), [](double v) { return std::isnan(v); });
-  const std::span<const double> sorted(samples.data(), static_cast<size_t>(first_nan - samples.begin()));
-  if (sorted.empty()) return std::nullopt;
-  const double a = percentile(sorted, low_fraction);
-  const double b = percentile(sorted, high_fraction);
+  const auto first_nan = std::partition(samples.begin(), samples.end(), [](double v) { return !std::isnan(v); });
+  const std::span<double> values(samples.data(), static_cast<size_t>(first_nan - samples.begin()));
+  if (values.empty()) return std::nullopt;
+  const double a = percentile_selected(values, low_fraction);
+  const double b = percentile_selected(values, high_fraction);
   const double pad = (b - a) * 0.1;
-  const double lo0 = std::max(a - pad, sorted.front());
-  const double hi0 = std::min(b + pad, sorted.back());
+  const double lo0 = std::max(a - pad, percentile_selected(values, 0));
+  const double hi0 = std::min(b + pad, percentile_selected(values, 1));
   TrackColourRange range{lo0, hi0, missing_width};
   if (!std::isfinite(lo0) || !std::isfinite(hi0)) return range;
   // The rounding works on ascending ends; the result keeps the order they came in.

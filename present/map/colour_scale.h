@@ -26,9 +26,6 @@ NiceStep nice_step(double raw);
 // their reciprocal so that, say, 0.05 lands on exact decimals.
 void round_out_to_step(const NiceStep& step, double& lo, double& hi);
 
-// Sorts ascending with NaN last, a total order that std::sort can rely on.
-void sort_samples(std::vector<double>& samples);
-
 struct TrackColourRange {
   double lo = 0;
   double hi = 0;
@@ -37,7 +34,7 @@ struct TrackColourRange {
 };
 
 // The range between the low and high percentiles, padded by a tenth and rounded to nice numbers;
-// sorts the samples in place. NaN samples are left out of the range. None without samples.
+// reorders the samples, NaN last. NaN samples are left out of the range. None without samples.
 std::optional<TrackColourRange> nice_colour_range(std::vector<double>& samples, double low_fraction,
                                                   double high_fraction, float missing_width);
 std::optional<TrackColourRange> colour_range_tight(std::vector<double>& samples);

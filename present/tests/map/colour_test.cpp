@@ -93,13 +93,15 @@ TEST(TrackColour, SelectedPercentilesEqualSortedOnes) {
 }
 
 TEST(TrackColour, NiceColourRangeRoundsOutward) {
-  std::vector<double> samples{19, 12, 10, 15, 11, 18, 13, 17, 14, 16};
+  const std::vector<double> given{19, 12, 10, 15, 11, 18, 13, 17, 14, 16};
+  std::vector<double> samples = given;
   const auto range = colour_range_tight(samples);
   ASSERT_TRUE(range);
   EXPECT_EQ(range->lo, 10);
   EXPECT_EQ(range->hi, 19);
   EXPECT_EQ(range->missing_width, 3.0f);
-  EXPECT_TRUE(std::is_sorted(samples.begin(), samples.end()));
+  // Reordered, none lost.
+  EXPECT_TRUE(std::is_permutation(samples.begin(), samples.end(), given.begin(), given.end()));
 
   std::vector<double> single{7.25};
   const auto one = colour_range_wide(single);
@@ -113,7 +115,7 @@ TEST(TrackColour, NiceColourRangeRoundsOutward) {
   EXPECT_FALSE(colour_range_tight(none));
   std::vector<double> only_nan{NAN, NAN};
   EXPECT_FALSE(colour_range_tight(only_nan));
-  // NaN samples sort last and stay out of the range.
+  // NaN samples go last and stay out of the range.
   std::vector<double> with_nan{NAN, 19, 12, 10, 15, 11, NAN, 18, 13, 17, 14, 16};
   const auto r = colour_range_tight(with_nan);
   ASSERT_TRUE(r);
