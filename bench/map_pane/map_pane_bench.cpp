@@ -275,10 +275,41 @@ void long_tails_playing(benchmark::State& state) {
   b.report(state);
 }
 
+// The first frame of 12 h coloured tails, with nothing kept: the colouring, and each boat's
+// thinning and ribbon, are built as when the mode is first chosen (or the document opened with
+// it). Each iteration forgets what the pane kept and draws one frame; the median and 95th
+// percentile of those cold frames. `mode` as the pane's map mode: Tactical (wind shifts) or Perf.
+void coloured_first_frame(benchmark::State& state) {
+  Bench b;
+  if (!b.open(state)) return;
+  set_mode(b, static_cast<present::MapMode>(state.range(0)), present::MapRange::Tail);
+  const present::PaneTimeWindow tail{present::TimeWindowKind::MapTail, kHours * 3600, 0};
+  seek_playback(*b.app, kEnd - 600);
+  std::vector<double> frames;
+  for (auto _ : state) {
+    b.window().track_colourings.erase(b.pane());
+    b.window().map_views.erase(b.pane());
+    const auto start = std::chrono::steady_clock::now();
+    b.frame(tail, 0);
+    frames.push_back(milliseconds_since(start));
+  }
+  std::sort(frames.begin(), frames.end());
+  if (!frames.empty()) {
+    state.counters["median_ms"] = frames[frames.size() / 2];
+    state.counters["p95_ms"] = frames[std::min(frames.size() - 1, frames.size() * 95 / 100)];
+  }
+  b.report(state);
+}
+
 BENCHMARK(whole_day_coloured)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(default_playing)->Unit(benchmark::kMillisecond);
 BENCHMARK(zoom_step_coloured)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(long_tails_playing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(coloured_first_frame)
+    ->Arg(static_cast<int>(present::MapMode::Perf))
+    ->Arg(static_cast<int>(present::MapMode::Tactical))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
 
 }  // namespace
 }  // namespace tavio

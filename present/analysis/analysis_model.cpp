@@ -164,18 +164,48 @@ std::optional<double> sample_boat_channel_at(const AnalysisModel& model, const s
   return v;
 }
 
-std::optional<BoatMetricWindow> boat_metric_window(const AnalysisModel& model, const std::string& key,
-                                                   const Metric& metric, double t0, double t1) {
+namespace {
+
+struct FoundMetricColumn {
+  const AnalysisBoat* boat = nullptr;
+  const datasource::Column* column = nullptr;
+};
+
+std::optional<FoundMetricColumn> find_metric_column(const AnalysisModel& model, const std::string& key,
+                                                   const Metric& metric) {
   const AnalysisBoat* boat = model.find_boat(key);
   if (!boat) return std::nullopt;
   const auto name = resolve_metric_channel(metric, boat->calculable);
   if (!name) return std::nullopt;
   const datasource::Column* column = boat->column(*name);
   if (!column) return std::nullopt;
-  const datasource::ColumnSlice index = boat->time_index();
+  return FoundMetricColumn{boat, column};
+}
+
+BoatMetricWindow metric_window_rows(const datasource::ColumnSlice& index, const datasource::Column& column,
+                                    double t0, double t1) {
   const std::size_t first = first_row_after(index, t0, true);
   const std::size_t end = std::max(first, first_row_after(index, t1, false));
-  return BoatMetricWindow{index.range(first, end), column->slice().range(first, end)};
+  return BoatMetricWindow{index.range(first, end), column.slice().range(first, end)};
+}
+
+}  // namespace
+
+std::optional<BoatMetricWindow> boat_metric_window(const AnalysisModel& model, const std::string& key,
+                                                   const Metric& metric, double t0, double t1) {
+  const auto found = find_metric_column(model, key, metric);
+  if (!found) return std::nullopt;
+  return metric_window_rows(found->boat->time_index(), *found->column, t0, t1);
+}
+
+std::optional<HeldMetricWindow> hold_boat_metric_window(const AnalysisModel& model, const std::string& key,
+                                                        const Metric& metric, double t0, double t1) {
+  const auto found = find_metric_column(model, key, metric);
+  if (!found) return std::nullopt;
+  HeldMetricWindow held{found->boat->columns, *found->column, {}};
+  held.index.columns.clear();
+  held.rows = metric_window_rows(held.index.index(), held.column, t0, t1);
+  return held;
 }
 
 std::vector<double> collect_channel_values(const AnalysisModel& model, const std::string& key, const Metric& metric,

@@ -138,6 +138,15 @@ struct BoatMetricWindow {
 };
 std::optional<BoatMetricWindow> boat_metric_window(const AnalysisModel& model, const std::string& key,
                                                    const Metric& metric, double t0, double t1);
+// boat_metric_window holding what it reads: its slices stay valid however the model changes
+// afterwards (a refresh replaces calculated columns, another document drops the boats).
+struct HeldMetricWindow {
+  datasource::BoatColumns index;  // the boat's time index, without its channels
+  datasource::Column column;
+  BoatMetricWindow rows;
+};
+std::optional<HeldMetricWindow> hold_boat_metric_window(const AnalysisModel& model, const std::string& key,
+                                                        const Metric& metric, double t0, double t1);
 // The finite values of the same rows.
 std::vector<double> collect_channel_values(const AnalysisModel& model, const std::string& key, const Metric& metric,
                                            double t0, double t1);

@@ -22,6 +22,25 @@ double percentile(std::span<const double> sorted, double p) {
   return sorted[i];
 }
 
+double percentile_selected(std::span<double> samples, double p) {
+  const size_t n = samples.size();
+  auto nth = [&](size_t k) {
+    std::nth_element(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(k), samples.end());
+    return samples[k];
+  };
+  if (!(p > 0)) return *std::min_element(samples.begin(), samples.end());
+  if (p >= 1) return *std::max_element(samples.begin(), samples.end());
+  const double x = p * static_cast<double>(n);
+  const double whole = std::floor(x);
+  if (x != whole) return nth(static_cast<size_t>(std::ceil(x)) - 1);
+  const size_t i = static_cast<size_t>(whole);
+  if (n % 2 != 0) return nth(i);
+  // Selecting row i leaves the rows below it before it: the largest of those is row i - 1.
+  const double upper = nth(i);
+  const double lower = *std::max_element(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(i));
+  return (lower + upper) / 2;
+}
+
 NiceStep nice_step(double raw) {
   const double e = std::floor(std::log10(raw));
   const double r = raw / std::pow(10.0, e);
@@ -51,24 +70,16 @@ void round_out_to_step(const NiceStep& s, double& lo, double& hi) {
   }
 }
 
-void sort_samples(std::vector<double>& samples) {
-  std::sort(samples.begin(), samples.end(), [](double a, double b) {
-    if (std::isnan(a)) return false;
-    return std::isnan(b) || a < b;
-  });
-}
-
 std::optional<TrackColourRange> nice_colour_range(std::vector<double>& samples, double low_fraction,
                                                   double high_fraction, float missing_width) {
-  sort_samples(samples);
-  const auto first_nan = std::find_if(samples.begin(), samples.end(), [](double v) { return std::isnan(v); });
-  const std::span<const double> sorted(samples.data(), static_cast<size_t>(first_nan - samples.begin()));
-  if (sorted.empty()) return std::nullopt;
-  const double a = percentile(sorted, low_fraction);
-  const double b = percentile(sorted, high_fraction);
+  const auto first_nan = std::partition(samples.begin(), samples.end(), [](double v) { return !std::isnan(v); });
+  const std::span<double> values(samples.data(), static_cast<size_t>(first_nan - samples.begin()));
+  if (values.empty()) return std::nullopt;
+  const double a = percentile_selected(values, low_fraction);
+  const double b = percentile_selected(values, high_fraction);
   const double pad = (b - a) * 0.1;
-  const double lo0 = std::max(a - pad, sorted.front());
-  const double hi0 = std::min(b + pad, sorted.back());
+  const double lo0 = std::max(a - pad, percentile_selected(values, 0));
+  const double hi0 = std::min(b + pad, percentile_selected(values, 1));
   TrackColourRange range{lo0, hi0, missing_width};
   if (!std::isfinite(lo0) || !std::isfinite(hi0)) return range;
   // The rounding works on ascending ends; the result keeps the order they came in.

@@ -11,6 +11,9 @@ namespace present {
 // The value at fraction p of ascending samples (at least one): the first for p <= 0, the last
 // for p >= 1, the mean of the two middle samples where p falls exactly between them.
 double percentile(std::span<const double> sorted, double p);
+// The same of samples in any order (none NaN), found by selection rather than a full sort: the
+// samples are reordered. A day of 10 Hz samples sorts in tens of milliseconds.
+double percentile_selected(std::span<double> samples, double p);
 
 // A step of 1, 2, 5 or 10 times a power of ten close to `raw`.
 struct NiceStep {
@@ -23,9 +26,6 @@ NiceStep nice_step(double raw);
 // their reciprocal so that, say, 0.05 lands on exact decimals.
 void round_out_to_step(const NiceStep& step, double& lo, double& hi);
 
-// Sorts ascending with NaN last, a total order that std::sort can rely on.
-void sort_samples(std::vector<double>& samples);
-
 struct TrackColourRange {
   double lo = 0;
   double hi = 0;
@@ -34,7 +34,7 @@ struct TrackColourRange {
 };
 
 // The range between the low and high percentiles, padded by a tenth and rounded to nice numbers;
-// sorts the samples in place. NaN samples are left out of the range. None without samples.
+// reorders the samples, NaN last. NaN samples are left out of the range. None without samples.
 std::optional<TrackColourRange> nice_colour_range(std::vector<double>& samples, double low_fraction,
                                                   double high_fraction, float missing_width);
 std::optional<TrackColourRange> colour_range_tight(std::vector<double>& samples);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "present/map/position_thinning.h"
+
 namespace present {
 
 RibbonPlacement ribbon_placement(const KeptRibbon& kept, const MapView& view) {
@@ -54,7 +56,7 @@ std::vector<RibbonPiece> split_ribbon(const RibbonMesh& mesh, std::uint32_t max_
 }
 
 bool keep_ribbon(std::optional<KeptRibbon>& slot, const TrackColouring& colouring, const BoatTrackColours& entry,
-                 const MapView& view, float feather, RebuildBudget& budget) {
+                 const MapBoat& track, const MapView& view, float feather, RebuildBudget& budget) {
   if (slot && slot->colouring_build == colouring.build && slot->feather == feather) {
     const double drift = std::fabs(std::log2(view.scale / slot->scale));
     if (drift <= kRibbonScaleDrift) return false;
@@ -70,26 +72,24 @@ bool keep_ribbon(std::optional<KeptRibbon>& slot, const TrackColouring& colourin
   kept.feather = feather;
   const BearingTurn turn(view.bearing);
   const MapPoint origin = turn(view.centre);
-  // Each point is turned and scaled on the way, never stored: a long track's points would be
-  // megabytes of fresh memory at every rebuild.
-  const auto point_at = [&](std::size_t i) {
-    const MapPoint q = turn(entry.path[i]);
-    return ScreenPoint{static_cast<float>((q.x - origin.x) * view.scale), static_cast<float>((q.y - origin.y) * view.scale)};
-  };
-  const auto style_at = [&](std::size_t i) {
-    const TrackStyle& s = entry.path_styles[i];
-    return PointStyle{s.width, colour_red(s.colour), colour_green(s.colour), colour_blue(s.colour)};
-  };
-  const std::vector<std::uint32_t> keep = decimate_points(entry.path.size(), point_at, style_at, 1.0f);
+  // Thinned by position first: only the points kept are projected, sampled and styled. A day
+  // of 10 Hz tracks is millions of points; thinned for a screen, a small part of that.
+  const ColouredPath path(entry, track);
+  PathStyles styles(colouring, entry, path);
+  std::vector<std::uint32_t> keep;
   std::vector<RibbonPoint> ribbon;
-  ribbon.reserve(keep.size());
-  for (const std::uint32_t i : keep) {
-    const ScreenPoint p = point_at(i);
-    const PointStyle s = style_at(i);
-    ribbon.push_back({p.x, p.y, s.width, s.r, s.g, s.b});
-  }
+  thin_by_position(
+      path.size(), view.scale, [&](std::size_t i) -> const TrackPoint& { return path.point(i); },
+      [&](std::size_t i) {
+        const MapPoint q = turn(path.position(i));
+        const TrackStyle s = styles.at(i);
+        keep.push_back(static_cast<std::uint32_t>(i));
+        ribbon.push_back({static_cast<float>((q.x - origin.x) * view.scale),
+                          static_cast<float>((q.y - origin.y) * view.scale), s.width, colour_red(s.colour),
+                          colour_green(s.colour), colour_blue(s.colour)});
+      });
   kept.thinned_points = ribbon.size();
-  kept.path_points = keep;
+  kept.path_points = std::move(keep);
   kept.mesh = build_track_ribbon(ribbon, feather);
   kept.pieces = split_ribbon(kept.mesh);
   slot = std::move(kept);

@@ -68,11 +68,13 @@ std::vector<RibbonPiece> split_ribbon(const RibbonMesh& mesh, std::uint32_t max_
 inline constexpr double kRibbonScaleDrift = 0.125;
 inline constexpr double kRibbonScaleLimit = 0.5;
 
-// The kept ribbon of a boat's coloured path for this view, rebuilt (thinned at 1 point, then
-// meshed) when there is none, when the colouring or the feather changed, or when the scale
-// drifted as above. True when rebuilt.
+// The kept ribbon of a boat's coloured path (over `track`, the boat's own) for this view,
+// rebuilt when there is none, when the colouring or the feather changed, or when the scale
+// drifted as above. A rebuild thins the path by position at one point (`thin_by_position`),
+// styles the points it keeps, each as the colouring styles that point, then meshes them. True
+// when rebuilt.
 bool keep_ribbon(std::optional<KeptRibbon>& slot, const TrackColouring& colouring, const BoatTrackColours& entry,
-                 const MapView& view, float feather, RebuildBudget& budget);
+                 const MapBoat& track, const MapView& view, float feather, RebuildBudget& budget);
 
 }  // namespace present
 

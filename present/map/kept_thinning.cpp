@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <numbers>
 
+#include "present/map/position_thinning.h"
 #include "present/map/projection.h"
 
 namespace present {
@@ -50,31 +50,12 @@ bool keep_thinning(std::optional<KeptThinning>& slot, const MapBoat& boat, doubl
   t.build = ++made;
   t.model_serial = model_serial;
   t.scale_step = step;
-  const double step_scale = std::exp2(step / 4.0);
-  // In degrees of longitude, the Mercator measure of this step's point.
-  const double min_squared = 360.0 * 360.0 / (step_scale * step_scale);
-  const std::size_t n = boat.points.size();
-  if (n > 0) {
-    // Mercator is conformal: a short step of (dlat, dlon) degrees near latitude lat spans
-    // (dlon, dlat / cos lat) / 360 units. Measuring from the last kept point that way reads no
-    // logarithm per point; only kept points are projected.
-    auto clamped_lat = [&](std::size_t i) { return std::clamp(boat.points[i].lat, -MERCATOR_MAX_LAT, MERCATOR_MAX_LAT); };
-    double last_lat = 0, last_lon = 0, stretch = 1;
-    auto keep = [&](std::size_t i) {
-      t.kept.push_back(static_cast<std::uint32_t>(i));
-      t.mercator.push_back(mercator_unit(boat.points[i].lat, boat.points[i].lon));
-      last_lat = clamped_lat(i);
-      last_lon = boat.points[i].lon;
-      stretch = 1 / std::cos(last_lat * std::numbers::pi / 180);
-    };
-    keep(0);
-    for (std::size_t i = 1; i + 1 < n; ++i) {
-      const double dx = boat.points[i].lon - last_lon, dy = (clamped_lat(i) - last_lat) * stretch;
-      if (dx * dx + dy * dy < min_squared) continue;
-      keep(i);
-    }
-    if (n > 1) keep(n - 1);
-  }
+  thin_by_position(
+      boat.points.size(), std::exp2(step / 4.0), [&](std::size_t i) -> const TrackPoint& { return boat.points[i]; },
+      [&](std::size_t i) {
+        t.kept.push_back(static_cast<std::uint32_t>(i));
+        t.mercator.push_back(mercator_unit(boat.points[i].lat, boat.points[i].lon));
+      });
   slot = std::move(t);
   return true;
 }

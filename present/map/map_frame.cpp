@@ -28,9 +28,20 @@ void store_free(MapViewState& state, const MapView& view) {
   state.free_view = MapViewState::FreeView{view.centre.x, view.centre.y, view.scale};
 }
 
-}  // namespace
+// One stored point in `stride` of each part of a tail window, with each part's last and the
+// window's own ends: a subset of the tail.
+void include_sparse_tail(MercatorBounds& bounds, const TrackWindow& w, std::size_t stride) {
+  for (const auto& p : {w.lead, w.current, w.trail}) {
+    if (p) bounds.include(p->lat, p->lon);
+  }
+  for (const std::span<const TrackPoint> part : {w.before, w.after}) {
+    for (std::size_t i = 0; i < part.size(); i += stride) bounds.include(part[i].lat, part[i].lon);
+    if (!part.empty()) bounds.include(part.back().lat, part.back().lon);
+  }
+}
 
-MercatorBounds tracking_bounds(const MapData& data, const TrackingRegion& region, double bearing) {
+// The tracking region's bounds; long tails without a kept thinning add every `stride`-th point.
+MercatorBounds region_bounds(const MapData& data, const TrackingRegion& region, double bearing, std::size_t stride) {
   MercatorBounds bounds(bearing);
   for (const MapBoat& boat : data.boats) {
     if (!selected(region.selection, boat.key)) continue;
@@ -39,6 +50,8 @@ MercatorBounds tracking_bounds(const MapData& data, const TrackingRegion& region
       const KeptThinning* thinning = thinning_of(region, boat, w);
       if (thinning) {
         include_thinned_tail(bounds, boat, w, *thinning);
+      } else if (stride > 1 && w.before.size() + w.after.size() > kThinTailPoints) {
+        include_sparse_tail(bounds, w, stride);
       } else {
         for (const TrackPoint* p : tail_points(w)) bounds.include(p->lat, p->lon);
       }
@@ -56,6 +69,41 @@ MercatorBounds tracking_bounds(const MapData& data, const TrackingRegion& region
     }
   }
   return bounds;
+}
+
+// Sparse enough that sampling the region costs a few milliseconds for a day of 10 Hz tracks,
+// dense enough that its fit lies within a thinning's scale step of the whole region's.
+constexpr std::size_t kSeedStride = 64;
+
+}  // namespace
+
+MercatorBounds tracking_bounds(const MapData& data, const TrackingRegion& region, double bearing) {
+  return region_bounds(data, region, bearing, 1);
+}
+
+void seed_tracking_thinnings(const MapData& data, const TrackingRegion& region, double bearing, MapRect body,
+                             const MapViewState& state, std::uint64_t model_serial,
+                             std::map<std::string, std::optional<KeptThinning>>& thinnings) {
+  if (region.follow != MapFollow::BoatsAndCourse) return;
+  std::vector<const MapBoat*> wanting;
+  for (const MapBoat& boat : data.boats) {
+    if (!selected(region.selection, boat.key)) continue;
+    const TrackWindow w = track_window_at(boat, region.t, region.before, region.after);
+    if (w.before.size() + w.after.size() <= kThinTailPoints) continue;
+    const auto found = thinnings.find(boat.key);
+    if (found == thinnings.end() || !found->second || found->second->model_serial != model_serial) {
+      wanting.push_back(&boat);
+    }
+  }
+  if (wanting.empty()) return;
+  // Every long tail sampled, kept thinnings or not: one of another model is no subset of this one.
+  TrackingRegion sparse = region;
+  sparse.thinnings = nullptr;
+  const MapView fitted = MapView::fit_bounds(region_bounds(data, sparse, bearing, kSeedStride), body, kTrackingMargin);
+  const double scale = fitted.scale * clamp_media_zoom(state.tracking_zoom * state.pending_zoom);
+  RebuildBudget none;
+  none.deferrable = 0;
+  for (const MapBoat* boat : wanting) keep_thinning(thinnings[boat->key], *boat, scale, model_serial, none);
 }
 
 FrameView map_frame_view(MapViewState& state, const MercatorBounds& tracking, MapRect body, double bearing,

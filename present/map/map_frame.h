@@ -3,6 +3,7 @@
 // pointer does to it, the region tracking fits, the boats' labels stacked so they never
 // overlap, the marker of a boat, dashed tails and the status line.
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <span>
@@ -36,6 +37,14 @@ struct TrackingRegion {
   const std::map<std::string, std::optional<KeptThinning>>* thinnings = nullptr;
 };
 MercatorBounds tracking_bounds(const MapData& data, const TrackingRegion& region, double bearing);
+
+// Gives each long tail that tracking would read point by point, for want of a kept thinning of
+// this model (the pane's first frame, another document), a thinning at once, at a scale no
+// coarser than the view this frame fits: tracking then reads the kept points only. That scale
+// is the fit of a sparse sample of the region, which spans no more than the region itself.
+void seed_tracking_thinnings(const MapData& data, const TrackingRegion& region, double bearing, MapRect body,
+                             const MapViewState& state, std::uint64_t model_serial,
+                             std::map<std::string, std::optional<KeptThinning>>& thinnings);
 
 // The view of this frame from the pane's view state (none: the defaults), applying a pending
 // zoom and a freeze request; `repaint` is set when the state changed. The zoom a tracking view

@@ -149,11 +149,11 @@ PerformanceScale performance_colour_range(std::vector<double> samples, Performan
   if (is_percent_kind(kind)) return {};
   std::erase_if(samples, [](double v) { return !std::isfinite(v); });
   if (samples.empty()) return {true, 0, 10, 20};
-  std::sort(samples.begin(), samples.end());
-  const double p5 = percentile(samples, 0.05), p80 = percentile(samples, 0.8), p95 = percentile(samples, 0.95);
+  const double p5 = percentile_selected(samples, 0.05), p80 = percentile_selected(samples, 0.8),
+               p95 = percentile_selected(samples, 0.95);
   const double pad = (p95 - p5) * 0.1;
-  double low = std::max(p5 - pad, samples.front());
-  double high = std::min(p95 + pad, samples.back());
+  double low = std::max(p5 - pad, percentile_selected(samples, 0));
+  double high = std::min(p95 + pad, percentile_selected(samples, 1));
   const double range = high - low;
   if (!std::isfinite(range) || range == 0) return {true, p80 - 1, p80, p80 + 1};
   double previous_step = 0;
@@ -189,8 +189,12 @@ PackedColour performance_scale_colour(const PerformanceScale& scale, double valu
 
 PackedColour performance_scale_colour_rounded(const PerformanceScale& scale, double value,
                                               const PerformanceColours& colours) {
-  if (std::isfinite(value)) value = scale.has_range ? round_half_up(value * 10) / 10 : round_half_up(value);
-  return performance_scale_colour(scale, value, colours);
+  return performance_scale_colour(scale, performance_colour_value(scale, value), colours);
+}
+
+double performance_colour_value(const PerformanceScale& scale, double value) {
+  if (!std::isfinite(value)) return value;
+  return scale.has_range ? round_half_up(value * 10) / 10 : round_half_up(value);
 }
 
 std::vector<double> evenly_spaced_ticks(double a, double b, int count) {

@@ -71,6 +71,8 @@ PackedColour performance_scale_colour(const PerformanceScale& scale, double valu
 // The value rounded first (to a whole percent, or to 0.1 on a sample scale), halves upward.
 PackedColour performance_scale_colour_rounded(const PerformanceScale& scale, double value,
                                               const PerformanceColours& colours);
+// That rounding alone: equal rounded values have equal colours.
+double performance_colour_value(const PerformanceScale& scale, double value);
 // The colour a fraction f of the way from a to b, blended in CIE L*a*b* (D50 white).
 PackedColour blend_lab(PackedColour a, PackedColour b, double f);
 

@@ -23,23 +23,22 @@ float playhead_gap(ScreenPoint a, ScreenPoint b) { return std::hypot(a.x - b.x, 
 
 std::optional<PlayheadSplice> playhead_splice(const KeptRibbon& kept, const TrackColouring& colouring,
                                               const BoatTrackColours& entry, const MapBoat& track, double t) {
-  const std::vector<double>& times = entry.path_times;
+  const ColouredPath path(entry, track);
   const std::vector<std::uint32_t>& thinned = kept.path_points;
-  if (times.size() < 2 || times.size() != entry.path.size() || thinned.size() < 2 ||
-      kept.mesh.point_runs.size() != thinned.size() || thinned.back() + 1 != times.size()) {
+  if (path.size() < 2 || thinned.size() < 2 || kept.mesh.point_runs.size() != thinned.size() ||
+      thinned.back() + 1 != path.size()) {
     return std::nullopt;
   }
-  if (!(t > times.front() && t < times.back())) return std::nullopt;
-  const auto before = static_cast<std::uint32_t>(std::upper_bound(times.begin(), times.end(), t) - times.begin() - 1);
-  if (times[before] == t) return std::nullopt;
+  if (!(t > path.time(0) && t < path.time(path.size() - 1))) return std::nullopt;
+  const auto before = static_cast<std::uint32_t>(path.count_at_or_before(t) - 1);
+  if (path.time(before) == t) return std::nullopt;
   // The thinned stretch that holds the path's stretch from `before` to the next position.
   const auto next = std::upper_bound(thinned.begin(), thinned.end(), before);
   if (next == thinned.begin() || next == thinned.end()) return std::nullopt;
   const auto to_point = static_cast<std::size_t>(next - thinned.begin());
   const std::optional<TrackPoint> position = track_position_at(track, t);
   if (!position) return std::nullopt;
-  const TrackStyle style =
-      colouring_style(colouring, entry.colour_scale, interpolate_wind_record(entry.times, entry.samples, t));
+  const TrackStyle style = colouring_style(colouring, entry.colour_scale, track_sample_at(entry, track, t));
 
   // The playhead's position in the kept mesh's plane, as the mesh's own points were placed.
   const BearingTurn turn(kept.bearing);

@@ -1,5 +1,7 @@
 #include "present/map/track_colouring.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 
@@ -42,64 +44,89 @@ ResolvedInputs resolve_inputs(const AnalysisModel& model, std::span<const std::s
   return r;
 }
 
-std::optional<std::pair<datasource::ColumnSlice, datasource::ColumnSlice>> metric_rows(const AnalysisModel& model,
-                                                                                      const std::string& key,
-                                                                                      const Metric& metric, double t0,
-                                                                                      double t1) {
-  auto window = boat_metric_window(model, key, metric, t0, t1);
-  if (!window) return std::nullopt;
-  return std::make_pair(window->times, window->values);
-}
-
-// The samples of one boat's track points while its path is built (then kept in its entry).
-struct TrackSampleScratch {
-  std::vector<double> times;
-  std::vector<WindSample> samples;
-};
-
-// The interpolated end of a path at `time`, unless a stored point lies exactly there or the
-// track does not reach it.
-void add_interpolated(const MapBoat& track, const TrackColouring& c, const TrackSampleScratch& scratch,
-                      BoatTrackColours& entry, double time) {
+// The boat's interpolated position at `time`, styled by the wind there, unless the track does
+// not reach it.
+std::optional<PathEnd> path_end(const MapBoat& track, const TrackColouring& c, const BoatTrackColours& entry,
+                                double time) {
   const auto position = track_position_at(track, time);
-  if (!position) return;
-  const WindSample sample = interpolate_wind_record(scratch.times, scratch.samples, time);
-  entry.path.push_back(mercator_unit(position->lat, position->lon));
-  entry.path_times.push_back(time);
-  entry.path_styles.push_back(colouring_style(c, entry.colour_scale, sample));
-}
-
-void build_path(const MapBoat& track, const TrackColouring& c, const TrackSampleScratch& scratch,
-                BoatTrackColours& entry, double start, double end) {
-  entry.path.reserve(entry.count + 2);
-  entry.path_styles.reserve(entry.count + 2);
-  entry.path_times.reserve(entry.count + 2);
-  if (scratch.times.front() != start) add_interpolated(track, c, scratch, entry, start);
-  for (std::size_t i = 0; i < entry.count; ++i) {
-    const TrackPoint& p = track.points[entry.first + i];
-    entry.path.push_back(mercator_unit(p.lat, p.lon));
-    entry.path_times.push_back(scratch.times[i]);
-    entry.path_styles.push_back(colouring_style(c, entry.colour_scale, scratch.samples[i]));
-  }
-  if (scratch.times.back() != end) add_interpolated(track, c, scratch, entry, end);
+  if (!position) return std::nullopt;
+  return PathEnd{*position, colouring_style(c, entry.colour_scale, track_sample_at(entry, track, time))};
 }
 
 }  // namespace
+
+ColouredPath::ColouredPath(const BoatTrackColours& entry, const MapBoat& track) : entry_(&entry), track_(&track) {
+  if (entry.first + entry.count > track.points.size()) return;
+  lead_ = entry.lead ? 1 : 0;
+  size_ = lead_ + entry.count + (entry.trail ? 1 : 0);
+}
+
+std::size_t ColouredPath::count_at_or_before(double t) const {
+  std::size_t lo = 0, hi = size_;
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (time(mid) <= t) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
+PathStyles::PathStyles(const TrackColouring& colouring, const BoatTrackColours& entry, const ColouredPath& path)
+    : colouring_(&colouring), entry_(&entry), path_(&path), cursor_(entry.samples) {}
+
+TrackStyle PathStyles::at(std::size_t i) {
+  if (i == 0 && entry_->lead) return entry_->lead->style;
+  if (i + 1 == path_->size() && entry_->trail) return entry_->trail->style;
+  const WindSample sample = cursor_.at(path_->time(i));
+  // Neighbouring points mostly share their rounded value: its colour is worked out once.
+  const double value = colouring_value(*colouring_, sample);
+  if (!last_ || !(last_->value == value || (std::isnan(last_->value) && std::isnan(value)))) {
+    last_ = ValueColour{value, colouring_colour(*colouring_, entry_->colour_scale, value)};
+  }
+  return {last_->colour, colouring_width(*colouring_, sample)};
+}
+
+WindSample track_sample_at(const BoatTrackColours& entry, const MapBoat& track, double t) {
+  const std::size_t n = entry.first + entry.count <= track.points.size() ? entry.count : 0;
+  const std::span<const TrackPoint> points(track.points.data() + (n ? entry.first : 0), n);
+  if (n == 0 || std::isnan(t)) return interpolate_wind_record({}, {}, t);
+  if (t < points.front().time) return entry.samples.at(points.front().time);
+  if (t >= points.back().time) return entry.samples.at(points.back().time);
+  const auto i = static_cast<std::size_t>(
+      std::partition_point(points.begin(), points.end(), [t](const TrackPoint& p) { return p.time <= t; }) -
+      points.begin());
+  const std::array<double, 2> times{points[i - 1].time, points[i].time};
+  const std::array<WindSample, 2> samples{entry.samples.at(times[0]), entry.samples.at(times[1])};
+  return interpolate_wind_record(times, samples, t);
+}
 
 const BoatTrackColours* TrackColouring::entry(const std::string& key) const {
   auto found = entries.find(key);
   return found == entries.end() ? nullptr : &found->second;
 }
 
+double colouring_value(const TrackColouring& c, const WindSample& sample) {
+  if (c.performance) return performance_colour_value(*c.performance, sample.metric_value);
+  return wind_shift_degrees(sample.twd, sample.twa, c.reference_twd.value_or(kNaN), c.split_by_tack);
+}
+
+PackedColour colouring_colour(const TrackColouring& c, const std::optional<PerformanceColours>& colour_scale,
+                              double value) {
+  if (!c.performance) return wind_shift_colour(value);
+  return colour_scale ? performance_scale_colour(*c.performance, value, *colour_scale) : MISSING_VALUE_GREY;
+}
+
+float colouring_width(const TrackColouring& c, const WindSample& sample) {
+  if (c.performance) return track_width_or_default(c.width_range, sample.width_value, c.default_width);
+  return wind_shift_width(sample.width_value, c.width_range);
+}
+
 TrackStyle colouring_style(const TrackColouring& c, const std::optional<PerformanceColours>& colour_scale,
                            const WindSample& sample) {
-  if (c.performance) {
-    if (!colour_scale) return {MISSING_VALUE_GREY, track_width_or_default(c.width_range, sample.width_value, c.default_width)};
-    return {performance_scale_colour_rounded(*c.performance, sample.metric_value, *colour_scale),
-            track_width_or_default(c.width_range, sample.width_value, c.default_width)};
-  }
-  return wind_shift_style(sample.twd, sample.twa, sample.width_value, c.reference_twd.value_or(kNaN), c.split_by_tack,
-                          c.width_range);
+  return {colouring_colour(c, colour_scale, colouring_value(c, sample)), colouring_width(c, sample)};
 }
 
 bool prepare_track_colouring(const PresentationModel& model, std::optional<TrackColouring>& slot,
@@ -158,7 +185,6 @@ bool prepare_track_colouring(const PresentationModel& model, std::optional<Track
   if (inputs.performance) request.second_metric = Metric::for_channel(inputs.performance->channel);
 
   const auto& boats = analysis.boat_list();
-  TrackSampleScratch scratch;
   for (std::size_t k = 0; k < boat_keys.size(); ++k) {
     const std::string& boat_key = boat_keys[k];
     const Rgb colour = k < boat_colours.size() ? boat_colours[k] : pack_rgb(255, 255, 255);
@@ -180,13 +206,11 @@ bool prepare_track_colouring(const PresentationModel& model, std::optional<Track
     entry.first = slice.first;
     entry.count = slice.points.size();
     if (settings.mode == MapMode::Perf || settings.mode == MapMode::Wind) entry.colour_scale = performance_colour(colour);
-    gather_wind_shift_samples_into(
-        [&](const Metric& m, double t0, double t1) { return metric_rows(analysis, boat_key, m, t0, t1); },
-        slice.points, request, scratch.times, scratch.samples);
-    build_path(*track, c, scratch, entry, span_start, span_end);
-    entry.times = std::move(scratch.times);
-    entry.samples = std::move(scratch.samples);
-    scratch = {};
+    entry.samples = TrackSamples::gather(
+        [&](const Metric& m, double t0, double t1) { return hold_boat_metric_window(analysis, boat_key, m, t0, t1); },
+        slice.points, request);
+    if (slice.points.front().time != span_start) entry.lead = path_end(*track, c, entry, span_start);
+    if (slice.points.back().time != span_end) entry.trail = path_end(*track, c, entry, span_end);
 
     auto existing = std::find_if(c.boats.begin(), c.boats.end(), [&](const auto& b) { return b.first == boat_key; });
     if (existing != c.boats.end()) c.boats.erase(existing);

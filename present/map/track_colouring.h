@@ -2,8 +2,8 @@
 // A map pane's coloured tracks: for every selected boat that can be coloured, a colour and a
 // width per track point over a span of time (wind shift against a reference direction, or a
 // performance metric), with the legend's scales. Built once per change of its inputs and kept
-// by the pane's window; each point's Mercator position is kept beside its style, so that a
-// frame only has to place the track, never to sample or project it again.
+// by the pane's window. A build reads no track point: the scales come from the primary boat's
+// channels, and a point is sampled, styled and projected only when a thinned ribbon keeps it.
 
 #include <cstdint>
 #include <map>
@@ -18,6 +18,7 @@
 #include "present/map/colour_scale.h"
 #include "present/map/performance.h"
 #include "present/map/projection.h"
+#include "present/map/track_samples.h"
 #include "present/map/wind_colouring.h"
 #include "present/metric.h"
 #include "present/presentation_model.h"
@@ -43,19 +44,24 @@ struct TrackColouringKey {
   bool operator==(const TrackColouringKey&) const = default;
 };
 
-// One coloured boat. `path` runs from the span's start to its end: the interpolated position
-// at the start (unless a point lies exactly there), the track points in the span, the
-// interpolated position at the end (likewise). The track points' styles are made while the
-// path is built and not kept; their times and samples are, for the style at the playhead.
+// One end of a coloured path that no track point stands at: the boat's interpolated position
+// at the span's start or end, with its style.
+struct PathEnd {
+  TrackPoint point;
+  TrackStyle style;
+};
+
+// One coloured boat. Its path runs from the span's start to its end: the interpolated position
+// at the start (`lead`, unless a point lies exactly there), the boat's track points in the span
+// (`count` of them from `first`), the interpolated position at the end (`trail`, likewise). The
+// track points' styles are worked out when asked for (`PathStyles`), from samples read when
+// asked for: a frame styles only the points its thinned ribbon keeps.
 struct BoatTrackColours {
   std::size_t first = 0;  // the boat's first track point in the span
   std::size_t count = 0;  // at least two
-  std::vector<double> times;          // of the track points, in order
-  std::vector<WindSample> samples;    // one per track point
   std::optional<PerformanceColours> colour_scale;  // performance modes only
-  std::vector<MapPoint> path;         // Mercator positions
-  std::vector<double> path_times;     // one per path position
-  std::vector<TrackStyle> path_styles;
+  std::optional<PathEnd> lead, trail;
+  TrackSamples samples;  // of the track points
 };
 
 struct TrackColouring {
@@ -90,9 +96,61 @@ bool prepare_track_colouring(const PresentationModel& model, std::optional<Track
                              std::span<const std::string> boat_keys, std::span<const Rgb> boat_colours,
                              double span_start, double span_end, const ColouringSettings& settings);
 
+// An entry's path over its boat's track: position 0 is the lead when the entry has one, then
+// the track points in the span, then the trail. Nothing (size 0) when the track does not hold
+// the entry's points.
+class ColouredPath {
+ public:
+  ColouredPath(const BoatTrackColours& entry, const MapBoat& track);
+  std::size_t size() const { return size_; }
+  const TrackPoint& point(std::size_t i) const {
+    if (i < lead_) return entry_->lead->point;
+    const std::size_t k = i - lead_;
+    return k < entry_->count ? track_->points[entry_->first + k] : entry_->trail->point;
+  }
+  double time(std::size_t i) const { return point(i).time; }
+  MapPoint position(std::size_t i) const { return mercator_unit(point(i).lat, point(i).lon); }
+  // How many positions lie at or before t (their times ascend).
+  std::size_t count_at_or_before(double t) const;
+
+ private:
+  const BoatTrackColours* entry_;
+  const MapBoat* track_;
+  std::size_t lead_ = 0;
+  std::size_t size_ = 0;
+};
+
+// The styles of an entry's path positions, asked for in ascending order.
+class PathStyles {
+ public:
+  PathStyles(const TrackColouring& colouring, const BoatTrackColours& entry, const ColouredPath& path);
+  TrackStyle at(std::size_t i);
+
+ private:
+  const TrackColouring* colouring_;
+  const BoatTrackColours* entry_;
+  const ColouredPath* path_;
+  TrackSamples::Cursor cursor_;
+  struct ValueColour {
+    double value;
+    PackedColour colour;
+  };
+  std::optional<ValueColour> last_;
+};
+
+// The wind sample at time t between the track points around it (as interpolate_wind_record over
+// the track points' samples).
+WindSample track_sample_at(const BoatTrackColours& entry, const MapBoat& track, double t);
+
 // The style of one sample by the colouring's rules (performance with a colour scale, else wind
 // shift); grey for a performance colouring of a boat without a colour scale.
 TrackStyle colouring_style(const TrackColouring& colouring, const std::optional<PerformanceColours>& colour_scale,
                            const WindSample& sample);
+// Its parts: the rounded value the colour depends on alone (the metric's, or the shift in whole
+// degrees), that value's colour, and the width.
+double colouring_value(const TrackColouring& colouring, const WindSample& sample);
+PackedColour colouring_colour(const TrackColouring& colouring, const std::optional<PerformanceColours>& colour_scale,
+                              double value);
+float colouring_width(const TrackColouring& colouring, const WindSample& sample);
 
 }  // namespace present

@@ -48,6 +48,11 @@ PackedColour wind_shift_colour(double shift) {
 
 TrackStyle wind_shift_style(double twd, double twa, double width_value, double reference, bool split_by_tack,
                             const std::optional<TrackColourRange>& width_range) {
+  return {wind_shift_colour(wind_shift_degrees(twd, twa, reference, split_by_tack)),
+          wind_shift_width(width_value, width_range)};
+}
+
+double wind_shift_degrees(double twd, double twa, double reference, bool split_by_tack) {
   double shift = std::isfinite(twd) && std::isfinite(reference) ? std::round(signed_difference(twd, reference)) : NaN;
   if (split_by_tack) {
     if (!std::isfinite(twa)) {
@@ -56,8 +61,11 @@ TrackStyle wind_shift_style(double twd, double twa, double width_value, double r
       shift = -shift;  // downwind on starboard or upwind on port
     }
   }
-  const float width = width_range ? track_width_for(*width_range, width_value) : 4.0f;
-  return {wind_shift_colour(shift), width};
+  return shift;
+}
+
+float wind_shift_width(double width_value, const std::optional<TrackColourRange>& width_range) {
+  return width_range ? track_width_for(*width_range, width_value) : 4.0f;
 }
 
 double wind_shift_scale(std::span<const double> twd_samples, double reference) {
@@ -65,8 +73,7 @@ double wind_shift_scale(std::span<const double> twd_samples, double reference) {
   std::vector<double> shifts;
   shifts.reserve(twd_samples.size());
   for (double twd : twd_samples) shifts.push_back(std::isfinite(twd) ? std::fabs(signed_difference(reference, twd)) : 0.0);
-  std::sort(shifts.begin(), shifts.end());
-  return std::max(std::ceil(percentile(shifts, 0.95)), 1.0);
+  return std::max(std::ceil(percentile_selected(shifts, 0.95)), 1.0);
 }
 
 bool boat_has_wind_channels(const std::vector<std::string>& channel_names, bool need_twa) {

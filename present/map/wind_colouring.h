@@ -45,6 +45,9 @@ struct TrackStyle {
 // `split_by_tack`.
 TrackStyle wind_shift_style(double twd, double twa, double width_value, double reference, bool split_by_tack,
                             const std::optional<TrackColourRange>& width_range);
+// Its parts: the shift in whole degrees (NaN: none) that wind_shift_colour colours, and the width.
+double wind_shift_degrees(double twd, double twa, double reference, bool split_by_tack);
+float wind_shift_width(double width_value, const std::optional<TrackColourRange>& width_range);
 
 // The legend's ± degrees: the 95th percentile of the absolute shifts, at least 1.
 double wind_shift_scale(std::span<const double> twd_samples, double reference);

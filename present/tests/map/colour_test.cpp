@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -77,14 +78,30 @@ TEST(TrackColour, Percentiles) {
   EXPECT_EQ(percentile(one, 0.5), 7);
 }
 
+// Selection gives the sorted rule's value at every fraction, for odd and even counts and repeats.
+TEST(TrackColour, SelectedPercentilesEqualSortedOnes) {
+  const std::vector<std::vector<double>> cases{
+      {7}, {3, 1, 2}, {4, 1, 3, 2}, {5, 5, 1, 9, 9, 2, 7, 3, 3, 8}, {-1, 2.5, 2.5, 0, 11, 6, 6, 6, -4, 1e9, -1e9}};
+  for (const std::vector<double>& samples : cases) {
+    std::vector<double> sorted = samples;
+    std::sort(sorted.begin(), sorted.end());
+    for (const double p : {-1.0, 0.0, 0.05, 0.1, 0.2, 0.25, 0.3, 0.5, 0.6, 0.75, 0.8, 0.95, 1.0, 2.0, double{NAN}}) {
+      std::vector<double> any = samples;
+      EXPECT_EQ(percentile_selected(any, p), percentile(sorted, p)) << p << " of " << samples.size();
+    }
+  }
+}
+
 TEST(TrackColour, NiceColourRangeRoundsOutward) {
-  std::vector<double> samples{19, 12, 10, 15, 11, 18, 13, 17, 14, 16};
+  const std::vector<double> given{19, 12, 10, 15, 11, 18, 13, 17, 14, 16};
+  std::vector<double> samples = given;
   const auto range = colour_range_tight(samples);
   ASSERT_TRUE(range);
   EXPECT_EQ(range->lo, 10);
   EXPECT_EQ(range->hi, 19);
   EXPECT_EQ(range->missing_width, 3.0f);
-  EXPECT_TRUE(std::is_sorted(samples.begin(), samples.end()));
+  // Reordered, none lost.
+  EXPECT_TRUE(std::is_permutation(samples.begin(), samples.end(), given.begin(), given.end()));
 
   std::vector<double> single{7.25};
   const auto one = colour_range_wide(single);
@@ -98,7 +115,7 @@ TEST(TrackColour, NiceColourRangeRoundsOutward) {
   EXPECT_FALSE(colour_range_tight(none));
   std::vector<double> only_nan{NAN, NAN};
   EXPECT_FALSE(colour_range_tight(only_nan));
-  // NaN samples sort last and stay out of the range.
+  // NaN samples go last and stay out of the range.
   std::vector<double> with_nan{NAN, 19, 12, 10, 15, 11, NAN, 18, 13, 17, 14, 16};
   const auto r = colour_range_tight(with_nan);
   ASSERT_TRUE(r);

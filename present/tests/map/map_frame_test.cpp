@@ -147,6 +147,52 @@ TEST(MapFrame, NothingSelectedFitsEveryTrack) {
   EXPECT_TRUE(all.any);
 }
 
+// The first frame over long tails reads none of them point by point: each long tail gets a
+// thinning first, at a scale no coarser than the view fitted to every point, and the fit of the
+// thinned tails lies within a point of that view.
+TEST(MapFrame, LongTailsGetAThinningBeforeTheirFirstFit) {
+  MapData data;
+  for (int b = 0; b < 2; ++b) {
+    MapBoat boat;
+    boat.key = b == 0 ? "a" : "b";
+    for (int i = 0; i <= 20000; ++i) {
+      boat.points.push_back({std::nullopt, i * 0.1, 43.0 + b * 0.002 + 0.004 * std::sin(i * 3e-4), 5.0 + i * 1e-6});
+    }
+    data.boats.push_back(boat);
+  }
+  const std::vector<std::string> sel{"a", "b"};
+  TrackingRegion whole_tails = region(sel, 1999.0, 2000, 0);
+  const double bearing = 30;
+  const MapView whole = MapView::fit_bounds(tracking_bounds(data, whole_tails, bearing), kBody, kTrackingMargin);
+  std::map<std::string, std::optional<KeptThinning>> thinnings;
+  const MapViewState state;
+  seed_tracking_thinnings(data, whole_tails, bearing, kBody, state, 5, thinnings);
+  ASSERT_EQ(thinnings.size(), 2u);
+  for (const auto& [key, thinning] : thinnings) {
+    ASSERT_TRUE(thinning) << key;
+    EXPECT_EQ(thinning->model_serial, 5u);
+    EXPECT_GE(thinning->scale_step, thinning_scale_step(whole.scale)) << key;
+    EXPECT_LT(thinning->kept.size(), 2000u) << key;
+  }
+  whole_tails.thinnings = &thinnings;
+  const MapView thinned = MapView::fit_bounds(tracking_bounds(data, whole_tails, bearing), kBody, kTrackingMargin);
+  EXPECT_NEAR(thinned.scale, whole.scale, whole.scale * 0.01);
+
+  // Thinnings of this model are left as they are; another model's are made anew.
+  const std::uint64_t build = thinnings.at("a")->build;
+  seed_tracking_thinnings(data, whole_tails, bearing, kBody, state, 5, thinnings);
+  EXPECT_EQ(thinnings.at("a")->build, build);
+  seed_tracking_thinnings(data, whole_tails, bearing, kBody, state, 6, thinnings);
+  EXPECT_NE(thinnings.at("a")->build, build);
+  EXPECT_EQ(thinnings.at("a")->model_serial, 6u);
+  // Short tails, and following the boats only, need none.
+  for (const TrackingRegion& r : {region(sel, 1999.0, 60, 0), region(sel, 1999.0, 2000, 0, MapFollow::Boats)}) {
+    std::map<std::string, std::optional<KeptThinning>> none;
+    seed_tracking_thinnings(data, r, bearing, kBody, state, 5, none);
+    EXPECT_TRUE(none.empty());
+  }
+}
+
 TEST(MapFrame, OverlappingLabelsStackTwoPointsApartTheUpperUnchanged) {
   std::vector<MapLabel> labels{{100, 105, 40, 14}, {110, 100, 40, 14}};
   const auto order = stack_map_labels(labels);

@@ -37,10 +37,11 @@ struct PlayheadVertexTest : ::testing::Test {
                             {MapMode::Tactical, MapColorMode::PortStbd, PerformanceMetric::VmgPercOfTarget});
     ASSERT_TRUE(colouring && colouring->entry("a"));
     const BoatTrackColours& e = entry();
-    const MapPoint mid = e.path[e.path.size() / 2];
+    const ColouredPath path(e, track());
+    const MapPoint mid = path.position(path.size() / 2);
     view = MapView::make(mid.x, mid.y, 3e7, 30, MapRect{0, 0, 800, 600});
     RebuildBudget budget;
-    ASSERT_TRUE(keep_ribbon(kept, *colouring, e, view, 1.0f, budget));
+    ASSERT_TRUE(keep_ribbon(kept, *colouring, e, track(), view, 1.0f, budget));
   }
   const BoatTrackColours& entry() const { return *colouring->entry("a"); }
   const MapBoat& track() const { return model.map.boats.front(); }
@@ -68,7 +69,7 @@ TEST_F(PlayheadVertexTest, TheStretchUnderThePlayheadMeetsAtTheBoatInTheWindTher
 
   // Its colour and width are the wind's there, not a blend of its neighbours'.
   const BoatTrackColours& e = entry();
-  const TrackStyle style = colouring_style(*colouring, e.colour_scale, interpolate_wind_record(e.times, e.samples, t));
+  const TrackStyle style = colouring_style(*colouring, e.colour_scale, track_sample_at(e, track(), t));
   const RibbonVertex& inner = mesh.vertices[5];
   EXPECT_EQ((Rgb{pack_rgb(inner.r, inner.g, inner.b)}), style.colour);
   EXPECT_EQ(inner.a, 255);
@@ -124,13 +125,13 @@ TEST_F(PlayheadVertexTest, NoSpliceWhereAPointIsTheVertexOrOutsideThePath) {
     const char* why;
   };
   for (const Case& c : {Case{100.05, "the span's start"}, Case{500.05, "the span's end"}, Case{50, "before the span"},
-                        Case{550, "after the span"}, Case{e.times[40], "a track point"},
+                        Case{550, "after the span"}, Case{track().points[e.first + 40].time, "a track point"},
                         Case{std::nan(""), "no playhead"}}) {
     EXPECT_FALSE(splice_at(c.t)) << c.why;
   }
-  // An entry whose path has no times gives none rather than a guess.
+  // An entry whose points the track does not hold gives none rather than a guess.
   BoatTrackColours bare = e;
-  bare.path_times.clear();
+  bare.first = track().points.size();
   EXPECT_FALSE(playhead_splice(*kept, *colouring, bare, track(), 299.95));
 }
 

@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "present/map/kept_ribbon.h"
+#include "present/map/track_queries.h"
 #include "present/map/track_colouring.h"
 #include "present/tests/map/map_fixture.h"
 
@@ -14,6 +16,7 @@ namespace present {
 namespace {
 
 using namespace testing_support;
+using datasource::ColumnSlice;
 
 double veering(double t) { return 200 + t / 100; }
 double nothing(double) { return std::numeric_limits<double>::quiet_NaN(); }
@@ -31,6 +34,12 @@ struct ColouringTest : ::testing::Test {
     add_map_boat(model, boats, {.key = "c", .start = 300, .seconds = 1});
     model.analysis = model_of(boats);
     model.analysis.serial = 7;
+  }
+
+  const MapBoat& track() const { return model.map.boats.front(); }
+  MapPoint middle_of(const BoatTrackColours& entry) const {
+    const ColouredPath path(entry, track());
+    return path.position(path.size() / 2);
   }
 
   bool prepare(double s0, double s1, MapMode mode = MapMode::Tactical, MapColorMode cm = MapColorMode::Lifts) {
@@ -55,10 +64,11 @@ TEST_F(ColouringTest, TacticalColouringOfTheBoatsThatHaveWind) {
   EXPECT_EQ(a.count, 1000u);
   EXPECT_EQ(a.first, 1001u);
   // Interpolated ends at both span ends (no point lies exactly there).
-  EXPECT_EQ(a.path.size(), a.count + 2);
+  const ColouredPath path(a, model.map.boats.front());
+  EXPECT_EQ(path.size(), a.count + 2);
   const MapPoint lead = mercator_unit(43.0 + 1000.5e-6, 5.0 + 1000.5e-6);
-  EXPECT_NEAR(a.path.front().x, lead.x, 1e-12);
-  EXPECT_NEAR(a.path.front().y, lead.y, 1e-12);
+  EXPECT_NEAR(path.position(0).x, lead.x, 1e-12);
+  EXPECT_NEAR(path.position(0).y, lead.y, 1e-12);
 }
 
 TEST_F(ColouringTest, KeptWhileTheKeyHoldsRebuiltWhenTheModelChanges) {
@@ -87,8 +97,10 @@ TEST_F(ColouringTest, NoFiniteWindLeavesNoReference) {
   EXPECT_FALSE(s->reference_twd);
   EXPECT_EQ(s->shift_scale, 1);
   // Every point of the path is grey.
-  ASSERT_FALSE(s->entry("a")->path_styles.empty());
-  for (const TrackStyle& st : s->entry("a")->path_styles) EXPECT_EQ(st.colour, MISSING_VALUE_GREY);
+  const ColouredPath path(*s->entry("a"), other.map.boats.front());
+  ASSERT_GT(path.size(), 0u);
+  PathStyles styles(*s, *s->entry("a"), path);
+  for (std::size_t i = 0; i < path.size(); ++i) EXPECT_EQ(styles.at(i).colour, MISSING_VALUE_GREY);
 }
 
 TEST_F(ColouringTest, PerformanceColouringGivesEachBoatItsScale) {
@@ -103,8 +115,10 @@ TEST_F(ColouringTest, PerformanceColouringGivesEachBoatItsScale) {
   ASSERT_EQ(c.boats.size(), 3u);
   EXPECT_EQ(c.entry("b")->colour_scale, performance_colour(colours[1]));
   // "b" has no metric: grey points.
-  EXPECT_EQ(c.entry("b")->path_styles.front().colour, MISSING_VALUE_GREY);
-  EXPECT_EQ(c.entry("b")->path_styles.back().colour, MISSING_VALUE_GREY);
+  const ColouredPath b_path(*c.entry("b"), model.map.boats[1]);
+  PathStyles b_styles(c, *c.entry("b"), b_path);
+  EXPECT_EQ(b_styles.at(0).colour, MISSING_VALUE_GREY);
+  EXPECT_EQ(b_styles.at(b_path.size() - 1).colour, MISSING_VALUE_GREY);
   const WindSample s{0, 0, 0, 97.46};
   EXPECT_EQ(colouring_style(c, c.entry("a")->colour_scale, s).colour,
             performance_scale_colour(*c.performance, 97, *c.entry("a")->colour_scale));
@@ -115,19 +129,19 @@ TEST_F(ColouringTest, AKeptRibbonMovesWithPanAndBearingAndIsRebuiltOnlyForScale)
   ASSERT_TRUE(prepare(0, 600));
   const BoatTrackColours& entry = *slot->entry("a");
   const MapRect rect{10, 20, 800, 600};
-  const MapPoint mid = entry.path[entry.path.size() / 2];
+  const MapPoint mid = middle_of(entry);
   MapView view = MapView::make(mid.x, mid.y, 3e7, 30, rect);
   std::optional<KeptRibbon> kept;
   RebuildBudget budget;
-  ASSERT_TRUE(keep_ribbon(kept, *slot, entry, view, 1.0f, budget));
-  EXPECT_LT(kept->thinned_points, entry.path.size());
+  ASSERT_TRUE(keep_ribbon(kept, *slot, entry, track(), view, 1.0f, budget));
+  EXPECT_LT(kept->thinned_points, ColouredPath(entry, track()).size());
   ASSERT_EQ(kept->mesh.anchors.size() * 4, kept->mesh.vertices.size());
   const RibbonVertex& v1 = kept->mesh.vertices[1];
   const RibbonVertex& v2 = kept->mesh.vertices[2];
   const float width = std::hypot(v1.x - v2.x, v1.y - v2.y);
   // Panned, turned and 5 % larger: same mesh; the path moves with the view, the width stays.
   MapView moved = MapView::make(mid.x + 1e-6, mid.y - 2e-6, 3e7 * 1.05, 75, rect);
-  EXPECT_FALSE(keep_ribbon(kept, *slot, entry, moved, 1.0f, budget));
+  EXPECT_FALSE(keep_ribbon(kept, *slot, entry, track(), moved, 1.0f, budget));
   const RibbonPlacement place = ribbon_placement(*kept, moved);
   // The first inner vertices sit either side of the path's first point.
   const MapPoint start = moved.project(43.0, 5.0);
@@ -138,7 +152,7 @@ TEST_F(ColouringTest, AKeptRibbonMovesWithPanAndBearingAndIsRebuiltOnlyForScale)
   EXPECT_NEAR(std::hypot(a.x - b.x, a.y - b.y), width, 1e-3);
   // A new scale rebuilds it.
   moved.zoom_about(400, 300, 2);
-  EXPECT_TRUE(keep_ribbon(kept, *slot, entry, moved, 1.0f, budget));
+  EXPECT_TRUE(keep_ribbon(kept, *slot, entry, track(), moved, 1.0f, budget));
 }
 
 // A mesh whose scale drifted a little waits for the frame's one deferrable rebuild; a missing
@@ -147,27 +161,89 @@ TEST_F(ColouringTest, AKeptRibbonRebuiltForDriftOnlyWithinTheFramesBudget) {
   ASSERT_TRUE(prepare(0, 600));
   const BoatTrackColours& entry = *slot->entry("a");
   const MapRect rect{0, 0, 800, 600};
-  const MapPoint mid = entry.path[entry.path.size() / 2];
+  const MapPoint mid = middle_of(entry);
   const auto view_at = [&](double scale) { return MapView::make(mid.x, mid.y, scale, 0, rect); };
   RebuildBudget spent;
   spent.deferrable = 0;
   std::optional<KeptRibbon> kept;
-  ASSERT_TRUE(keep_ribbon(kept, *slot, entry, view_at(3e7), 1.0f, spent));  // none yet
-  EXPECT_FALSE(keep_ribbon(kept, *slot, entry, view_at(3e7 * 1.08), 1.0f, spent));  // within 1/8 octave
-  EXPECT_FALSE(keep_ribbon(kept, *slot, entry, view_at(3e7 * 1.3), 1.0f, spent));   // drifted: waits
-  EXPECT_FALSE(keep_ribbon(kept, *slot, entry, view_at(3e7 / 1.3), 1.0f, spent));
+  ASSERT_TRUE(keep_ribbon(kept, *slot, entry, track(), view_at(3e7), 1.0f, spent));  // none yet
+  EXPECT_FALSE(keep_ribbon(kept, *slot, entry, track(), view_at(3e7 * 1.08), 1.0f, spent));  // within 1/8 octave
+  EXPECT_FALSE(keep_ribbon(kept, *slot, entry, track(), view_at(3e7 * 1.3), 1.0f, spent));   // drifted: waits
+  EXPECT_FALSE(keep_ribbon(kept, *slot, entry, track(), view_at(3e7 / 1.3), 1.0f, spent));
   EXPECT_EQ(kept->scale, 3e7);
   RebuildBudget budget;
-  EXPECT_TRUE(keep_ribbon(kept, *slot, entry, view_at(3e7 * 1.3), 1.0f, budget));
+  EXPECT_TRUE(keep_ribbon(kept, *slot, entry, track(), view_at(3e7 * 1.3), 1.0f, budget));
   EXPECT_EQ(kept->scale, 3e7 * 1.3);
   EXPECT_EQ(budget.deferrable, 0);
   std::optional<KeptRibbon> other = kept;
-  EXPECT_FALSE(keep_ribbon(other, *slot, entry, view_at(3e7), 1.0f, budget));  // spent this frame
-  EXPECT_TRUE(keep_ribbon(other, *slot, entry, view_at(3e7 * 1.3 * 1.5), 1.0f, spent));  // past half an octave
-  EXPECT_TRUE(keep_ribbon(other, *slot, entry, view_at(3e7 * 1.3 / 1.5), 1.0f, spent));
-  EXPECT_TRUE(keep_ribbon(other, *slot, entry, view_at(3e7 * 1.3 / 1.5), 2.0f, spent));  // another feather
+  EXPECT_FALSE(keep_ribbon(other, *slot, entry, track(), view_at(3e7), 1.0f, budget));  // spent this frame
+  EXPECT_TRUE(keep_ribbon(other, *slot, entry, track(), view_at(3e7 * 1.3 * 1.5), 1.0f, spent));  // past half an octave
+  EXPECT_TRUE(keep_ribbon(other, *slot, entry, track(), view_at(3e7 * 1.3 / 1.5), 1.0f, spent));
+  EXPECT_TRUE(keep_ribbon(other, *slot, entry, track(), view_at(3e7 * 1.3 / 1.5), 2.0f, spent));  // another feather
   ASSERT_TRUE(prepare(0, 500));
-  EXPECT_TRUE(keep_ribbon(kept, *slot, *slot->entry("a"), view_at(3e7 * 1.3), 1.0f, spent));  // another colouring
+  // Another colouring.
+  EXPECT_TRUE(keep_ribbon(kept, *slot, *slot->entry("a"), track(), view_at(3e7 * 1.3), 1.0f, spent));
+}
+
+// A path's points are sampled and styled only when asked for, and a ribbon styles only the
+// points its thinning keeps: each as when every point of the span was sampled and styled at
+// once, the interpolated ends from the samples around them.
+TEST_F(ColouringTest, KeptPointsAreStyledAsTheWholeSpanWouldBe) {
+  struct Case {
+    MapMode mode;
+    WindSampleRequest request;
+  };
+  WindSampleRequest tactical;
+  tactical.with_twd = true;
+  tactical.with_twa = true;
+  tactical.width_metric = Metric::for_channel("TWS");
+  WindSampleRequest performance;
+  performance.second_metric = Metric::for_channel("VMGPercOfTarget");
+  const double start = 100.05, end = 500.05;
+  for (const Case& c : {Case{MapMode::Tactical, tactical}, Case{MapMode::Perf, performance}}) {
+    ASSERT_TRUE(prepare(start, end, c.mode));
+    const BoatTrackColours& entry = *slot->entry("a");
+    const auto [times, samples] = gather_wind_shift_samples(
+        [&](const Metric& m, double t0, double t1) -> std::optional<std::pair<ColumnSlice, ColumnSlice>> {
+          const auto rows = boat_metric_window(model.analysis, "a", m, t0, t1);
+          if (!rows) return std::nullopt;
+          return std::pair{rows->times, rows->values};
+        },
+        track_points_between(track(), start, end).points, c.request);
+    const auto style_of = [&](const WindSample& sample) { return colouring_style(*slot, entry.colour_scale, sample); };
+    std::vector<TrackStyle> whole{style_of(interpolate_wind_record(times, samples, start))};
+    for (const WindSample& sample : samples) whole.push_back(style_of(sample));
+    whole.push_back(style_of(interpolate_wind_record(times, samples, end)));
+
+    const ColouredPath path(entry, track());
+    ASSERT_EQ(path.size(), whole.size());
+    PathStyles styles(*slot, entry, path);
+    std::set<PackedColour> colours;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+      const TrackStyle got = styles.at(i);
+      EXPECT_EQ(got.colour, whole[i].colour) << i;
+      EXPECT_EQ(got.width, whole[i].width) << i;
+      colours.insert(got.colour);
+    }
+    EXPECT_GT(colours.size(), 3u);  // the fixture's colours do change along the span
+
+    // About seven points to a screen point at this scale: the ribbon keeps a part of them.
+    const MapPoint mid = middle_of(entry);
+    std::optional<KeptRibbon> kept;
+    RebuildBudget budget;
+    ASSERT_TRUE(keep_ribbon(kept, *slot, entry, track(), MapView::make(mid.x, mid.y, 3e7, 20, {0, 0, 800, 600}), 1.0f,
+                            budget));
+    const auto& kept_points = kept->path_points;
+    ASSERT_GT(kept_points.size(), 2u);
+    EXPECT_LT(kept_points.size(), path.size() / 4);
+    EXPECT_EQ(kept_points.front(), 0u);
+    EXPECT_EQ(kept_points.back(), path.size() - 1);
+    ASSERT_EQ(kept->mesh.point_runs.size(), kept_points.size());
+    for (std::size_t k = 0; k < kept_points.size(); ++k) {
+      const RibbonVertex& inner = kept->mesh.vertices[4 * kept->mesh.point_runs[k] + 1];
+      EXPECT_EQ(pack_rgb(inner.r, inner.g, inner.b), whole[kept_points[k]].colour) << k;
+    }
+  }
 }
 
 TEST(KeptRibbon, PiecesStayUnderTheVertexLimitAndKeepEveryTriangle) {

@@ -275,7 +275,9 @@ void draw_map_pane(App& app, platform::WindowId id, const MapPaneInputs& in) {
     region.follow = window.layout.map_follow_of(in.pane).value_or(present::MapFollow::BoatsAndCourse);
     region.race = race;
     region.leg = leg;
-    region.thinnings = &window.track_colourings[in.pane].thinnings;
+    auto& thinnings = window.track_colourings[in.pane].thinnings;
+    present::seed_tracking_thinnings(model.map, region, bearing, rect, state, model.analysis.serial, thinnings);
+    region.thinnings = &thinnings;
     bounds = present::tracking_bounds(model.map, region, bearing);
   }
   bool repaint = false;
@@ -328,7 +330,7 @@ void draw_map_pane(App& app, platform::WindowId id, const MapPaneInputs& in) {
     const present::BoatTrackColours* entry = colouring ? colouring->entry(boat.key) : nullptr;
     if (entry) {
       std::optional<present::KeptRibbon>& kept = cache.ribbons[boat.key];
-      present::keep_ribbon(kept, *colouring, *entry, view, feather, budget);
+      present::keep_ribbon(kept, *colouring, *entry, boat, view, feather, budget);
       const present::RibbonPlacement placement = present::ribbon_placement(*kept, view);
       const std::optional<present::PlayheadSplice> splice = present::playhead_splice(*kept, *colouring, *entry, boat, t);
       const present::PlayheadSplice* at_playhead = splice ? &*splice : nullptr;
