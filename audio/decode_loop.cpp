@@ -17,8 +17,8 @@ constexpr double kJumpAhead = 0.5;    // a playhead this far past the window's e
 constexpr double kEarlyMargin = 0.001;
 constexpr std::chrono::milliseconds kRoundPause{5};
 // A standing playhead waits for the doorbell; this only bounds the harm of a ring that never comes
-// (every change that matters rings it), so it is long: a paused window wakes for nothing else.
-constexpr std::chrono::seconds kStandingWait{60};
+// (every change that matters rings it), so it is long: a paused window never wakes for it.
+constexpr std::chrono::hours kStandingWait{1};
 
 }  // namespace
 

@@ -5,12 +5,17 @@
 // it is compared with. Each save runs in a child process after a load; its time is the
 // save's alone, and its resident memory is sampled every millisecond from the loaded state on,
 // split into anonymous pages and file-backed pages (the column store's files and the archive
-// copy, which the save reads through mappings).
+// copy, which the save reads through mappings). Each copied save is also set beside `cp`
+// followed by a `sync` of the copy and its folder alone (what the save itself flushes), which
+// other programs' unwritten files on a shared machine do not slow down.
+//
+//   bench_save [path of the large document] [copied]   ("copied": the copied saves alone)
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -65,6 +70,8 @@ std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
 int main(int argc, char** argv) {
   const fs::path path = argc > 1 ? fs::path(argv[1]) : fs::path("large.tvd3");
+  // "copied" after the path runs the copied saves and their peer alone.
+  const bool copied_only = argc > 2 && std::string_view(argv[2]) == "copied";
   if (!bench_support::ensure_large_document(path)) return 1;
   std::printf("source %.1f MiB\n", static_cast<double>(fs::file_size(path)) / 1048576.0);
   const fs::path target = fs::path(path).replace_filename("large-saved.tvd3");
@@ -73,6 +80,7 @@ int main(int argc, char** argv) {
   const fs::path zipped = fs::path(path).replace_filename("large-zip6.zip");
   for (int round = 0; round < 2; ++round) {
     for (bool reemit : {true, false}) {
+      if (reemit && copied_only) continue;
       const std::string load_before = load_average();
       std::system("sync");  // what earlier rounds left unwritten is not this save's work
       const ChildRun save = save_in_child(path, target, reemit);
@@ -85,8 +93,14 @@ int main(int argc, char** argv) {
         std::system("sync");
         const ChildRun cp = run_command("cp " + quoted(path) + " " + quoted(copy) + " && sync");
         fs::remove(copy);
-        if (!cp.ok) return 1;
-        zip_figures = fmt::format("; cp + sync {:.2f} s, ratio {:.2f}", cp.wall_s, save_s / cp.wall_s);
+        std::system("sync");
+        const ChildRun cp_own = run_command("cp " + quoted(path) + " " + quoted(copy) + " && sync " + quoted(copy) +
+                                            " " + quoted(fs::absolute(copy).parent_path()));
+        fs::remove(copy);
+        if (!cp.ok || !cp_own.ok) return 1;
+        zip_figures = fmt::format("; cp + sync {:.2f} s, ratio {:.2f}; cp + sync of the copy and its folder {:.2f} s, "
+                                  "ratio {:.2f}",
+                                  cp.wall_s, save_s / cp.wall_s, cp_own.wall_s, save_s / cp_own.wall_s);
       } else {
         if (!fs::exists(members)) {
           if (std::system(("unzip -q -o " + quoted(target) + " -d " + quoted(members)).c_str()) != 0) return 1;

@@ -55,11 +55,14 @@ base::Result<GatheredSegments> gather_segments(const LoadedDocument& doc) {
     auto archive = map_zip_file(copy->path);
     if (!archive.ok()) return std::move(archive).take_error();
     out.source = std::move(*archive);
-    auto members = collect_zip_entries(*out.source);
-    if (!members.ok()) return std::move(members).take_error();
     // The same file opened once more lets the system copy the members file to file; without it
-    // they are written from the mapping.
+    // they are written from the mapping. The members' headers are read through it too, so that
+    // no page of the mapping is touched unless a member has to be written from it.
     out.source_file = SourceDescriptor(::open(copy->path.c_str(), O_RDONLY | O_CLOEXEC));
+    auto members = out.source_file.fd() >= 0
+                       ? collect_zip_entries(*out.source, file_read_at(out.source_file.fd(), copy->path))
+                       : collect_zip_entries(*out.source);
+    if (!members.ok()) return std::move(members).take_error();
     out.segments = CopiedSegments{std::move(*members), out.source_file.fd()};
   } else if (std::holds_alternative<Resident>(doc.save_materials)) {
     const auto* resident = std::get_if<ResidentArchive>(&doc.channels);

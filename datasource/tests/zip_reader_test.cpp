@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "base/read_file.h"
 #include "datasource/tests/temp_folder.h"
 #include "datasource/tests/zip_test_support.h"
 
@@ -192,6 +193,20 @@ std::string parsed_and_collected(const Bytes& b) {
   return names;
 }
 
+// The same with the local headers read through `read_at` over the bytes.
+std::string collected_through_reads(const Bytes& b) {
+  auto archive = parse_zip_archive(b);
+  if (!archive) return archive.error();
+  auto members = datasource::collect_zip_entries(*archive, [&](std::uint64_t offset, std::span<std::uint8_t> out) {
+    std::copy_n(b.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
+    return base::Status{};
+  });
+  if (!members) return members.error();
+  std::string names;
+  for (const auto& m : *members) names += m.name + ";";
+  return names;
+}
+
 std::string scanned(const Bytes& b) {
   auto entries = scan_bytes(b);
   if (!entries) return entries.error();
@@ -211,7 +226,10 @@ TEST(ZipReader, ScanningAgreesWithParsingAndCollecting) {
   archives.emplace_back("large members", build_zip({stored_member("a", random_bytes(200000, 3)),
                                                     stored_member("b", random_bytes(100, 4))}));
   archives.emplace_back("empty", build_zip({}));
-  for (const auto& [label, bytes] : archives) EXPECT_EQ(scanned(bytes), parsed_and_collected(bytes)) << label;
+  for (const auto& [label, bytes] : archives) {
+    EXPECT_EQ(scanned(bytes), parsed_and_collected(bytes)) << label;
+    EXPECT_EQ(collected_through_reads(bytes), parsed_and_collected(bytes)) << label;
+  }
   EXPECT_EQ(scanned(archives[archives.size() - 2].second), "a;b;");
 }
 
@@ -234,6 +252,31 @@ TEST(ZipReader, FilesAreScannedWithSmallReadsAndMappedWithoutCopies) {
   auto raw = datasource::zip_entry_raw_bytes(*mapped, mapped->entries[1]);
   ASSERT_TRUE(raw.ok());
   EXPECT_EQ(raw->data(), mapped->mapping->data() + mapped->entries[1].local_header_offset + 30 + 1);
+
+  // Collected through reads of the file, the members are the same views into the mapping; a
+  // failed read ends it with the read's error.
+  auto from_contents = datasource::collect_zip_entries(*mapped);
+  ASSERT_TRUE(from_contents.ok()) << from_contents.error();
+  {
+    auto file = base::open_regular_file(path);
+    ASSERT_TRUE(file.ok()) << file.error();
+    auto from_reads = datasource::collect_zip_entries(*mapped, datasource::file_read_at(file->fd(), path));
+    ASSERT_TRUE(from_reads.ok()) << from_reads.error();
+    ASSERT_EQ(from_reads->size(), from_contents->size());
+    for (std::size_t i = 0; i < from_reads->size(); ++i) {
+      const auto& a = (*from_reads)[i];
+      const auto& b = (*from_contents)[i];
+      EXPECT_EQ(a.name, b.name);
+      EXPECT_EQ(a.raw.data(), b.raw.data());
+      EXPECT_EQ(a.raw.size(), b.raw.size());
+      EXPECT_EQ(a.offset, b.offset);
+      EXPECT_EQ(a.crc32, b.crc32);
+      EXPECT_EQ(a.method, b.method);
+      EXPECT_EQ(a.uncompressed_size, b.uncompressed_size);
+    }
+  }
+  EXPECT_EQ(datasource::collect_zip_entries(*mapped, datasource::file_read_at(-1, path)).error(),
+            "read " + path.string() + ": Bad file descriptor");
 
   // Cut short: the member's bytes are no longer all there.
   write_bytes(path, Bytes(zip.begin(), zip.begin() + 40));

@@ -165,26 +165,27 @@ base::Result<std::vector<ZipEntry>> scan_zip(std::uint64_t length, const ReadAt&
   return entries;
 }
 
-base::Result<std::vector<ZipEntry>> scan_zip_file(const std::filesystem::path& path) {
-  auto read_error = [&](int err) {
-    return base::make_error(fmt::format("read {}: {}", path.string(), std::generic_category().message(err)));
-  };
-  auto file = base::open_regular_file(path);
-  if (!file) return base::make_error(fmt::format("read {}: {}", path.string(), file.error()));
-  const int fd = file->fd();
-  const ReadAt read_at = [&](std::uint64_t offset, std::span<std::uint8_t> out) -> base::Status {
+ReadAt file_read_at(int fd, const std::filesystem::path& path) {
+  return [fd, path](std::uint64_t offset, std::span<std::uint8_t> out) -> base::Status {
     std::size_t done = 0;
     while (done < out.size()) {
       const ssize_t n = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return read_error(errno);
+      if (n < 0) {
+        return base::make_error(fmt::format("read {}: {}", path.string(), std::generic_category().message(errno)));
+      }
       // The file became shorter than it was a moment ago.
       if (n == 0) return base::make_error(fmt::format("read {}: the file ended early", path.string()));
       done += static_cast<std::size_t>(n);
     }
     return {};
   };
-  return scan_zip(file->size(), read_at);
+}
+
+base::Result<std::vector<ZipEntry>> scan_zip_file(const std::filesystem::path& path) {
+  auto file = base::open_regular_file(path);
+  if (!file) return base::make_error(fmt::format("read {}: {}", path.string(), file.error()));
+  return scan_zip(file->size(), file_read_at(file->fd(), path));
 }
 
 base::Result<std::span<const std::uint8_t>> zip_entry_raw_bytes(const ZipArchive& archive, const ZipEntry& entry) {
@@ -224,13 +225,26 @@ base::Result<std::vector<std::uint8_t>> read_zip_entry(const ZipArchive& archive
 }
 
 base::Result<std::vector<StoredZipMember>> collect_zip_entries(const ZipArchive& archive) {
+  const std::span<const std::uint8_t> contents = archive.contents();
+  return collect_zip_entries(archive, [contents](std::uint64_t offset, std::span<std::uint8_t> out) -> base::Status {
+    // Asked only for local headers that fit in the contents.
+    std::copy_n(contents.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
+    return {};
+  });
+}
+
+base::Result<std::vector<StoredZipMember>> collect_zip_entries(const ZipArchive& archive, const ReadAt& read_at) {
+  const std::span<const std::uint8_t> contents = archive.contents();
   std::vector<StoredZipMember> members;
   members.reserve(archive.entries.size());
+  std::uint8_t local[kLocalHeaderSize];
   for (const ZipEntry& entry : archive.entries) {
-    auto raw = zip_entry_raw_bytes(archive, entry);
-    if (!raw) return std::move(raw).take_error();
-    const auto offset = static_cast<std::uint64_t>(raw->data() - archive.contents().data());
-    members.push_back({entry.name, *raw, offset, entry.uncompressed_size, entry.crc32, entry.method});
+    if (!local_header_fits(entry, contents.size())) return corrupt_local_header(entry);
+    if (auto s = read_at(entry.local_header_offset, local); !s) return std::move(s).take_error();
+    auto start = member_data_start(local, entry, contents.size());
+    if (!start) return std::move(start).take_error();
+    const auto raw = contents.subspan(static_cast<std::size_t>(*start), static_cast<std::size_t>(entry.compressed_size));
+    members.push_back({entry.name, raw, *start, entry.uncompressed_size, entry.crc32, entry.method});
   }
   return members;
 }

@@ -71,6 +71,9 @@ base::Result<std::vector<ZipEntry>> scan_zip(std::uint64_t length, const ReadAt&
 // gives "read {path}: {error}".
 base::Result<std::vector<ZipEntry>> scan_zip_file(const std::filesystem::path& path);
 
+// Reads an open file with pread(), `path` naming it in errors as scan_zip_file does.
+ReadAt file_read_at(int fd, const std::filesystem::path& path);
+
 // The entry's stored (possibly compressed) bytes, as a view into the archive's contents.
 base::Result<std::span<const std::uint8_t>> zip_entry_raw_bytes(const ZipArchive& archive, const ZipEntry& entry);
 
@@ -81,5 +84,9 @@ base::Result<std::vector<std::uint8_t>> read_zip_entry(const ZipArchive& archive
 // Every member as stored, in entry order; the first member whose bytes cannot be reached ends it
 // with that member's error.
 base::Result<std::vector<StoredZipMember>> collect_zip_entries(const ZipArchive& archive);
+// The same with the local headers read through `read_at` (the archive's own file) instead of
+// from its contents: the pages of a mapped archive stay untouched, where a first touch of each
+// would fault in and map its neighbours too (a large part of copying a large archive's members).
+base::Result<std::vector<StoredZipMember>> collect_zip_entries(const ZipArchive& archive, const ReadAt& read_at);
 
 }  // namespace datasource

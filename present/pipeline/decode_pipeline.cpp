@@ -21,10 +21,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The longest sleep on the bell: every change the pipeline waits for rings it, so this only
-// bounds how long a change nobody rang for could go unseen, and keeps an idle pipeline's
-// wake-ups rare.
-constexpr auto kWakeBackstop = std::chrono::seconds(30);
+// The longest sleep on a bell the channels share: every change the pipeline waits for rings
+// it, so this only bounds how long a change nobody rang for could go unseen. Long enough that a
+// paused window's pipelines never wake on their own.
+constexpr auto kWakeBackstop = std::chrono::hours(1);
+// The longest sleep on a bell of the pipeline's own, which only the stop flag rings: commands
+// and room in the frame channel are looked for this often.
+constexpr auto kOwnBellBackstop = std::chrono::seconds(30);
 
 enum class Flow { Go, Finish };
 
@@ -69,7 +72,10 @@ class Pipeline {
         ends_(std::move(ends)),
         access_(std::move(access)),
         barrier_(ends_.barrier) {
-    if (!ends_.wake) ends_.wake = std::make_shared<base::Doorbell>();
+    if (!ends_.wake) {
+      ends_.wake = std::make_shared<base::Doorbell>();
+      backstop_ = kOwnBellBackstop;
+    }
     if (ends_.stop) ends_.stop->ring_on_raise(ends_.wake);
     std::stable_sort(spans_.begin(), spans_.end(),
                      [](const MediaSpan& a, const MediaSpan& b) { return std::strong_order(a.start, b.start) < 0; });
@@ -118,7 +124,7 @@ class Pipeline {
   // Sleeps until the bell rings past `seen`: room in the frame channel, a command, a closed
   // channel or the stop flag.
   void sleep_past(std::uint64_t seen) {
-    ends_.wake->wait_past(seen, kWakeBackstop);
+    ends_.wake->wait_past(seen, backstop_);
     if (ends_.wakeups) ends_.wakeups->fetch_add(1, std::memory_order_relaxed);
   }
 
@@ -467,6 +473,7 @@ class Pipeline {
   std::vector<std::optional<DescribedPlan>> plans_;  // per span, made on first opening
   std::vector<bool> done_;                          // ended or failed since the last seek, per span
   DecodePipelineEnds ends_;
+  std::chrono::steady_clock::duration backstop_ = kWakeBackstop;
   SpanAccess access_;
   BarrierPass barrier_;
 
