@@ -35,6 +35,7 @@ class TrackSamples {
    private:
     const TrackSamples* samples_;
     std::vector<std::size_t> rows_;
+    std::vector<std::size_t> same_rows_as_;  // an earlier series searching the same rows, else itself
   };
 
  private:

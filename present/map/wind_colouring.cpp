@@ -13,7 +13,20 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr const char* WIDTH_CHANNELS[] = {"TWS", "BoatSpeed", "SOG"};
 
 // a - b brought into [-180, 180).
-double signed_difference(double a, double b) { return std::fmod(std::fmod(a - b, 360.0) + 540.0, 360.0) - 180.0; }
+double signed_difference(double a, double b) {
+  const double d = a - b;
+  if (!(std::fabs(d) < 360.0)) return std::fmod(std::fmod(d, 360.0) + 540.0, 360.0) - 180.0;
+  // The same without the remainder calls, which a scale over a day's samples spends most of
+  // its time in: the inner one leaves d as it is, and the outer one subtracts 360 or 720 from
+  // a number within a factor two of it, which is exact.
+  double x = d + 540.0;
+  if (x >= 720.0) {
+    x -= 720.0;
+  } else if (x >= 360.0) {
+    x -= 360.0;
+  }
+  return x - 180.0;
+}
 
 bool resolves(const std::vector<std::string>& channel_names, const char* channel) {
   return resolve_channel_name(channel_names, Metric::for_channel(channel).channels).has_value();
