@@ -12,6 +12,7 @@
 #include "present/export/export_dialog_state.h"
 #include "tavio/app/core/app.h"
 #include "tavio/app/chrome/panel_seams.h"
+#include "tavio/app/export/export_dialog_window.h"
 #include "tavio/app/tests/support/app_driver.h"
 #include "bench/support/sample_app.h"
 
