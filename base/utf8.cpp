@@ -90,4 +90,14 @@ std::u32string utf8_code_points(std::string_view bytes) {
   return out;
 }
 
+std::string_view utf8_head(std::string_view text, std::size_t count) {
+  std::size_t i = 0;
+  while (i < text.size() && count > 0) {
+    ++i;
+    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+    --count;
+  }
+  return text.substr(0, i);
+}
+
 }  // namespace base

@@ -1,6 +1,7 @@
 #pragma once
 // UTF-8 text from bytes that may not be valid UTF-8.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,9 @@ bool is_valid_utf8(std::string_view bytes);
 
 // The code points of the bytes read the same way (invalid sequences as U+FFFD).
 std::u32string utf8_code_points(std::string_view bytes);
+
+// The first `count` code points of valid UTF-8 `text` (all of it when it has no more), found in
+// place: a text hundreds of MB long costs only the part asked for.
+std::string_view utf8_head(std::string_view text, std::size_t count);
 
 }  // namespace base

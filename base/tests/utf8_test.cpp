@@ -38,4 +38,27 @@ TEST(Utf8CodePoints, DecodesEachSequence) {
   EXPECT_EQ(base::utf8_code_points(""), U"");
 }
 
+
+TEST(Utf8Head, TakesWholeCodePointsInPlace) {
+  struct Case {
+    std::string_view text;
+    std::size_t count;
+    std::string_view head;
+  };
+  const Case cases[] = {
+      {"", 3, ""},
+      {"abc", 0, ""},
+      {"abc", 2, "ab"},
+      {"abc", 9, "abc"},
+      {"\xC3\xA9t\xC3\xA9", 1, "\xC3\xA9"},
+      {"\xC3\xA9t\xC3\xA9", 3, "\xC3\xA9t\xC3\xA9"},
+      {"\xE2\x80\xA6\xF0\x9F\x98\x80x", 2, "\xE2\x80\xA6\xF0\x9F\x98\x80"},
+  };
+  for (const Case& c : cases) {
+    const std::string_view head = base::utf8_head(c.text, c.count);
+    EXPECT_EQ(head, c.head) << c.text << " " << c.count;
+    EXPECT_EQ(head.data(), c.text.data());
+  }
+}
+
 }  // namespace

@@ -586,12 +586,12 @@ bool link_may_open(std::string_view target) {
 }
 
 std::size_t MarkdownCache::KeyHash::operator()(const Key& key) const {
-  return std::hash<std::string>{}(key.text) ^ (std::hash<float>{}(key.width) * 0x9E3779B97F4A7C15ull);
+  return std::hash<const void*>{}(key.text.data()) ^ (std::hash<float>{}(key.width) * 0x9E3779B97F4A7C15ull);
 }
 
-const MdLayout& MarkdownCache::layout(std::string_view text, float width, const MarkdownMeasurer& measurer,
+const MdLayout& MarkdownCache::layout(const base::SharedText& text, float width, const MarkdownMeasurer& measurer,
                                       const MarkdownStyle& style) {
-  Key key{std::string(text), width};
+  Key key{text, width};
   auto found = entries_.find(key);
   if (found == entries_.end()) {
     ++made_;
