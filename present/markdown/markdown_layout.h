@@ -84,6 +84,9 @@ bool link_may_open(std::string_view target);
 // previous `end_frame` are dropped then, so the cache holds what is on screen. A text is known
 // by its buffer, not by its content: finding the layout of a comment megabytes long neither
 // hashes nor copies it, and the entry holds the buffer, so no other text can take its place.
+// A text longer than 10,000 code points, more than a pane shows at once, is laid out (and so
+// drawn) only in its first 10,000 followed by "…": a comment hundreds of MB long would take
+// minutes to lay out and more memory than the machine has to draw.
 class MarkdownCache {
  public:
   const MdLayout& layout(const base::SharedText& text, float width, const MarkdownMeasurer& measurer,

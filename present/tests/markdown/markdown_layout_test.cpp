@@ -194,5 +194,22 @@ TEST(MarkdownCache, KnowsTextsByTheirBuffers) {
   EXPECT_EQ(holder.size(), 0u);
 }
 
+// A comment longer than a pane can show is laid out only in its head: a word of a million
+// letters takes no longer than its first 10,000, which end in "…".
+TEST(MarkdownCache, LaysOutOnlyTheHeadOfAVeryLongText) {
+  const auto laid_out = [](const MdLayout& layout) {
+    std::string text;
+    for (const MdRun& run : layout.runs) text += run.text;
+    return text;
+  };
+  MarkdownCache cache;
+  const base::SharedText huge(std::string(1'000'000, 'w'));
+  EXPECT_EQ(laid_out(cache.layout(huge, 300, kMeasurer)), std::string(10'000, 'w') + "\u2026");
+  const base::SharedText whole(std::string(9'999, 'w') + "\u00e9");
+  EXPECT_EQ(laid_out(cache.layout(whole, 300, kMeasurer)), whole.str());
+  const base::SharedText cut_after_letter(std::string(9'999, 'w') + "\u00e9\u00e9");
+  EXPECT_EQ(laid_out(cache.layout(cut_after_letter, 300, kMeasurer)), whole.str() + "\u2026");
+}
+
 }  // namespace
 }  // namespace present
