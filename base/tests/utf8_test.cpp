@@ -61,4 +61,19 @@ TEST(Utf8Head, TakesWholeCodePointsInPlace) {
   }
 }
 
+// Walking code point by code point reads what utf8_code_points reads, one step at a time.
+TEST(Utf8Next, StepsLikeTheWholeReading) {
+  for (std::string_view text : {"B\xC3\xB6t \xE2\x80\x94 \xF0\x9F\x8C\x8A", "a\xFF\xE2\x9B", "\xE2\x82x\xC3", ""}) {
+    std::u32string walked;
+    std::size_t at = 0;
+    while (at < text.size()) {
+      const std::size_t before = at;
+      walked += base::utf8_next(text, at);
+      ASSERT_GT(at, before);
+    }
+    EXPECT_EQ(at, text.size());
+    EXPECT_EQ(walked, base::utf8_code_points(text)) << text;
+  }
+}
+
 }  // namespace
