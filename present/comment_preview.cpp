@@ -16,39 +16,41 @@ bool is_direction_control(char32_t c) {
 
 bool becomes_blank(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029; }
 
-// The length of the UTF-8 sequence that `lead` starts (the text is valid UTF-8).
-std::size_t sequence_length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead < 0xE0) return 2;
-  if (lead < 0xF0) return 3;
-  return 4;
-}
+// Blank once cleaned: trimmed at either end.
+bool blank_when_cleaned(char32_t c) { return becomes_blank(c) || base::is_unicode_white_space(c); }
 
 }  // namespace
 
+// Walks the text only as far as the preview needs: past any leading blanks, through 50 code
+// points, and on to the next one that is not blank, which decides the "…". A comment hundreds of
+// MB long is neither copied nor decoded whole.
 std::string comment_preview_text(std::string_view text) {
-  const std::string valid = base::utf8_lossy(text);
-  const std::u32string points = base::utf8_code_points(valid);
-  std::string cleaned;
+  constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+  std::string preview;
+  std::size_t shown = 0;
+  std::size_t up_to_last_solid = 0;  // bytes of the preview up to its last code point that is not blank
   std::size_t at = 0;
-  for (char32_t c : points) {
-    const std::size_t length = sequence_length(static_cast<unsigned char>(valid[at]));
-    if (becomes_blank(c)) {
-      cleaned += ' ';
-    } else if (!is_direction_control(c)) {
-      cleaned.append(valid, at, length);
+  while (at < text.size()) {
+    const std::size_t start = at;
+    const char32_t c = base::utf8_next(text, at);
+    if (is_direction_control(c)) continue;
+    const bool blank = blank_when_cleaned(c);
+    if (shown == kPreviewCodePoints) {
+      if (blank) continue;
+      return preview + "…";
     }
-    at += length;
+    if (blank && shown == 0) continue;
+    if (becomes_blank(c)) {
+      preview += ' ';
+    } else if (c == U'\uFFFD') {
+      preview += kReplacement;
+    } else {
+      preview.append(text, start, at - start);
+    }
+    ++shown;
+    if (!blank) up_to_last_solid = preview.size();
   }
-  const std::string_view trimmed = base::trim_unicode_white_space(cleaned);
-  std::size_t end = 0;
-  std::size_t count = 0;
-  while (end < trimmed.size() && count < kPreviewCodePoints) {
-    end += sequence_length(static_cast<unsigned char>(trimmed[end]));
-    ++count;
-  }
-  std::string preview(trimmed.substr(0, end));
-  if (end < trimmed.size()) preview += "…";
+  preview.resize(up_to_last_solid);
   return preview;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/shared_text.h"
 #include "tavio/app/core/app.h"
 #include "tavio/app/panes/comments/comment_card.h"
 #include "tavio/app/widgets/window_layout.h"
@@ -20,7 +21,8 @@
 namespace tavio {
 namespace {
 
-std::vector<std::string> comment_texts(std::size_t count) {
+// Each text is made once, as a document holds it: the layout cache knows texts by their buffers.
+std::vector<base::SharedText> comment_texts(std::size_t count) {
   const char* const kinds[] = {
       "Tacked **{}** lengths behind, lost the lane.",
       "# Start {}\n\nLine bias to pin, *gusts* from the right.\n\n- crossed at {} s\n- speed 6.1 kn",
@@ -28,8 +30,8 @@ std::vector<std::string> comment_texts(std::size_t count) {
       "forward and the leech fluttered on every tack.",
       "`mode {}` — ![photo of the mark](/tmp/mark-{}.jpg) rounding was tight.\n\n1. ease\n2. trim\n3. hike",
   };
-  std::vector<std::string> texts;
-  for (std::size_t i = 0; i < count; ++i) texts.push_back(fmt::format(fmt::runtime(kinds[i % 4]), i, i));
+  std::vector<base::SharedText> texts;
+  for (std::size_t i = 0; i < count; ++i) texts.emplace_back(fmt::format(fmt::runtime(kinds[i % 4]), i, i));
   return texts;
 }
 
@@ -39,7 +41,7 @@ void BM_ScrollFiveHundredCommentCards(benchmark::State& state) {
   App& app = *run.app;
   DocumentWindow& window = app.windows.at(*app.main_window);
   const GuiText text(*app.gpu->fonts);
-  const std::vector<std::string> comments = comment_texts(500);
+  const std::vector<base::SharedText> comments = comment_texts(500);
   present::MarkdownCache cache;
 
   double first_frame_ms = 0;

@@ -20,7 +20,8 @@ struct Annotation {
   std::optional<std::string> type;  // "Comment", "SailsUp", "SailsDown", ...
   std::optional<JsonTime> timestamp;
   std::optional<double> duration;
-  std::optional<std::string> comment;
+  // Shared with the document body it was read from, and with the comment lists shown.
+  std::optional<base::SharedText> comment;
   std::optional<bool> user_entry;
 
   static constexpr std::string_view json_name = "Annotation";

@@ -33,19 +33,33 @@ std::vector<std::string> unsaveable_boats(const std::map<std::string, base::json
   return keys;
 }
 
-// The text route read the boats' names apart from the tree kept for saving: each name takes the
-// tree's buffer instead, so that a long name is held once.
-void share_boat_names_with_body(LoadedDocument& doc) {
+// A member of a record kept in the tree, written as an object or as an array in member order.
+const base::json::JsonValue* record_member(const base::json::JsonValue& item, std::string_view name,
+                                           size_t position) {
+  if (item.is_array()) return position < item.as_array().size() ? &item.as_array()[position] : nullptr;
+  return item.find(name);
+}
+
+// A text the text route read takes the tree's buffer when the tree holds the same words there.
+void share_with_body(std::optional<base::SharedText>& text, const base::json::JsonValue* held) {
+  if (text && held && held->is_string() && held->as_string() == text->view()) text = held->as_shared_text();
+}
+
+// The text route read the boats' names and the comments apart from the tree kept for saving:
+// each takes the tree's buffer instead, so that a long text is held once.
+void share_texts_with_body(LoadedDocument& doc) {
   const base::json::JsonValue* boats = doc.body.find("boats");
   if (!boats || !boats->is_array()) return;
   const base::json::JsonArray& items = boats->as_array();
   for (size_t b = 0; b < doc.document.boats.size() && b < items.size(); ++b) {
-    std::optional<base::SharedText>& name = doc.document.boats[b].name;
-    const base::json::JsonValue& item = items[b];
-    // A boat in array form holds its name second, after its key.
-    const base::json::JsonValue* held =
-        item.is_array() ? (item.as_array().size() > 1 ? &item.as_array()[1] : nullptr) : item.find("name");
-    if (name && held && held->is_string() && held->as_string() == name->view()) name = held->as_shared_text();
+    Boat& boat = doc.document.boats[b];
+    share_with_body(boat.name, record_member(items[b], "name", 1));
+    const base::json::JsonValue* annotations = record_member(items[b], "annotations", 8);
+    if (!annotations || !annotations->is_array()) continue;
+    const base::json::JsonArray& held = annotations->as_array();
+    for (size_t a = 0; a < boat.annotations.size() && a < held.size(); ++a) {
+      share_with_body(boat.annotations[a].comment, record_member(held[a], "comment", 4));
+    }
   }
 }
 
@@ -94,7 +108,7 @@ base::Result<LoadedDocument> load_tvd2_document(std::string_view bytes, const fs
   LoadedDocument doc;
   doc.document = std::move(*document);
   doc.body = std::move(*body);
-  share_boat_names_with_body(doc);
+  share_texts_with_body(doc);
   doc.folder = folder;
   doc.from_tvd3 = false;
   doc.load_stamp = current_load_stamp();

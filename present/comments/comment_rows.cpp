@@ -18,7 +18,7 @@ std::vector<CommentRow> collect_comment_rows(const std::vector<datasource::Boat>
       if (!annotation.timestamp) continue;
       const std::optional<double> time = annotation.timestamp->to_seconds();
       if (!time || !std::isfinite(*time)) continue;
-      rows.push_back({annotation.comment.value_or(""), boat.key, display_label_or_key(boat.key, boat.name),
+      rows.push_back({annotation.comment.value_or(base::SharedText()), boat.key, display_label_or_key(boat.key, boat.name),
                       annotation.key, *time, b, i, is_comment});
     }
   }

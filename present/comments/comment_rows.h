@@ -12,7 +12,7 @@
 namespace present {
 
 struct CommentRow {
-  std::string text;  // empty when the annotation has no comment member
+  base::SharedText text;  // empty when the annotation has no comment member
   std::string boat_key;
   base::SharedText boat_name;  // the trimmed name, or the key when it is blank or "?"
   std::optional<std::string> key;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/utf8.h"
 #include "present/leg_and_zoom.h"
 #include "present/map/race_phase.h"
 
@@ -241,6 +242,13 @@ std::optional<std::string> map_status_text(bool free, double tracking_zoom) {
 
 double mark_zone_pixels(double lat, double radius_m, double scale) {
   return radius_m / (std::cos(lat * std::numbers::pi / 180) * 40075016.686) * scale;
+}
+
+std::string map_label_text(std::string_view name) {
+  constexpr std::size_t kMostShownCodePoints = 1024;
+  const std::string_view head = base::utf8_head(name, kMostShownCodePoints);
+  if (head.size() == name.size()) return std::string(name);
+  return std::string(head) + "\u2026";
 }
 
 }  // namespace present

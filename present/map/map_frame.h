@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "present/layout/pane_options.h"
@@ -91,6 +92,11 @@ struct MapLabel {
 // top edge and pushes each below the previous one's bottom plus 2 points. Returns the drawing
 // order (indices into `labels`).
 std::vector<std::size_t> stack_map_labels(std::vector<MapLabel>& labels);
+
+// The text a boat's label shows: its name, or for a name longer than 1,024 code points, more than
+// any map has room for, the first 1,024 and "…", so that a name hundreds of MB long is neither
+// measured nor drawn whole on every frame.
+std::string map_label_text(std::string_view name);
 
 // The marker of a boat with a heading: tip 9 points ahead, base 5 behind and 10 wide, pointing
 // `direction` degrees clockwise from screen up.

@@ -1,6 +1,7 @@
 #include "present/markdown/markdown_layout.h"
 
 #include "base/ascii_text.h"
+#include "base/utf8.h"
 
 #include <md4c.h>
 
@@ -585,17 +586,27 @@ bool link_may_open(std::string_view target) {
   return true;
 }
 
+namespace {
+
+constexpr std::size_t kMostLaidOutCodePoints = 10000;
+
+}  // namespace
+
 std::size_t MarkdownCache::KeyHash::operator()(const Key& key) const {
-  return std::hash<std::string>{}(key.text) ^ (std::hash<float>{}(key.width) * 0x9E3779B97F4A7C15ull);
+  return std::hash<const void*>{}(key.text.data()) ^ (std::hash<float>{}(key.width) * 0x9E3779B97F4A7C15ull);
 }
 
-const MdLayout& MarkdownCache::layout(std::string_view text, float width, const MarkdownMeasurer& measurer,
+const MdLayout& MarkdownCache::layout(const base::SharedText& text, float width, const MarkdownMeasurer& measurer,
                                       const MarkdownStyle& style) {
-  Key key{std::string(text), width};
+  Key key{text, width};
   auto found = entries_.find(key);
   if (found == entries_.end()) {
     ++made_;
-    found = entries_.emplace(std::move(key), Entry{layout_markdown(text, width, measurer, style), true}).first;
+    const std::string_view head = base::utf8_head(text, kMostLaidOutCodePoints);
+    MdLayout laid_out = head.size() == text.size()
+                            ? layout_markdown(text, width, measurer, style)
+                            : layout_markdown(std::string(head) + "\u2026", width, measurer, style);
+    found = entries_.emplace(std::move(key), Entry{std::move(laid_out), true}).first;
   }
   found->second.used = true;
   return found->second.layout;

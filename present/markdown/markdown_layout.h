@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/shared_text.h"
+
 namespace present {
 
 enum class MdFace : std::uint8_t { Regular, Bold, Oblique, Mono };
@@ -79,11 +81,19 @@ MdLayout layout_markdown(std::string_view text, float width, const MarkdownMeasu
 bool link_may_open(std::string_view target);
 
 // The layouts of one pane's comment texts by text and width. Entries not asked for since the
-// previous `end_frame` are dropped then, so the cache holds what is on screen.
+// previous `end_frame` are dropped then, so the cache holds what is on screen. A text is known
+// by its buffer, not by its content: finding the layout of a comment megabytes long neither
+// hashes nor copies it, and the entry holds the buffer, so no other text can take its place.
+// A text longer than 10,000 code points, more than a pane shows at once, is laid out (and so
+// drawn) only in its first 10,000 followed by "…": a comment hundreds of MB long would take
+// minutes to lay out and more memory than the machine has to draw.
 class MarkdownCache {
  public:
-  const MdLayout& layout(std::string_view text, float width, const MarkdownMeasurer& measurer,
+  const MdLayout& layout(const base::SharedText& text, float width, const MarkdownMeasurer& measurer,
                          const MarkdownStyle& style = {});
+  // A text without a buffer of its own would be a new entry on every call.
+  const MdLayout& layout(std::string_view text, float width, const MarkdownMeasurer& measurer,
+                         const MarkdownStyle& style = {}) = delete;
   void end_frame();
   std::size_t size() const { return entries_.size(); }
   // Layouts computed (not found in the cache) since the cache was made.
@@ -91,9 +101,12 @@ class MarkdownCache {
 
  private:
   struct Key {
-    std::string text;
+    base::SharedText text;
     float width = 0;
-    bool operator==(const Key&) const = default;
+    bool operator==(const Key& other) const {
+      return width == other.width &&
+             (text.shares_buffer_with(other.text) || (text.empty() && other.text.empty()));
+    }
   };
   struct KeyHash {
     std::size_t operator()(const Key& key) const;

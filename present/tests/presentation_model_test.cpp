@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "datasource/tests/temp_folder.h"
+#include "present/comments/comment_rows.h"
 #include "present/overlay/overlay_rows.h"
 #include "present/presentation_model.h"
 
@@ -176,6 +177,27 @@ TEST_F(PresentationModelTest, TheMainBoatsNameIsSharedByItsHolders) {
   const present::DocumentProbe probe = present::probe_loaded_document(document);
   EXPECT_TRUE(probe.title.shares_buffer_with(name));
   EXPECT_TRUE(probe.boats[0].name.shares_buffer_with(name));
+}
+
+// A comment is held once: the annotation, the timeline's event and the Comments pane's row take
+// the buffer of the document body kept for saving.
+TEST_F(PresentationModelTest, ACommentsTextIsSharedByItsHolders) {
+  const auto path = write("comment.tvd2", R"({"mainBoatKey":"A","boats":[{"key":"A","name":"Alpha",
+      "annotations":[{"key":"c","type":"Comment","timestamp":1717243200500,"comment":"Tacked on the **shift**"}],
+      "logFiles":[{"columns":["Lat","Lon"],"index":[1717243200,1717243201],"values":[[59.1,10.1],[59.2,10.2]]}]}]})");
+  auto model = present::load_presentation_model(path, {});
+  ASSERT_TRUE(model.ok()) << model.error();
+  const datasource::LoadedDocument& document = *model->analysis.document;
+  const base::SharedText text =
+      document.body.find("boats")->as_array()[0].find("annotations")->as_array()[0].find("comment")->as_shared_text();
+  ASSERT_EQ(text, "Tacked on the **shift**");
+  ASSERT_TRUE(document.document.boats[0].annotations.at(0).comment);
+  EXPECT_TRUE(document.document.boats[0].annotations[0].comment->shares_buffer_with(text));
+  ASSERT_EQ(model->timeline.comments.size(), 1u);
+  EXPECT_TRUE(model->timeline.comments[0].text.shares_buffer_with(text));
+  const std::vector<present::CommentRow> rows = present::collect_comment_rows(document.document.boats);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_TRUE(rows[0].text.shares_buffer_with(text));
 }
 
 }  // namespace

@@ -149,5 +149,25 @@ TEST(CommentPreview, OneSafeLine) {
   EXPECT_EQ(comment_preview_text(accents), accents.substr(0, 100) + "…");
 }
 
+// What follows the first 50 code points decides the "…" only by whether anything but blanks is
+// left; blanks of any length before or after the words are trimmed.
+TEST(CommentPreview, BlanksAroundTheHeadOfALongComment) {
+  const std::string fifty(50, 'x');
+  const std::string blanks(1 << 20, ' ');
+  const struct {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {blanks + "\n\u2028x" + blanks, "x"},
+      {fifty + blanks, fifty},
+      {fifty + blanks + "\u202Ey", fifty + "…"},
+      {fifty + blanks + "\u202E", fifty},
+      {std::string(48, 'x') + "     y", std::string(48, 'x') + "  …"},
+      {std::string(48, 'x') + "\t\n", std::string(48, 'x')},
+      {std::string(49, 'x') + "\xff\xfe", std::string(49, 'x') + "\xEF\xBF\xBD…"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(comment_preview_text(c.in), c.out) << c.in.size();
+}
+
 }  // namespace
 }  // namespace present

@@ -112,7 +112,7 @@ std::string add_comment_label(const TimelineModel& model, double time) {
   return fmt::format("Add Comment at {}…", model.format_clock_hms(time));
 }
 
-std::string delete_comment_label(const std::string& text) {
+std::string delete_comment_label(std::string_view text) {
   const std::string preview = comment_preview_text(text);
   if (preview.empty()) return "Delete Comment";
   return fmt::format("Delete Comment “{}”", preview);

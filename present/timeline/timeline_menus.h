@@ -53,6 +53,6 @@ std::optional<TimelineEvent> find_timeline_event(const std::vector<TimelineEvent
 // "Add Comment at HH:MM:SS…" in the document's clock.
 std::string add_comment_label(const TimelineModel& model, double time);
 // "Delete Comment “preview”", or "Delete Comment" for a comment without text.
-std::string delete_comment_label(const std::string& text);
+std::string delete_comment_label(std::string_view text);
 
 }  // namespace present

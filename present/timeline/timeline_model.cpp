@@ -161,7 +161,7 @@ std::vector<TimelineEvent> collect_timeline_comments(const std::vector<datasourc
       e.time = *t;
       e.kind = TimelineEventKind::Comment;
       if (annotation.type && *annotation.type == "Comment") {
-        e.text = annotation.comment.value_or("");
+        e.text = annotation.comment.value_or(base::SharedText());
         e.source = CommentSource{boat.key, annotation.key};
         e.boat_index = b;
         e.annotation_index = a;

@@ -56,7 +56,7 @@ struct CommentSource {
 enum class TimelineEventKind { Tack, Gybe, Comment };
 
 struct TimelineEvent {
-  std::string text;  // the comment; empty for maneuvers
+  base::SharedText text;  // the comment, shared with the document; empty for maneuvers
   std::optional<CommentSource> source;  // only for annotations of type "Comment"
   std::size_t boat_index = 0;           // meaningful only with a source
   std::size_t annotation_index = 0;

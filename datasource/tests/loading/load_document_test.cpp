@@ -15,6 +15,7 @@
 #include "datasource/loading/body_queries.h"
 #include "datasource/loading/channel_queries.h"
 #include "datasource/loading/loaded_document.h"
+#include "datasource/save/save_document.h"
 #include "datasource/tests/loading/colstore_fixture.h"
 #include "datasource/tests/segments/segment_archive.h"
 
@@ -251,6 +252,61 @@ TEST_F(LoadDocument, BoatNamesShareTheBodysText) {
       EXPECT_FALSE(doc->document.boats[2].name);
     }
   }
+}
+
+// A comment is held once, like a name: the annotation shares the body's buffer, and saving
+// writes every comment exactly as it was read. A document saved, opened and saved again under
+// the same name gives the same bytes.
+TEST_F(LoadDocument, CommentsShareTheBodysTextAndSaveUnchanged) {
+  const std::string long_comment(1 << 20, 'w');
+  const std::string json = R"({"version":"3","boats":[{"key":"a","annotations":[)"
+                           R"({"key":"c1","type":"Comment","timestamp":1714550400000,"comment":"Tack \"early\"\\\n\u00e9 \ud83c\udf0a"},)"
+                           R"({"type":"SailsUp","timestamp":1714550401000,"comment":"jib"},)"
+                           R"({"key":"c3","type":"Comment","timestamp":1714550402000,"comment":")" +
+                           long_comment + R"("},)"
+                           R"({"key":"c4","type":"Comment","timestamp":1714550403000},)"
+                           R"(["c5","Comment",1714550404000,null,"array form",null]]}]})";
+  const std::optional<base::SharedText> expected[] = {
+      "Tack \"early\"\\\n\u00e9 \U0001F30A", "jib", long_comment, std::nullopt, "array form"};
+  ArchiveBuilder archive;
+  archive.add_text(".orvantavio_version", "3");
+  archive.add_text("document.json", json);
+  const std::filesystem::path source = write("comments.tvd3", archive.bytes());
+  for (const std::filesystem::path& path : {source, write_text("comments.tvd2", json)}) {
+    SCOPED_TRACE(path.filename().string());
+    auto doc = load_document(path);
+    ASSERT_TRUE(doc.ok()) << doc.error();
+    const base::json::JsonArray& held = doc->body.find("boats")->as_array()[0].find("annotations")->as_array();
+    const std::vector<Annotation>& annotations = doc->document.boats.at(0).annotations;
+    ASSERT_EQ(annotations.size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+      EXPECT_EQ(annotations[i].comment, expected[i]) << i;
+      if (!expected[i]) continue;
+      const base::json::JsonValue& comment = held[i].is_array() ? held[i].as_array()[4] : *held[i].find("comment");
+      EXPECT_TRUE(annotations[i].comment->shares_buffer_with(comment.as_shared_text())) << i;
+    }
+  }
+
+  auto doc = load_document(source);
+  ASSERT_TRUE(doc.ok()) << doc.error();
+  datasource::SaveContext context;
+  context.now = 1718452800.0;
+  std::filesystem::create_directories(dir_.path() / "first");
+  std::filesystem::create_directories(dir_.path() / "second");
+  const std::filesystem::path first = dir_.path() / "first" / "race.tvd3";
+  const std::filesystem::path second = dir_.path() / "second" / "race.tvd3";
+  ASSERT_TRUE(save_document_tvd3(*doc, first, context).ok());
+  auto reopened = load_document(first);
+  ASSERT_TRUE(reopened.ok()) << reopened.error();
+  const std::vector<Annotation>& read_again = reopened->document.boats.at(0).annotations;
+  ASSERT_EQ(read_again.size(), 5u);
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(read_again[i].comment, expected[i]) << i;
+  ASSERT_TRUE(save_document_tvd3(*reopened, second, context).ok());
+  const auto bytes = [](const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(bytes(first), bytes(second));
 }
 
 TEST_F(LoadDocument, ThreeChannelSourcesAgree) {

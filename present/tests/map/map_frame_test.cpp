@@ -362,4 +362,23 @@ TEST(KeptThinning, KeptPointsAreAStepApartInMercatorAtHighLatitudes) {
 }
 
 }  // namespace
+TEST(MapFrame, ALabelShowsAtMostTheNamesFirst1024CodePoints) {
+  const std::string accents = [] {
+    std::string text;
+    for (int i = 0; i < 1024; ++i) text += "\u00e9";
+    return text;
+  }();
+  const struct {
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"", ""},
+      {"Blue", "Blue"},
+      {accents, accents},
+      {accents + "x", accents + "\u2026"},
+      {std::string(20'000'000, 'W'), std::string(1024, 'W') + "\u2026"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(map_label_text(c.name), c.shown) << c.name.size();
+}
+
 }  // namespace present

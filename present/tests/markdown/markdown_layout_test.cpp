@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace present {
 namespace {
@@ -149,16 +150,65 @@ TEST(LinkMayOpen, OnlyWebAddresses) {
 
 TEST(MarkdownCache, KeepsLayoutsByTextAndWidthWhileTheyAreUsed) {
   MarkdownCache cache;
-  const MdLayout& a = cache.layout("**a**", 100, kMeasurer);
-  EXPECT_EQ(&cache.layout("**a**", 100, kMeasurer), &a);
+  const base::SharedText text("**a**");
+  const MdLayout& a = cache.layout(text, 100, kMeasurer);
+  EXPECT_EQ(&cache.layout(base::SharedText(text), 100, kMeasurer), &a);
   EXPECT_EQ(cache.layouts_made(), 1u);
-  cache.layout("**a**", 50, kMeasurer);
+  cache.layout(text, 50, kMeasurer);
   EXPECT_EQ(cache.layouts_made(), 2u);
   cache.end_frame();
-  cache.layout("**a**", 100, kMeasurer);
+  cache.layout(text, 100, kMeasurer);
   cache.end_frame();
   EXPECT_EQ(cache.size(), 1u);
   EXPECT_EQ(cache.layouts_made(), 2u);
+}
+
+// A text is known by its buffer: another buffer with the same words is laid out on its own, and
+// an entry keeps its buffer alive, so a text made later cannot be mistaken for it.
+TEST(MarkdownCache, KnowsTextsByTheirBuffers) {
+  MarkdownCache cache;
+  const base::SharedText first("**a**");
+  const base::SharedText same_words("**a**");
+  const MdLayout& a = cache.layout(first, 100, kMeasurer);
+  const MdLayout& b = cache.layout(same_words, 100, kMeasurer);
+  EXPECT_NE(&a, &b);
+  EXPECT_EQ(cache.layouts_made(), 2u);
+  EXPECT_EQ(a.runs.size(), b.runs.size());
+
+  const MdLayout& none = cache.layout(base::SharedText(), 100, kMeasurer);
+  EXPECT_EQ(&cache.layout(base::SharedText(""), 100, kMeasurer), &none);
+  EXPECT_TRUE(none.runs.empty());
+  EXPECT_EQ(cache.layouts_made(), 3u);
+
+  MarkdownCache holder;
+  std::optional<base::SharedText> held("_b_");
+  const char* const buffer = held->data();
+  holder.layout(*held, 100, kMeasurer);
+  held.reset();
+  holder.end_frame();
+  // The entry still holds the text it was made from.
+  EXPECT_EQ(holder.size(), 1u);
+  const base::SharedText later("_b_");
+  EXPECT_NE(later.data(), buffer);
+  holder.end_frame();
+  EXPECT_EQ(holder.size(), 0u);
+}
+
+// A comment longer than a pane can show is laid out only in its head: a word of a million
+// letters takes no longer than its first 10,000, which end in "…".
+TEST(MarkdownCache, LaysOutOnlyTheHeadOfAVeryLongText) {
+  const auto laid_out = [](const MdLayout& layout) {
+    std::string text;
+    for (const MdRun& run : layout.runs) text += run.text;
+    return text;
+  };
+  MarkdownCache cache;
+  const base::SharedText huge(std::string(1'000'000, 'w'));
+  EXPECT_EQ(laid_out(cache.layout(huge, 300, kMeasurer)), std::string(10'000, 'w') + "\u2026");
+  const base::SharedText whole(std::string(9'999, 'w') + "\u00e9");
+  EXPECT_EQ(laid_out(cache.layout(whole, 300, kMeasurer)), whole.str());
+  const base::SharedText cut_after_letter(std::string(9'999, 'w') + "\u00e9\u00e9");
+  EXPECT_EQ(laid_out(cache.layout(cut_after_letter, 300, kMeasurer)), whole.str() + "\u2026");
 }
 
 }  // namespace

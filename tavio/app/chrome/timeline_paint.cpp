@@ -174,7 +174,7 @@ void paint_markers(const TimelinePainter& p, const present::TimelineModel& model
     const float x = p.x(it->time);
     p.draw->AddLine(ImVec2(x, p.g.tracks_top - 1), ImVec2(x, p.g.data_bottom + 3), colour, 1);
     marker_triangle(p, x, colour);
-    record_control_rect("timeline-comment:" + it->text, ImVec2(x - 1, p.g.tracks_top), ImVec2(x + 1, p.g.data_bottom));
+    record_control_rect(text_control_name("timeline-comment:", it->text), ImVec2(x - 1, p.g.tracks_top), ImVec2(x + 1, p.g.data_bottom));
   }
 }
 

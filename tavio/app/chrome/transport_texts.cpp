@@ -8,6 +8,7 @@
 
 #include "base/number_text.h"
 #include "base/time/utc.h"
+#include "base/utf8.h"
 
 namespace tavio {
 namespace {
@@ -19,15 +20,7 @@ constexpr float kLeastSlotWidth = 56.0f;
 constexpr std::size_t kMostShownCodePoints = 1024;
 
 // The byte length of the first `count` code points of valid UTF-8 `text`.
-std::size_t prefix_bytes(std::string_view text, std::size_t count) {
-  std::size_t i = 0;
-  while (i < text.size() && count > 0) {
-    ++i;
-    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
-    --count;
-  }
-  return i;
-}
+std::size_t prefix_bytes(std::string_view text, std::size_t count) { return base::utf8_head(text, count).size(); }
 
 // The part of a label that may be shown: its first kMostShownCodePoints code points.
 std::string_view shown_head(std::string_view text) { return text.substr(0, prefix_bytes(text, kMostShownCodePoints)); }

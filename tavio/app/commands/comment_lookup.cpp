@@ -10,7 +10,7 @@ bool matches(const datasource::Annotation& annotation, const CommentIdentity& co
   if (comment.key) return annotation.key == comment.key;
   if (annotation.key) return false;
   const std::optional<double> at = annotation.timestamp ? annotation.timestamp->to_seconds() : std::nullopt;
-  return at && *at == comment.time && annotation.comment.value_or("") == comment.text;
+  return at && *at == comment.time && annotation.comment.value_or(base::SharedText()) == comment.text;
 }
 
 // The only index in [0, count) that `fits`; none for no match or for two.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "base/shared_text.h"
 #include "datasource/document/document.h"
 
 namespace tavio {
@@ -15,7 +16,7 @@ struct CommentIdentity {
   std::string boat;
   std::optional<std::string> key;
   double time = 0;   // epoch seconds, compared exactly (keyless comments only)
-  std::string text;  // compared exactly (keyless comments only)
+  base::SharedText text;  // compared exactly (keyless comments only)
 };
 
 // The boat: `boat_index` when it still carries the key, else the only boat with it.

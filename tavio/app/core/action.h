@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/shared_text.h"
 #include "base/time/time_components.h"
 #include "present/app_settings.h"
 #include "present/boat_colours.h"
@@ -276,7 +277,7 @@ struct AddComment {                                       // 59
 };
 struct DeleteComment {                                    // 60
   std::string boat;
-  std::string text;
+  base::SharedText text;  // the document's own text, not a copy
   std::optional<std::string> key;
   std::uint64_t boat_index = 0;
   std::uint64_t index = 0;

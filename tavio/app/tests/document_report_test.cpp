@@ -157,9 +157,8 @@ present::PresentationModel model_with_media() {
   for (int i = 0; i < 10; ++i) {
     present::TimelineEvent c;
     c.time = 410.0 + i;
-    c.text = "comment " + std::to_string(i);
     // A comment may hold line breaks and terminal escapes; the report shows them escaped.
-    if (i == 0) c.text += "\r\n\x1b[31m";
+    c.text = "comment " + std::to_string(i) + (i == 0 ? "\r\n\x1b[31m" : "");
     t.comments.push_back(c);
   }
   t.bands = present::coverage_bands_of(model.plans);

@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "base/utf8.h"
+
 namespace tavio {
 namespace {
 
@@ -19,6 +21,13 @@ std::map<ImGuiContext*, std::map<std::string, Place, std::less<>>>& places() {
 }
 
 }  // namespace
+
+std::string text_control_name(std::string_view word, std::string_view text) {
+  constexpr std::size_t kNamedCodePoints = 64;
+  std::string name(word);
+  name += base::utf8_head(text, kNamedCodePoints);
+  return name;
+}
 
 ControlRect last_item_rect() { return {true, ImGui::GetItemRectMin(), ImGui::GetItemRectMax()}; }
 

@@ -23,6 +23,11 @@ struct ControlRect {
 // The last item's rectangle.
 ControlRect last_item_rect();
 
+// The name of a control that shows a text (a comment's row, say): `word` followed by the text's
+// first 64 code points. A text megabytes long is then neither copied nor compared whole on
+// every frame; controls whose texts begin alike beyond that share the name.
+std::string text_control_name(std::string_view word, std::string_view text);
+
 // Records the last item's rectangle under `name` for the current context and pass.
 void record_control(std::string_view name);
 // Records a rectangle that is no item of its own (a mark painted on a track, say) under `name`.

@@ -38,7 +38,7 @@ struct CommentCard {
   ImVec2 position;    // the row's left and top; the text starts 62 right of and 3 below it
   float text_width = 1;
   std::optional<base::SharedText> boat_name;
-  std::string_view text;
+  base::SharedText text;  // the document's own text: the layout cache knows it by its buffer
 };
 
 // The height the card's text takes, from the cache, without painting: lists skip the cards

@@ -14,6 +14,7 @@
 #include "tavio/app/panes/comments/comment_card.h"
 #include "tavio/app/panes/comments/primary_boat.h"
 #include "tavio/app/panes/pane_painting.h"
+#include "tavio/app/widgets/control_places.h"
 #include "tavio/app/widgets/traced_items.h"
 #include "tavio/platform/vector_icons.h"
 
@@ -91,14 +92,14 @@ void comment_row(const RowContext& context, const present::CommentRow& row, floa
   const bool row_clicked =
       ImGui::InvisibleButton("row", ImVec2(std::max(right - at.x, 1.0f), height), ImGuiButtonFlags_AllowItemOverlap);
   ImGui::SetItemAllowOverlap();
-  note_item("comment-row:" + row.text);
+  note_item(text_control_name("comment-row:", row.text));
   const ImVec2 next = ImGui::GetCursorScreenPos();
   bool bin_clicked = false;
   if (row.is_comment) {
     const present::Rect bin = present::comment_bin_rect(right, at.y);
     ImGui::SetCursorScreenPos(min_of(bin));
     bin_clicked = ImGui::InvisibleButton("del", size_of(bin));
-    note_item("comment-bin:" + row.text);
+    note_item(text_control_name("comment-bin:", row.text));
     const bool on_bin = ImGui::IsItemHovered();
     item_hover_text(true, kDeleteHint);
     if (hovered) {

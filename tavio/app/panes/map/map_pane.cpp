@@ -129,8 +129,11 @@ void draw_labels(ImDrawList& list, const platform::GuiFonts* fonts, std::vector<
   if (labels.empty() || fonts == nullptr) return;
   FontScope font(*fonts, 11.0f);
   std::vector<present::MapLabel> boxes;
+  std::vector<std::string> texts;
+  texts.reserve(labels.size());
   for (BoatLabel& label : labels) {
-    const ImVec2 size = ImGui::CalcTextSize(label.name.c_str());
+    const std::string& text = texts.emplace_back(present::map_label_text(label.name));
+    const ImVec2 size = ImGui::CalcTextSize(text.data(), text.data() + text.size());
     label.box.width = size.x;
     label.box.height = size.y;
     boxes.push_back(label.box);
@@ -139,7 +142,7 @@ void draw_labels(ImDrawList& list, const platform::GuiFonts* fonts, std::vector<
     const present::MapLabel& b = boxes[i];
     list.AddRectFilled(ImVec2(b.left - 3, b.top - 3), ImVec2(b.left + b.width + 3, b.top + b.height + 3),
                        kLabelBackdrop, 3.0f);
-    list.AddText(ImVec2(b.left, b.top), opaque(labels[i].colour), labels[i].name.c_str());
+    list.AddText(ImVec2(b.left, b.top), opaque(labels[i].colour), texts[i].data(), texts[i].data() + texts[i].size());
   }
 }
 

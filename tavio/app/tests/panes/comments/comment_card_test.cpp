@@ -20,13 +20,15 @@ TEST(CommentCard, BoldListAndHeadingAtTheirSizes) {
   const fs::path dir = fs::temp_directory_path() / ("tavio-comment-card-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   present::MarkdownCache cache;
+  // Made once, as a document holds it: the cache knows a text by its buffer.
+  const base::SharedText comment("# Heading\n\n**bold** plain\n\n- item");
   float height = 0;
   ASSERT_TRUE(testing::render_gui(
       [&](const GuiText& text, int) {
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImVec2(400, 200));
         ImGui::Begin("card", nullptr, ImGuiWindowFlags_NoDecoration);
-        height = paint_comment_card(text, {ImGui::GetID("comment"), ImVec2(0, 0), 300, "Blue", "# Heading\n\n**bold** plain\n\n- item"},
+        height = paint_comment_card(text, {ImGui::GetID("comment"), ImVec2(0, 0), 300, "Blue", comment},
                                     cache);
         ImGui::End();
         cache.end_frame();
@@ -72,7 +74,7 @@ class CommentCardLinks : public ::testing::Test {
     gui_ = run_.app().windows.at(*run_.app().main_window).gui.get();
   }
   // Draws the card a few times; a click may be queued before.
-  void passes(const std::string& comment, int count = 2) {
+  void passes(const base::SharedText& comment, int count = 2) {
     for (int i = 0; i < count; ++i) {
       ASSERT_TRUE(gui_->begin_frame().ok());
       begin_fixed_panel("cards", gui_work_area(), ImVec2(0, 0));
@@ -84,7 +86,7 @@ class CommentCardLinks : public ::testing::Test {
     }
   }
   // Clicks the first run of the comment's layout.
-  void click_first_run(const std::string& comment) {
+  void click_first_run(const base::SharedText& comment) {
     passes(comment);
     const GuiText text(*run_.app().gpu->fonts);
     const GuiMarkdownMeasurer measurer(text);
