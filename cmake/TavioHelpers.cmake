@@ -17,9 +17,12 @@
 #   tavio_unity(TARGET)
 #       Compiles the target's sources in batches of files joined into one translation unit
 #       (-DTAVIO_UNITY=OFF compiles each on its own): the shared headers are parsed once a batch.
+#       The files of a batch share one anonymous namespace, so each file's own names must differ
+#       from its neighbours': a test file keeps its helpers, using-declarations and tests in a
+#       namespace named after the file, inside the anonymous one.
 #   tavio_compile_alone(TARGET sources...)
-#       Keeps sources out of the batches: those whose file-local names clash with a neighbour's
-#       or whose headers (X11's macros) break the files after them.
+#       Keeps sources out of the batches: those whose headers (X11's macros) break the files
+#       after them.
 #   tavio_precompile(TARGET [HEADERS headers...] [REUSE_FROM target])
 #       Precompiles the standard library and fmt headers with the extra HEADERS for the target
 #       (-DTAVIO_PCH=OFF leaves them out), or reuses another target's precompiled headers: that

@@ -17,7 +17,7 @@ namespace {
 
 constexpr double PASSING_LOOKBACK_MS = 60000.0;
 constexpr double FLEET_MAX_GAP_MS = 5000.0;
-constexpr double RAD = std::numbers::pi / 180.0;
+constexpr double DEG_TO_RAD = std::numbers::pi / 180.0;
 
 enum class Output { Leg, Vmc, Xte, LogAlongCourse, Rank, DistanceToLeader };
 
@@ -83,7 +83,7 @@ class CourseChannels final : public CalcDefinition {
         const auto sog = source.value(row, "SOG");
         if (!position || !cog || !sog || *i + 1 >= model.centers.size()) return std::nullopt;
         const double bearing = initial_bearing(*position, model.centers[*i + 1]);
-        return *sog * std::cos((*cog - bearing) * RAD);
+        return *sog * std::cos((*cog - bearing) * DEG_TO_RAD);
       }
       case Output::Xte: {
         const auto position = position_at(source, row);

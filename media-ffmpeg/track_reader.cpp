@@ -15,7 +15,7 @@
 namespace media {
 namespace {
 
-constexpr AVRational kTickBase{1, int(kTicksPerSecond)};
+constexpr AVRational kTrackTickBase{1, int(kTicksPerSecond)};
 // Far beyond any real media time, small enough that converting it cannot overflow.
 constexpr int64_t kTickLimit = int64_t(1) << 58;
 constexpr uint32_t kFlagEndOfStream = 0x2;
@@ -112,7 +112,7 @@ int64_t MfTrackReader::presentation_ticks(const AVFrame& frame) const {
   int64_t ts = frame.best_effort_timestamp;
   if (ts == AV_NOPTS_VALUE) ts = frame.pts;
   if (ts == AV_NOPTS_VALUE) return 0;
-  return av_rescale_q(ts - start_, time_base_, kTickBase);
+  return av_rescale_q(ts - start_, time_base_, kTrackTickBase);
 }
 
 MfResult<FramePtr> MfTrackReader::decode_next() {
@@ -210,9 +210,9 @@ MfResult<std::optional<DecodedFrame>> MfTrackReader::deliver(FramePtr frame) {
   DecodedFrame out;
   out.pts = MediaTime{pts, kTicksPerSecond};
   if (frame->pkt_duration > 0) {
-    out.duration = MediaTime{av_rescale_q(frame->pkt_duration, time_base_, kTickBase), kTicksPerSecond};
+    out.duration = MediaTime{av_rescale_q(frame->pkt_duration, time_base_, kTrackTickBase), kTicksPerSecond};
   } else if (frame_rate_.num > 0 && frame_rate_.den > 0) {
-    out.duration = MediaTime{av_rescale_q(1, av_inv_q(frame_rate_), kTickBase), kTicksPerSecond};
+    out.duration = MediaTime{av_rescale_q(1, av_inv_q(frame_rate_), kTrackTickBase), kTicksPerSecond};
   }
   out.format = format_;
   out.width = width;
@@ -256,7 +256,7 @@ MfStatus MfTrackReader::seek(int64_t value, int32_t timescale) {
   }
   const int64_t ticks = std::clamp(seconds_to_ticks(seconds), -kTickLimit, kTickLimit);
   // Rounded down, so that a target just before a frame's start stays in the frame before.
-  target_ = av_rescale_q_rnd(ticks, kTickBase, time_base_, AV_ROUND_DOWN) + start_;
+  target_ = av_rescale_q_rnd(ticks, kTrackTickBase, time_base_, AV_ROUND_DOWN) + start_;
   seek_retries_ = 0;
   MfStatus moved = reposition(std::max(*target_, start_));
   if (!moved) {

@@ -7,6 +7,7 @@
 #include "datasource/document/asset.h"
 
 namespace {
+namespace asset_edit_entries_test {
 
 using base::json::JsonValue;
 using namespace datasource;
@@ -164,4 +165,5 @@ TEST(Addresses, Matching) {
   EXPECT_EQ(quoted_text("a\tb\n\\\x01\xc2\x85é"), "\"a\\tb\\n\\\\\\u{1}\\u{85}é\"");
 }
 
+}  // namespace asset_edit_entries_test
 }  // namespace

@@ -13,6 +13,7 @@
 
 namespace datasource {
 namespace {
+namespace gpmf_times_test {
 
 using namespace testing;
 using TC = base::TimeComponents;
@@ -268,5 +269,6 @@ TEST(GpmfCandidate, RoundsToMillisecondsAndUsesTheZoneAtThePosition) {
   EXPECT_FALSE(gpmf_candidate(GpsTimes{0, NAN, 0, 0}, nullptr));
 }
 
+}  // namespace gpmf_times_test
 }  // namespace
 }  // namespace datasource

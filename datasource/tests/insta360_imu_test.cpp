@@ -13,6 +13,7 @@
 
 namespace datasource {
 namespace {
+namespace insta360_imu_test {
 
 using namespace datasource::testing;
 using ::testing::IsEmpty;
@@ -237,5 +238,6 @@ TEST_F(Insta360File, UnreadableFile) {
   EXPECT_THAT(streams.error(), ::testing::StartsWith("open "));
 }
 
+}  // namespace insta360_imu_test
 }  // namespace
 }  // namespace datasource

@@ -6,6 +6,7 @@
 
 namespace datasource {
 namespace {
+namespace insta360_trailer_test {
 
 using namespace datasource::testing;
 
@@ -26,7 +27,7 @@ std::vector<double> join(std::initializer_list<std::vector<double>> parts) {
 std::optional<InstaTrailer> parse(const Bytes& bytes) { return parse_insta360_trailer(bytes); }
 
 std::optional<InstaTrailer> parse_texts(std::initializer_list<std::string_view> texts) {
-  return parse(insta_trailer(insta_body(texts)));
+  return parse(insta_lens_trailer(insta_body(texts)));
 }
 
 TEST(InstaTrailer, NeedsTheMagic) {
@@ -41,8 +42,8 @@ TEST(InstaTrailer, NeedsTheMagic) {
 }
 
 TEST(InstaTrailer, UsesTheMagicNearestTheEnd) {
-  const Bytes first = insta_trailer(insta_body({}), 1111, 1);
-  const Bytes second = insta_trailer(insta_body({}), 2222, 2);
+  const Bytes first = insta_lens_trailer(insta_body({}), 1111, 1);
+  const Bytes second = insta_lens_trailer(insta_body({}), 2222, 2);
   auto trailer = parse(concat(first, Be().zeros(5), second, Be().str("xyz")));
   ASSERT_TRUE(trailer.has_value());
   EXPECT_EQ(trailer->trailer_size, 2222u);
@@ -176,5 +177,6 @@ TEST(InstaTrailer, RepeatedCalibrationGivesOneRecord) {
   EXPECT_EQ(trailer->model_name, "Insta360 X3");
 }
 
+}  // namespace insta360_trailer_test
 }  // namespace
 }  // namespace datasource

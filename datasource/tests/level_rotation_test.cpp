@@ -10,6 +10,7 @@
 
 namespace datasource {
 namespace {
+namespace level_rotation_test {
 
 constexpr double kPi = std::numbers::pi;
 
@@ -37,7 +38,7 @@ TEST(RotationBetween, TurnsTheFirstVectorOntoTheSecond) {
       {1, 0, 0}, {0, 0, 1}, {0, 0, -1}, normalised({1, -1, 0}), normalised({0.3, 0.5, -0.8}), normalised({-1e-3, 1, 0}),
   };
   for (const auto& b : targets) {
-    SCOPED_TRACE(testing::Message() << b.x << " " << b.y << " " << b.z);
+    SCOPED_TRACE(::testing::Message() << b.x << " " << b.y << " " << b.z);
     const auto r = rotation_between(kGravityDown, b);
     expect_rotation(r);
     expect_near(rotate(r, kGravityDown), b);
@@ -88,7 +89,7 @@ TEST(LevelState, DampedStepsMoveTheShareOfTheTimeConstant) {
     double tau;
   };
   for (const auto& c : std::vector<Case>{{0.5, 1.0}, {1.0 / 30, 1.0}, {0.1, 0.25}, {0.0, 1.0}}) {
-    SCOPED_TRACE(testing::Message() << "dt " << c.dt << " tau " << c.tau);
+    SCOPED_TRACE(::testing::Message() << "dt " << c.dt << " tau " << c.tau);
     LevelState state;
     state.update(10.0, kLevel, c.tau);
     const Vec3 r = damped(state.update(10.0 + c.dt, kRolled, c.tau));
@@ -134,5 +135,6 @@ TEST(LevelState, SettlesOnSteadyGravity) {
   EXPECT_LT(degrees_between(r, kRolled), 0.02);
 }
 
+}  // namespace level_rotation_test
 }  // namespace
 }  // namespace datasource

@@ -14,6 +14,7 @@
 
 namespace datasource {
 namespace {
+namespace leveller_test {
 
 using namespace datasource::testing;
 
@@ -198,5 +199,6 @@ TEST_F(LevellerFile, RollingCameraIsLevelledOnceTheDampingSettles) {
   EXPECT_GT(worst_turning, 5.0);
 }
 
+}  // namespace leveller_test
 }  // namespace
 }  // namespace datasource

@@ -8,6 +8,7 @@
 #include "datasource/document/tvd2_conversion.h"
 
 namespace {
+namespace log_file_body_test {
 
 using base::json::JsonValue;
 using datasource::complete_log_file_times;
@@ -125,4 +126,5 @@ TEST(ConvertTvd2LogFiles, ReplacesLogsAndStampsBoats) {
             R"({"boats":[{"key":"b0","logFiles":[{"key":"l0","startTime":"1970-01-01T00:00:10.000Z","endTime":"1970-01-01T00:00:20.000Z","displayStartTime":"1970-01-01T00:00:10.000Z","displayEndTime":"1970-01-01T00:00:20.000Z","columns":[]}],"binColsMetadataVersion":3},5,{"key":"b2","logFiles":[{"startTime":"a","endTime":"b","displayStartTime":"c","displayEndTime":"d","columns":[]}],"binColsMetadataVersion":3}]})");
 }
 
+}  // namespace log_file_body_test
 }  // namespace

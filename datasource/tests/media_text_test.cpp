@@ -4,6 +4,7 @@
 
 namespace datasource {
 namespace {
+namespace media_text_test {
 
 ByteView bytes_of(std::string_view s) { return ByteView(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()); }
 
@@ -34,5 +35,6 @@ TEST(MediaText, Latin1AndTrimming) {
   EXPECT_EQ(trim_nuls_and_space(std::string("a\0b", 3)), std::string("a\0b", 3));
 }
 
+}  // namespace media_text_test
 }  // namespace
 }  // namespace datasource

@@ -9,6 +9,7 @@
 
 namespace datasource {
 namespace {
+namespace mediaprobe_test {
 
 using namespace datasource::testing;
 using test_support::TempFolder;
@@ -339,5 +340,6 @@ TEST(ProbeMediaFile, ErrorsAreThoseOfReadMoov) {
   EXPECT_EQ(probe_media_file(dir.write("a.mp3", "ID3...")).error(), "no moov box found (not an MP4?)");
 }
 
+}  // namespace mediaprobe_test
 }  // namespace
 }  // namespace datasource

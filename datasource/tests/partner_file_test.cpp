@@ -8,6 +8,7 @@
 
 namespace datasource {
 namespace {
+namespace partner_file_test {
 
 using namespace datasource::testing;
 using test_support::TempFolder;
@@ -244,5 +245,6 @@ TEST(CameraIdentityOf, KeyFromNameBeforeMetadataAndTheFirstVideoFrame) {
   EXPECT_FALSE(probe_partner_container(dir.path() / "missing.mp4").has_value());
 }
 
+}  // namespace partner_file_test
 }  // namespace
 }  // namespace datasource

@@ -14,6 +14,7 @@
 #include "datasource/tests/zip_test_support.h"
 
 namespace {
+namespace zip_reader_test {
 
 using datasource::parse_zip_archive;
 using datasource::read_zip_entry;
@@ -429,4 +430,5 @@ TEST(ZipReader, OpenZipFileReportsTheReadError) {
   EXPECT_EQ(datasource::open_zip_file(missing).error(), "read " + missing.string() + ": No such file or directory");
 }
 
+}  // namespace zip_reader_test
 }  // namespace

@@ -13,6 +13,7 @@
 
 namespace datasource {
 namespace {
+namespace zone_boundaries_test {
 
 const ZoneBoundaries& builtin() {
   const auto& boundaries = builtin_zone_boundaries();
@@ -257,5 +258,6 @@ TEST(ZoneBoundaryFile, DamageIsNamed) {
   }
 }
 
+}  // namespace zone_boundaries_test
 }  // namespace
 }  // namespace datasource

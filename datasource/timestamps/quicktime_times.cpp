@@ -14,7 +14,7 @@
 namespace datasource {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 std::size_t char_count(std::string_view s) {
   std::size_t n = 0;
@@ -36,7 +36,7 @@ std::string_view last_chars(std::string_view s, std::size_t n) {
 std::optional<std::uint32_t> whole_number(std::string_view s) {
   if (s.empty()) return std::nullopt;
   for (char c : s)
-    if (!is_digit(c)) return std::nullopt;
+    if (!is_ascii_digit(c)) return std::nullopt;
   std::uint32_t v = 0;
   auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   if (ec != std::errc{}) return std::nullopt;
@@ -93,7 +93,7 @@ std::optional<DateTime> read_date_time(std::string_view s) {
   std::uint32_t ms = 0;
   if (s.size() > 19 && (s[19] == '.' || s[19] == ',')) {
     std::size_t n = 0;
-    while (20 + n < s.size() && is_digit(s[20 + n])) ++n;
+    while (20 + n < s.size() && is_ascii_digit(s[20 + n])) ++n;
     if (n == 0) return std::nullopt;
     for (std::size_t i = 0; i < 3; ++i) ms = ms * 10 + (i < n ? static_cast<std::uint32_t>(s[20 + i] - '0') : 0);
   }

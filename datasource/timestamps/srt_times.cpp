@@ -14,7 +14,7 @@
 namespace datasource {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_srt_digit(char c) { return c >= '0' && c <= '9'; }
 
 // A decimal number such as 12, 07.5, +3 or 1e2; nothing for anything else or a non-finite value.
 std::optional<double> finite_decimal(std::string_view s) {
@@ -66,7 +66,7 @@ std::optional<DateFit> date_at(std::string_view line, std::size_t pos) {
   auto digits = [&](int n, std::uint32_t& out) {
     out = 0;
     for (int i = 0; i < n; ++i, ++p) {
-      if (p >= line.size() || !is_digit(line[p])) return false;
+      if (p >= line.size() || !is_srt_digit(line[p])) return false;
       out = out * 10 + static_cast<std::uint32_t>(line[p] - '0');
     }
     return true;

@@ -14,7 +14,7 @@ namespace {
 
 StillError failed(std::string text) { return StillError::platform_error(mf_error(fmt::format("still: {}", text))); }
 
-struct TjCloser {
+struct TjCompressorCloser {
   void operator()(void* h) const { tjDestroy(h); }
 };
 struct TjBufferFree {
@@ -119,7 +119,7 @@ Expected<std::vector<std::uint8_t>, StillError> encode_jpeg(std::span<const std:
   if (stamp && stamp->find('\0') != std::string::npos) return unexpected(failed("the EXIF timestamp contains a NUL"));
   if (stamp && stamp->size() > kMaxExifStampLength) return unexpected(failed("the EXIF timestamp is too long"));
 
-  std::unique_ptr<void, TjCloser> h(tjInitCompress());
+  std::unique_ptr<void, TjCompressorCloser> h(tjInitCompress());
   if (!h) return unexpected(failed(fmt::format("could not encode the JPEG: {}", tjGetErrorStr2(nullptr))));
   unsigned char* buffer = nullptr;
   unsigned long size = 0;

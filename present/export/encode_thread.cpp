@@ -14,7 +14,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-ExportDuration since(Clock::time_point start) {
+ExportDuration encode_time_since(Clock::time_point start) {
   return std::chrono::duration_cast<ExportDuration>(Clock::now() - start);
 }
 
@@ -43,10 +43,10 @@ base::Status EncodeThread::State::encode_frame(const Frame& frame) {
   } else {
     written = writer.write_video_frame(frame.pixels, bytes_per_row);
   }
-  const ExportDuration encoded = since(encode_start);
+  const ExportDuration encoded = encode_time_since(encode_start);
   const auto audio_start = Clock::now();
   base::Status pushed = written ? push_audio_until(frame.audio_limit) : base::Status{};
-  const ExportDuration pumped = since(audio_start);
+  const ExportDuration pumped = encode_time_since(audio_start);
 
   std::lock_guard lock(mutex);
   encode += encoded;
@@ -130,7 +130,7 @@ base::Status EncodeThread::finish() {
   base::Status pushed = state_->push_audio_until(std::numeric_limits<std::uint64_t>::max());
   {
     std::lock_guard lock(state_->mutex);
-    state_->audio_time += since(audio_start);
+    state_->audio_time += encode_time_since(audio_start);
     if (state_->audio) state_->audio_stats = state_->audio->stats();
   }
   if (!pushed) return pushed;  // the writer is dropped unfinished

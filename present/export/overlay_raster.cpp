@@ -51,7 +51,7 @@ int pixel_ceil(float v) { return static_cast<int>(std::clamp(std::ceil(v), -1e9f
 std::uint8_t mul255(unsigned a, unsigned b) { return static_cast<std::uint8_t>((a * b + 127) / 255); }
 
 // Blends `colour` (premultiplied) with coverage 0..255 over the premultiplied pixel.
-void blend(std::uint8_t* px, PaintColour colour, unsigned coverage) {
+void blend_coverage(std::uint8_t* px, PaintColour colour, unsigned coverage) {
   if (coverage == 0) return;
   const std::uint8_t r = mul255(colour.r, coverage), g = mul255(colour.g, coverage), b = mul255(colour.b, coverage);
   const std::uint8_t a = mul255(colour.a, coverage);
@@ -199,7 +199,7 @@ OverlayLayer OverlayRasterPainter::rasterise(int width, int height) {
       for (int y = box.y0; y < box.y1; ++y) {
         for (int x = box.x0; x < box.x1; ++x) {
           const float cover = rect_coverage(x + 0.5f, y + 0.5f, s.x0, s.y0, s.x1, s.y1, r);
-          blend(pixel(x, y), s.colour, static_cast<unsigned>(std::lround(cover * 255)));
+          blend_coverage(pixel(x, y), s.colour, static_cast<unsigned>(std::lround(cover * 255)));
         }
       }
       continue;
@@ -209,7 +209,7 @@ OverlayLayer OverlayRasterPainter::rasterise(int width, int height) {
       const Box box = Box{p.x, p.y, p.x + g.width, p.y + g.height}.clipped(bounds);
       for (int y = box.y0; y < box.y1; ++y) {
         const std::uint8_t* row = g.coverage.data() + static_cast<std::size_t>(y - p.y) * g.width;
-        for (int x = box.x0; x < box.x1; ++x) blend(pixel(x, y), s.colour, row[x - p.x]);
+        for (int x = box.x0; x < box.x1; ++x) blend_coverage(pixel(x, y), s.colour, row[x - p.x]);
       }
     }
   }

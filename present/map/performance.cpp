@@ -11,7 +11,7 @@
 namespace present {
 namespace {
 
-constexpr int ROUNDING_PASSES = 10;
+constexpr int TICK_ROUNDING_PASSES = 10;
 // A nice step gives at most a few values per one asked for; this only bounds the loop.
 constexpr double MAX_TICKS = 1000;
 
@@ -157,7 +157,7 @@ PerformanceScale performance_colour_range(std::vector<double> samples, Performan
   const double range = high - low;
   if (!std::isfinite(range) || range == 0) return {true, p80 - 1, p80, p80 + 1};
   double previous_step = 0;
-  for (int pass = 0; pass < ROUNDING_PASSES; ++pass) {
+  for (int pass = 0; pass < TICK_ROUNDING_PASSES; ++pass) {
     const NiceStep s = nice_step((high - low) / 10);
     if (!(s.step > 0) || !std::isfinite(s.step)) break;
     round_out_to_step(s, low, high);

@@ -17,7 +17,7 @@ void shift_listed(std::vector<T>& list, const std::vector<std::size_t>& assets, 
 }
 
 template <class T>
-void sort_by_start(std::vector<T>& list) {
+void sort_shifted_by_start(std::vector<T>& list) {
   std::stable_sort(list.begin(), list.end(),
                    [](const T& a, const T& b) { return std::strong_order(a.start, b.start) < 0; });
 }
@@ -29,13 +29,13 @@ void shift_plan_assets(MediaGroupPlan& plan, const std::vector<std::size_t>& ass
   shift_listed(plan.unresolved, assets, seconds);
   // The sound files stay in document order, as the plan lists them.
   shift_listed(plan.audio, assets, seconds);
-  sort_by_start(plan.spans);
-  sort_by_start(plan.unresolved);
+  sort_shifted_by_start(plan.spans);
+  sort_shifted_by_start(plan.unresolved);
 }
 
 void shift_audio_files(AudioGroupPlan& group, const std::vector<std::size_t>& assets, double seconds) {
   shift_listed(group.files, assets, seconds);
-  sort_by_start(group.files);
+  sort_shifted_by_start(group.files);
 }
 
 }  // namespace present

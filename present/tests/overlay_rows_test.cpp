@@ -8,6 +8,7 @@
 
 namespace present {
 namespace {
+namespace overlay_rows_test {
 
 using testing_support::model_of;
 using testing_support::TestBoat;
@@ -118,5 +119,6 @@ TEST(FormatMetricForBoat, UsesTheSeriesFormatAndTheLength) {
   EXPECT_EQ(format_metric_for_boat(series, std::nullopt, 10.0), kDash);
 }
 
+}  // namespace overlay_rows_test
 }  // namespace
 }  // namespace present

@@ -4,6 +4,7 @@
 
 namespace present {
 namespace {
+namespace span_plan_test {
 
 using datasource::LensRecordKind;
 using datasource::ProjectionKind;
@@ -72,5 +73,6 @@ TEST(SpanPlanTest, AnUnreadableFilePlansFlat) {
   EXPECT_EQ(plan_span_media(span).kind, ProjectionKind::Equirectangular);
 }
 
+}  // namespace span_plan_test
 }  // namespace
 }  // namespace present

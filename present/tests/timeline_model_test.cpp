@@ -9,6 +9,7 @@
 
 namespace present {
 namespace {
+namespace timeline_model_test {
 
 using datasource::Annotation;
 using datasource::Boat;
@@ -270,5 +271,6 @@ TEST(ZoomPresets, LabelsInTheDocumentZone) {
   EXPECT_EQ(m.zoom_preset_label({ZoomPreset::Custom{}}), "Custom");
 }
 
+}  // namespace timeline_model_test
 }  // namespace
 }  // namespace present

@@ -9,6 +9,7 @@
 
 namespace present {
 namespace {
+namespace view_values_test {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -32,7 +33,7 @@ TEST(TimeWindowSanitized, WholeSecondsWithinADayAndNeverEmpty) {
       {86400.4, 2.5, {86400, 3}},
   };
   for (const SanitizeCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.before << ", " << c.after);
+    SCOPED_TRACE(::testing::Message() << c.before << ", " << c.after);
     EXPECT_EQ(TimeWindow::sanitized(c.before, c.after), c.want);
   }
 }
@@ -65,7 +66,7 @@ TEST(TimeWindowAcceptsSide, OnlyWholeInRangeValuesThatLeaveTheWindowNonEmpty) {
       {60, 15.5, WindowSide::Before, 30, false},  // the other side is not sanitized
   };
   for (const AcceptsCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.before << ", " << c.after << " side " << static_cast<int>(c.side)
+    SCOPED_TRACE(::testing::Message() << c.before << ", " << c.after << " side " << static_cast<int>(c.side)
                                     << " value " << c.value);
     EXPECT_EQ(time_window_accepts_side(c.before, c.after, c.side, c.value), c.want);
   }
@@ -106,7 +107,7 @@ TEST(View360Orbit, YawWrapsAndPitchIsClamped) {
       {{0, 0, 90}, -1e-6f, 0, 0, 0},
   };
   for (const OrbitCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.from.yaw << " by " << c.dx << ", " << c.from.pitch << " by " << c.dy);
+    SCOPED_TRACE(::testing::Message() << c.from.yaw << " by " << c.dx << ", " << c.from.pitch << " by " << c.dy);
     View360 v = c.from;
     v.orbit(c.dx, c.dy);
     EXPECT_FLOAT_EQ(v.yaw, c.yaw);
@@ -143,5 +144,6 @@ TEST(View360Zoom, FieldOfViewStaysWithin30And120) {
   EXPECT_EQ(v.fov, 120.0f);
 }
 
+}  // namespace view_values_test
 }  // namespace
 }  // namespace present

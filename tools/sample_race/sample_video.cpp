@@ -16,7 +16,7 @@ namespace {
 constexpr double kDegree = std::numbers::pi / 180.0;
 constexpr std::uint32_t kSampleRate = 48000;
 
-double wrap180(double a) {
+double wrap_to_180(double a) {
   a = std::fmod(a + 180.0, 360.0);
   return (a < 0 ? a + 360.0 : a) - 180.0;
 }
@@ -37,7 +37,7 @@ class AttitudeTrack {
     const auto after = std::upper_bound(times_.begin(), times_.end(), t);
     const std::size_t i = std::clamp<std::ptrdiff_t>(after - times_.begin() - 1, 0, times_.size() - 2);
     const double f = std::clamp((t - times_[i]) / (times_[i + 1] - times_[i]), 0.0, 1.0);
-    return {heading_[i] + wrap180(heading_[i + 1] - heading_[i]) * f, heel_[i] + (heel_[i + 1] - heel_[i]) * f};
+    return {heading_[i] + wrap_to_180(heading_[i + 1] - heading_[i]) * f, heel_[i] + (heel_[i + 1] - heel_[i]) * f};
   }
 
  private:
@@ -154,7 +154,7 @@ void draw_onboard(Picture& frame, const Backdrop& backdrop, const Attitude& a) {
     frame.fill(split, frame.width, y, y + 1, sky_left ? backdrop.sea[y] : backdrop.sky[y]);
   }
   for (int bearing = 0; bearing < 360; bearing += 10) {
-    const double off = wrap180(bearing - a.heading);
+    const double off = wrap_to_180(bearing - a.heading);
     if (std::fabs(off) > 47) continue;
     const int x = static_cast<int>(std::lround(cx + focal * std::tan(off * kDegree)));
     const int y = static_cast<int>(std::lround(cy + slope * (x - cx)));
@@ -176,7 +176,7 @@ void draw_sphere(Picture& frame, const Picture& backdrop, const Attitude& a) {
   frame.y = backdrop.y, frame.u = backdrop.u, frame.v = backdrop.v;
   const int horizon = frame.height / 2;
   for (int bearing = 0; bearing < 360; bearing += 10) {
-    const double off = wrap180(bearing - a.heading);
+    const double off = wrap_to_180(bearing - a.heading);
     int x = static_cast<int>(std::lround(frame.width / 2.0 + off / 360.0 * frame.width));
     x = ((x % frame.width) + frame.width) % frame.width;
     const int tall = bearing % 30 == 0 ? 20 : 10;

@@ -18,6 +18,7 @@
 #include "tools/sample_race/sample_writer.h"
 
 namespace {
+namespace save_document_test {
 
 namespace fs = std::filesystem;
 using base::json::JsonArray;
@@ -243,4 +244,5 @@ TEST_F(SaveDocument, ATvd2DocumentIsSavedAsTvd3WithReemittedSegments) {
   expect_same_channels(*doc, *again);
 }
 
+}  // namespace save_document_test
 }  // namespace

@@ -5,6 +5,7 @@
 #include "datasource/tests/edit/edit_fixture.h"
 
 namespace {
+namespace edit_validity_test {
 
 using namespace datasource;
 using namespace edit_test;
@@ -117,4 +118,5 @@ TEST(EditValidity, TargetsByKind) {
   EXPECT_TRUE(edit_targets(DocumentEdit::TimeSource{{}, kA}).assets.empty());
 }
 
+}  // namespace edit_validity_test
 }  // namespace

@@ -6,6 +6,7 @@
 #include "datasource/tests/edit/edit_fixture.h"
 
 namespace {
+namespace list_edits_test {
 
 using namespace datasource;
 using namespace edit_test;
@@ -183,4 +184,5 @@ TEST(MoveEdit, Refusals) {
                  "mediaGroups[2].assets is not an array in the body");
 }
 
+}  // namespace list_edits_test
 }  // namespace

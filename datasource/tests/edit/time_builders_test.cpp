@@ -7,6 +7,7 @@
 #include "datasource/tests/edit/edit_fixture.h"
 
 namespace {
+namespace time_builders_test {
 
 using namespace datasource;
 using namespace edit_test;
@@ -160,9 +161,11 @@ TEST(TimeEdits, UndoRestoresStartOrEndVerbatim) {
   EXPECT_EQ(body_text(doc), before);
 }
 
+}  // namespace time_builders_test
 }  // namespace
 
 namespace {
+namespace time_builders_test {
 
 using namespace datasource;
 using namespace edit_test;
@@ -190,4 +193,5 @@ TEST(TimeEdits, UndoPutsRemovedMembersBackInPlace) {
   EXPECT_EQ(base::json::to_compact(asset).substr(0, 18), R"({"key":"a","fileTi)");
 }
 
+}  // namespace time_builders_test
 }  // namespace

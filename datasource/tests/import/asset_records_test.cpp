@@ -9,6 +9,7 @@
 
 namespace datasource {
 namespace {
+namespace asset_records_test {
 
 base::json::JsonValue json(std::string_view text) {
   auto value = base::json::parse_json_value(text);
@@ -144,5 +145,6 @@ TEST(ImportedAssetRecords, RecordsThatDoNotReadBackAreSkipped) {
                                                             "the import could not build a usable record for this file")}));
 }
 
+}  // namespace asset_records_test
 }  // namespace
 }  // namespace datasource

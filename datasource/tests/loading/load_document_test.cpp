@@ -21,6 +21,7 @@
 
 namespace datasource {
 namespace {
+namespace load_document_test {
 
 using test_support::ArchiveBuilder;
 using test_support::same_values;
@@ -171,9 +172,9 @@ TEST_F(LoadDocument, AFailedExtractionKeepsTheArchiveInMemory) {
   b.add(prefix + "_index.dat", encode_dat_f64(1, std::vector<double>{1.7e12}));
   const std::vector<uint8_t> bytes = b.bytes();
   auto path = write("broken.tvd3", bytes);
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   auto doc = load_document(path);
-  const std::string log = testing::internal::GetCapturedStderr();
+  const std::string log = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(doc.ok()) << doc.error();
   EXPECT_NE(log.find("column store: extraction failed, using the in-memory reader: "), std::string::npos) << log;
   ASSERT_TRUE(std::holds_alternative<ResidentArchive>(doc->channels));
@@ -194,9 +195,9 @@ TEST_F(LoadDocument, WithoutRoomForTheSourceCopyTheSegmentsAreReemitted) {
   limit.rlim_cur = std::filesystem::file_size(path) - 1;
   auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   auto doc = load_document(path);
-  const std::string log = testing::internal::GetCapturedStderr();
+  const std::string log = ::testing::internal::GetCapturedStderr();
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, old_handler);
 
@@ -439,5 +440,6 @@ TEST(BodyQueries, ReadTheBodyAsItStands) {
   EXPECT_EQ(group_identity(empty, 0), std::nullopt);
 }
 
+}  // namespace load_document_test
 }  // namespace
 }  // namespace datasource

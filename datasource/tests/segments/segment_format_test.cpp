@@ -8,6 +8,7 @@
 
 namespace datasource {
 namespace {
+namespace segment_format_test {
 
 std::vector<uint8_t> bytes(std::initializer_list<uint8_t> b) { return b; }
 
@@ -112,5 +113,6 @@ TEST(SegmentRaceInfo, ElementsGoToEveryWindowTheyOverlap) {
   EXPECT_EQ(segment_race_info_value(json("[1]"), 0, 1, true), json("[1]"));
 }
 
+}  // namespace segment_format_test
 }  // namespace
 }  // namespace datasource

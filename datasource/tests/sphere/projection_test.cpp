@@ -62,7 +62,7 @@ std::string simple_text() {
   return calibration_text({{1400, 1440, 1440, 0, 0, 0}, {1400, 4320, 1440, 180, 0, 0}}, {5760, 2880, 0});
 }
 
-Bytes trailer_of(std::initializer_list<std::string_view> texts) { return insta_trailer(insta_body(texts)); }
+Bytes trailer_of(std::initializer_list<std::string_view> texts) { return insta_lens_trailer(insta_body(texts)); }
 
 // DJI camd payload with Kannala-Brandt lens records over a 4000 × 3000 calibration frame.
 Bytes dji_lens(float lens_model = 8, float cx = 2000) {

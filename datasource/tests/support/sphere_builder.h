@@ -4,7 +4,7 @@
 // carry them.
 //
 //   auto trak = video_trak(3840, 1920, visual_children(sv3d("AMBA", proj(prhd(), box("equi")))));
-//   auto file = concat(movie(trak), insta_trailer({calibration_text}));
+//   auto file = concat(movie(trak), insta_lens_trailer({calibration_text}));
 
 #include <bit>
 #include <cstdint>
@@ -136,7 +136,7 @@ inline constexpr std::string_view kInstaMagic = "8db42d694ccc418790edff439fe026b
 
 // A trailer: the body, the trailer size (counted over the whole trailer unless given), a
 // further value and the magic.
-inline Bytes insta_trailer(const Bytes& body, std::uint32_t size = 0, std::uint32_t further = 7) {
+inline Bytes insta_lens_trailer(const Bytes& body, std::uint32_t size = 0, std::uint32_t further = 7) {
   const std::uint32_t total = size != 0 ? size : static_cast<std::uint32_t>(body.size() + 8 + kInstaMagic.size());
   return concat(body, Be().le32(total).le32(further).str(kInstaMagic));
 }

@@ -11,6 +11,7 @@
 #include "present/tests/analysis/analysis_fixture.h"
 
 namespace {
+namespace calc_bridge_test {
 
 using namespace analysis_test;
 using Names = std::vector<std::string>;
@@ -138,4 +139,5 @@ TEST(CalcBridge, SourceReadsStoredColumnsBeforeCalculatedOnes) {
   EXPECT_FALSE(present::BoatChannelSource(columns).has_channel("Y"));
 }
 
+}  // namespace calc_bridge_test
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace derived_requests_test {
 
 using present::DerivedRequest;
 using present::Layout;
@@ -115,4 +116,5 @@ TEST(DerivedRequests, DefaultsReachOnlyPanesThatFollowThem) {
   EXPECT_EQ(layout.leaf(panes[1].pane)->metrics.before_gun, showing({"SOG"}).before_gun);
 }
 
+}  // namespace derived_requests_test
 }  // namespace

@@ -10,6 +10,7 @@
 
 namespace present {
 namespace {
+namespace compose_layout_test {
 
 using datasource::ProjectionKind;
 constexpr double kOpen = std::numeric_limits<double>::max();
@@ -95,11 +96,13 @@ TEST(ExportOverlayPlacement, AutomaticScaleOriginAndWidth) {
   EXPECT_FLOAT_EQ(q.y, 10);
 }
 
+}  // namespace compose_layout_test
 }  // namespace
 }  // namespace present
 
 namespace present {
 namespace {
+namespace compose_layout_test {
 
 // A frame between gravity samples is levelled with the direction the level state last knew.
 TEST(LevelExportFrame, FramesWithoutASampleKeepTheLastDirection) {
@@ -136,5 +139,6 @@ TEST(LevelExportFrame, FramesWithoutASampleKeepTheLastDirection) {
   }
 }
 
+}  // namespace compose_layout_test
 }  // namespace
 }  // namespace present

@@ -14,6 +14,7 @@
 
 namespace present {
 namespace {
+namespace export_audio_test {
 
 constexpr double T = 1718000000.0;
 
@@ -299,5 +300,6 @@ TEST(ExportAudioMedia, DecodesARealFileAtItsOffset) {
   EXPECT_FALSE(none->has_value());
 }
 
+}  // namespace export_audio_test
 }  // namespace
 }  // namespace present

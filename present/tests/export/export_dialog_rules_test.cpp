@@ -22,6 +22,7 @@
 
 namespace present {
 namespace {
+namespace export_dialog_rules_test {
 
 namespace fs = std::filesystem;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -717,11 +718,13 @@ TEST(MetricList, DragsAndRemovals) {
   }
 }
 
+}  // namespace export_dialog_rules_test
 }  // namespace
 }  // namespace present
 
 namespace present {
 namespace {
+namespace export_dialog_rules_test {
 
 TEST(OutputNames, ReservesEmptyFilesUnderFreeNames) {
   const fs::path folder = fs::temp_directory_path() / ("tavio-reserve-" + std::to_string(::getpid()));
@@ -760,11 +763,13 @@ TEST(OutputNames, ReservesEmptyFilesUnderFreeNames) {
   fs::remove_all(folder);
 }
 
+}  // namespace export_dialog_rules_test
 }  // namespace
 }  // namespace present
 
 namespace present {
 namespace {
+namespace export_dialog_rules_test {
 
 TEST(ExportLaunchRules, FootageSpanAndInitialRange) {
   MediaSpan a;
@@ -797,5 +802,6 @@ TEST(ExportLaunchRules, FootageSpanAndInitialRange) {
   for (const Case& c : cases) EXPECT_EQ(initial_export_range(c.selection, c.visible, footage), c.range) << c.what;
 }
 
+}  // namespace export_dialog_rules_test
 }  // namespace
 }  // namespace present

@@ -17,6 +17,7 @@
 
 namespace present {
 namespace {
+namespace export_queue_test {
 
 using namespace std::chrono_literals;
 using Kind = ExportJobState::Kind;
@@ -409,5 +410,6 @@ TEST(ExportTimeLeft, Text) {
   for (const Case& c : cases) EXPECT_EQ(format_time_left(c.d), c.text);
 }
 
+}  // namespace export_queue_test
 }  // namespace
 }  // namespace present

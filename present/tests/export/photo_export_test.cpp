@@ -22,6 +22,7 @@
 
 namespace present {
 namespace {
+namespace photo_export_test {
 
 namespace fs = std::filesystem;
 using still_fixtures::Rgb;
@@ -119,7 +120,7 @@ class PhotoExport : public testing::Test {
     return export_group_photos(*gpu_, plan, analysis_, settings_, folder, progress);
   }
 
-  test_support::TempFolder folder_;
+  ::test_support::TempFolder folder_;
   std::optional<ExportGpu> gpu_;
   AnalysisModel analysis_;
   PhotoExportSettings settings_;
@@ -244,7 +245,7 @@ TEST_F(PhotoExport, TheSourceItselfIsRefusedAndUnreadablePhotosFail) {
 // to replace as it was, and no temporary. The child makes its own device: none exists before
 // the fork.
 TEST(PhotoExportWrite, AFailedWriteLeavesTheReplacedFileUntouched) {
-  test_support::TempFolder folder;
+  ::test_support::TempFolder folder;
   const fs::path source = quadrant_photo(folder.path(), "big.jpg", 320, 240);
   const fs::path output = folder.path() / "existing.jpg";
   const std::string old(5000, 'o');
@@ -369,5 +370,6 @@ TEST_F(PhotoExport, CancelFinishesThePhotoInHandAndStartsNoOther) {
   }
 }
 
+}  // namespace photo_export_test
 }  // namespace
 }  // namespace present

@@ -15,6 +15,7 @@
 
 namespace present {
 namespace {
+namespace export_panel_test {
 
 using namespace std::chrono_literals;
 using Status = JobLine::Status;
@@ -204,5 +205,6 @@ TEST(ApplyExportPanelRequests, InTheirFixedOrder) {
   EXPECT_TRUE(none.calls.empty());
 }
 
+}  // namespace export_panel_test
 }  // namespace
 }  // namespace present

@@ -14,6 +14,7 @@
 
 namespace present {
 namespace {
+namespace compositor_reference_test {
 
 using datasource::FisheyeLens;
 using testing::make_still_frame;
@@ -257,5 +258,6 @@ TEST_F(CompositorReferenceTest, TheComparisonNoticesSmallMistakes) {
             std::size_t{kWidth} * kHeight);
 }
 
+}  // namespace compositor_reference_test
 }  // namespace
 }  // namespace present

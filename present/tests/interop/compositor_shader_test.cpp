@@ -14,6 +14,7 @@
 
 namespace present {
 namespace {
+namespace compositor_shader_test {
 
 using testing::flat_pattern;
 using testing::make_video_frame;
@@ -214,5 +215,6 @@ TEST_F(CompositorShaderTest, ADrawIntoPartOfATargetLeavesTheRestAlone) {
   }
 }
 
+}  // namespace compositor_shader_test
 }  // namespace
 }  // namespace present

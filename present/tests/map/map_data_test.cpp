@@ -14,6 +14,7 @@
 
 namespace present {
 namespace {
+namespace map_data_test {
 
 using datasource::Coordinate;
 using datasource::CourseElement;
@@ -252,5 +253,6 @@ TEST_F(MapDataBuild, NoBoatsNoZoneRadius) {
   EXPECT_EQ(data.courses[0].zone_radius, 0);
 }
 
+}  // namespace map_data_test
 }  // namespace
 }  // namespace present

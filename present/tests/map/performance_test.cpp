@@ -10,6 +10,7 @@
 
 namespace present {
 namespace {
+namespace performance_test {
 
 constexpr PackedColour hex(std::uint32_t rrggbb) {
   return pack_rgb(static_cast<std::uint8_t>(rrggbb >> 16), static_cast<std::uint8_t>(rrggbb >> 8),
@@ -194,5 +195,6 @@ TEST(Performance, PercentileOfSorted) {
   EXPECT_EQ(percentile_of_sorted(five, 1.5), 5);
 }
 
+}  // namespace performance_test
 }  // namespace
 }  // namespace present

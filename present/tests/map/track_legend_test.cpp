@@ -10,6 +10,7 @@
 
 namespace present {
 namespace {
+namespace track_legend_test {
 
 using testing_support::PaintedRect;
 using testing_support::PaintedText;
@@ -150,5 +151,6 @@ TEST(TrackLegend, NothingWithoutBoats) {
   EXPECT_TRUE(p.inner.ops.empty());
 }
 
+}  // namespace track_legend_test
 }  // namespace
 }  // namespace present

@@ -7,6 +7,7 @@
 
 namespace present {
 namespace {
+namespace media_table_model_test {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -150,5 +151,6 @@ TEST(MediaTableSort, HeaderHoverTexts) {
   EXPECT_FALSE(media_header_hover_text(kStatusColumn, MediaSortKey::FileTime));
 }
 
+}  // namespace media_table_model_test
 }  // namespace
 }  // namespace present

@@ -6,6 +6,7 @@
 
 namespace present {
 namespace {
+namespace metrics_editor_rules_test {
 
 std::vector<Metric> metrics(std::initializer_list<const char*> names) {
   std::vector<Metric> out;
@@ -215,5 +216,6 @@ TEST(OverlayScaleToQueue, OnlyTheUsersChangeThatDiffersFromTheSetting) {
   }
 }
 
+}  // namespace metrics_editor_rules_test
 }  // namespace
 }  // namespace present

@@ -9,6 +9,7 @@
 
 namespace present {
 namespace {
+namespace pipeline_commands_test {
 
 using namespace std::chrono_literals;
 
@@ -199,5 +200,6 @@ TEST(PipelineCommandsTest, EndsPassTheBarrierAndThrownErrorsBecomeItsText) {
   EXPECT_EQ(failed.error(), "out of decoders");
 }
 
+}  // namespace pipeline_commands_test
 }  // namespace
 }  // namespace present

@@ -9,6 +9,7 @@
 
 namespace present {
 namespace {
+namespace pipeline_spans_test {
 
 using namespace std::chrono_literals;
 
@@ -247,5 +248,6 @@ TEST(PipelineSpansTest, PausedSeeksLandOnTheFrameCoveringTheTarget) {
   }
 }
 
+}  // namespace pipeline_spans_test
 }  // namespace
 }  // namespace present

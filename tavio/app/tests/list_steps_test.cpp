@@ -6,6 +6,7 @@
 
 namespace tavio {
 namespace {
+namespace list_steps_test {
 
 datasource::MediaGroup group(std::optional<std::string> key, std::optional<std::string> name, std::size_t assets) {
   datasource::MediaGroup g;
@@ -82,5 +83,6 @@ TEST(ListStepsTest, PanePaintNamesCountTheirLabelsAndOldPaintsDoNotCount) {
   EXPECT_FALSE(rows[3].painted);  // no record at all
 }
 
+}  // namespace list_steps_test
 }  // namespace
 }  // namespace tavio

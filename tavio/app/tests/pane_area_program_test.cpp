@@ -20,6 +20,7 @@
 
 namespace tavio {
 namespace {
+namespace pane_area_program_test {
 
 namespace fs = std::filesystem;
 using present::PaneKind;
@@ -118,5 +119,6 @@ TEST(PaneAreaProgramTest, RememberedTwoByTwoLayoutIsDrawnWhereItsGeometryPutsIt)
   EXPECT_EQ(shot.count(face[0], face[1], face[2], centre_y - 30, centre_y + 9, centre_x - 58, centre_x - 40), 0u);
 }
 
+}  // namespace pane_area_program_test
 }  // namespace
 }  // namespace tavio

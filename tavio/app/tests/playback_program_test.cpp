@@ -16,6 +16,7 @@
 
 namespace tavio {
 namespace {
+namespace playback_program_test {
 
 namespace fs = std::filesystem;
 namespace cd = tools::clock_digits;
@@ -100,5 +101,6 @@ TEST(PlaybackProgramTest, EachStartShowsTheOnboardFrameOfItsInstant) {
   fs::remove_all(dir);
 }
 
+}  // namespace playback_program_test
 }  // namespace
 }  // namespace tavio

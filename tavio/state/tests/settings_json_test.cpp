@@ -10,6 +10,7 @@
 
 namespace tavio {
 namespace {
+namespace settings_json_test {
 
 using namespace testing_support;
 using present::AppSettings;
@@ -195,5 +196,6 @@ TEST(SettingsLoad, LegacyOverlayScale) {
   }
 }
 
+}  // namespace settings_json_test
 }  // namespace
 }  // namespace tavio

@@ -21,8 +21,8 @@
 namespace tavio {
 namespace {
 
-constexpr ImU32 kBodyFill = IM_COL32(16, 20, 26, 255);
-constexpr ImU32 kEmptyText = IM_COL32(130, 130, 130, 255);
+constexpr ImU32 kCommentsBodyFill = IM_COL32(16, 20, 26, 255);
+constexpr ImU32 kCommentsEmptyText = IM_COL32(130, 130, 130, 255);
 constexpr ImU32 kTimeText = IM_COL32(90, 200, 220, 255);
 constexpr ImU32 kCurrentRow = IM_COL32(30, 52, 62, 255);
 constexpr ImU32 kHoveredRow = IM_COL32(26, 32, 40, 255);
@@ -138,7 +138,7 @@ void comments_list(const RowContext& context, std::uint64_t pane, present::Rect 
     if (rows.empty()) {
       ImGui::Dummy(ImVec2(0, 12.0f));
       FontScope font(context.text, proportional(kCardTextSize));
-      ImGui::PushStyleColor(ImGuiCol_Text, kEmptyText);
+      ImGui::PushStyleColor(ImGuiCol_Text, kCommentsEmptyText);
       ImGui::TextUnformatted(kNoComments);
       ImGui::PopStyleColor();
     }
@@ -158,7 +158,7 @@ void draw_comments_body(App& app, platform::WindowId id, std::uint64_t pane, pre
                         std::vector<Action>& actions) {
   ImDrawList* list = ImGui::GetWindowDrawList();
   list->PushClipRect(rect_min(body), rect_max(body), true);
-  list->AddRectFilled(rect_min(body), rect_max(body), kBodyFill);
+  list->AddRectFilled(rect_min(body), rect_max(body), kCommentsBodyFill);
   list->PopClipRect();
   const std::optional<std::string> boat = primary_boat_key(app, id);
   const auto found = app.windows.find(id);

@@ -27,7 +27,7 @@
 namespace tavio {
 namespace {
 
-constexpr ImU32 kBodyFill = IM_COL32(0x10, 0x14, 0x1A, 255);
+constexpr ImU32 kMapBodyFill = IM_COL32(0x10, 0x14, 0x1A, 255);
 constexpr ImU32 kNoDataText = IM_COL32(120, 120, 120, 255);
 constexpr ImU32 kStatusText = IM_COL32(110, 110, 110, 255);
 constexpr ImU32 kMarkYellow = IM_COL32(0xFF, 0xD1, 0x2F, 255);
@@ -37,7 +37,7 @@ constexpr ImU32 kMarkerOutline = IM_COL32(0x14, 0x14, 0x14, 255);
 constexpr ImU32 kLabelBackdrop = IM_COL32(0, 0, 0, 150);
 constexpr float kScrollPerNotch = 50.0f;  // wheel notches as scroll points
 
-ImU32 opaque(present::Rgb c) { return IM_COL32(present::red_of(c), present::green_of(c), present::blue_of(c), 255); }
+ImU32 opaque_colour(present::Rgb c) { return IM_COL32(present::red_of(c), present::green_of(c), present::blue_of(c), 255); }
 ImU32 with_alpha(present::Rgb c, int a) {
   return IM_COL32(present::red_of(c), present::green_of(c), present::blue_of(c), a);
 }
@@ -109,7 +109,7 @@ void draw_plain_tail(ImDrawList& list, const present::MapView& view, const prese
     back = project_points(view, present::tail_back_points(tail));
     ahead = project_points(view, present::tail_ahead_points(tail));
   }
-  add_polyline(list, back, opaque(colour), 2.5f);
+  add_polyline(list, back, opaque_colour(colour), 2.5f);
   for (const auto& dash : present::dash_polyline(ahead, 6.0f, 4.0f)) add_polyline(list, dash, with_alpha(colour, 120), 2.0f);
 }
 
@@ -117,10 +117,10 @@ void draw_marker(ImDrawList& list, present::ScreenPoint at, const present::Track
                  present::Rgb colour) {
   if (position.heading) {
     const auto tri = present::boat_marker_triangle(at.x, at.y, *position.heading - bearing);
-    list.AddTriangleFilled(im(tri[0]), im(tri[1]), im(tri[2]), opaque(colour));
+    list.AddTriangleFilled(im(tri[0]), im(tri[1]), im(tri[2]), opaque_colour(colour));
     list.AddTriangle(im(tri[0]), im(tri[1]), im(tri[2]), kMarkerOutline, 1.0f);
   } else {
-    list.AddCircleFilled(im(at), 5.0f, opaque(colour));
+    list.AddCircleFilled(im(at), 5.0f, opaque_colour(colour));
     list.AddCircle(im(at), 5.0f, kMarkerOutline, 0, 1.0f);
   }
 }
@@ -142,7 +142,7 @@ void draw_labels(ImDrawList& list, const platform::GuiFonts* fonts, std::vector<
     const present::MapLabel& b = boxes[i];
     list.AddRectFilled(ImVec2(b.left - 3, b.top - 3), ImVec2(b.left + b.width + 3, b.top + b.height + 3),
                        kLabelBackdrop, 3.0f);
-    list.AddText(ImVec2(b.left, b.top), opaque(labels[i].colour), texts[i].data(), texts[i].data() + texts[i].size());
+    list.AddText(ImVec2(b.left, b.top), opaque_colour(labels[i].colour), texts[i].data(), texts[i].data() + texts[i].size());
   }
 }
 
@@ -162,7 +162,7 @@ void draw_no_data(ImDrawList& list, const platform::GuiFonts* fonts, const prese
 }
 
 // The pointer over the body this frame, through one interaction area.
-present::MapPointer read_pointer(const DocumentWindow& window, std::uint64_t pane, const present::Rect& body) {
+present::MapPointer read_map_pointer(const DocumentWindow& window, std::uint64_t pane, const present::Rect& body) {
   present::MapPointer pointer;
   ImGui::SetCursorScreenPos(rect_min(body));
   ImGui::PushOverrideID(pane_scoped_id("map", pane));
@@ -202,7 +202,7 @@ std::size_t selection_slot(const std::vector<std::string>& selection, const pres
   return selection.size() + boat.index;
 }
 
-void draw_overlay(App& app, ImDrawList& list, const MapPaneInputs& in, const std::vector<std::string>& selection,
+void draw_map_overlay(App& app, ImDrawList& list, const MapPaneInputs& in, const std::vector<std::string>& selection,
                   double t) {
   if (!in.show_overlay || !app.gpu || !app.gpu->fonts) return;
   present::AnalysisModel& analysis = app.document->model.analysis;
@@ -249,7 +249,7 @@ void draw_map_pane(App& app, platform::WindowId id, const MapPaneInputs& in) {
   ImDrawList& list = *ImGui::GetWindowDrawList();
   const present::Rect& body = in.body;
   list.PushClipRect(rect_min(body), rect_max(body), true);
-  list.AddRectFilled(rect_min(body), rect_max(body), kBodyFill);
+  list.AddRectFilled(rect_min(body), rect_max(body), kMapBodyFill);
   if (model.map.boats.empty()) {
     draw_no_data(list, fonts, body);
     list.PopClipRect();
@@ -285,7 +285,7 @@ void draw_map_pane(App& app, platform::WindowId id, const MapPaneInputs& in) {
   }
   bool repaint = false;
   present::FrameView frame = present::map_frame_view(state, bounds, rect, bearing, repaint);
-  const present::PointerOutcome pointer = present::apply_map_pointer(state, frame, read_pointer(window, in.pane, body));
+  const present::PointerOutcome pointer = present::apply_map_pointer(state, frame, read_map_pointer(window, in.pane, body));
   repaint = repaint || pointer.repaint;
   if (pointer.remove) {
     window.map_views.erase(in.pane);
@@ -363,7 +363,7 @@ void draw_map_pane(App& app, platform::WindowId id, const MapPaneInputs& in) {
   }
   const bool free = state.free_view.has_value() && !pointer.remove;
   if (const auto status = present::map_status_text(free, frame.zoom)) draw_status(list, fonts, body, *status);
-  draw_overlay(app, list, in, selection, t);
+  draw_map_overlay(app, list, in, selection, t);
   list.PopClipRect();
 }
 

@@ -18,6 +18,7 @@
 
 namespace tavio {
 namespace {
+namespace timeline_program_test {
 
 namespace fs = std::filesystem;
 
@@ -137,5 +138,6 @@ TEST_F(TimelineProgramTest, TheCaptureShowsTheStripAndNothingOfItOnceHidden) {
   EXPECT_EQ(none.photo_green, 0u);
 }
 
+}  // namespace timeline_program_test
 }  // namespace
 }  // namespace tavio

@@ -31,6 +31,7 @@
 
 namespace tavio {
 namespace {
+namespace photo_export_app_test {
 
 namespace fs = std::filesystem;
 using platform::ScriptedDialogs;
@@ -319,5 +320,6 @@ TEST_F(PhotoExportApp, AGroupOfCameraPhotosIsWrittenDownscaledSkippingWhatCannot
   EXPECT_EQ(fs::file_size(out / (name_of(1) + ".jpg")), std::string("an earlier export").size());
 }
 
+}  // namespace photo_export_app_test
 }  // namespace
 }  // namespace tavio

@@ -13,6 +13,7 @@
 
 namespace tavio {
 namespace {
+namespace media_edits_program_test {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -203,5 +204,6 @@ TEST(MediaEditsProgramTest, ThreeQuickNudgesMoveTheGroupAndOneUndoTakesThemBack)
   EXPECT_EQ(run.code, 0) << run.err;
 }
 
+}  // namespace media_edits_program_test
 }  // namespace
 }  // namespace tavio

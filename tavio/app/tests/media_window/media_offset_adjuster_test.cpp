@@ -19,6 +19,7 @@
 
 namespace tavio {
 namespace {
+namespace media_offset_adjuster_test {
 
 constexpr const char* kOnboardKey = "MediaGroup_onboard";
 
@@ -158,5 +159,6 @@ TEST_F(MediaOffsetAdjusterTest, ThePanelClosesWhenItsPaneNoLongerShowsMedia) {
   EXPECT_FALSE(window().offset_adjuster.see_through);
 }
 
+}  // namespace media_offset_adjuster_test
 }  // namespace
 }  // namespace tavio

@@ -20,6 +20,7 @@
 
 namespace tavio {
 namespace {
+namespace media_window_app_test {
 
 using testing::k360Key;
 using testing::kOnboardKey;
@@ -299,5 +300,6 @@ TEST_F(MediaWindowAppTest, TheLastDocumentWindowTakesTheMediaWindowsWithIt) {
   EXPECT_TRUE(app().media_windows.empty());
 }
 
+}  // namespace media_window_app_test
 }  // namespace
 }  // namespace tavio

@@ -10,6 +10,7 @@
 
 namespace tavio {
 namespace {
+namespace media_window_controls_test {
 
 using testing::k360Key;
 using testing::kOnboardKey;
@@ -254,5 +255,6 @@ TEST_F(MediaWindowControlsTest, TheFilesMenuMovesToAnotherGroup) {
                                   GroupReference{std::string(k360Key), std::string("360 camera")}}));
 }
 
+}  // namespace media_window_controls_test
 }  // namespace
 }  // namespace tavio

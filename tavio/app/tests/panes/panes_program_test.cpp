@@ -33,6 +33,7 @@
 
 namespace tavio {
 namespace {
+namespace panes_program_test {
 
 namespace fs = std::filesystem;
 using namespace present::testing_support;
@@ -218,5 +219,6 @@ TEST(PanesProgramTest, ACommentsLinkAndImageOpenNoConnection) {
   EXPECT_EQ(listener.accepted(), 0);
 }
 
+}  // namespace panes_program_test
 }  // namespace
 }  // namespace tavio

@@ -10,6 +10,7 @@
 
 namespace tavio {
 namespace {
+namespace chart_pane_test {
 
 using namespace present::testing_support;
 using present::PaneKind;
@@ -113,5 +114,6 @@ TEST_F(ChartPaneTest, EmptyMetricListShowsOnlyItsText) {
   EXPECT_EQ(marker, 0);
 }
 
+}  // namespace chart_pane_test
 }  // namespace
 }  // namespace tavio

@@ -22,6 +22,7 @@
 
 namespace tavio {
 namespace {
+namespace map_pane_program_test {
 
 namespace fs = std::filesystem;
 using namespace present::testing_support;
@@ -114,5 +115,6 @@ TEST(MapPaneProgramTest, TacticalLiftsCaptureShowsCourseBoatsAndTheLegend) {
   fs::remove_all(dir);
 }
 
+}  // namespace map_pane_program_test
 }  // namespace
 }  // namespace tavio

@@ -15,6 +15,7 @@
 
 namespace tavio {
 namespace {
+namespace map_pane_test {
 
 using namespace present::testing_support;
 using present::PaneKind;
@@ -148,5 +149,6 @@ TEST_F(MapPaneTest, TimeWindowBadgePresetsKeepTheOtherSide) {
   EXPECT_TRUE(d().item("2m"));
 }
 
+}  // namespace map_pane_test
 }  // namespace
 }  // namespace tavio

@@ -16,6 +16,7 @@
 
 namespace tavio {
 namespace {
+namespace ribbon_gpu_test {
 
 using testing::PaneAreaDriver;
 using testing::Rgb8;
@@ -205,5 +206,6 @@ TEST_F(RibbonGpuTest, ARebuiltMeshReplacesTheUploadedOneAndPrunedCopiesGo) {
   EXPECT_EQ(again, second);
 }
 
+}  // namespace ribbon_gpu_test
 }  // namespace
 }  // namespace tavio

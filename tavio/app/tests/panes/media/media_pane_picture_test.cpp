@@ -24,6 +24,7 @@
 
 namespace tavio {
 namespace {
+namespace media_pane_picture_test {
 
 namespace fs = std::filesystem;
 using testing::Bgr;
@@ -261,5 +262,6 @@ TEST(MediaPaneHevcTest, WithoutAnHevcDecoderThePaneShowsTheRedErrorAndTheButton)
   EXPECT_NEAR(button.x + button.width / 2, kBodyWidth / 2, 0.01);
 }
 
+}  // namespace media_pane_picture_test
 }  // namespace
 }  // namespace tavio

@@ -14,6 +14,7 @@
 
 namespace tavio {
 namespace {
+namespace metrics_editor_window_test {
 
 using namespace present::testing_support;
 using present::OverlayScale;
@@ -223,5 +224,6 @@ TEST_F(MetricsEditorWindowTest, TheBackdropTheCloseButtonsAndALostPaneClose) {
   EXPECT_FALSE(d().window().metrics_editor);
 }
 
+}  // namespace metrics_editor_window_test
 }  // namespace
 }  // namespace tavio

@@ -13,6 +13,7 @@
 
 namespace tavio {
 namespace {
+namespace number_pane_test {
 
 using namespace present::testing_support;
 using present::PaneKind;
@@ -78,5 +79,6 @@ TEST(NumberPaneTest, EmptyMetricListShowsOnlyItsText) {
   EXPECT_EQ(count_near(d, body, Rgb8{150, 150, 150}, 4), 0);  // no tile captions
 }
 
+}  // namespace number_pane_test
 }  // namespace
 }  // namespace tavio
