@@ -37,6 +37,7 @@ bool has(const std::string& text, const std::string& part) { return text.find(pa
 
 // Places in the document window (1280 × 760) at the screen's corner: the onboard camera's pane
 // fills the left half of the body under the missing-media strip.
+constexpr ScreenPoint kOffsetToggle{189, 56};
 constexpr int kPaneLeft = 1;
 constexpr int kPaneWidth = 638;
 constexpr int kPaneBottom = 645;
@@ -210,8 +211,11 @@ TEST(MediaEditsProgramTest, ThreeQuickNudgesMoveTheGroupAndOneUndoTakesThemBack)
   // "↔" opens the panel, centred at the pane's bottom 8 points above its edge: its border is
   // the first thing above the pane's plain background, straight up from the pane's middle.
   const std::string plus_one_second = "media-offset:+1 s";
-  ASSERT_TRUE(click_control_until(controls, document, "pane:offset-toggle",
-                                  [&] { return shown().drawn(plus_one_second); }));
+  // Every pane has its "↔", so the onboard camera's is clicked at its place; only its panel is
+  // open, so the panel's controls are found by name. A second click would close the panel
+  // again, so a click is given again only after a long wait.
+  ASSERT_TRUE(repeat_until([&] { testing::press_at(document, kOffsetToggle); },
+                           [&] { return shown().drawn(plus_one_second); }, 10s, 60s));
   testing::move_pointer(document, {300, 300});
   const testing::PpmImage opened = settled();
   const int middle = kPaneLeft + kPaneWidth / 2;
@@ -230,7 +234,11 @@ TEST(MediaEditsProgramTest, ThreeQuickNudgesMoveTheGroupAndOneUndoTakesThemBack)
   const std::uint8_t* opaque = opened.at(kPanelOverVideo.x, kPanelOverVideo.y);
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(opaque[c], 0.9 * 32 + 0.1 * behind[c], 4) << c;
   const std::string see_through = "media-offset:See-through";
-  EXPECT_TRUE(click_control_until(controls, document, see_through, [&] { return shown().is_selected(see_through); }));
+  EXPECT_TRUE(repeat_until(
+      [&] {
+        if (const auto at = shown().at(see_through)) testing::press_at(document, *at);
+      },
+      [&] { return shown().is_selected(see_through); }, 10s, 60s));
   testing::move_pointer(document, {300, 300});
   const testing::PpmImage faded = settled();
   const std::uint8_t* through = faded.at(kPanelOverVideo.x, kPanelOverVideo.y);
