@@ -37,6 +37,10 @@ void write_window(std::string& out, const char* kind, SDL_Window* window, ImGuiC
     out += fmt::format("control {} {} {} {} {}\n", rect.min.x, rect.min.y, rect.max.x - rect.min.x,
                        rect.max.y - rect.min.y, name);
   }
+  for (const auto& [name, rect] : controls_drawn(context)) {
+    if (rect.active) out += "active " + name + "\n";
+    if (rect.selected) out += "selected " + name + "\n";
+  }
   for (const std::string& popup : open_popups(context)) out += "popup " + popup + "\n";
   for (const std::string& tooltip : shown_tooltips(context)) out += "tooltip " + tooltip + "\n";
 }

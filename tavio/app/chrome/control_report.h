@@ -1,6 +1,7 @@
 #pragma once
 // For tests that drive the real program as a user would: where each window's named controls
-// were drawn, which popups are open and which hover texts show, written to the file that
+// were drawn (and which of them the user holds or edits, and which show as chosen), which popups
+// are open and which hover texts show, written to the file that
 // ORVAN_TAVIO_CONTROL_REPORT names. Without that variable nothing is written.
 
 namespace tavio {

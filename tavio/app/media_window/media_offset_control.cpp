@@ -187,7 +187,7 @@ void media_offset_control(App& app, const GuiText& text, platform::WindowId id, 
     }
     ImGui::Separator();
     ImGui::Checkbox("See-through", &adjuster.see_through);
-    record_control("media-offset:See-through");
+    record_control("media-offset:See-through", adjuster.see_through);
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", "Fade the panel so the picture underneath stays visible.");
 
     const ImVec2 size = ImGui::GetWindowSize();

@@ -82,7 +82,7 @@ bool body_rows(MediaWindowView& view) {
                             ImVec2(0, kBodyRowHeight))) {
         apply_row_click(snapshot.row_files(), selection, row.file, io.KeyCtrl, io.KeyShift);
       }
-      record_control("media-row:" + row.row.name);
+      record_control("media-row:" + row.row.name, selected);
       if (ImGui::IsItemClicked(ImGuiMouseButton_Right)) {
         select_row_unless_selected(selection, row.file);
         secondary_click = true;

@@ -19,6 +19,7 @@
 #include "datasource/tests/support/gpmf_builder.h"
 #include "media-ffmpeg/tests/fixtures.h"
 #include "tavio/app/tests/support/gui_render.h"
+#include "tavio/app/tests/support/reported_controls.h"
 #include "tavio/app/tests/support/sample_program.h"
 #include "tavio/app/tests/support/window_grab.h"
 #include "tavio/platform/tests/support/xvfb.h"
@@ -45,28 +46,10 @@ constexpr ScreenPoint kFourthRowLocate{913, 180};
 // control report says `window` last drew it.
 std::optional<ScreenPoint> import_test_control(const fs::path& report, const std::string& window,
                                                const std::string& name, bool prefix = false) {
-  std::istringstream lines(testing::read_text_file(report));
-  bool in_window = false;
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream words(line);
-    std::string word;
-    words >> word;
-    if (word == "window") {
-      std::string id;
-      words >> id;
-      in_window = id == window;
-      continue;
-    }
-    if (word != "control" || !in_window) continue;
-    float x = 0, y = 0, w = 0, h = 0;
-    std::string named;
-    words >> x >> y >> w >> h;
-    std::getline(words >> std::ws, named);
-    if (named == name || (prefix && named.rfind(name, 0) == 0)) {
-      return ScreenPoint{static_cast<int>(x + w / 2), static_cast<int>(y + h / 2)};
-    }
-  }
-  return std::nullopt;
+  const testing::ReportedWindow shown = testing::reported_window(report, window);
+  if (!prefix) return shown.at(name);
+  const std::vector<std::string> named = shown.drawn_starting(name);
+  return named.empty() ? std::nullopt : shown.at(named.front());
 }
 
 // Pixels in the selected files' outline colour on the document window's timeline strip: the

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "tavio/app/tests/support/reported_controls.h"
 #include "tavio/app/tests/support/sample_program.h"
 #include "tavio/platform/tests/support/xvfb.h"
 
@@ -32,43 +33,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-struct WalkWindow {
-  std::string id;    // the X id
-  std::string kind;  // "document", "media" or "settings"
-  std::map<std::string, testing::ScreenPoint> controls;  // their centres
-  std::vector<std::string> popups;
-  std::vector<std::string> tooltips;  // the hover texts shown
-};
-
-// The program's latest report, its windows in order.
-std::vector<WalkWindow> read_walk_report(const fs::path& path) {
-  std::vector<WalkWindow> windows;
-  std::istringstream lines(testing::read_text_file(path));
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream words(line);
-    std::string word;
-    words >> word;
-    if (word == "window") {
-      windows.emplace_back();
-      words >> windows.back().id >> windows.back().kind;
-    } else if (word == "control" && !windows.empty()) {
-      float x = 0, y = 0, w = 0, h = 0;
-      words >> x >> y >> w >> h;
-      std::string name;
-      std::getline(words >> std::ws, name);
-      if (w > 0 && h > 0) windows.back().controls[name] = {static_cast<int>(x + w / 2), static_cast<int>(y + h / 2)};
-    } else if (word == "popup" && !windows.empty()) {
-      std::string name;
-      std::getline(words >> std::ws, name);
-      windows.back().popups.push_back(name);
-    } else if (word == "tooltip" && !windows.empty()) {
-      std::string name;
-      std::getline(words >> std::ws, name);
-      windows.back().tooltips.push_back(name);
-    }
-  }
-  return windows;
-}
+using WalkWindow = testing::ReportedWindow;
 
 enum class WalkPress { Left, Right, Rest, Escape };
 
@@ -249,7 +214,7 @@ class PopupWalkProgramTest : public ::testing::Test {
   fs::path report() const { return program_.dir() / "controls.txt"; }
 
   std::optional<WalkWindow> window_of(const std::string& kind) const {
-    for (WalkWindow& window : read_walk_report(report())) {
+    for (WalkWindow& window : testing::read_control_report(report())) {
       if (window.kind == kind) return window;
     }
     return std::nullopt;
@@ -271,7 +236,7 @@ class PopupWalkProgramTest : public ::testing::Test {
   // Moves every window to its place once it appears, and waits until it reports itself there
   // (the report's positions are the window's own, so only overlaps matter).
   void place_windows() {
-    for (const WalkWindow& window : read_walk_report(report())) {
+    for (const WalkWindow& window : testing::read_control_report(report())) {
       if (placed_.count(window.id) != 0) continue;
       const auto place = kWalkWindowPlaces.find(window.kind);
       if (place == kWalkWindowPlaces.end()) continue;

@@ -40,9 +40,14 @@ void record_control_rect(std::string_view name, ImVec2 min, ImVec2 max) {
   found->second = {ControlRect{true, min, max}, context->FrameCount};
 }
 
-void record_control(std::string_view name) {
+void record_control(std::string_view name, bool selected) {
   const ControlRect item = last_item_rect();
   record_control_rect(name, item.min, item.max);
+  ImGuiContext* context = ImGui::GetCurrentContext();
+  if (context == nullptr) return;
+  ControlRect& recorded = places()[context].find(name)->second.rect;
+  recorded.active = ImGui::IsItemActive();
+  recorded.selected = selected;
 }
 
 std::optional<ControlRect> control_place(ImGuiContext* context, std::string_view name) {

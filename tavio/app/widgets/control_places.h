@@ -17,6 +17,10 @@ struct ControlRect {
   bool shown = false;
   ImVec2 min;
   ImVec2 max;
+  // Held or edited by the user in that pass (a field with the keyboard, say).
+  bool active = false;
+  // Shown as chosen (a selected row, a ticked box).
+  bool selected = false;
 
   ImVec2 centre() const { return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f); }
 };
@@ -28,8 +32,9 @@ ControlRect last_item_rect();
 // every frame; controls whose texts begin alike beyond that share the name.
 std::string text_control_name(std::string_view word, std::string_view text);
 
-// Records the last item's rectangle under `name` for the current context and pass.
-void record_control(std::string_view name);
+// Records the last item's rectangle under `name` for the current context and pass, whether the
+// user holds or edits it, and whether it shows as chosen.
+void record_control(std::string_view name, bool selected = false);
 // Records a rectangle that is no item of its own (a mark painted on a track, say) under `name`.
 void record_control_rect(std::string_view name, ImVec2 min, ImVec2 max);
 

@@ -2,12 +2,20 @@
 // the media window's time zone menu, Offset field, "New Group…", group switcher and files'
 // menu, and the document window's media offset adjuster. Every change is saved with Ctrl+S and
 // read back with "--dump".
+//
+// Controls are clicked where the program reports it drew them, and no click is trusted to land:
+// each is given again until its effect shows in the program's report (a menu open, a field
+// with the keyboard, a row selected) or in the saved copy.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <thread>
 
 #include "tavio/app/tests/support/gui_render.h"
+#include "tavio/app/tests/support/reported_controls.h"
 #include "tavio/app/tests/support/sample_program.h"
 #include "tavio/platform/tests/support/xvfb.h"
 
@@ -17,28 +25,16 @@ namespace media_edits_program_test {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::click_at;
+using testing::change_until_saved;
+using testing::click_control_until;
 using testing::dumped_group;
+using testing::repeat_until;
+using testing::reported_window;
 using testing::ScreenPoint;
 using testing::type_into;
 using testing::type_text;
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// Places in the media window (980 × 560) at the screen's corner, the sample's onboard camera
-// shown and its rows sorted by File Time.
-constexpr ScreenPoint kImageRow{60, 93};
-constexpr ScreenPoint kFirstVideoRow{60, 122};
-// The interpretation bar: with a photo selected (Custom Time) the File Time field comes first
-// and moves the zone menu right; a video's bar has no File Time field.
-constexpr ScreenPoint kZoneMenuOfAPhoto{713, 512};
-constexpr ScreenPoint kZoneSearchFirstResult{642, 158};
-constexpr ScreenPoint kOffsetFieldOfAVideo{653, 511};
-constexpr ScreenPoint kNewGroup{298, 32};
-constexpr ScreenPoint kSwitcher{128, 32};
-constexpr ScreenPoint kSwitcherFirstLine{80, 56};
-constexpr ScreenPoint kMoveToGroup{120, 108};
-constexpr ScreenPoint kMoveToSecondGroup{310, 126};
 
 // Places in the document window (1280 × 760) at the screen's corner: the onboard camera's pane
 // fills the left half of the body under the missing-media strip.
@@ -46,8 +42,6 @@ constexpr ScreenPoint kOffsetToggle{189, 56};
 constexpr int kPaneLeft = 1;
 constexpr int kPaneWidth = 638;
 constexpr int kPaneBottom = 645;
-constexpr ScreenPoint kPlusOneSecond{443, 426};
-constexpr ScreenPoint kSeeThrough{93, 621};
 // Inside the panel, clear of its texts, with the video behind it.
 constexpr ScreenPoint kPanelOverVideo{540, 470};
 
@@ -65,34 +59,67 @@ TEST(MediaEditsProgramTest, ZoneOffsetNewGroupAndMoveAreSaved) {
   const std::string display = platform::testing::start_xvfb();
   ASSERT_FALSE(display.empty());
   testing::SampleProgram program("tavio-media-edits-program");
+  const fs::path controls = program.dir() / "controls";
   // The computer's zone is one of the zone menu's first rows, which place the menu.
-  ASSERT_TRUE(program.start(display, {"TZ=Europe/Berlin"})) << program.errors();
+  ASSERT_TRUE(program.start(display, {"TZ=Europe/Berlin", "ORVAN_TAVIO_CONTROL_REPORT=" + controls.string()}))
+      << program.errors();
   const std::string media = program.open_media_window();
   ASSERT_FALSE(media.empty()) << program.errors();
   const std::string before = program.dump();
   ASSERT_TRUE(has(before, "IMG_0815.JPG kind=Image resolvable=true start=2024-06-15T10:53:00.000Z")) << before;
   ASSERT_TRUE(has(before, "GX010042.MP4 kind=Video resolvable=true start=2024-06-15T10:37:50.000Z")) << before;
+  auto shown = [&] { return reported_window(controls, media); };
+  // Clicks the named control (with the button) until what it does shows.
+  auto click = [&](const std::string& name, auto shows, int button = 1) {
+    return click_control_until(controls, media, name, shows, button);
+  };
+  auto select = [&](const std::string& name) { return click(name, [&] { return shown().is_selected(name); }); };
 
   // The photo's clock, read in UTC so far, read in Berlin (two hours ahead in June): it starts
-  // two hours earlier, and the zone heads the recent zones.
-  click_at(media, kImageRow);
-  click_at(media, kZoneMenuOfAPhoto);
-  type_text(media, "berlin");
-  click_at(media, kZoneSearchFirstResult);
+  // two hours earlier, and the zone heads the recent zones. The zone menu opens with the
+  // keyboard in its filter; "berlin" typed there leaves only Berlin's row.
+  const std::string photo_row = "media-row:IMG_0815.JPG";
+  const std::string zone_filter = "orvan::media-bar-zone-filter";
+  const std::string berlin = "media-zone:Europe/Berlin";
+  auto only_berlin = [&] {
+    const std::vector<std::string> rows = shown().drawn_starting("media-zone:");
+    return std::find(rows.begin(), rows.end(), berlin) != rows.end() &&
+           std::all_of(rows.begin(), rows.end(), [](const std::string& row) { return has(row, "Berlin"); });
+  };
   const std::string photo_in_berlin = "IMG_0815.JPG kind=Image resolvable=true start=2024-06-15T08:53:00.000Z";
-  std::string dump = program.save_until(media, [&](const std::string& d) { return has(d, photo_in_berlin); });
+  std::string dump = change_until_saved(
+      program, media,
+      [&] {
+        if (!select(photo_row)) return;
+        if (!click("orvan::media-bar-zone-menu", [&] { return shown().is_active(zone_filter); })) return;
+        if (!repeat_until(
+                [&] {
+                  type_into(media, "ctrl+a");
+                  type_text(media, "berlin");
+                },
+                only_berlin)) {
+          return;
+        }
+        click(berlin, [&] { return !shown().drawn(zone_filter); });
+      },
+      [&](const std::string& d) { return has(d, photo_in_berlin); });
   EXPECT_TRUE(has(dump, photo_in_berlin)) << dump << program.errors();
   const std::string state = testing::read_text_file(program.state_file());
   EXPECT_TRUE(has(state, "\"recent_zones\": [\n    \"Europe/Berlin\"")) << state;
 
   // The first video's Offset (0) set to 1:30 with Enter: 90 s later; Ctrl+Z takes it back.
-  click_at(media, kFirstVideoRow);
-  click_at(media, kOffsetFieldOfAVideo);
-  type_into(media, "ctrl+a");
-  type_text(media, "1:30");
-  type_into(media, "Return");
+  const std::string offset_field = "orvan::media-bar-offset";
   const std::string video_later = "GX010042.MP4 kind=Video resolvable=true start=2024-06-15T10:39:20.000Z";
-  dump = program.save_until(media, [&](const std::string& d) { return has(d, video_later); });
+  dump = change_until_saved(
+      program, media,
+      [&] {
+        if (!select("media-row:GX010042.MP4")) return;
+        if (!click(offset_field, [&] { return shown().is_active(offset_field); })) return;
+        type_into(media, "ctrl+a");
+        type_text(media, "1:30");
+        type_into(media, "Return");
+      },
+      [&](const std::string& d) { return has(d, video_later); });
   EXPECT_TRUE(has(dump, video_later)) << dump << program.errors();
   type_into(media, "ctrl+z");
   const std::string video_back = "GX010042.MP4 kind=Video resolvable=true start=2024-06-15T10:37:50.000Z";
@@ -100,8 +127,15 @@ TEST(MediaEditsProgramTest, ZoneOffsetNewGroupAndMoveAreSaved) {
   EXPECT_TRUE(has(dump, video_back)) << dump << program.errors();
 
   // "New Group…" adds "Group 1" (the first free name) and opens its name editor with the name
-  // selected: saved as it is, then under the name typed over it.
-  click_at(media, kNewGroup);
+  // selected: saved as it is, then under the name typed over it. Another click once the editor
+  // is up would add another group, so the click is given again only while no editor shows.
+  const std::string name_editor = "media-group-name";
+  EXPECT_TRUE(repeat_until(
+      [&] {
+        const testing::ReportedWindow now = shown();
+        if (const auto at = now.at("media-new-group"); at && !now.drawn(name_editor)) testing::press_at(media, *at);
+      },
+      [&] { return shown().is_active(name_editor); }, 10s, 60s));
   dump = program.save_until(media, [&](const std::string& d) { return !dumped_group(d, "Group 1").empty(); });
   EXPECT_EQ(dumped_group(dump, "Group 1"), "  [Group 1] 0 asset(s):\n") << dump;
   type_text(media, "Bow");
@@ -111,12 +145,18 @@ TEST(MediaEditsProgramTest, ZoneOffsetNewGroupAndMoveAreSaved) {
   EXPECT_EQ(dumped_group(dump, "Group 1"), "") << dump;
 
   // Back on the onboard camera through the switcher; the photo's menu moves it to Bow.
-  click_at(media, kSwitcher);
-  click_at(media, kSwitcherFirstLine);
-  click_at(media, kImageRow, 3);
-  click_at(media, kMoveToGroup);
-  click_at(media, kMoveToSecondGroup);
-  dump = program.save_until(media, [&](const std::string& d) { return has(dumped_group(d, "Bow"), "IMG_0815.JPG"); });
+  const std::string onboard = "media-group:Onboard camera";
+  EXPECT_TRUE(click("media-group-switcher", [&] { return shown().drawn(onboard); }));
+  EXPECT_TRUE(click(onboard, [&] { return shown().drawn(photo_row); }));
+  dump = change_until_saved(
+      program, media,
+      [&] {
+        const std::string to_bow = "media-move-to-Bow";
+        if (!click(photo_row, [&] { return shown().drawn("media-move-menu") || shown().drawn(to_bow); }, 3)) return;
+        if (!click("media-move-menu", [&] { return shown().drawn(to_bow); })) return;
+        click(to_bow, [&] { return !shown().drawn(to_bow); });
+      },
+      [&](const std::string& d) { return has(dumped_group(d, "Bow"), "IMG_0815.JPG"); });
   const std::string bow = dumped_group(dump, "Bow");
   EXPECT_TRUE(bow.starts_with("  [Bow] 1 asset(s):\n     IMG_0815.JPG kind=Image")) << dump;
   EXPECT_FALSE(has(dumped_group(dump, "Onboard camera"), "IMG_0815.JPG")) << dump;
@@ -129,8 +169,22 @@ TEST(MediaEditsProgramTest, ThreeQuickNudgesMoveTheGroupAndOneUndoTakesThemBack)
   const std::string display = platform::testing::start_xvfb();
   ASSERT_FALSE(display.empty());
   testing::SampleProgram program("tavio-offset-adjuster-program");
-  ASSERT_TRUE(program.start(display)) << program.errors();
+  const fs::path controls = program.dir() / "controls";
+  ASSERT_TRUE(program.start(display, {"ORVAN_TAVIO_CONTROL_REPORT=" + controls.string()})) << program.errors();
   const std::string document = program.document_window();
+  auto shown = [&] { return reported_window(controls, document); };
+  // The window's picture once it stays as it is from one capture to the next.
+  auto settled = [&] {
+    testing::PpmImage image;
+    testing::wait_until(
+        [&] {
+          image = capture(program.dir(), document);
+          std::this_thread::sleep_for(200ms);
+          return capture(program.dir(), document).rgb == image.rgb;
+        },
+        30s);
+    return image;
+  };
   const std::string before = dumped_group(program.dump(), "Onboard camera");
   ASSERT_EQ(before,
             "  [Onboard camera] 3 asset(s):\n"
@@ -157,12 +211,17 @@ TEST(MediaEditsProgramTest, ThreeQuickNudgesMoveTheGroupAndOneUndoTakesThemBack)
 
   // "↔" opens the panel, centred at the pane's bottom 8 points above its edge: its border is
   // the first thing above the pane's plain background, straight up from the pane's middle.
-  click_at(document, kOffsetToggle);
+  const std::string plus_one_second = "media-offset:+1 s";
+  // Every pane has its "↔", so the onboard camera's is clicked at its place; only its panel is
+  // open, so the panel's controls are found by name. A second click would close the panel
+  // again, so a click is given again only after a long wait.
+  ASSERT_TRUE(repeat_until([&] { testing::press_at(document, kOffsetToggle); },
+                           [&] { return shown().drawn(plus_one_second); }, 10s, 60s));
   testing::move_pointer(document, {300, 300});
-  testing::PpmImage shown = capture(program.dir(), document);
+  const testing::PpmImage opened = settled();
   const int middle = kPaneLeft + kPaneWidth / 2;
-  const std::uint8_t* background = shown.at(middle, kPaneBottom - 2);
-  auto plain = [&](int x, int y) { return near_colour(shown.at(x, y), background[0], background[1], background[2], 2); };
+  const std::uint8_t* background = opened.at(middle, kPaneBottom - 2);
+  auto plain = [&](int x, int y) { return near_colour(opened.at(x, y), background[0], background[1], background[2], 2); };
   int border = kPaneBottom - 2;
   while (border > kPaneBottom - 100 && plain(middle, border)) --border;
   EXPECT_EQ(kPaneBottom - (border + 1), 8);
@@ -173,17 +232,24 @@ TEST(MediaEditsProgramTest, ThreeQuickNudgesMoveTheGroupAndOneUndoTakesThemBack)
   EXPECT_NEAR((left + right + 1) / 2.0, kPaneLeft + kPaneWidth / 2.0, 1.0) << left << " " << right;
   EXPECT_GT(right - left, 300);
   // The frame (grey 32) at 0.9 hides most of the picture; See-through (0.2) lets it through.
-  const std::uint8_t* opaque = shown.at(kPanelOverVideo.x, kPanelOverVideo.y);
+  const std::uint8_t* opaque = opened.at(kPanelOverVideo.x, kPanelOverVideo.y);
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(opaque[c], 0.9 * 32 + 0.1 * behind[c], 4) << c;
-  click_at(document, kSeeThrough);
+  const std::string see_through = "media-offset:See-through";
+  EXPECT_TRUE(repeat_until(
+      [&] {
+        if (const auto at = shown().at(see_through)) testing::press_at(document, *at);
+      },
+      [&] { return shown().is_selected(see_through); }, 10s, 60s));
   testing::move_pointer(document, {300, 300});
-  const testing::PpmImage faded = capture(program.dir(), document);
+  const testing::PpmImage faded = settled();
   const std::uint8_t* through = faded.at(kPanelOverVideo.x, kPanelOverVideo.y);
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(through[c], 0.2 * 32 + 0.8 * behind[c], 4) << c;
 
   // "+1 s" three times within a second: the whole group three seconds later.
-  testing::run_command({"xdotool", "mousemove", "--window", document, std::to_string(kPlusOneSecond.x),
-                        std::to_string(kPlusOneSecond.y)});
+  const std::optional<ScreenPoint> plus = shown().at(plus_one_second);
+  ASSERT_TRUE(plus.has_value());
+  testing::run_command(
+      {"xdotool", "mousemove", "--window", document, std::to_string(plus->x), std::to_string(plus->y)});
   testing::run_command({"xdotool", "click", "--repeat", "3", "--delay", "250", "1"});
   const std::string later =
       "  [Onboard camera] 3 asset(s):\n"
