@@ -107,7 +107,8 @@ base::Result<std::vector<double>> decode_dat_payload(std::span<const uint8_t> by
   if (is_f64) {
     if (payload.size() % 8 != 0) return base::make_error("f64 payload not multiple of 8");
     values.resize(payload.size() / 8);
-    std::memcpy(values.data(), payload.data(), payload.size());
+    // An empty column has no buffer to copy into, and memcpy must not be given a null one.
+    if (!payload.empty()) std::memcpy(values.data(), payload.data(), payload.size());
   } else {
     if (payload.size() % 4 != 0) return base::make_error("f32 payload not multiple of 4");
     values.resize(payload.size() / 4);

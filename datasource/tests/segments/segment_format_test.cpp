@@ -50,6 +50,12 @@ TEST(SegmentFormat, DatChecks) {
   seven[3] = 1;
   EXPECT_EQ(decode_dat_payload(seven, false, 1).error(), "f32 payload not multiple of 4");
   EXPECT_EQ(decode_dat_payload(seven, true, 1).error(), "f64 payload not multiple of 8");
+  // A column with no rows: the version prefix alone decodes to no values, in either width.
+  for (bool is_f64 : {true, false}) {
+    auto empty = decode_dat_payload(bytes({0, 0, 0, 5}), is_f64, 5);
+    ASSERT_TRUE(empty.ok()) << empty.error();
+    EXPECT_TRUE(empty->empty());
+  }
   std::vector<float> f = {1.5f, 0.1f};
   auto decoded = decode_dat_payload(encode_dat_f32(3, f), false, 3);
   EXPECT_EQ(*decoded, (std::vector<double>{1.5, static_cast<double>(0.1f)}));
