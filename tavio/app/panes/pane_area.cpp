@@ -17,6 +17,7 @@
 #include "tavio/app/panes/media/media_status_panel.h"
 #include "tavio/app/panes/number/number_pane.h"
 #include "tavio/app/panes/pane_header_bar.h"
+#include "tavio/app/widgets/held_item_drag.h"
 #include "tavio/app/widgets/traced_items.h"
 
 namespace tavio {
@@ -155,7 +156,7 @@ void draw_dividers(DocumentWindow& window, present::Rect area) {
       ImGui::SetMouseCursor(stacked ? ImGuiMouseCursor_ResizeNS : ImGuiMouseCursor_ResizeEW);
     }
     if (ImGui::IsItemActive()) {
-      const ImVec2 delta = ImGui::GetIO().MouseDelta;
+      const ImVec2 delta = held_item_drag();
       const float movement = stacked ? delta.y : delta.x;
       const std::optional<float> current = window.layout.split_ratio(divider.split);
       if (const auto ratio = present::dragged_divider_ratio(current.value_or(0.5f), movement, divider.extent)) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "present/map/map_view_state.h"
 #include "present/panes/pane_frame.h"
 #include "present/tests/layout_test_support.h"
 #include "tavio/app/widgets/gui_text.h"
@@ -142,6 +145,42 @@ TEST_F(PaneAreaTest, DividerDragKeepsItsLimitsAndSavesOnceAtRelease) {
   EXPECT_EQ(flags(), std::make_pair(true, true));
   d().pass();
   EXPECT_EQ(flags(), std::make_pair(false, false));
+}
+
+// A press that lands where the pointer jumped to in the same pass (a tap, or a move and a press
+// that arrive in one slow frame) starts a drag but moves nothing: only the pointer's movement
+// while held drags a divider or the map.
+TEST_F(PaneAreaTest, APressAfterThePointerJumpedMovesNothingUntilThePointerMoves) {
+  open(two_panes(), present::Rect{0, 0, 100, 400});
+  d().move(5, 390);
+  d().press(50, 200);
+  EXPECT_FLOAT_EQ(*d().window().layout.split_ratio(1), 0.5f);
+  d().move(52, 200);
+  EXPECT_NEAR(*d().window().layout.split_ratio(1), 0.52f, 1e-5);
+  d().release();
+
+  open(layout_of(pane(0, PaneKind::Map), 1));
+  const std::optional<present::MapViewState::FreeView>& free_view = d().window().map_views[0].free_view;
+  // Presses at `at` with the pointer coming from `from`, then drags 60 right and 30 down; gives
+  // the view the press left.
+  auto drag = [&](float from_x, float from_y, float at_x, float at_y) {
+    d().move(from_x, from_y);
+    d().press(at_x, at_y);
+    const std::optional<present::MapViewState::FreeView> on_press = free_view;
+    d().move(at_x + 60, at_y + 30);
+    d().release();
+    return on_press;
+  };
+  drag(400, 300, 400, 300);
+  ASSERT_TRUE(free_view);
+  const present::MapViewState::FreeView first = *free_view;
+  EXPECT_EQ(drag(950, 550, 100, 80), first);
+  const present::MapViewState::FreeView second = *free_view;
+  drag(400, 300, 400, 300);
+  // The drag after the jump moved the view as far as one without.
+  EXPECT_NEAR(second.centre_x - first.centre_x, free_view->centre_x - second.centre_x, 1e-9);
+  EXPECT_NEAR(second.centre_y - first.centre_y, free_view->centre_y - second.centre_y, 1e-9);
+  EXPECT_NE(second.centre_x, first.centre_x);
 }
 
 TEST_F(PaneAreaTest, WhileLoadingEveryRememberedPaneIsGreyedOverLoading) {

@@ -12,6 +12,9 @@ namespace {
 struct Place {
   ControlRect rect;
   int frame = 0;
+  // False when its window was hidden in that pass: a popup's first pass lays it out unseen,
+  // before the popup is put in its place, so the rectangle is not yet where a click finds it.
+  bool seen = true;
 };
 
 // Only the UI thread draws, so the places need no lock.
@@ -37,7 +40,8 @@ void record_control_rect(std::string_view name, ImVec2 min, ImVec2 max) {
   auto& named = places()[context];
   auto found = named.find(name);
   if (found == named.end()) found = named.emplace(std::string(name), Place{}).first;
-  found->second = {ControlRect{true, min, max}, context->FrameCount};
+  const ImGuiWindow* window = context->CurrentWindow;
+  found->second = {ControlRect{true, min, max}, context->FrameCount, window == nullptr || !window->Hidden};
 }
 
 void record_control(std::string_view name, bool selected) {
@@ -64,7 +68,7 @@ std::vector<std::pair<std::string, ControlRect>> controls_drawn(ImGuiContext* co
   const auto in_context = places().find(context);
   if (in_context == places().end()) return drawn;
   for (const auto& [name, place] : in_context->second) {
-    if (place.frame >= context->FrameCount) drawn.emplace_back(name, place.rect);
+    if (place.frame >= context->FrameCount && place.seen) drawn.emplace_back(name, place.rect);
   }
   return drawn;
 }

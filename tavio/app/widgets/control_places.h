@@ -41,7 +41,8 @@ void record_control_rect(std::string_view name, ImVec2 min, ImVec2 max);
 // The control's rectangle when `context`'s latest pass drew it.
 std::optional<ControlRect> control_place(ImGuiContext* context, std::string_view name);
 
-// Every named control `context`'s latest pass drew, by name.
+// Every named control `context`'s latest pass drew where the user can see it, by name: not those
+// of a popup's first pass, which lays the popup out unseen before putting it in its place.
 std::vector<std::pair<std::string, ControlRect>> controls_drawn(ImGuiContext* context);
 
 // The GUI windows of the popups and menus open in `context`, outermost first.

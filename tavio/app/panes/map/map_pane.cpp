@@ -22,6 +22,7 @@
 #include "tavio/app/panes/map/map_drawing.h"
 #include "tavio/app/panes/map/ribbon_gpu.h"
 #include "tavio/app/widgets/gui_text.h"
+#include "tavio/app/widgets/held_item_drag.h"
 #include "tavio/app/widgets/traced_items.h"
 
 namespace tavio {
@@ -173,8 +174,9 @@ present::MapPointer read_map_pointer(const DocumentWindow& window, std::uint64_t
   pointer.double_clicked = pointer.hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
   if (ImGui::IsItemActive() && ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
     pointer.dragged = true;
-    pointer.drag_x = io.MouseDelta.x;
-    pointer.drag_y = io.MouseDelta.y;
+    const ImVec2 drag = held_item_drag();
+    pointer.drag_x = drag.x;
+    pointer.drag_y = drag.y;
   }
   pointer.scroll_y = io.MouseWheel * kScrollPerNotch;
   pointer.zoom_delta = window.gui ? window.gui->pinch_zoom() : 1.0f;

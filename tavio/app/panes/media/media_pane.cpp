@@ -21,6 +21,7 @@
 #include "tavio/app/panes/media/imgui_overlay_painter.h"
 #include "tavio/app/core/media_pane_source.h"
 #include "tavio/app/panes/media/media_status_panel.h"
+#include "tavio/app/widgets/held_item_drag.h"
 
 namespace tavio {
 namespace {
@@ -45,6 +46,7 @@ void interact_360(DocumentWindow& window, std::uint64_t pane, const present::Rec
   ImGui::SetItemAllowOverlap();
   const bool hovered = ImGui::IsItemHovered();
   const bool dragging = ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 0.0f);
+  const ImVec2 drag = held_item_drag();
   const bool stopped = ImGui::IsItemDeactivated();
   ImGui::PopID();
   if (hovered || dragging) ImGui::SetMouseCursor(dragging ? ImGuiMouseCursor_ResizeAll : ImGuiMouseCursor_Hand);
@@ -55,8 +57,8 @@ void interact_360(DocumentWindow& window, std::uint64_t pane, const present::Rec
   present::View360Input input;
   input.double_clicked = hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
   input.dragging = dragging;
-  input.drag_dx = dragging ? io.MouseDelta.x : 0.0f;
-  input.drag_dy = dragging ? io.MouseDelta.y : 0.0f;
+  input.drag_dx = dragging ? drag.x : 0.0f;
+  input.drag_dy = dragging ? drag.y : 0.0f;
   input.drag_stopped = stopped;
   input.scroll = hovered ? io.MouseWheel * present::kScrollPerNotch : 0.0f;
   input.zoom = hovered && window.gui ? window.gui->pinch_zoom() : 1.0f;
@@ -149,12 +151,12 @@ void draw_overlay(App& app, DocumentWindow& window, std::uint64_t pane, const pr
   ImGui::InvisibleButton("overlay", ImVec2(std::max(w, 1.0f), std::max(h, 1.0f)));
   const bool active = ImGui::IsItemActive();
   const bool hovered = ImGui::IsItemHovered();
+  const ImVec2 delta = held_item_drag();
   // Whether the press under way has moved the overlay yet: a drag counts once, when it first moves.
   ImGuiStorage* storage = ImGui::GetStateStorage();
   const ImGuiID drag_id = ImGui::GetItemID();
   ImGui::PopID();
   if (active) {
-    const ImVec2 delta = ImGui::GetIO().MouseDelta;
     if (delta.x != 0.0f || delta.y != 0.0f) {
       present::OverlayPlace moved = present::dragged_overlay_place(place, delta.x, delta.y, body.width, body.height, w, h);
       moved.width = w;

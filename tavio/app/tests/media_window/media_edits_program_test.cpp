@@ -144,10 +144,19 @@ TEST(MediaEditsProgramTest, ZoneOffsetNewGroupAndMoveAreSaved) {
   EXPECT_EQ(dumped_group(dump, "Bow"), "  [Bow] 0 asset(s):\n") << dump;
   EXPECT_EQ(dumped_group(dump, "Group 1"), "") << dump;
 
-  // Back on the onboard camera through the switcher; the photo's menu moves it to Bow.
+  // Back on the onboard camera through the switcher; the photo's menu moves it to Bow. A click
+  // that closed the switcher's list without choosing opens it again.
   const std::string onboard = "media-group:Onboard camera";
-  EXPECT_TRUE(click("media-group-switcher", [&] { return shown().drawn(onboard); }));
-  EXPECT_TRUE(click(onboard, [&] { return shown().drawn(photo_row); }));
+  EXPECT_TRUE(repeat_until(
+      [&] {
+        const testing::ReportedWindow now = shown();
+        if (const auto row = now.at(onboard)) {
+          testing::press_at(media, *row);
+        } else if (const auto switcher = now.at("media-group-switcher")) {
+          testing::press_at(media, *switcher);
+        }
+      },
+      [&] { return shown().drawn(photo_row); }, 3s, 60s));
   dump = change_until_saved(
       program, media,
       [&] {
