@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,16 @@ class ContextScope {
  private:
   ImGuiContext* previous_;
 };
+
+// Whether the pass laid a window out unseen: a popup or panel on its first pass is measured
+// hidden and shown only on the next pass.
+bool laid_out_unseen(const ImGuiContext& context) {
+  return std::any_of(context.Windows.begin(), context.Windows.end(), [](const ImGuiWindow* window) {
+    // A child scrolled out of its parent's view stays hidden pass after pass.
+    const bool child = (window->Flags & ImGuiWindowFlags_ChildWindow) != 0 && (window->Flags & ImGuiWindowFlags_Popup) == 0;
+    return window->Active && window->Hidden && !child;
+  });
+}
 
 bool is_input(const SDL_Event& event) {
   switch (event.type) {
@@ -133,6 +144,9 @@ GuiFrameOutput GuiWindow::end_frame() {
     --settle_passes_;
     output.repaint_after = 0.0;
   }
+  // Shown now rather than at the next input, which may be long in coming (a menu item chosen
+  // with the pointer then left at rest).
+  if (laid_out_unseen(*ImGui::GetCurrentContext())) output.repaint_after = 0.0;
   if (ImGui::IsAnyMouseDown() || !input_.empty()) {
     output.repaint_after = 0.0;
   } else if (io.WantTextInput) {

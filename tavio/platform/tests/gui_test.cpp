@@ -443,6 +443,37 @@ TEST(GuiTest, RepaintIsAskedWhileInputSettles) {
   EXPECT_EQ(pass(field), 0.5);
 }
 
+// A popup's first pass lays it out unseen: the next pass is asked for at once, so that it shows
+// without waiting for input. A child scrolled out of its window's view, hidden on every pass,
+// asks for nothing.
+TEST(GuiTest, APopupLaidOutUnseenAsksForTheNextPass) {
+  auto stage = HeadlessGui::open(200, 100);
+  ASSERT_TRUE(stage);
+  auto pass = [&](bool open) {
+    EXPECT_TRUE(stage->gui->begin_frame().ok());
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(200, 100));
+    ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration);
+    ImGui::SetCursorPos(ImVec2(0, 400));
+    ImGui::BeginChild("below", ImVec2(50, 50));
+    ImGui::TextUnformatted("out of view");
+    ImGui::EndChild();
+    if (open) ImGui::OpenPopup("panel");
+    if (ImGui::BeginPopup("panel")) {
+      ImGui::TextUnformatted("Add Comment");
+      ImGui::EndPopup();
+    }
+    ImGui::End();
+    return stage->gui->end_frame().repaint_after;
+  };
+  pass(false);
+  pass(false);
+  EXPECT_EQ(pass(false), std::nullopt);
+  EXPECT_EQ(pass(true), 0.0);
+  EXPECT_EQ(pass(false), std::nullopt);
+  EXPECT_EQ(pass(false), std::nullopt);
+}
+
 // Offscreen frames have no buffer swap to hand their commands on. Mesa's software rasteriser
 // kept every unsubmitted frame's commands in memory: a headless run grew with every frame (over
 // 100 KiB a frame here). Submitted frames reuse the driver's memory once its queue is full
