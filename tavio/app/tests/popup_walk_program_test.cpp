@@ -290,10 +290,18 @@ class PopupWalkProgramTest : public ::testing::Test {
       if (program_.ended() || !window) return false;
       if (closed(*window)) return true;
       if (const auto quiet = window->at(kWalkQuietControls.at(kind))) press(*window, *quiet, WalkPress::Left);
-      if (wait_for(kind, closed, 1500ms)) return true;
+      if (wait_for(kind, closed, 1500ms)) {
+        settle();
+        return true;
+      }
     }
     return false;
   }
+
+  // Waits for the passes the program draws after a popup or panel closed: the report shows it
+  // closed by the pass that took the press (or key), and a press sent before the program drew
+  // the passes after it (the release, then one more) is not taken.
+  void settle() { testing::passes_drawn(report(), 2, 2s); }
 
   // Escape until the control is gone.
   bool escape_until_gone(const std::string& kind, const std::string& control) {
@@ -303,7 +311,10 @@ class PopupWalkProgramTest : public ::testing::Test {
       if (program_.ended() || !window) return false;
       if (window->controls.count(control) == 0) return true;
       press(*window, {}, WalkPress::Escape);
-      if (wait_for(kind, [&](const WalkWindow& w) { return w.controls.count(control) == 0; }, 1500ms)) return true;
+      if (wait_for(kind, [&](const WalkWindow& w) { return w.controls.count(control) == 0; }, 1500ms)) {
+        settle();
+        return true;
+      }
     }
     return false;
   }
