@@ -81,9 +81,11 @@ std::optional<fs::path> app_state_dir() {
   return std::nullopt;
 }
 
-base::Status create_app_state_dir(const fs::path& dir) {
+base::Status create_app_state_dir(const fs::path& given) {
   // The empty path is the current folder, which is there already.
-  if (dir.empty()) return {};
+  if (given.empty()) return {};
+  // "a/b/" names the folder "a/b": that is the one made private.
+  const fs::path dir = given.has_filename() ? given : given.parent_path();
   std::error_code ec;
   if (dir.has_parent_path()) fs::create_directories(dir.parent_path(), ec);
   if (ec) return base::make_error(ec.message());

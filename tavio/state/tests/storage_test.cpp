@@ -107,6 +107,8 @@ TEST_F(StateStorage, TheFolderAndFileAreTheUsersAlone) {
   const fs::path state = dir_ / "config" / "OrvanTavio";
   save_app_state_to(golden_state(), state);
   EXPECT_EQ(fs::status(state).permissions() & fs::perms::all, fs::perms::owner_all);
+  save_app_state_to(golden_state(), dir_ / "named" / "with a slash" / "");
+  EXPECT_EQ(fs::status(dir_ / "named" / "with a slash").permissions() & fs::perms::all, fs::perms::owner_all);
   EXPECT_EQ(fs::status(state / "state.json").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
 
