@@ -228,9 +228,10 @@ bool pane_header_controls(const PaneHeaderInput& input, float right_edge, std::v
   const bool export_control = input.fonts != nullptr && input.export_state;
   const float room = right_edge - ImGui::GetCursorScreenPos().x;
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
-  const bool fit = export_control
-                       ? present::controls_fit(room, {kMediaFilesIconWidth, media_export_control_width(*input.fonts)}, spacing)
-                       : present::controls_fit(room, {kMediaFilesIconWidth}, spacing);
+  const bool fit =
+      export_control
+          ? present::controls_fit(room, {kMediaFilesIconWidth, media_export_control_width(*input.fonts)}, spacing)
+          : present::controls_fit(room, {kMediaFilesIconWidth}, spacing);
   if (!fit) return true;
   media_files_button(input.pane, input.content.media(), actions);
   if (export_control) {

@@ -63,7 +63,8 @@ void time_offset_toggle(const platform::GuiFonts& fonts, PaneId pane, bool open,
 
 void media_files_button(PaneId pane, const std::string& key, std::vector<Action>& actions) {
   ImGui::PushID(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(pane)));
-  const bool clicked = ImGui::InvisibleButton("pane_media_window_icon", ImVec2(kMediaFilesIconWidth, kMediaFilesIconHeight));
+  const bool clicked =
+      ImGui::InvisibleButton("pane_media_window_icon", ImVec2(kMediaFilesIconWidth, kMediaFilesIconHeight));
   record_control("pane:media-files");
   const bool hovered = ImGui::IsItemHovered();
   const ImVec2 min = ImGui::GetItemRectMin();
