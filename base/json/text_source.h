@@ -17,7 +17,6 @@
 
 namespace base::json {
 
-
 // A number as written: an integer without fraction or exponent is unsigned, or negative signed
 // when it fits; anything else is a 64-bit float.
 struct ParsedNumber {
