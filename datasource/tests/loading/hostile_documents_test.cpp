@@ -1,6 +1,6 @@
 // Hostile documents: small files that expand. Each case is made here by a small generator (a
-// .tvd3 of a few KB whose document.json inflates to megabytes, or a .tvd2 text) and either opens
-// within its bounds on memory, measured around the load, or is refused with its error.
+// .tvd3 of a few KB with a JSON member that inflates to megabytes, or a .tvd2 text) and either
+// opens within its bounds on memory, measured around the load, or is refused with its error.
 
 #include <gtest/gtest.h>
 
@@ -63,9 +63,14 @@ bool reset_resident_peak() {
   return clear.good();
 }
 
+constexpr const char* kSegment = "data/a/2024-05-01/0000Z/full/";
+constexpr const char* kDocument = "document.json";
+constexpr const char* kRaceInfo = "data/a/2024-05-01/0000Z/full/_raceinfo.json";
+
 struct HostileCase {
   const char* name;
-  const char* file_name;  // a .tvd3 holds the text as its deflated document.json; a .tvd2 is the text
+  const char* file_name;  // a .tvd3 holds the text deflated as `member`; a .tvd2 is the text
+  const char* member;     // document.json, or a data segment's race information beside a small one
   std::string (*text)();
   const char* error;  // the start of the load's error; none when the document opens
   // For one that opens, in bytes per byte of the text: the most the load may add to resident
@@ -75,27 +80,29 @@ struct HostileCase {
 };
 
 const HostileCase kCases[] = {
-    {"empty arrays beside the records", "empty_arrays.tvd3",
+    {"empty arrays beside the records", "empty_arrays.tvd3", kDocument,
      [] { return R"({"version":"3","boats":[{"key":"a"}],"x":)" + list_of("[]", 2'000'000) + "}"; }, nullptr, 3,
      1.5},
-    {"tiny numbers beside the records", "zeros.tvd3",
+    {"tiny numbers beside the records", "zeros.tvd3", kDocument,
      [] { return R"({"version":"3","boats":[{"key":"a"}],"x":)" + list_of("0", 3'000'000) + "}"; }, nullptr, 3, 1.5},
-    {"tiny arrays in a media file's record", "asset_arrays.tvd3",
+    {"tiny arrays in a media file's record", "asset_arrays.tvd3", kDocument,
      [] {
        return R"({"version":"3","boats":[{"key":"a"}],"mediaGroups":[{"key":"g","assets":[{"key":"f","x":)" +
               list_of("[0]", 1'500'000) + "}]}]}";
      },
      nullptr, 3, 1.5},
     // A record of hundreds of bytes for each two bytes of the text.
-    {"empty race records", "races.tvd3",
+    {"empty race records", "races.tvd3", kDocument,
      [] { return R"({"version":"3","boats":[{"key":"a"}],"races":)" + list_of("{}", 600'000) + "}"; },
      "document.json: too large to open: its records would take more than "},
-    {"a .tvd2 of empty rows", "empty_rows.tvd2",
+    {"a .tvd2 of empty rows", "empty_rows.tvd2", kDocument,
      [] {
        return R"({"boats":[{"key":"a","logFiles":[{"columns":["x"],"index":[],"values":)" + list_of("[]", 2'000'000) +
               "}]}]}";
      },
      nullptr, 6, 0.5},
+    {"empty arrays in a data segment's race information", "race_info.tvd3", kRaceInfo,
+     [] { return R"({"legs":[],"x":)" + list_of("[]", 2'000'000) + "}"; }, nullptr, 3, 1.5},
 };
 
 class HostileDocuments : public test_support::ColstoreTest {
@@ -106,7 +113,11 @@ class HostileDocuments : public test_support::ColstoreTest {
     if (path.extension() == ".tvd3") {
       test_support::ArchiveBuilder archive;
       archive.add_text(".orvantavio_version", "3");
-      archive.add_text("document.json", text);
+      if (c.member != std::string_view(kDocument)) {
+        archive.add_text(kDocument, R"({"version":"3","boats":[{"key":"a"}]})");
+        archive.add_segment(kSegment, 1, {1.7e12}, {{"SOG", false, {3}}});
+      }
+      archive.add_text(c.member, text);
       out.write(reinterpret_cast<const char*>(archive.bytes().data()), archive.bytes().size());
     } else {
       out << text;
