@@ -97,7 +97,8 @@ bool contains(const std::array<float, 4>& rect, ImVec2 point) {
 void keep_hover_opened_menu(MenuBarWindow& state) {
   if (!state.hover_opened_title) return;
   ImGuiIO& io = ImGui::GetIO();
-  if (!state.menu_open || !contains(*state.hover_opened_title, io.MousePos)) {
+  // (The pass that opened it may have drawn no menu: the one it replaced was after it.)
+  if (!ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId) || !contains(*state.hover_opened_title, io.MousePos)) {
     state.hover_opened_title.reset();
     return;
   }

@@ -272,6 +272,15 @@ TEST_F(MenuBarGuiTest, AClickOnATitleOpensItsMenuWhateverIsOpen) {
   ASSERT_EQ(open_menus(), 1u);
   click(row(submenu(2), 0));
   EXPECT_EQ(drain_menu_event_ids(), (std::vector<std::string>{"pb.playpause"}));
+  // The same towards a title before the open menu's.
+  click(title(2));
+  ASSERT_EQ(open_menus(), 1u);
+  move_to(title(0));
+  ASSERT_EQ(open_menus(), 1u);
+  click(title(0));
+  ASSERT_EQ(open_menus(), 1u);
+  click(row(submenu(0), 0));  // Open…
+  EXPECT_EQ(drain_menu_event_ids(), (std::vector<std::string>{"file.open"}));
   // A menu the click opened closes on the next click on its title.
   click(title(2));
   ASSERT_EQ(open_menus(), 1u);
