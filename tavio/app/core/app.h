@@ -78,11 +78,10 @@ class App final : public platform::LoopHandler {
   std::string stats_report() const;
   double seconds_since_start(Instant now) const;
 
-  // Help ▸ Check for Updates… and Help ▸ About.
-  void check_for_updates(platform::Dialogs& dialogs);
+  // Help ▸ Check for Updates… (the outcome box shows from the check's own thread, through
+  // `dialogs`) and Help ▸ About.
+  void check_for_updates();
   void show_about(platform::Dialogs& dialogs) const;
-  // Once per turn with the application's dialogs: the outcome of a finished update check.
-  void show_finished_update_check(platform::Dialogs& dialogs);
 
   // --- Fields, dropped in this order ---
   std::optional<std::filesystem::path> open_path;  // taken by the first resume
@@ -135,8 +134,9 @@ class App final : public platform::LoopHandler {
   // The running photo export, and how the last one ended (kept for the summary until dismissed).
   std::optional<PhotoExportRunning> photo_export;
   std::optional<PhotoExportReply> photo_export_status;
-  // Message boxes and file pickers; a headless run answers nothing and never blocks.
-  std::unique_ptr<platform::Dialogs> dialogs;
+  // Message boxes and file pickers; a headless run answers nothing and never blocks. Shared
+  // with an update check, whose outcome box may outlast the application.
+  std::shared_ptr<platform::Dialogs> dialogs;
   std::optional<WindowId> last_focused_window;
   std::optional<WindowId> main_window;
   // Whether the exports popup shows, in every document window that draws the exports toggle.
