@@ -1,11 +1,11 @@
 #pragma once
 // Starts threads and joins them once they have ended, from a thread of its own, so that the
 // thread that asks for them (the UI thread) never waits for one to be made or to end: making a
-// thread maps its stack, which waits behind every other thread of the process that maps or
-// unmaps memory, and on a busy machine that took tens of milliseconds. Nothing is lost at the
-// keeper's end: it waits for every thread it started (each must have been told to end by then)
-// and joins it; a thread still running after `exit_wait` is logged and left to end with the
-// process instead of holding the exit up for good.
+// thread (mapping its stack among other threads that map and unmap memory) blocked its maker for
+// tens of milliseconds on a busy machine. Nothing is lost at the keeper's end: it waits for every
+// thread it started (each must have been told to end by then) and joins it; a thread still
+// running after `exit_wait` is logged and left to end with the process instead of holding the
+// exit up for good.
 
 #include <chrono>
 #include <cstddef>
@@ -22,7 +22,7 @@ class ThreadKeeper {
   using ThreadMaker = std::function<std::thread(std::function<void()> body)>;
   static std::thread make_thread(std::function<void()> body);
 
-  static constexpr std::chrono::seconds kExitWait{10};
+  static constexpr std::chrono::seconds kExitWait{5};
 
   // `name` names the keeper's thread (and its log lines: "{name}: ...").
   explicit ThreadKeeper(std::string name, std::chrono::steady_clock::duration exit_wait = kExitWait,
