@@ -27,6 +27,8 @@ namespace {
 
 constexpr std::string_view kVersionMember = ".orvantavio_version";
 constexpr std::string_view kDocumentMember = "document.json";
+// How much of the file is put in place before the system is asked to start writing it out.
+constexpr std::uint64_t kWritebackStep = std::uint64_t{16} << 20;
 
 std::span<const uint8_t> as_bytes(std::string_view text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
@@ -68,6 +70,8 @@ base::Status write_temporary(const fs::path& target, const fs::path& temp, std::
   auto file = BufferedFileWriter::create_new(temp, ops);
   if (!file.ok()) return std::move(file).take_error();
   created = true;
+  // The device writes while the rest is still being copied, instead of all of it at the fsync.
+  file->start_writeback_every(kWritebackStep);
   // Held through a descriptor of its own until the file is renamed or removed, so that no other
   // instance takes it for the leftover of a killed save.
   lock_fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);

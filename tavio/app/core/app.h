@@ -15,6 +15,7 @@
 
 #include "audio/output.h"
 #include "base/result.h"
+#include "base/thread_keeper.h"
 #include "present/media/media_plans.h"
 #include "tavio/app/core/action.h"
 #include "tavio/app/core/document_watch.h"
@@ -113,6 +114,9 @@ class App final : public platform::LoopHandler {
   AppState state;
   // The sound of playback, opened on the first need (never in a headless run).
   std::unique_ptr<audio::AudioOutput> audio;
+  // Makes the media workers' threads and joins them once they end, so that the UI thread never
+  // waits for either; dropped after the document, whose drop tells them to end.
+  std::unique_ptr<base::ThreadKeeper> media_threads;
   std::optional<OpenDocument> document;
   std::optional<PendingLoad> loader;
   // The watch of the open document's folder, while there is one.
