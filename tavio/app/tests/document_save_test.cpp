@@ -373,6 +373,9 @@ TEST(SaveDetails, TheComputerNameIsTakenOnlyWhenSetAndValidText) {
   EXPECT_EQ(saving_computer_name(), "CHART-TABLE");
   ::setenv("COMPUTERNAME", "BO\xff", 1);
   EXPECT_FALSE(saving_computer_name());
+  // An empty name is no name: the saved record's host is then an empty object.
+  ::setenv("COMPUTERNAME", "", 1);
+  EXPECT_FALSE(saving_computer_name());
   ::unsetenv("COMPUTERNAME");
   EXPECT_FALSE(saving_computer_name());
   if (kept) ::setenv("COMPUTERNAME", saved.c_str(), 1);
