@@ -230,6 +230,8 @@ base::Result<LoadedDocument> load_document(const fs::path& path, const base::Ran
   if (!loaded.ok()) return loaded;
   remove_save_leftovers(path);
   loaded->path = path;
+  std::error_code unknown;
+  loaded->working_folder = fs::current_path(unknown);
   return assign_missing_keys(std::move(*loaded), random);
 }
 
