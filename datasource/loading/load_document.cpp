@@ -15,6 +15,7 @@
 #include "base/read_file.h"
 #include "datasource/colstore/instance.h"
 #include "datasource/save/save_leftovers.h"
+#include "datasource/save/save_location.h"
 #include "datasource/segments/extract.h"
 #include "datasource/segments/segment_format.h"
 
@@ -228,8 +229,11 @@ base::Result<LoadedDocument> load_document(const fs::path& path, const base::Ran
     }
   }
   if (!loaded.ok()) return loaded;
-  remove_save_leftovers(path);
+  // Saves write beside the file a link leads to, so their leftovers lie there.
+  remove_save_leftovers(file_behind_links(path));
   loaded->path = path;
+  std::error_code unknown;
+  loaded->working_folder = fs::current_path(unknown);
   return assign_missing_keys(std::move(*loaded), random);
 }
 

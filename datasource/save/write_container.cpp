@@ -16,6 +16,7 @@
 #include "datasource/colstore/instance.h"
 #include "datasource/loading/loaded_document.h"
 #include "datasource/save/save_leftovers.h"
+#include "datasource/save/save_location.h"
 #include "datasource/zip/buffered_file_writer.h"
 #include "datasource/zip/zip_writer.h"
 
@@ -125,15 +126,17 @@ fs::path temporary_save_path(const fs::path& target) {
 base::Status write_container_atomically(const fs::path& target, std::string_view document_json,
                                         const ContainerSegments& segments, double now, const SaveHook& on_written,
                                         const FileOps& ops) {
-  remove_save_leftovers(target);
-  const fs::path temp = temporary_save_path(target);
+  // Everything below works on the real file: the new file is made beside it and takes its place.
+  const fs::path file = file_behind_links(target);
+  remove_save_leftovers(file);
+  const fs::path temp = temporary_save_path(file);
   bool created = false;
   int lock_fd = -1;
-  base::Status status = write_temporary(target, temp, document_json, segments, now, ops, created, lock_fd);
+  base::Status status = write_temporary(file, temp, document_json, segments, now, ops, created, lock_fd);
   if (status.ok() && on_written) on_written(temp);
   if (status.ok()) {
-    const int replaced = hold_replaced_file(target);
-    if (const int err = ops.rename(temp, target); err != 0) {
+    const int replaced = hold_replaced_file(file);
+    if (const int err = ops.rename(temp, file); err != 0) {
       status = base::make_error(fmt::format("rename: {}", error_text(err)));
     }
     release_in_background(replaced);
@@ -142,7 +145,7 @@ base::Status write_container_atomically(const fs::path& target, std::string_view
   if (lock_fd >= 0) ::close(lock_fd);
   if (!status.ok()) return status;
   // Makes the rename itself durable; a folder that cannot be synced still holds the new file.
-  const fs::path folder = document_folder(target);
+  const fs::path folder = document_folder(file);
   (void)ops.sync_folder(folder.empty() ? fs::path(".") : folder);
   return {};
 }

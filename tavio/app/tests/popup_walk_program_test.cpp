@@ -490,7 +490,7 @@ TEST_F(PopupWalkProgramTest, EveryMenuAndPopupOpensWithoutEndingTheProgram) {
   ASSERT_TRUE(program_.start(server_.display(),
                              {"ORVAN_TAVIO_CONTROL_REPORT=" + report().string(), "ORVAN_TAVIO_UPDATE_SIM=feed",
                               "PATH=" + bin.string() + (path != nullptr ? ":" + std::string(path) : "")},
-                             600, {}, {"--start", "2024-06-15T10:53:10Z"}))
+                             600, {}, {"--start", "2024-06-15T10:53:05Z"}))
       << program_.errors();
   // Its window shows before it draws: on a loaded machine the first pass can take a while.
   ASSERT_TRUE(wait_for("document", [](const WalkWindow&) { return true; }, 90s)) << program_.errors();

@@ -35,7 +35,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr double kPhotoTime = 1718448800.0;  // IMG_0815.JPG of the onboard group is on screen
+constexpr double kPhotoTime = 1718448785.0;  // IMG_0815.JPG of the onboard group is on screen
+constexpr const char* kOnboardGroup = "MediaGroup_onboard";
 
 // ffprobe's "key=value" of the first video stream (frames counted) and of the container.
 std::string probe_value(const fs::path& file, const std::string& entry) {
@@ -445,6 +446,19 @@ TEST_F(ExportDialogApp, ThePhotoAtThePlayheadOpensThePhotoDialogAndItsExportStar
 }
 
 TEST_F(ExportDialogApp, ManeuverClipsAreReservedNumberedAndWritten) {
+  // The sample's footage meets one maneuver only (in the 360 clip), and its photo shows for ten
+  // seconds: the onboard video is moved twelve minutes on, over two tacks of the first beat.
+  const MediaFileReference video{{kOnboardGroup, std::nullopt}, "Asset_bow_camera", std::nullopt};
+  act(action::SetMediaTime{{video}, action::OffsetChange{720}});
+  const auto moved = [&] {
+    for (const present::MediaGroupPlan& plan : app().document->model.plans) {
+      for (const present::MediaSpan& span : plan.spans) {
+        if (span.path.filename() == "GX010042.MP4") return span.start == span_.start + 720;
+      }
+    }
+    return false;
+  };
+  ASSERT_TRUE(run_->turn_until([&](App&) { return moved(); }, std::chrono::seconds(30)));
   act(action::ExportManeuverClips{key_});
   ASSERT_TRUE(app().export_dialog);
   ASSERT_TRUE(app().export_dialog->state.clip_source);
