@@ -9,9 +9,12 @@
 // followed by a `sync` of the copy and its folder alone (what the save itself flushes), which
 // other programs' unwritten files on a shared machine do not slow down.
 //
-//   bench_save [path of the large document] [copied]   ("copied": the copied saves alone)
+//   bench_save [path of the large document] [copied|all] [rounds]
+//   ("copied": the copied saves and their peers alone, "all": both kinds; two rounds unless told)
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -72,13 +75,14 @@ int main(int argc, char** argv) {
   const fs::path path = argc > 1 ? fs::path(argv[1]) : fs::path("large.tvd3");
   // "copied" after the path runs the copied saves and their peer alone.
   const bool copied_only = argc > 2 && std::string_view(argv[2]) == "copied";
+  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 2;
   if (!bench_support::ensure_large_document(path)) return 1;
   std::printf("source %.1f MiB\n", static_cast<double>(fs::file_size(path)) / 1048576.0);
   const fs::path target = fs::path(path).replace_filename("large-saved.tvd3");
   // The members of a re-emitted save, unpacked once, for zip -6 to pack in the same order.
   const fs::path members = fs::path(path).replace_filename("large-members");
   const fs::path zipped = fs::path(path).replace_filename("large-zip6.zip");
-  for (int round = 0; round < 2; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     for (bool reemit : {true, false}) {
       if (reemit && copied_only) continue;
       const std::string load_before = load_average();

@@ -15,6 +15,7 @@
 #include "base/read_file.h"
 #include "datasource/colstore/instance.h"
 #include "datasource/save/save_leftovers.h"
+#include "datasource/save/save_location.h"
 #include "datasource/segments/extract.h"
 #include "datasource/segments/segment_format.h"
 
@@ -132,13 +133,17 @@ base::Result<LoadedDocument> load_tvd3(const fs::path& path, const fs::path& fol
   std::shared_ptr<ZipArchive> archive = source->archive;
   auto json_bytes = read_zip_entry(*archive, "document.json");
   if (!json_bytes.ok()) return fail(std::move(json_bytes).take_error());
+  // Dense arrays stay packed: a small archive whose document.json inflates to many tiny values
+  // holds about the size of that text, not a tree many times larger.
   auto body = base::json::parse_json_value(
-      std::string_view(reinterpret_cast<const char*>(json_bytes->data()), json_bytes->size()));
+      std::string_view(reinterpret_cast<const char*>(json_bytes->data()), json_bytes->size()),
+      base::json::JsonPacking::DenseArrays);
+  const uint64_t text_bytes = json_bytes->size();
   // The inflated text goes before the records are read: its texts now live in the tree, which
   // the records share.
   *json_bytes = std::vector<std::uint8_t>();
   if (!body.ok()) return fail(base::make_error("document.json: " + body.error()));
-  auto document = Document::from_json_value(*body);
+  auto document = document_from_body(*body, text_bytes);
   if (!document.ok()) return fail(base::make_error("document.json: " + document.error()));
 
   std::vector<std::string> names;
@@ -224,8 +229,11 @@ base::Result<LoadedDocument> load_document(const fs::path& path, const base::Ran
     }
   }
   if (!loaded.ok()) return loaded;
-  remove_save_leftovers(path);
+  // Saves write beside the file a link leads to, so their leftovers lie there.
+  remove_save_leftovers(file_behind_links(path));
   loaded->path = path;
+  std::error_code unknown;
+  loaded->working_folder = fs::current_path(unknown);
   return assign_missing_keys(std::move(*loaded), random);
 }
 

@@ -50,6 +50,9 @@ struct LoadedDocument {
   base::json::JsonValue body;
   std::filesystem::path path;    // the document file as given to the loader
   std::filesystem::path folder;  // its parent, "." when it has none
+  // The working directory the document was loaded in: what a relative `path` and `folder` were
+  // read against. Empty when it could not be told.
+  std::filesystem::path working_folder;
   ChannelSource channels;
   SaveMaterials save_materials;
   std::map<std::string, base::json::JsonValue> race_info_values;

@@ -90,6 +90,12 @@ std::vector<std::string> relative_components(const PathComponents& from, const P
   return out;
 }
 
+std::filesystem::path anchored_path(const std::filesystem::path& path, const std::filesystem::path& base) {
+  const PathComponents components = path_components(path.native());
+  if (components.prefix || components.rooted || base.empty()) return path;
+  return base / path;
+}
+
 std::vector<std::string> relative_path_between(const std::filesystem::path& folder, const std::filesystem::path& file) {
   return relative_components(path_components(folder.native()), path_components(file.native()), false);
 }

@@ -30,6 +30,11 @@ bool same_path_text(std::string_view a, std::string_view b, bool ignore_case);
 std::vector<std::string> relative_components(const PathComponents& from, const PathComponents& to,
                                              bool ignore_case);
 
+// The path read from `base` when it is relative here (no root, no drive or share) and there is
+// a base; else the path as it is. Both ends of relative_path_between must be anchored alike,
+// or a relative end is taken for a place apart.
+std::filesystem::path anchored_path(const std::filesystem::path& path, const std::filesystem::path& base);
+
 // relative_components of both paths; names are compared by their bytes, as this system's file
 // names are.
 std::vector<std::string> relative_path_between(const std::filesystem::path& folder, const std::filesystem::path& file);

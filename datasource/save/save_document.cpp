@@ -10,6 +10,7 @@
 #include "base/ascii_text.h"
 #include "base/json/writer.h"
 #include "base/utf8.h"
+#include "datasource/document/asset_location.h"
 #include "datasource/save/relative_paths.h"
 
 namespace fs = std::filesystem;
@@ -80,6 +81,14 @@ base::Result<GatheredSegments> gather_segments(const LoadedDocument& doc) {
   return out;
 }
 
+// Where a file that cannot be found is kept pointing to: its stored relative location when it
+// has one, which moves with the document and its media folder (a stored full path is often a
+// camera card on another machine); else where the file should be.
+std::optional<fs::path> expected_file(const Asset& asset, const fs::path& folder) {
+  if (!asset.relative_path_components.empty()) return join_components(folder, asset.relative_path_components);
+  return asset.candidate_file_path(folder);
+}
+
 }  // namespace
 
 bool is_tvd3_path(const fs::path& path) {
@@ -93,7 +102,11 @@ bool is_tvd3_path(const fs::path& path) {
 
 size_t rederive_relative_paths(JsonValue& body, const Document& document, const fs::path& folder,
                                const fs::path& target, const RelinkMap& relinks) {
-  const fs::path target_folder = document_folder(target);
+  // Both ends of every comparison are full paths; a relative path here, such as a stored path
+  // that was looked for from the present working directory, is read from that directory.
+  std::error_code unknown;
+  const fs::path here = fs::current_path(unknown);
+  const fs::path target_folder = anchored_path(document_folder(target), here);
   JsonValue* groups = body.is_object() ? body.as_object().find("mediaGroups") : nullptr;
   if (groups == nullptr || !groups->is_array()) return 0;
   size_t unmatched = 0;
@@ -111,13 +124,13 @@ size_t rederive_relative_paths(JsonValue& body, const Document& document, const 
       }
       const Asset& asset = document.media_groups[g].assets[a];
       JsonObject& record = asset_list[a].as_object();
-      std::optional<fs::path> located = asset.locate_file(folder, relinks);
-      if (located) record.set("path", base::utf8_lossy(fs::absolute(*located).native()));
-      record.set("pathExists", located.has_value());
-      std::optional<fs::path> file = located ? located : asset.candidate_file_path(folder);
+      std::optional<fs::path> file = asset.locate_file(folder, relinks);
+      if (file) record.set("path", base::utf8_lossy(anchored_path(*file, here).native()));
+      record.set("pathExists", file.has_value());
+      if (!file) file = expected_file(asset, folder);
       if (file) {
         JsonArray components;
-        for (std::string& name : relative_path_between(target_folder, *file)) {
+        for (std::string& name : relative_path_between(target_folder, anchored_path(*file, here))) {
           components.emplace_back(base::utf8_lossy(name));
         }
         record.set("relativePathComponents", std::move(components));
@@ -143,7 +156,11 @@ base::Status save_document_tvd3(LoadedDocument& doc, const fs::path& target, con
   if (const auto* refused = std::get_if<Refused>(&doc.save_materials)) return base::make_error(refused->reason);
 
   JsonValue body = doc.body;
-  const size_t unmatched = rederive_relative_paths(body, doc.document, doc.folder, target, context.relinks);
+  // A document opened by a relative path has a relative folder: read from the working
+  // directory it was opened in, as the target's own relative path is.
+  const size_t unmatched =
+      rederive_relative_paths(body, doc.document, anchored_path(doc.folder, doc.working_folder),
+                              anchored_path(target, doc.working_folder), context.relinks);
   if (unmatched > 0) {
     return base::make_error(fmt::format(
         "{} media asset(s) could not be matched between the document and its body, so their paths would have been "

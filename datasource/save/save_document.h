@@ -33,7 +33,10 @@ base::Status save_document_tvd3(LoadedDocument& doc, const std::filesystem::path
 bool is_tvd3_path(const std::filesystem::path& path);
 
 // Rewrites "path", "pathExists" and "relativePathComponents" of every body asset that matches
-// an asset of the typed model at the same position; returns how many body assets did not.
+// an asset of the typed model at the same position; returns how many body assets did not. A
+// file that is found is described from the target's folder; one that is not keeps its stored
+// relative location (read from `folder`), described from the target's folder. Relative paths
+// are read from the present working directory.
 size_t rederive_relative_paths(base::json::JsonValue& body, const Document& document,
                                const std::filesystem::path& folder, const std::filesystem::path& target,
                                const RelinkMap& relinks);

@@ -16,6 +16,7 @@
 #include "datasource/colstore/instance.h"
 #include "datasource/loading/loaded_document.h"
 #include "datasource/save/save_leftovers.h"
+#include "datasource/save/save_location.h"
 #include "datasource/zip/buffered_file_writer.h"
 #include "datasource/zip/zip_writer.h"
 
@@ -27,6 +28,8 @@ namespace {
 
 constexpr std::string_view kVersionMember = ".orvantavio_version";
 constexpr std::string_view kDocumentMember = "document.json";
+// How much of the file is put in place before the system is asked to start writing it out.
+constexpr std::uint64_t kWritebackStep = std::uint64_t{16} << 20;
 
 std::span<const uint8_t> as_bytes(std::string_view text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
@@ -68,6 +71,8 @@ base::Status write_temporary(const fs::path& target, const fs::path& temp, std::
   auto file = BufferedFileWriter::create_new(temp, ops);
   if (!file.ok()) return std::move(file).take_error();
   created = true;
+  // The device writes while the rest is still being copied, instead of all of it at the fsync.
+  file->start_writeback_every(kWritebackStep);
   // Held through a descriptor of its own until the file is renamed or removed, so that no other
   // instance takes it for the leftover of a killed save.
   lock_fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -121,15 +126,17 @@ fs::path temporary_save_path(const fs::path& target) {
 base::Status write_container_atomically(const fs::path& target, std::string_view document_json,
                                         const ContainerSegments& segments, double now, const SaveHook& on_written,
                                         const FileOps& ops) {
-  remove_save_leftovers(target);
-  const fs::path temp = temporary_save_path(target);
+  // Everything below works on the real file: the new file is made beside it and takes its place.
+  const fs::path file = file_behind_links(target);
+  remove_save_leftovers(file);
+  const fs::path temp = temporary_save_path(file);
   bool created = false;
   int lock_fd = -1;
-  base::Status status = write_temporary(target, temp, document_json, segments, now, ops, created, lock_fd);
+  base::Status status = write_temporary(file, temp, document_json, segments, now, ops, created, lock_fd);
   if (status.ok() && on_written) on_written(temp);
   if (status.ok()) {
-    const int replaced = hold_replaced_file(target);
-    if (const int err = ops.rename(temp, target); err != 0) {
+    const int replaced = hold_replaced_file(file);
+    if (const int err = ops.rename(temp, file); err != 0) {
       status = base::make_error(fmt::format("rename: {}", error_text(err)));
     }
     release_in_background(replaced);
@@ -138,7 +145,7 @@ base::Status write_container_atomically(const fs::path& target, std::string_view
   if (lock_fd >= 0) ::close(lock_fd);
   if (!status.ok()) return status;
   // Makes the rename itself durable; a folder that cannot be synced still holds the new file.
-  const fs::path folder = document_folder(target);
+  const fs::path folder = document_folder(file);
   (void)ops.sync_folder(folder.empty() ? fs::path(".") : folder);
   return {};
 }

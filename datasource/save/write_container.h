@@ -41,6 +41,8 @@ using SaveHook = std::function<void(const std::filesystem::path&)>;
 // without a file name).
 std::filesystem::path temporary_save_path(const std::filesystem::path& target);
 
+// A target that is a symbolic link stays one: the file it leads to is the one written and
+// replaced (file_behind_links).
 base::Status write_container_atomically(const std::filesystem::path& target, std::string_view document_json,
                                         const ContainerSegments& segments, double now, const SaveHook& on_written,
                                         const FileOps& ops = system_file_ops());

@@ -9,6 +9,10 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -291,6 +295,78 @@ TEST(BufferedFileWriter, WriteFailuresReachTheCaller) {
   // Small members stay in the buffer; a large one goes straight to the full device.
   ASSERT_TRUE(writer.add_file("small", bytes_of("x")).ok());
   EXPECT_EQ(writer.add_file("big", random_bytes(20000, 5)).error(), "write: No space left on device");
+}
+
+// Notes every writeback asked for, with the bytes the file held in its range at that moment.
+class WritebackOps : public datasource::FileOps {
+ public:
+  explicit WritebackOps(std::filesystem::path path) : path_(std::move(path)) {}
+  int start_writeback(int fd, std::uint64_t offset, std::uint64_t length) const override {
+    std::ifstream in(path_, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    Bytes held(length);
+    in.read(reinterpret_cast<char*>(held.data()), static_cast<std::streamsize>(length));
+    held.resize(static_cast<std::size_t>(in.gcount()));
+    started.push_back({offset, std::move(held)});
+    return FileOps::start_writeback(fd, offset, length);
+  }
+  mutable std::vector<std::pair<std::uint64_t, Bytes>> started;
+
+ private:
+  std::filesystem::path path_;
+};
+
+TEST(BufferedFileWriter, WritebackStartsInOrderOnBytesAlreadyInTheirFinalPlace) {
+  test_support::TempFolder dir;
+  const Bytes source_bytes = random_bytes(300000, 3);
+  const auto source_path = dir.path() / "source.bin";
+  {
+    std::ofstream out(source_path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(source_bytes.data()), static_cast<std::streamsize>(source_bytes.size()));
+  }
+  const int source = ::open(source_path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(source, 0);
+  const auto part = [&](std::size_t from, std::size_t to) {
+    return std::span<const std::uint8_t>(source_bytes).subspan(from, to - from);
+  };
+  // A head, two copies end to end in the source with a gap's bytes written between them (laid
+  // over the copied stretch afterwards), and a tail; the copies made a step at a time.
+  for (const std::uint64_t step : {12288u, 65536u}) {
+    SCOPED_TRACE(step);
+    const auto path = dir.path() / fmt::format("out-{}", step);
+    WritebackOps ops(path);
+    const Bytes head_bytes(40, 0x11), gap(46, 0x22), tail(30, 0x33);
+    {
+      auto out = datasource::BufferedFileWriter::create_new(path, ops);
+      ASSERT_TRUE(out.ok()) << out.error();
+      out->start_writeback_every(step);
+      ASSERT_TRUE(out->write(head_bytes).ok());
+      ASSERT_TRUE(out->copy({source, 1000}, part(1000, 101000)).ok());
+      ASSERT_TRUE(out->write(gap).ok());
+      ASSERT_TRUE(out->copy({source, 101046}, part(101046, 250000)).ok());
+      ASSERT_TRUE(out->write(tail).ok());
+      ASSERT_TRUE(out->close().ok());
+    }
+    Bytes expected = head_bytes;
+    for (const auto& piece : {part(1000, 101000), std::span<const std::uint8_t>(gap), part(101046, 250000),
+                              std::span<const std::uint8_t>(tail)}) {
+      expected.insert(expected.end(), piece.begin(), piece.end());
+    }
+    std::ifstream in(path, std::ios::binary);
+    const Bytes written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, expected);
+    // Each writeback starts where the last ended, at least a step later, on final bytes.
+    ASSERT_GE(ops.started.size(), 3u);
+    std::uint64_t next = 0;
+    for (const auto& [offset, held] : ops.started) {
+      EXPECT_EQ(offset, next);
+      EXPECT_GE(held.size(), step);
+      EXPECT_TRUE(std::ranges::equal(held, std::span(expected).subspan(offset, held.size()))) << offset;
+      next = offset + held.size();
+    }
+    EXPECT_GT(next + step, expected.size());
+  }
+  ::close(source);
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ std::variant<MediaFileAnalysis, AnalysisFailure> analyze_media_file(MediaFileAcc
       append(result.candidates, exif_candidates(*exif));
       result.rotation = rotation_of(*exif);
     }
-    result.duration_seconds = 10.0;
+    result.duration_seconds = kImportedPhotoSeconds;
   }
   result.kind = *kind;
 

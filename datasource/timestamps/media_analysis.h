@@ -60,6 +60,9 @@ class LocalMediaFileAccess : public MediaFileAccess {
   PositionZoneFinder find_zone_;
 };
 
+// How long a photo shows on the timeline once imported.
+inline constexpr double kImportedPhotoSeconds = 10.0;
+
 struct MediaFileAnalysis {
   MediaKind kind = MediaKind::Video;
   std::optional<double> duration_seconds;

@@ -31,7 +31,10 @@ BufferedFileWriter::BufferedFileWriter(BufferedFileWriter&& other) noexcept
       used_(other.used_),
       buffer_(std::move(other.buffer_)),
       buffer_size_(other.buffer_size_),
-      run_(std::move(other.run_)) {
+      run_(std::move(other.run_)),
+      writeback_step_(std::exchange(other.writeback_step_, 0)),
+      end_(other.end_),
+      written_back_(other.written_back_) {
   other.fd_ = -1;
   other.used_ = 0;
   other.buffer_size_ = 0;
@@ -49,7 +52,9 @@ base::Status BufferedFileWriter::write_through(std::span<const std::uint8_t> byt
       return system_error(static_cast<int>(-n));
     }
     bytes = bytes.subspan(static_cast<std::size_t>(n));
+    end_ += static_cast<std::uint64_t>(n);
   }
+  note_in_place();
   return {};
 }
 
@@ -95,6 +100,25 @@ bool copy_unsupported(ssize_t n) {
   return n == -EXDEV || n == -ENOSYS || n == -EOPNOTSUPP || n == -ENOTSUP || n == -EINVAL || n == -EBADF;
 }
 
+// Calls `take(bytes, start)` for the bytes of every piece of `run` (only those written over a
+// gap when `written_only`) that overlap the run's bytes [lo, hi), with `start` the run offset
+// of the first byte given.
+template <class Run, class F>
+void for_piece_bytes(const Run& run, std::uint64_t lo, std::uint64_t hi, bool written_only, F take) {
+  std::uint64_t piece_start = 0;
+  for (const auto& piece : run.pieces) {
+    if (piece_start >= hi) return;
+    const std::span<const std::uint8_t> bytes = piece.written.empty() ? piece.copied : std::span(piece.written);
+    const std::uint64_t piece_end = piece_start + bytes.size();
+    if (piece_end > lo && (!written_only || !piece.written.empty())) {
+      const std::uint64_t from = std::max(lo, piece_start);
+      const std::uint64_t to = std::min(hi, piece_end);
+      take(bytes.subspan(static_cast<std::size_t>(from - piece_start), static_cast<std::size_t>(to - from)), from);
+    }
+    piece_start = piece_end;
+  }
+}
+
 }  // namespace
 
 base::Status BufferedFileWriter::copy(const FileRange& source, std::span<const std::uint8_t> bytes) {
@@ -116,32 +140,55 @@ base::Status BufferedFileWriter::flush_run() {
   run_.reset();
   const std::int64_t at = ops_->position(fd_);
   if (at < 0) return system_error(static_cast<int>(-at));
+  // A stretch at a time, each made whole (the bytes written between the copies laid over it)
+  // before its writeback may start.
+  const std::uint64_t step = writeback_step_ != 0 ? writeback_step_ : run.length;
   std::uint64_t copied = 0;
-  while (copied < run.length) {
-    const ssize_t n = ops_->copy_range(run.fd, run.start + copied, fd_, run.length - copied);
-    if (n == -EINTR) continue;
-    // A source shorter than promised or a copy refused: the rest is written from the bytes.
-    if (n == 0 || copy_unsupported(n)) break;
-    if (n < 0) return system_error(static_cast<int>(-n));
-    copied += static_cast<std::uint64_t>(n);
-  }
-  std::uint64_t piece_start = 0;
-  for (const CopyPiece& piece : run.pieces) {
-    const std::span<const std::uint8_t> bytes = piece.written.empty() ? piece.copied : std::span(piece.written);
-    const std::uint64_t piece_end = piece_start + bytes.size();
-    if (!piece.written.empty() && piece_start < copied) {
-      const auto over = static_cast<std::size_t>(std::min(copied, piece_end) - piece_start);
-      if (auto status = write_at(bytes.first(over), static_cast<std::uint64_t>(at) + piece_start); !status) {
-        return status;
+  for (bool copying = true; copying && copied < run.length;) {
+    const std::uint64_t from = copied;
+    const std::uint64_t to = run.length - from > step ? from + step : run.length;
+    while (copied < to) {
+      const ssize_t n = ops_->copy_range(run.fd, run.start + copied, fd_, static_cast<std::size_t>(to - copied));
+      if (n == -EINTR) continue;
+      // A source shorter than promised or a copy refused: the rest is written from the bytes.
+      if (n == 0 || copy_unsupported(n)) {
+        copying = false;
+        break;
       }
+      if (n < 0) return system_error(static_cast<int>(-n));
+      copied += static_cast<std::uint64_t>(n);
+      end_ += static_cast<std::uint64_t>(n);
     }
-    if (piece_end > copied) {
-      const auto skip = static_cast<std::size_t>(copied > piece_start ? copied - piece_start : 0);
-      if (auto status = write_through(bytes.subspan(skip)); !status) return status;
-    }
-    piece_start = piece_end;
+    base::Status laid;
+    for_piece_bytes(run, from, copied, true, [&](std::span<const std::uint8_t> bytes, std::uint64_t start) {
+      if (laid) laid = write_at(bytes, static_cast<std::uint64_t>(at) + start);
+    });
+    if (!laid) return laid;
+    note_in_place();
   }
+  base::Status written;
+  for_piece_bytes(run, copied, run.length, false, [&](std::span<const std::uint8_t> bytes, std::uint64_t) {
+    if (written) written = write_through(bytes);
+  });
+  if (!written) return written;
   return write(run.tail);
+}
+
+void BufferedFileWriter::start_writeback_every(std::uint64_t step) {
+  writeback_step_ = 0;
+  if (step == 0 || fd_ < 0) return;
+  const std::int64_t at = ops_->position(fd_);
+  if (at < 0) return;
+  writeback_step_ = step;
+  end_ = static_cast<std::uint64_t>(at);
+  written_back_ = 0;
+}
+
+void BufferedFileWriter::note_in_place() {
+  if (writeback_step_ == 0 || end_ - written_back_ < writeback_step_) return;
+  // Only a head start: where the system cannot give it, the sync at the end writes it all.
+  (void)ops_->start_writeback(fd_, written_back_, end_ - written_back_);
+  written_back_ = end_;
 }
 
 base::Status BufferedFileWriter::flush() {

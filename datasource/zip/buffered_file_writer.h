@@ -40,6 +40,11 @@ class BufferedFileWriter final : public ByteSink {
   base::Status copy(const FileRange& source, std::span<const std::uint8_t> bytes) override;
   // Writes out the buffered bytes and the copies put off.
   base::Status flush() override;
+  // From now on, asks the system to start putting the written bytes on the storage device each
+  // time `step` more of them are in their final place, for a file that will be synced: the
+  // device then writes while the rest is still being copied, and the sync finds little left.
+  // 0 stops it.
+  void start_writeback_every(std::uint64_t step);
   // Asks the system to put the written bytes on the storage device.
   base::Status sync();
   // Flushes and closes; the writer cannot be used afterwards.
@@ -67,6 +72,8 @@ class BufferedFileWriter final : public ByteSink {
   base::Status write_through(std::span<const std::uint8_t> bytes);
   base::Status write_at(std::span<const std::uint8_t> bytes, std::uint64_t offset);
   base::Status flush_run();
+  // Starts the writeback of what is in place once `writeback_step_` more bytes are.
+  void note_in_place();
 
   const FileOps* ops_;
   int fd_ = -1;
@@ -76,6 +83,9 @@ class BufferedFileWriter final : public ByteSink {
   std::unique_ptr<std::uint8_t[]> buffer_;
   std::size_t buffer_size_ = 0;
   std::optional<CopyRun> run_;
+  std::uint64_t writeback_step_ = 0;
+  std::uint64_t end_ = 0;           // the file's size so far
+  std::uint64_t written_back_ = 0;  // the writeback has been started up to here
 };
 
 }  // namespace datasource

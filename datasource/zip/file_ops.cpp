@@ -52,6 +52,12 @@ ssize_t FileOps::write_at(int fd, const void* data, std::size_t size, std::uint6
   return n < 0 ? -errno : n;
 }
 
+int FileOps::start_writeback(int fd, std::uint64_t offset, std::uint64_t length) const {
+  const int done =
+      ::sync_file_range(fd, static_cast<off64_t>(offset), static_cast<off64_t>(length), SYNC_FILE_RANGE_WRITE);
+  return done == 0 ? 0 : errno;
+}
+
 std::int64_t FileOps::position(int fd) const {
   const off_t at = ::lseek(fd, 0, SEEK_CUR);
   return at < 0 ? -errno : at;

@@ -22,6 +22,9 @@ class FileOps {
   virtual ssize_t copy_range(int from_fd, std::uint64_t from_offset, int to_fd, std::size_t size) const;
   // Writes at `offset` without moving the file's position; bytes written or -errno.
   virtual ssize_t write_at(int fd, const void* data, std::size_t size, std::uint64_t offset) const;
+  // Asks the system to start writing the range to the storage device without waiting for it
+  // (sync_file_range); 0 or the errno value. Durability still takes fsync.
+  virtual int start_writeback(int fd, std::uint64_t offset, std::uint64_t length) const;
   // The file's position, or -errno.
   virtual std::int64_t position(int fd) const;
   virtual int fsync(int fd) const;

@@ -76,10 +76,11 @@ std::string offset_scope_checkbox_label(const std::optional<std::string>& clip_n
   return fmt::format("Adjust offset for all assets in group (else just {})", *clip_name);
 }
 
-PanelPoint offset_panel_position(const PanelBox& area, float width, float height) {
-  const float x = area.x + area.width * 0.5f - width * 0.5f;
-  const float y = std::max(area.y + area.height - height - 8.0f, area.y);
-  return {x, y};
+PanelAnchor offset_panel_anchor(const PanelBox& area, float height) {
+  const float centre = area.x + area.width * 0.5f;
+  const float bottom = area.y + area.height - 8.0f;
+  if (bottom - height >= area.y) return {centre, bottom, 1.0f};
+  return {centre, area.y, 0.0f};
 }
 
 bool panel_size_settled(float width, float height, float placed_width, float placed_height) {

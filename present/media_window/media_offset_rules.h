@@ -51,19 +51,22 @@ std::string offset_scope_line(bool group_of_document, bool all_assets, const std
 std::string offset_scope_checkbox_label(const std::optional<std::string>& clip_name);
 
 // The panel's first place: centred on the area, its bottom 8 points above the area's bottom,
-// never above the area's top.
+// never above the area's top. Given as the point that a panel of any width and of the given
+// height is put at by its share (`pivot`) of its own size: the horizontal centre on the area's,
+// and its bottom edge (pivot 1) or, for a panel too tall for that, its top edge (pivot 0).
 struct PanelBox {
   float x = 0;
   float y = 0;
   float width = 0;
   float height = 0;
 };
-struct PanelPoint {
+struct PanelAnchor {
   float x = 0;
   float y = 0;
-  bool operator==(const PanelPoint&) const = default;
+  float pivot_y = 0;
+  bool operator==(const PanelAnchor&) const = default;
 };
-PanelPoint offset_panel_position(const PanelBox& area, float width, float height);
+PanelAnchor offset_panel_anchor(const PanelBox& area, float height);
 
 // Whether a measured size lies within half a point of the size the panel was placed with.
 bool panel_size_settled(float width, float height, float placed_width, float placed_height);

@@ -5,6 +5,7 @@
 //     dialogs (dialogs_system.cpp, zenity.cpp);
 //   - ScriptedDialogs: answers from a list, for tests and headless runs; never blocks.
 // Every call blocks its caller until answered; cancelling and failing give the empty answer.
+// Message boxes without an owner window may be asked for on any thread.
 
 #include <filesystem>
 #include <functional>
@@ -90,7 +91,8 @@ std::optional<MessageAnswer> zenity_message_answer(const MessageBoxRequest& requ
                                                    const std::string& out);
 
 // SDL message boxes and zenity file dialogs. `zenity` is the program started for file
-// dialogs, and for message boxes where SDL cannot show one (looked up in PATH). A message box
+// dialogs, and for message boxes where SDL cannot show one or that are asked for on another
+// thread than the one that made the dialogs (looked up in PATH). A message box
 // neither can show answers Cancel, with a log line; a file dialog that cannot be shown says
 // so in an error box and answers as cancelled.
 //

@@ -1,6 +1,7 @@
 // The desktop's own dialogs: SDL message boxes, else zenity's; zenity file pickers.
 
 #include <array>
+#include <thread>
 
 #include "base/log.h"
 #include "tavio/platform/dialogs.h"
@@ -84,13 +85,18 @@ namespace {
 
 class SystemDialogs final : public Dialogs {
  public:
-  SystemDialogs(std::string zenity, MessageBoxRoute sdl_box) : zenity_(std::move(zenity)), sdl_box_(std::move(sdl_box)) {}
+  SystemDialogs(std::string zenity, MessageBoxRoute sdl_box)
+      : zenity_(std::move(zenity)), sdl_box_(std::move(sdl_box)), ui_thread_(std::this_thread::get_id()) {}
 
   // SDL's X11 boxes need the X server's core fonts, which a desktop may lack; zenity's boxes
-  // draw their own text, so the question still reaches the user.
+  // draw their own text, so the question still reaches the user. SDL's boxes belong to the
+  // thread that runs its windows: a box asked for on another thread (an update check's
+  // outcome) is zenity's alone.
   MessageAnswer show_message(const MessageBoxRequest& request) override {
-    std::string sdl_failure;
-    if (const std::optional<MessageAnswer> answer = sdl_box_(request, sdl_failure)) return *answer;
+    std::string sdl_failure = "asked for off the UI thread";
+    if (std::this_thread::get_id() == ui_thread_) {
+      if (const std::optional<MessageAnswer> answer = sdl_box_(request, sdl_failure)) return *answer;
+    }
     std::vector<std::string> arguments = zenity_message_arguments(request);
     add_owner(arguments, request.owner);
     arguments.insert(arguments.begin(), zenity_);
@@ -176,6 +182,7 @@ class SystemDialogs final : public Dialogs {
 
   std::string zenity_;
   MessageBoxRoute sdl_box_;
+  std::thread::id ui_thread_;  // the thread that made these dialogs
 };
 
 }  // namespace

@@ -26,15 +26,39 @@ class ContextScope {
   ImGuiContext* previous_;
 };
 
+// A window the toolkit shows by itself: not a child drawn inside another (a child popup is
+// one of its own).
+bool free_standing(const ImGuiWindow& window) {
+  return (window.Flags & ImGuiWindowFlags_ChildWindow) == 0 || (window.Flags & ImGuiWindowFlags_Popup) != 0;
+}
+
 // Whether the pass laid a window out unseen: a popup or panel on its first pass is measured
 // hidden and shown only on the next pass.
 bool laid_out_unseen(const ImGuiContext& context) {
   return std::any_of(context.Windows.begin(), context.Windows.end(), [](const ImGuiWindow* window) {
     // A child scrolled out of its parent's view stays hidden pass after pass.
-    const bool child = (window->Flags & ImGuiWindowFlags_ChildWindow) != 0 && (window->Flags & ImGuiWindowFlags_Popup) == 0;
-    return window->Active && window->Hidden && !child;
+    return window->Active && window->Hidden && free_standing(*window);
   });
 }
+
+// Whether a window that sizes itself to its contents (a popup, a menu, a panel fitting them)
+// laid out other contents in this pass than those its size was fitted to: the toolkit fits the
+// size to a pass's contents on the pass after.
+bool contents_outgrew_size(const ImGuiWindow& window) {
+  if (!window.Active || window.Hidden || window.Collapsed || !free_standing(window)) return false;
+  if ((window.Flags & ImGuiWindowFlags_AlwaysAutoResize) == 0) return false;
+  const ImGuiWindowTempData& laid = window.DC;
+  const ImVec2 contents(IM_FLOOR(ImMax(laid.CursorMaxPos.x, laid.IdealMaxPos.x) - laid.CursorStartPos.x),
+                        IM_FLOOR(ImMax(laid.CursorMaxPos.y, laid.IdealMaxPos.y) - laid.CursorStartPos.y));
+  const bool explicit_x = window.ContentSizeExplicit.x != 0.0f;
+  const bool explicit_y = window.ContentSizeExplicit.y != 0.0f;
+  return (!explicit_x && contents.x != window.ContentSizeIdeal.x) ||
+         (!explicit_y && contents.y != window.ContentSizeIdeal.y);
+}
+
+// Most passes asked for in a row because windows still fit their contents: a window that never
+// comes to rest (its contents following its own size) cannot keep the program drawing.
+constexpr int kMostFittingPasses = 8;
 
 bool is_input(const SDL_Event& event) {
   switch (event.type) {
@@ -102,6 +126,7 @@ bool GuiWindow::handle_event(const SDL_Event& event) {
   input_.push_sdl(event);
   if (!is_input(event)) return false;
   settle_passes_ = 2;
+  fitting_passes_ = 0;
   return true;
 }
 
@@ -114,6 +139,7 @@ void GuiWindow::add_pinch(float distance_change) {
 void GuiWindow::queue_input(GuiInputEvent event) {
   input_.push(std::move(event));
   settle_passes_ = 2;
+  fitting_passes_ = 0;
 }
 
 bool GuiWindow::wants_text_input() const {
@@ -147,6 +173,9 @@ GuiFrameOutput GuiWindow::end_frame() {
   // Shown now rather than at the next input, which may be long in coming (a menu item chosen
   // with the pointer then left at rest).
   if (laid_out_unseen(*ImGui::GetCurrentContext())) output.repaint_after = 0.0;
+  // A panel or popup whose contents changed fits its size to them on the next pass: that pass
+  // follows at once, so that nothing shows cut off or with room to spare until the next input.
+  if (windows_fitting()) output.repaint_after = 0.0;
   if (ImGui::IsAnyMouseDown() || !input_.empty()) {
     output.repaint_after = 0.0;
   } else if (io.WantTextInput) {
@@ -156,6 +185,14 @@ GuiFrameOutput GuiWindow::end_frame() {
     output.repaint_after = 0.0;
   }
   return output;
+}
+
+bool GuiWindow::windows_fitting() {
+  const ImVector<ImGuiWindow*>& windows = ImGui::GetCurrentContext()->Windows;
+  const bool fitting =
+      std::any_of(windows.begin(), windows.end(), [](const ImGuiWindow* window) { return contents_outgrew_size(*window); });
+  fitting_passes_ = fitting ? fitting_passes_ + 1 : 0;
+  return fitting && fitting_passes_ <= kMostFittingPasses;
 }
 
 base::Status GuiWindow::render(gpu::Texture* target, gpu::Color clear) {

@@ -98,6 +98,9 @@ class GuiWindow {
     std::shared_ptr<PaintCallback> callback;
   };
   static void paint_trampoline(const ImDrawList* list, const ImDrawCmd* command);
+  // Whether a window that fits its size to its contents needs the next pass to fit the
+  // contents of this one (for at most kMostFittingPasses passes in a row without input).
+  bool windows_fitting();
 
   std::shared_ptr<OsWindow> window_;
   std::shared_ptr<WindowGl> gl_;
@@ -112,6 +115,8 @@ class GuiWindow {
   // Passes still to run after input, so the toolkit's layout settles (it needs a second pass
   // for popups, sizes and hover states that changed).
   int settle_passes_ = 2;
+  // Passes asked for in a row because a window still fitted itself to its contents.
+  int fitting_passes_ = 0;
   float pending_pinch_ = 1.0f;
   float pinch_zoom_ = 1.0f;
 };

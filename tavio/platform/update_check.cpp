@@ -129,11 +129,67 @@ base::Result<ProcessOutput> run_step(const PackageQueries& queries, std::string_
       describe_update_step_error(step, failure_message(*output), exit_status_text(output->exit_code)));
 }
 
-void update_check_thread(std::string package, std::optional<UpdateOutcome> simulated,
-                         std::shared_ptr<UpdateCheckState> state, PackageQueries queries) {
+// Opens the update page, or shows the status text when this build names none.
+void open_update_page(const std::string& status_text, Dialogs& dialogs) {
+  if (const auto page = update_page_url()) {
+    open_with_shell(*page, "the update page");
+  } else {
+    dialogs.show_message({MessageIcon::Information, MessageButtons::Ok, "Check for Updates", status_text, {}, nullptr});
+  }
+}
+
+// The outcome's box, without an owner window; blocks until it is closed.
+void show_update_result(const UpdateResult& result, Dialogs& dialogs, const std::string& status_text) {
+  auto with_detail = [&](std::string text) {
+    if (result.detail) text += "\n\n" + *result.detail;
+    return text;
+  };
+  MessageBoxRequest box{MessageIcon::Information, MessageButtons::Ok, "Check for Updates", "", {}, nullptr};
+  switch (result.outcome) {
+    case UpdateOutcome::UpToDate: box.text = with_detail("Orvan Tavio is up to date."); break;
+    case UpdateOutcome::Available:
+    case UpdateOutcome::Required:
+      box.icon = MessageIcon::Question;
+      box.buttons = MessageButtons::YesNo;
+      box.title = "Orvan Tavio";
+      box.text = with_detail(result.outcome == UpdateOutcome::Available
+                                 ? "An update is available.\n\nYour package manager will install it automatically in "
+                                   "the background. Would you like to get it now instead?"
+                                 : "A required update is available and should be installed now.\n\nWould you like to "
+                                   "get it?");
+      break;
+    case UpdateOutcome::Undetermined:
+      box.icon = MessageIcon::Warning;
+      box.text = with_detail(
+          "Your package manager could not determine whether an update is available.\n\nThis is not the same as "
+          "being up to date \u2014 please try again later.");
+      break;
+    case UpdateOutcome::Failed:
+      box.icon = MessageIcon::Warning;
+      box.text = with_detail(
+          "The update check failed.\n\nThis is not the same as being up to date \u2014 check your network "
+          "connection and try again.");
+      break;
+  }
+  const MessageAnswer answer = dialogs.show_message(box);
+  if (box.buttons == MessageButtons::YesNo && answer == MessageAnswer::Yes) open_update_page(status_text, dialogs);
+}
+
+struct CheckRequest {
+  std::string package;
+  std::optional<UpdateOutcome> simulated;
+  std::shared_ptr<UpdateCheckState> state;
+  std::shared_ptr<Dialogs> dialogs;
+  std::string status_text;
+  PackageQueries queries;
+};
+
+// The check, its outcome line and its box; the next check may start once the box is closed.
+void update_check_thread(const CheckRequest& request) {
   UpdateResult result;
   try {
-    result = simulated ? UpdateResult{*simulated, "(simulated)"} : check_for_update(package, queries);
+    result = request.simulated ? UpdateResult{*request.simulated, "(simulated)"}
+                               : check_for_update(request.package, request.queries);
   } catch (const std::exception& e) {
     result = UpdateResult{UpdateOutcome::Failed, std::string("the update check failed: ") + e.what()};
     base::report_thread_failure("update-check", e.what());
@@ -141,17 +197,12 @@ void update_check_thread(std::string package, std::optional<UpdateOutcome> simul
   std::string line = fmt::format("updates: check says {}", update_outcome_name(result.outcome));
   if (result.detail) line += " \u2014 " + *result.detail;
   print_line(line);
-  std::lock_guard lock(state->mutex);
-  state->finished = std::move(result);
-}
-
-// Opens the update page, or shows the status text when this build names none.
-void open_update_page(const UpdateStatus& status, Dialogs& dialogs) {
-  if (const auto page = update_page_url()) {
-    open_with_shell(*page, "the update page");
-  } else {
-    dialogs.show_message({MessageIcon::Information, MessageButtons::Ok, "Check for Updates", status.status_text, {}, nullptr});
+  try {
+    show_update_result(result, *request.dialogs, request.status_text);
+  } catch (const std::exception& e) {
+    base::report_thread_failure("update-check", e.what());
   }
+  request.state->running.store(false);
 }
 
 }  // namespace
@@ -323,14 +374,14 @@ UpdateResult check_for_update(const std::string& package, const PackageQueries& 
   return {newer->exit_code == 0 ? UpdateOutcome::Available : UpdateOutcome::UpToDate, std::nullopt};
 }
 
-void request_update_check(UpdateStatus& status, Dialogs& dialogs, const PackageQueries& queries) {
+void request_update_check(UpdateStatus& status, const std::shared_ptr<Dialogs>& dialogs, const PackageQueries& queries) {
   if (!status.info) {
-    dialogs.show_message({MessageIcon::Information, MessageButtons::Ok, "Check for Updates", status.status_text, {}, nullptr});
+    dialogs->show_message({MessageIcon::Information, MessageButtons::Ok, "Check for Updates", status.status_text, {}, nullptr});
     return;
   }
   const UpdateFeedInfo& info = *status.info;
   if (!info.feed) {
-    open_update_page(status, dialogs);
+    open_update_page(status.status_text, *dialogs);
     return;
   }
   if (info.check->running.exchange(true)) {
@@ -338,59 +389,14 @@ void request_update_check(UpdateStatus& status, Dialogs& dialogs, const PackageQ
     return;
   }
   try {
-    std::thread([package = info.package, simulated = info.simulated, state = info.check, queries] {
+    std::thread([request = CheckRequest{info.package, info.simulated, info.check, dialogs, status.status_text, queries}] {
       base::name_current_thread("update-check");
-      update_check_thread(package, simulated, state, queries);
+      update_check_thread(request);
     }).detach();
   } catch (const std::system_error& e) {
     base::log("tavio", "updates: the check could not start: {}", e.what());
     info.check->running.store(false);
   }
-}
-
-void show_finished_update_check(UpdateStatus& status, Dialogs& dialogs) {
-  if (!status.info) return;
-  const std::shared_ptr<UpdateCheckState>& state = status.info->check;
-  std::optional<UpdateResult> result;
-  {
-    std::lock_guard lock(state->mutex);
-    result = std::exchange(state->finished, std::nullopt);
-  }
-  if (!result) return;
-  auto with_detail = [&](std::string text) {
-    if (result->detail) text += "\n\n" + *result->detail;
-    return text;
-  };
-  MessageBoxRequest box{MessageIcon::Information, MessageButtons::Ok, "Check for Updates", "", {}, nullptr};
-  switch (result->outcome) {
-    case UpdateOutcome::UpToDate: box.text = with_detail("Orvan Tavio is up to date."); break;
-    case UpdateOutcome::Available:
-    case UpdateOutcome::Required:
-      box.icon = MessageIcon::Question;
-      box.buttons = MessageButtons::YesNo;
-      box.title = "Orvan Tavio";
-      box.text = with_detail(result->outcome == UpdateOutcome::Available
-                                 ? "An update is available.\n\nYour package manager will install it automatically in "
-                                   "the background. Would you like to get it now instead?"
-                                 : "A required update is available and should be installed now.\n\nWould you like to "
-                                   "get it?");
-      break;
-    case UpdateOutcome::Undetermined:
-      box.icon = MessageIcon::Warning;
-      box.text = with_detail(
-          "Your package manager could not determine whether an update is available.\n\nThis is not the same as "
-          "being up to date \u2014 please try again later.");
-      break;
-    case UpdateOutcome::Failed:
-      box.icon = MessageIcon::Warning;
-      box.text = with_detail(
-          "The update check failed.\n\nThis is not the same as being up to date \u2014 check your network "
-          "connection and try again.");
-      break;
-  }
-  const MessageAnswer answer = dialogs.show_message(box);
-  if (box.buttons == MessageButtons::YesNo && answer == MessageAnswer::Yes) open_update_page(status, dialogs);
-  state->running.store(false);
 }
 
 }  // namespace tavio::platform

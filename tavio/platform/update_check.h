@@ -4,8 +4,9 @@
 // compared (the package manager's local lists, never the network); nothing is downloaded or
 // installed. ORVAN_TAVIO_UPDATE_SIM simulates every outcome.
 //
-// The check runs on a thread of its own; its outcome is shown by the UI thread (message
-// boxes belong to it), which then allows the next check.
+// The check runs on a thread of its own and shows its outcome from there, in a box without an
+// owner window, so the program keeps answering while the box is open; once the box is closed
+// the next check may start.
 
 #include <atomic>
 #include <filesystem>
@@ -36,11 +37,10 @@ struct UpdateResult {
 // names no update host (the TAVIO_UPDATE_HOST build setting).
 std::optional<std::string> update_page_url();
 
-// The running check and the outcome waiting to be shown; shared with the check's thread.
+// Whether a check runs (from its request until its outcome box is closed); shared with the
+// check's thread.
 struct UpdateCheckState {
   std::atomic<bool> running{false};
-  std::mutex mutex;
-  std::optional<UpdateResult> finished;
 };
 
 // What start-up learnt about this copy, when it is packaged.
@@ -123,11 +123,10 @@ std::string describe_update_step_error(std::string_view step, std::string_view m
 
 // Help ▸ Check for Updates…, on the UI thread: without package information an information
 // box with the status text; without a feed the update page (the status text when there is
-// none); otherwise a check on a thread of its own, unless one is running.
-void request_update_check(UpdateStatus& status, Dialogs& dialogs, const PackageQueries& queries = {});
-
-// Once per event-loop turn on the UI thread: shows the outcome of a finished check (this
-// blocks until the box is closed) and then lets the next check start.
-void show_finished_update_check(UpdateStatus& status, Dialogs& dialogs);
+// none); otherwise a check on a thread of its own, unless one is running. That thread shows
+// the outcome through `dialogs` (which must take requests from any thread) and blocks until
+// the box is closed.
+void request_update_check(UpdateStatus& status, const std::shared_ptr<Dialogs>& dialogs,
+                          const PackageQueries& queries = {});
 
 }  // namespace tavio::platform

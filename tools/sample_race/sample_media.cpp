@@ -9,6 +9,7 @@
 #include "datasource/document/time_values.h"
 #include "datasource/edit/new_records.h"
 #include "datasource/media/media_info_value.h"
+#include "datasource/timestamps/media_analysis.h"
 #include "datasource/timestamps/quicktime_times.h"
 #include "tools/sample_race/sample_photo.h"
 
@@ -109,6 +110,9 @@ JsonValue photo(const SimRegatta& r, const SampleMediaPlan& plan) {
   }
   photo.set("fileTimeZone", "UTC");
   photo.set("timeOffsetSeconds", plan.photo_time - std::floor(r.first_time));
+  // Shown for as long as an imported photo is: a photo without a duration would cover the rest
+  // of the group.
+  photo.set("durationSeconds", datasource::kImportedPhotoSeconds);
   return photo;
 }
 

@@ -6,7 +6,8 @@
 //
 //   "Onboard camera": GX010042.MP4, three minutes of the main boat around the first gun (found);
 //                     GX020042.MP4, the camera's next chapter (never written: the missing file);
-//                     IMG_0815.JPG, a photo at the first windward mark (found).
+//                     IMG_0815.JPG, a photo at the first windward mark, shown for ten seconds
+//                     as an imported photo is (found).
 //   "360 camera":     VID_360_0007.MP4, one minute around the main boat's first windward mark.
 
 #include <cstdint>

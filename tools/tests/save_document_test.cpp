@@ -228,6 +228,88 @@ TEST_F(SaveDocument, MediaPathsAreRederivedForTheNewPlace) {
   EXPECT_EQ(doc.folder, target.parent_path());
 }
 
+// Where a saved document points at its media from its new place, and whether that document and
+// its media folder, moved elsewhere together, still find them. The sample lies in place/docs/
+// with its media in place/docs/media/, all there but the onboard camera's next chapter,
+// GX020042.MP4, whose stored full path names the camera card it was imported from. Once saved,
+// place/ is moved and the missing chapter is put into the media folder.
+TEST_F(SaveDocument, MediaLocationsMoveWithTheDocument) {
+  using Names = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    const char* source;  // in place/docs/
+    // Opened by a path relative to place/, which stops being the working directory before the
+    // save (as the save dialog's choice, the target is a full path).
+    bool opened_relative;
+    const char* target;     // in place/
+    Names found_clip;       // stored for GX010042.MP4
+    Names missing_chapter;  // stored for GX020042.MP4
+    bool moved_copy_finds_all;
+  };
+  const Names in_docs_clip{"media", "GX010042.MP4"}, in_docs_chapter{"media", "GX020042.MP4"};
+  const Names from_sibling_clip{"..", "docs", "media", "GX010042.MP4"};
+  const Names from_sibling_chapter{"..", "docs", "media", "GX020042.MP4"};
+  const Names from_parent_clip{"docs", "media", "GX010042.MP4"}, from_parent_chapter{"docs", "media", "GX020042.MP4"};
+  const Case cases[] = {
+      {"saved in place", "race.tvd3", false, "docs/race.tvd3", in_docs_clip, in_docs_chapter, true},
+      {"saved into a sibling folder", "race.tvd3", false, "other/race.tvd3", from_sibling_clip, from_sibling_chapter,
+       true},
+      {"saved into the parent folder", "race.tvd3", false, "race.tvd3", from_parent_clip, from_parent_chapter, true},
+      {"opened by a relative path", "race.tvd3", true, "other/race.tvd3", from_sibling_clip, from_sibling_chapter,
+       true},
+      {".tvd2 opened by a relative path", "race.tvd2", true, "other/race.tvd3", from_sibling_clip,
+       from_sibling_chapter, true},
+  };
+  const fs::path samples = root_.path() / "samples";
+  fs::create_directories(samples);
+  ASSERT_TRUE(tools::write_sample_tvd3(regatta(), samples / "race.tvd3").ok());
+  ASSERT_TRUE(tools::write_sample_tvd2(regatta(), samples / "race.tvd2").ok());
+  const fs::path working = fs::current_path();
+  const Names files{"GX010042.MP4", "IMG_0815.JPG", "VID_360_0007.MP4"};
+
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path place = root_.path() / fmt::format("row{}", row) / "place";
+    const fs::path moved = root_.path() / fmt::format("row{}", row++) / "moved";
+    fs::create_directories(place / "docs" / "media");
+    fs::create_directories(place / "other");
+    fs::copy_file(samples / c.source, place / "docs" / c.source);
+    for (const std::string& file : files) save_testing::write_all(place / "docs" / "media" / file, "x");
+
+    if (c.opened_relative) fs::current_path(place);
+    auto doc = datasource::load_document(c.opened_relative ? fs::path("docs") / c.source : place / "docs" / c.source);
+    fs::current_path(working);
+    ASSERT_TRUE(doc.ok()) << doc.error();
+    const fs::path target = place / c.target;
+    auto status = datasource::save_document_tvd3(*doc, target, context());
+    ASSERT_TRUE(status.ok()) << status.error();
+
+    auto saved = datasource::load_document(target);
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    const auto& onboard = saved->document.media_groups.at(0).assets;
+    EXPECT_EQ(onboard.at(0).relative_path_components, c.found_clip);
+    EXPECT_EQ(onboard.at(1).relative_path_components, c.missing_chapter);
+    const JsonValue& chapter = saved->body.find("mediaGroups")->as_array()[0].find("assets")->as_array()[1];
+    EXPECT_EQ(*chapter.find("pathExists"), JsonValue(false));
+
+    fs::rename(place, moved);
+    save_testing::write_all(moved / "docs" / "media" / "GX020042.MP4", "x");
+    auto copy = datasource::load_document(moved / c.target);
+    ASSERT_TRUE(copy.ok()) << copy.error();
+    std::string not_found;
+    for (const datasource::MediaGroup& group : copy->document.media_groups) {
+      for (const datasource::Asset& asset : group.assets) {
+        const auto located = asset.locate_file(copy->folder, {});
+        if (!located || !fs::equivalent(*located, moved / "docs" / "media" / asset.name.value_or(""))) {
+          not_found += " " + asset.name.value_or("?");
+        }
+      }
+    }
+    EXPECT_EQ(not_found.empty(), c.moved_copy_finds_all) << "not found:" << not_found;
+  }
+}
+
 TEST_F(SaveDocument, ATvd2DocumentIsSavedAsTvd3WithReemittedSegments) {
   const fs::path source = root_.path() / "race.tvd2";
   ASSERT_TRUE(tools::write_sample_tvd2(regatta(), source).ok());

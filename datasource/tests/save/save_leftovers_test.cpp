@@ -18,11 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using save_testing::entries_of;
 
-// Dates a file (not through a link) a minute back, as a leftover of a save killed a while ago.
-void age(const fs::path& path) {
-  const struct timespec times[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
-}
+void age(const fs::path& path) { ASSERT_TRUE(save_testing::age(path)) << path; }
 
 // A table of what lies beside "Race 3.tvd3": only old, unheld regular files of this document's
 // own pattern go; everything else stays.

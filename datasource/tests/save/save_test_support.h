@@ -1,9 +1,13 @@
 #pragma once
-// Helpers of the save tests: reading files whole, listing a folder, and running a checker
-// program with an argument vector.
+// Helpers of the save tests: reading files whole, listing a folder, dating a file back, and
+// running a checker program with an argument vector.
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <filesystem>
 #include <fstream>
@@ -27,6 +31,13 @@ inline std::set<std::string> entries_of(const std::filesystem::path& folder) {
   std::set<std::string> out;
   for (const auto& e : std::filesystem::directory_iterator(folder)) out.insert(e.path().filename().string());
   return out;
+}
+
+// Dates a file (not through a link) a minute back, as a leftover of a save killed a while ago;
+// false when that failed.
+inline bool age(const std::filesystem::path& path) {
+  const struct timespec times[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+  return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // The program's exit status (-1 when it could not run), its output discarded.

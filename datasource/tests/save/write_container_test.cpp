@@ -15,6 +15,7 @@
 #include <random>
 #include <thread>
 
+#include "datasource/save/save_location.h"
 #include "datasource/save/write_container.h"
 #include "datasource/tests/save/save_test_support.h"
 #include "datasource/tests/temp_folder.h"
@@ -162,6 +163,64 @@ TEST_F(WriteContainer, ABareFileNameIsWrittenInTheCurrentFolder) {
   ASSERT_TRUE(status.ok()) << status.error();
   EXPECT_FALSE(seen.has_parent_path()) << seen;
   EXPECT_EQ(entries_of(folder_.path()), std::set<std::string>{"bare.tvd3"});
+}
+
+// A document reached through a symbolic link: the file the link leads to is the one replaced,
+// its temporary file is made beside it, the leftovers of earlier saves beside it are swept, and
+// the link stays a link.
+TEST_F(WriteContainer, ASaveThroughALinkReplacesTheFileItLeadsTo) {
+  struct Link {
+    const char* name;  // in docs/
+    const char* to;    // as written in the link; "@" stands for the scratch folder
+  };
+  struct Case {
+    const char* name;
+    std::vector<Link> links;  // the first is the document's path
+    bool file_exists;
+  };
+  const Case cases[] = {
+      {"a full path", {{"race.tvd3", "@/store/Race 3.tvd3"}}, true},
+      {"a relative path", {{"race.tvd3", "../store/Race 3.tvd3"}}, true},
+      {"a link to a link", {{"race.tvd3", "hop.tvd3"}, {"hop.tvd3", "../store/Race 3.tvd3"}}, true},
+      {"a file not made yet", {{"race.tvd3", "../store/Race 3.tvd3"}}, false},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path scratch = folder_.path() / std::to_string(row++);
+    const fs::path docs = scratch / "docs", store = scratch / "store";
+    fs::create_directories(docs);
+    fs::create_directories(store);
+    std::set<std::string> link_names;
+    std::vector<std::string> leads_to;
+    for (const Link& link : c.links) {
+      leads_to.push_back(link.to[0] == '@' ? scratch.string() + (link.to + 1) : link.to);
+      fs::create_symlink(leads_to.back(), docs / link.name);
+      link_names.insert(link.name);
+    }
+    const fs::path file = store / "Race 3.tvd3";
+    if (c.file_exists) save_testing::write_all(file, "the old document");
+    const fs::path leftover = store / ".Race 3.tvd3.orvansave-feed";
+    save_testing::write_all(leftover, "half a zip");
+    ASSERT_TRUE(save_testing::age(leftover));
+    const fs::path document = docs / c.links.front().name;
+    EXPECT_EQ(datasource::file_behind_links(document).lexically_normal(), file);
+
+    fs::path temporary;
+    auto status = datasource::write_container_atomically(document, "{}", segments(10, 3), 0,
+                                                          [&](const fs::path& temp) { temporary = temp; });
+    ASSERT_TRUE(status.ok()) << status.error();
+    EXPECT_TRUE(fs::equivalent(temporary.parent_path(), store)) << temporary;
+    EXPECT_TRUE(fs::is_symlink(document));
+    EXPECT_EQ(fs::read_symlink(document).string(), leads_to.front());
+    EXPECT_TRUE(datasource::validate_written_container(file).ok());
+    EXPECT_EQ(entries_of(store), std::set<std::string>{"Race 3.tvd3"});
+    EXPECT_EQ(entries_of(docs), link_names);
+  }
+  // Links that lead round in a circle lead to no file: the path is left as it is.
+  fs::create_symlink("b.tvd3", folder_.path() / "a.tvd3");
+  fs::create_symlink("a.tvd3", folder_.path() / "b.tvd3");
+  EXPECT_EQ(datasource::file_behind_links(folder_.path() / "a.tvd3"), folder_.path() / "a.tvd3");
 }
 
 TEST_F(WriteContainer, CopiedMembersDoNotRepeatTheVersionAndBody) {

@@ -97,10 +97,13 @@ TEST(OffsetAdjusterTexts, OffsetAndScopeLines) {
 }
 
 TEST(OffsetAdjusterPanel, Placement) {
+  // A panel 258 high over a pane 600 high: its bottom at 642, so its top at 384.
   const PanelBox pane{100, 50, 800, 600};
-  EXPECT_EQ(offset_panel_position(pane, 479, 258), (PanelPoint{260.5f, 384}));
+  EXPECT_EQ(offset_panel_anchor(pane, 258), (PanelAnchor{500, 642, 1}));
+  EXPECT_EQ(offset_panel_anchor(pane, 592), (PanelAnchor{500, 642, 1}));
   // A pane lower than the panel keeps the panel's top at the pane's top.
-  EXPECT_EQ(offset_panel_position({0, 40, 300, 100}, 479, 258), (PanelPoint{-89.5f, 40}));
+  EXPECT_EQ(offset_panel_anchor(pane, 593), (PanelAnchor{500, 50, 0}));
+  EXPECT_EQ(offset_panel_anchor({0, 40, 300, 100}, 258), (PanelAnchor{150, 40, 0}));
   EXPECT_TRUE(panel_size_settled(479.3f, 258.3f, 479, 258));
   EXPECT_FALSE(panel_size_settled(479.4f, 258.4f, 479, 258));
 }

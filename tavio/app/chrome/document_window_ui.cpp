@@ -12,6 +12,7 @@
 #include "tavio/app/chrome/timeline_ui.h"
 #include "tavio/app/chrome/transport_panel.h"
 #include "tavio/app/chrome/window_panes.h"
+#include "tavio/app/widgets/popup_escape.h"
 
 namespace tavio {
 namespace {
@@ -39,6 +40,9 @@ WindowRegions lay_out(const WindowPassInputs& inputs) {
 WindowPassLayout document_window_ui(WindowPassInputs& inputs, const GuiText& text) {
   App& app = inputs.app;
   const platform::WindowId id = inputs.window;
+  // Escape over a menu or popup closes it and nothing else: the floating panels and the
+  // timeline see it only when none was open.
+  close_popups_on_escape();
   const bool popup = window_has_floating_panel(app, id) || popup_open();
   WindowPassLayout layout{lay_out(inputs), {}};
   const WindowRegions& regions = layout.regions;

@@ -4,6 +4,7 @@
 
 #include "tavio/app/core/app.h"
 #include "tavio/app/widgets/floating_panel_frame.h"
+#include "tavio/app/widgets/popup_escape.h"
 #include "tavio/app/chrome/panel_seams.h"
 #include "tavio/app/chrome/photo_export_view.h"
 
@@ -24,9 +25,8 @@ bool photo_export_summary_panel(App& app, const GuiText& text) {
   const bool no_popup = !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
   if (no_popup && !io.KeyCtrl && !io.KeyShift && !io.KeyAlt && !io.KeySuper && escape_pressed()) {
     dismiss = true;
-    // Consumed: a held key that did not go down in this frame reads as not pressed, so no
-    // later Escape handler of this frame sees it.
-    ImGui::GetIO().KeysDownDuration[ImGui::GetKeyIndex(ImGuiKey_Escape)] = 1e-4f;
+    // No later Escape handler of this frame sees it.
+    consume_escape();
   }
   if (backdrop_clicked()) dismiss = true;
   // A control inside may have asked the toolkit to close it.

@@ -1,6 +1,7 @@
 #include "tavio/app/chrome/settings_window_ui.h"
 
 #include "tavio/app/widgets/floating_panel_frame.h"
+#include "tavio/app/widgets/popup_escape.h"
 #include "tavio/app/chrome/panel_seams.h"
 #include "tavio/app/widgets/window_layout.h"
 
@@ -21,6 +22,8 @@ void settings_window_body(App& app, const GuiText& text) {
 }  // namespace
 
 void settings_window_ui(App& app, const GuiText& text, bool& close) {
+  // Escape over the colour picker closes the picker alone.
+  close_popups_on_escape();
   if (escape_pressed()) close = true;
   ImGui::PushStyleColor(ImGuiCol_WindowBg, kSettingsFill);
   begin_fixed_panel("settings", gui_work_area(), ImVec2(kSettingsMargin, kSettingsMargin));

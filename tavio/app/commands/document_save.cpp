@@ -60,7 +60,7 @@ double save_time_of(const std::timespec& now) {
 
 std::optional<std::string> saving_computer_name() {
   const char* name = std::getenv("COMPUTERNAME");
-  if (name == nullptr || !base::is_valid_utf8(name)) return std::nullopt;
+  if (name == nullptr || *name == '\0' || !base::is_valid_utf8(name)) return std::nullopt;
   return std::string(name);
 }
 

@@ -25,7 +25,7 @@ bool save_document(App& app, bool save_as);
 // The file-system time of a save in seconds since 1970 (0 for an earlier time).
 double save_time_of(const std::timespec& now);
 
-// The saving computer's name: COMPUTERNAME when set and valid text, else none.
+// The saving computer's name: COMPUTERNAME when set, not empty and valid text, else none.
 std::optional<std::string> saving_computer_name();
 
 // After a successful save to `target`: the watch follows the written file, whose stamp

@@ -7,7 +7,7 @@ namespace tavio {
 void execute(ActionContext& context, action::ShowAbout&) { context.app.show_about(*context.app.dialogs); }
 
 void execute(ActionContext& context, action::CheckForUpdates&) {
-  context.app.check_for_updates(*context.app.dialogs);
+  context.app.check_for_updates();
 }
 
 }  // namespace tavio

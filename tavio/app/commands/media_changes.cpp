@@ -91,9 +91,11 @@ void apply_media_changes(App& app) {
   present::MediaPlans media = present::build_media_group_plans(loaded.document, loaded.folder, relinks);
   const double t = document.clock.now();
 
-  // The running workers are told to stop before the new ones start; nobody waits for them.
+  // The running workers are told to stop before the new ones start. The UI thread waits for
+  // none of them: the threads are made and joined by the application's keeper of media threads.
   document.workers_cancel.raise();
-  const MediaWorkerSync sync = start_media_worker_sync(media.plans.size());
+  const ThreadStarter start = kept_threads(*app.media_threads);
+  const MediaWorkerSync sync = start_media_worker_sync(media.plans.size(), start);
 
   std::vector<std::string> left;
   for (const PlaybackSession& session : document.sessions) {
@@ -105,7 +107,7 @@ void apply_media_changes(App& app) {
   model.plans = media.plans;
   model.group_asset_counts.assign(media.asset_counts.begin(), media.asset_counts.end());
   document.sessions.clear();
-  document.sessions = start_media_worker(std::move(media.plans), media.asset_counts, shown, t, sync);
+  document.sessions = start_media_worker(std::move(media.plans), media.asset_counts, shown, t, sync, start);
 
   model.audio_sources = std::move(media.audio_groups);
   update_audible_groups(document);

@@ -40,7 +40,8 @@ App::App(LaunchOptions options, AppState loaded_state)
       scrub_rebase_pending(options.scrub_test.has_value()),
       usage_mode(options.usage_mode),
       second_instance(options.second_instance),
-      state(std::move(loaded_state)) {
+      state(std::move(loaded_state)),
+      media_threads(std::make_unique<base::ThreadKeeper>("media-threads")) {
   state.second_instance = second_instance;
   // Nobody answers a box in a headless run: its text is logged and the run goes on.
   dialogs = headless ? std::make_unique<platform::ScriptedDialogs>() : platform::make_system_dialogs();

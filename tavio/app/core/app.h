@@ -15,6 +15,7 @@
 
 #include "audio/output.h"
 #include "base/result.h"
+#include "base/thread_keeper.h"
 #include "present/media/media_plans.h"
 #include "tavio/app/core/action.h"
 #include "tavio/app/core/document_watch.h"
@@ -78,11 +79,10 @@ class App final : public platform::LoopHandler {
   std::string stats_report() const;
   double seconds_since_start(Instant now) const;
 
-  // Help ▸ Check for Updates… and Help ▸ About.
-  void check_for_updates(platform::Dialogs& dialogs);
+  // Help ▸ Check for Updates… (the outcome box shows from the check's own thread, through
+  // `dialogs`) and Help ▸ About.
+  void check_for_updates();
   void show_about(platform::Dialogs& dialogs) const;
-  // Once per turn with the application's dialogs: the outcome of a finished update check.
-  void show_finished_update_check(platform::Dialogs& dialogs);
 
   // --- Fields, dropped in this order ---
   std::optional<std::filesystem::path> open_path;  // taken by the first resume
@@ -114,6 +114,9 @@ class App final : public platform::LoopHandler {
   AppState state;
   // The sound of playback, opened on the first need (never in a headless run).
   std::unique_ptr<audio::AudioOutput> audio;
+  // Makes the media workers' threads and joins them once they end, so that the UI thread never
+  // waits for either; dropped after the document, whose drop tells them to end.
+  std::unique_ptr<base::ThreadKeeper> media_threads;
   std::optional<OpenDocument> document;
   std::optional<PendingLoad> loader;
   // The watch of the open document's folder, while there is one.
@@ -135,8 +138,9 @@ class App final : public platform::LoopHandler {
   // The running photo export, and how the last one ended (kept for the summary until dismissed).
   std::optional<PhotoExportRunning> photo_export;
   std::optional<PhotoExportReply> photo_export_status;
-  // Message boxes and file pickers; a headless run answers nothing and never blocks.
-  std::unique_ptr<platform::Dialogs> dialogs;
+  // Message boxes and file pickers; a headless run answers nothing and never blocks. Shared
+  // with an update check, whose outcome box may outlast the application.
+  std::shared_ptr<platform::Dialogs> dialogs;
   std::optional<WindowId> last_focused_window;
   std::optional<WindowId> main_window;
   // Whether the exports popup shows, in every document window that draws the exports toggle.

@@ -39,11 +39,7 @@ void App::poll_update_status() {
   if (native_menu) native_menu->updates_item->text = update_status.help_label;
 }
 
-void App::check_for_updates(platform::Dialogs& dialogs) { platform::request_update_check(update_status, dialogs); }
-
-void App::show_finished_update_check(platform::Dialogs& dialogs) {
-  platform::show_finished_update_check(update_status, dialogs);
-}
+void App::check_for_updates() { platform::request_update_check(update_status, dialogs); }
 
 void App::show_about(platform::Dialogs& dialogs) const {
   platform::show_about_box(dialogs, kProductTitle, build_number());

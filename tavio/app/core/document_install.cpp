@@ -166,7 +166,8 @@ void install_document(App& app, std::filesystem::path path, std::unique_ptr<pres
   app.document.reset();
   telemetry::set_document_context(document_telemetry(*model));
 
-  const MediaWorkerSync sync = start_media_worker_sync(model->plans.size());
+  const ThreadStarter start = kept_threads(*app.media_threads);
+  const MediaWorkerSync sync = start_media_worker_sync(model->plans.size(), start);
   const std::vector<present::MediaRef> refs = present::playable_media_refs(model->plans);
   std::vector<WindowLayoutChoice> layouts =
       window_layouts_for_document(app.windows_in_order(), app.state.windows, 0, refs, app.windows);
@@ -177,7 +178,7 @@ void install_document(App& app, std::filesystem::path path, std::unique_ptr<pres
 
   const double playhead = model->timeline.initial_playhead();
   OpenDocument document;
-  document.sessions = start_media_worker(model->plans, model->group_asset_counts, shown, playhead, sync);
+  document.sessions = start_media_worker(model->plans, model->group_asset_counts, shown, playhead, sync, start);
   document.workers_done = sync.done;
   document.workers_cancel = RaiseOnDrop(sync.stop);
   document.path = std::move(path);

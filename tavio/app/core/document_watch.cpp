@@ -2,10 +2,13 @@
 
 #include <utility>
 
+#include "datasource/save/save_location.h"
+
 namespace tavio {
 
 std::optional<DocumentWatch> start_document_watch(const std::filesystem::path& path) {
-  auto folder = platform::watch_document_folder(path);
+  // A document reached through a link changes, and is saved, beside the file the link leads to.
+  auto folder = platform::watch_document_folder(datasource::file_behind_links(path));
   if (!folder) return std::nullopt;
   DocumentWatch watch;
   watch.folder = std::move(folder);

@@ -36,8 +36,8 @@ struct DocumentWatch {
   bool adopt_stamp = false;
 };
 
-// A watch of the folder of `path`, its recorded stamp read once the folder is watched; none
-// when the folder cannot be watched.
+// A watch of the folder of `path` (of the file it leads to, when it is a symbolic link), its
+// recorded stamp read once the folder is watched; none when the folder cannot be watched.
 std::optional<DocumentWatch> start_document_watch(const std::filesystem::path& path);
 
 // Notes the changes reported since the last call as having come at `now`. False when the watch

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <system_error>
-#include <thread>
 
 #include "base/channel.h"
 #include "base/doorbell.h"
@@ -43,26 +41,24 @@ std::size_t offset_count(const present::MediaGroupPlan& plan, const std::vector<
 
 }  // namespace
 
-bool start_detached_thread(std::function<void()> body) {
-  try {
-    std::thread(std::move(body)).detach();
-    return true;
-  } catch (const std::system_error&) {
-    return false;
-  }
+ThreadStarter kept_threads(base::ThreadKeeper& keeper) {
+  return [&keeper](std::function<void()> body, std::function<void()> if_not_started) {
+    keeper.start(std::move(body), std::move(if_not_started));
+  };
 }
 
 MediaWorkerSync start_media_worker_sync(std::size_t plans, const ThreadStarter& start) {
   MediaWorkerSync sync{present::new_stop_flag(), std::make_shared<std::latch>(static_cast<std::ptrdiff_t>(plans) + 1),
                        std::make_shared<std::atomic<bool>>(false)};
-  const bool started = start([barrier = sync.barrier, done = sync.done] {
-    barrier->arrive_and_wait();
-    done->store(true);
-  });
-  if (!started) {
-    base::log("tavio", "could not start the media workers' watcher; their first pictures may be drawn late");
-    sync.done->store(true);
-  }
+  start(
+      [barrier = sync.barrier, done = sync.done] {
+        barrier->arrive_and_wait();
+        done->store(true);
+      },
+      [done = sync.done] {
+        base::log("tavio", "could not start the media workers' watcher; their first pictures may be drawn late");
+        done->store(true);
+      });
   return sync;
 }
 
@@ -98,17 +94,18 @@ std::vector<PlaybackSession> start_media_worker(std::vector<present::MediaGroupP
     present::DecodePipelineEnds ends{session.offsets,  session.seek_slot, std::move(frames.sender),
                                      std::move(commands.receiver), sync.barrier, sync.stop,
                                      session.active,   session.span_failures, std::move(wake)};
-    const std::string label = plan.label;
-    const bool started = start([plan = std::move(plan), ends = std::move(ends)]() mutable {
-      run_media_worker(std::move(plan), std::move(ends));
-    });
-    if (!started) {
-      // The group shows why it cannot play, and the start does not wait for it.
+    // A worker that cannot start closes its channels as its body goes (which tells the frame
+    // pump the group ended); the group shows why, and the start does not wait for it.
+    auto if_not_started = [label = plan.label, failures = session.span_failures, barrier = sync.barrier] {
       const std::string error = "the decoding thread of " + label + " could not be started";
       base::log("tavio", "decode thread failed: {}", error);
-      present::add_span_failure(session.span_failures, present::whole_group_failure(error));
-      sync.barrier->count_down();
-    }
+      present::add_span_failure(failures, present::whole_group_failure(error));
+      barrier->count_down();
+    };
+    auto body = [plan = std::move(plan), ends = std::move(ends)]() mutable {
+      run_media_worker(std::move(plan), std::move(ends));
+    };
+    start(std::move(body), std::move(if_not_started));
     sessions.push_back(std::move(session));
   }
   return sessions;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/thread_keeper.h"
 #include "present/media/media_plans.h"
 #include "present/pipeline/decode_messages.h"
 #include "tavio/app/core/open_document.h"
@@ -19,9 +20,11 @@
 
 namespace tavio {
 
-// Runs a thread body detached; false when the thread could not be started.
-using ThreadStarter = std::function<bool(std::function<void()>)>;
-bool start_detached_thread(std::function<void()> body);
+// Runs a thread body, or `if_not_started` when no thread could be made for it; the caller waits
+// for neither.
+using ThreadStarter = std::function<void(std::function<void()> body, std::function<void()> if_not_started)>;
+// Starts the threads through `keeper`, which makes and joins them off the calling thread.
+ThreadStarter kept_threads(base::ThreadKeeper& keeper);
 
 // What the workers of one start share with the application.
 struct MediaWorkerSync {
@@ -31,16 +34,15 @@ struct MediaWorkerSync {
 };
 
 // A lowered stop flag, a barrier for `plans` workers and the watcher, and the watcher started
-// on it. A watcher that cannot be started raises the done flag at once.
-MediaWorkerSync start_media_worker_sync(std::size_t plans, const ThreadStarter& start = start_detached_thread);
+// on it. A watcher that cannot be started raises the done flag.
+MediaWorkerSync start_media_worker_sync(std::size_t plans, const ThreadStarter& start);
 
 // One session and one worker per plan, in plan order. A group whose key is among `shown` starts
 // active: its seek slot and first command ask it to play from `playhead`; the others start
-// parked. A worker that cannot be started fails its whole group at once.
+// parked. A worker that cannot be started fails its whole group.
 std::vector<PlaybackSession> start_media_worker(std::vector<present::MediaGroupPlan> plans,
                                                 const std::vector<std::size_t>& source_counts,
                                                 const std::vector<std::string>& shown, double playhead,
-                                                const MediaWorkerSync& sync,
-                                                const ThreadStarter& start = start_detached_thread);
+                                                const MediaWorkerSync& sync, const ThreadStarter& start);
 
 }  // namespace tavio

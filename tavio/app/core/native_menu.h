@@ -5,6 +5,7 @@
 // values, Open Recent follows the recent documents, and whole menus grey out for the kind of
 // window that has the focus.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -45,6 +46,9 @@ struct MenuBarWindow {
   std::optional<TextFieldRef> text_field_at_open;
   // A field to give the keyboard back to at the start of the next pass.
   std::optional<TextFieldRef> refocus;
+  // The title (left, top, right, bottom in GUI points) of the menu that the pointer opened by
+  // passing onto it from another open menu, while the pointer stays on it.
+  std::optional<std::array<float, 4>> hover_opened_title;
 };
 
 struct NativeMenu {

@@ -1,6 +1,7 @@
 #include "tavio/app/media_window/media_offset_control.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <fmt/format.h>
 
@@ -126,13 +127,16 @@ void media_offset_control(App& app, const GuiText& text, platform::WindowId id, 
   const std::string hint = present::frame_step_hint(fps);
 
   const float opacity = adjuster.see_through ? 0.2f : 0.9f;
+  const auto placed_size = adjuster.size.value_or(std::pair{kDefaultPanelSize.x, kDefaultPanelSize.y});
   if (adjuster.needs_placement) {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     const present::Rect area = adjuster.anchor.value_or(present::Rect{0, 0, display.x, display.y});
-    const auto [width, height] = adjuster.size.value_or(std::pair{kDefaultPanelSize.x, kDefaultPanelSize.y});
-    const present::PanelPoint at =
-        present::offset_panel_position({area.x, area.y, area.width, area.height}, width, height);
-    ImGui::SetNextWindowPos(ImVec2(at.x, at.y), ImGuiCond_Always);
+    // The toolkit puts the anchor by the size the panel has in this very pass (fitted to its
+    // contents), so the first pass that shows the panel shows it in its place; the size last
+    // measured only tells whether it fits above the area's bottom.
+    const present::PanelAnchor at =
+        present::offset_panel_anchor({area.x, area.y, area.width, area.height}, placed_size.second);
+    ImGui::SetNextWindowPos(ImVec2(at.x, at.y), ImGuiCond_Always, ImVec2(0.5f, at.pivot_y));
   }
   // The toolkit blends straight alpha: the frame's grey at the panel's opacity shows what the
   // grey premultiplied by that opacity shows.
@@ -190,12 +194,17 @@ void media_offset_control(App& app, const GuiText& text, platform::WindowId id, 
     record_control("media-offset:See-through", adjuster.see_through);
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", "Fade the panel so the picture underneath stays visible.");
 
-    const ImVec2 size = ImGui::GetWindowSize();
-    const auto placed = adjuster.size.value_or(std::pair{kDefaultPanelSize.x, kDefaultPanelSize.y});
-    if (adjuster.needs_placement && present::panel_size_settled(size.x, size.y, placed.first, placed.second)) {
-      adjuster.needs_placement = false;
+    // A pass that lays the panel out unseen (its first) measures nothing yet.
+    if (!ImGui::GetCurrentWindowRead()->Hidden) {
+      const ImVec2 size = ImGui::GetWindowSize();
+      if (adjuster.needs_placement &&
+          present::panel_size_settled(size.x, size.y, placed_size.first, placed_size.second)) {
+        adjuster.needs_placement = false;
+      }
+      adjuster.size = std::pair{size.x, size.y};
     }
-    adjuster.size = std::pair{size.x, size.y};
+    // Until it is placed the panel asks for the next pass itself: no input may come to ask.
+    if (adjuster.needs_placement) window.needs_repaint = true;
   }
   ImGui::End();
   ImGui::PopStyleVar();

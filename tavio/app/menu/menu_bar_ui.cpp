@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <array>
 #include <utility>
 
 #include "tavio/app/widgets/control_places.h"
@@ -71,6 +72,47 @@ void refocus_text_field(const TextFieldRef& field) {
   ImGui::SetFocusID(field.field, panel);
 }
 
+// The bar's window once a pass has drawn it.
+ImGuiWindow* bar_window() { return ImGui::FindWindowByName("##MainMenuBar"); }
+
+// A click on the bar while a popup of the window is open (a pane's menu, a list) is meant for
+// the bar, as on the desktop's own bars: the popup closes first, so that the click opens the
+// menu it lands on instead of only closing the popup. The bar's own menus switch by
+// themselves, and a modal panel keeps the bar out of reach.
+void close_popups_under_bar_click(const ImGuiWindow* bar) {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  if (bar == nullptr || g.OpenPopupStack.empty() || !ImGui::IsMouseClicked(ImGuiMouseButton_Left)) return;
+  if (g.HoveredWindow == nullptr || g.HoveredWindow->RootWindow != bar) return;
+  for (const ImGuiPopupData& popup : g.OpenPopupStack) {
+    if (popup.Window == nullptr || (popup.Window->Flags & ImGuiWindowFlags_Modal) != 0) return;
+  }
+  const ImGuiWindow* first = g.OpenPopupStack.front().Window;
+  if (first->ParentWindow != nullptr && first->ParentWindow->RootWindow == bar) return;
+  ImGui::ClosePopupToLevel(0, true);
+}
+
+bool contains(const std::array<float, 4>& rect, ImVec2 point) {
+  return point.x >= rect[0] && point.y >= rect[1] && point.x < rect[2] && point.y < rect[3];
+}
+
+// A menu that the pointer opened by passing onto its title from another open menu stays open
+// when its title is then clicked (the toolkit would take the click as "close it again"): the
+// click is spent.
+void keep_hover_opened_menu(MenuBarWindow& state) {
+  if (!state.hover_opened_title) return;
+  ImGuiIO& io = ImGui::GetIO();
+  // (The pass that opened it may have drawn no menu: the one it replaced was after it.)
+  if (!ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId) || !contains(*state.hover_opened_title, io.MousePos)) {
+    state.hover_opened_title.reset();
+    return;
+  }
+  if (!ImGui::IsMouseClicked(ImGuiMouseButton_Left)) return;
+  // A button that did not go down in this pass reads as not clicked.
+  io.MouseClicked[ImGuiMouseButton_Left] = false;
+  io.MouseDownDuration[ImGuiMouseButton_Left] = 1e-4f;
+  state.hover_opened_title.reset();
+}
+
 }  // namespace
 
 void draw_menu_bar(NativeMenu& menu, platform::WindowId window_id, SDL_Window* window) {
@@ -86,6 +128,10 @@ void draw_menu_bar(NativeMenu& menu, platform::WindowId window_id, SDL_Window* w
     text_field = TextFieldRef{g.ActiveId, g.ActiveIdWindow->ID};
   }
 
+  close_popups_under_bar_click(bar_window());
+  keep_hover_opened_menu(*state);
+  const bool clicked = ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+
   bool open = false;
   // Edge to edge, without the frame of a window.
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
@@ -93,7 +139,17 @@ void draw_menu_bar(NativeMenu& menu, platform::WindowId window_id, SDL_Window* w
   ImGui::PopStyleVar();
   if (bar) {
     const std::vector<MenuHandle> menus = menu.menu_bar->entries;
-    for (const MenuHandle& entry : menus) open = draw_entry(*entry, window_id, window) || open;
+    for (const MenuHandle& entry : menus) {
+      if (draw_entry(*entry, window_id, window)) {
+        open = true;
+      } else if (entry->kind == MenuEntryKind::Submenu && !clicked &&
+                 ImGui::IsPopupOpen(label_without_mnemonics(entry->text).c_str())) {
+        // Opened in this pass by the pointer passing onto its title from the menu open before.
+        const ImVec2 min = ImGui::GetItemRectMin();
+        const ImVec2 max = ImGui::GetItemRectMax();
+        state->hover_opened_title = std::array<float, 4>{min.x, min.y, max.x, max.y};
+      }
+    }
     // The bar's empty end, right of its titles: a click there closes an open menu and does
     // nothing else.
     const ImVec2 end = ImGui::GetCursorScreenPos();

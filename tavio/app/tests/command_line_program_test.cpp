@@ -201,11 +201,11 @@ TEST_F(CommandLineProgramTest, DumpOfTheSampleRace) {
     ASSERT_FALSE(golden.empty()) << name;
     EXPECT_EQ(r.out, golden) << name;
     // What the sample is made to show: 20 legs of which 12 are listed, 10 comments of which 8
-    // are, a photo whose span has no end, a 360-degree clip and one missing file.
+    // are, a photo shown for ten seconds, a 360-degree clip and one missing file.
     EXPECT_NE(r.out.find("legs: 20 ("), std::string::npos);
     EXPECT_NE(r.out.find("  … 8 more\nmaneuvers: "), std::string::npos);
     EXPECT_TRUE(std::regex_search(r.out, std::regex("\ncomments: 10\n(  [^\n]*\n){8}coverage bands: ")));
-    EXPECT_NE(r.out.find("..       ? s  IMG_0815.JPG  projection=flat\n"), std::string::npos);
+    EXPECT_NE(r.out.find("1718448780.0..1718448790.0 s  IMG_0815.JPG  projection=flat\n"), std::string::npos);
     EXPECT_NE(r.out.find(" s  VID_360_0007.MP4  projection=equirectangular\n"), std::string::npos);
     EXPECT_NE(r.out.find("unresolved media (1):\n"), std::string::npos);
     // The report removes this process's column-store folder; only the store's shared lock stays.

@@ -258,6 +258,46 @@ TEST_F(DocumentSaveTest, SaveAsIntoAnotherFolderMovesTheWatchThere) {
   EXPECT_FALSE(asks_after_a_burst());
 }
 
+// A document opened through a link in another folder: the save replaces the file the link
+// leads to, the link stays a link, and the watch is on that file's folder, where another
+// program's change of it shows.
+TEST_F(DocumentSaveTest, ADocumentReachedThroughALinkIsSavedIntoTheFileItLeadsTo) {
+  fs::create_directories(dir_.file("store"));
+  fs::create_directories(dir_.file("docs"));
+  fs::copy_file(testing::sample_document("race.tvd3"), dir_.file("store/race.tvd3"));
+  const fs::path link = dir_.file("docs/race.tvd3");
+  fs::create_symlink("../store/race.tvd3", link);
+  run_.resume();
+  open_document(app(), link, false);
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(run_.settle_load());
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(app().document);
+  add_comment("Ease the vang");
+
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(save_document(app(), false));
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::read_symlink(link), "../store/race.tvd3");
+  EXPECT_EQ(app().document->path, link);
+  const testing::ProgramRun dump = testing::run_tavio({"--dump", dir_.file("store/race.tvd3").string()}, dir_.folder());
+  EXPECT_NE(dump.out.find("Ease the vang"), std::string::npos) << dump.out << dump.err;
+
+  ASSERT_TRUE(app().document_watch);
+  EXPECT_EQ(app().document_watch->recorded_stamp, file_stamp_of(link));
+  EXPECT_FALSE(asks_after_a_burst());
+  // Once the save's own changes are all taken, a new file beside the real one is seen.
+  for (int drained = 0; drained < 2; ++drained) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    platform::FolderChanged change;
+    while (app().document_watch->folder->events().try_recv(change) == base::RecvStatus::Received) {
+    }
+  }
+  dir_.write("store/notes.txt", "x");
+  EXPECT_TRUE(WatchedFolder::await_events(*app().document_watch));
+}
+
 TEST_F(DocumentSaveTest, RefusalsAndFailuresWriteNothingAndKeepTheEdits) {
   open_copy();
   add_comment("note");
@@ -372,6 +412,9 @@ TEST(SaveDetails, TheComputerNameIsTakenOnlyWhenSetAndValidText) {
   ::setenv("COMPUTERNAME", "CHART-TABLE", 1);
   EXPECT_EQ(saving_computer_name(), "CHART-TABLE");
   ::setenv("COMPUTERNAME", "BO\xff", 1);
+  EXPECT_FALSE(saving_computer_name());
+  // An empty name is no name: the saved record's host is then an empty object.
+  ::setenv("COMPUTERNAME", "", 1);
   EXPECT_FALSE(saving_computer_name());
   ::unsetenv("COMPUTERNAME");
   EXPECT_FALSE(saving_computer_name());

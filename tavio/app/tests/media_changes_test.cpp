@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <latch>
+#include <memory>
 #include <chrono>
 #include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/thread_keeper.h"
 #include "datasource/edit/apply_edit.h"
 #include "datasource/edit/offset_builders.h"
 #include "datasource/edit/resolve.h"
@@ -292,6 +296,65 @@ TEST_F(MediaChangesTest, TimeEditTargetsResolveOnlyAWholeDistinctSelection) {
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(collect_time_edit_targets(std::nullopt, 0, {0}));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[tavio] media time: no document is open\n");
+}
+
+// The media threads of this test's application: each is made only once `may_make` opens, and
+// each holds its end back, its work done, until `may_end` opens.
+struct HeldMediaThreads {
+  std::shared_ptr<std::latch> may_make = std::make_shared<std::latch>(1);
+  std::shared_ptr<std::latch> may_end = std::make_shared<std::latch>(1);
+  std::shared_ptr<std::atomic<int>> made = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::atomic<int>> ending = std::make_shared<std::atomic<int>>(0);
+
+  std::unique_ptr<base::ThreadKeeper> keeper() const {
+    return std::make_unique<base::ThreadKeeper>(
+        "media-threads", base::ThreadKeeper::kExitWait, [held = *this](std::function<void()> body) {
+          held.may_make->wait();
+          ++*held.made;
+          return std::thread([held, body = std::move(body)] {
+            body();
+            ++*held.ending;
+            held.may_end->wait();
+          });
+        });
+  }
+};
+
+TEST(MediaChangesThreadsTest, TheUiThreadNeitherMakesNorJoinsAMediaThread) {
+  HeadlessApp run("tavio-media-threads");
+  HeldMediaThreads held;
+  run.app().media_threads = held.keeper();
+  ASSERT_NO_FATAL_FAILURE(run.open_sample());
+  const present::StopFlag first_stop = run.app().document->workers_cancel.flag();
+
+  // With no thread made yet, the media change still returns, with the new sessions.
+  apply_media_changes(run.app());
+  EXPECT_TRUE(first_stop->load());
+  EXPECT_EQ(run.app().document->sessions.size(), 2u);
+  EXPECT_EQ(held.made->load(), 0);
+  // The two workers and the watcher of each start.
+  EXPECT_EQ(run.app().media_threads->unjoined(), 6u);
+
+  // The first start's threads, told to stop, do their work and then stay stopping: one more
+  // change still returns.
+  held.may_make->count_down();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (held.ending->load() < 3 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_GE(held.ending->load(), 3);
+  apply_media_changes(run.app());
+  EXPECT_EQ(run.app().document->sessions.size(), 2u);
+  // None of the three starts' threads could end yet.
+  EXPECT_EQ(run.app().media_threads->unjoined(), 9u);
+
+  // Let go, every thread of a closed document ends and is joined off the UI thread.
+  held.may_end->count_down();
+  run.app().document.reset();
+  while (run.app().media_threads->unjoined() > 0 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(run.app().media_threads->unjoined(), 0u);
 }
 
 }  // namespace

@@ -31,17 +31,24 @@ present::MediaGroupPlan empty_plan(std::string key, std::optional<std::size_t> g
   return plan;
 }
 
+// Starts no thread: the body is dropped unrun.
+void never_start(std::function<void()>, std::function<void()>) {}
+// Cannot start any thread.
+void fail_to_start(std::function<void()>, std::function<void()> if_not_started) { if_not_started(); }
+
 TEST(MediaWorkersTest, WithoutGroupsTheWatcherPassesAloneAndRaisesTheDoneFlag) {
-  const MediaWorkerSync sync = start_media_worker_sync(0);
-  const std::vector<PlaybackSession> sessions = start_media_worker({}, {}, {}, 0, sync);
+  base::ThreadKeeper keeper("test-media");
+  const MediaWorkerSync sync = start_media_worker_sync(0, kept_threads(keeper));
+  const std::vector<PlaybackSession> sessions = start_media_worker({}, {}, {}, 0, sync, kept_threads(keeper));
   EXPECT_TRUE(sessions.empty());
   EXPECT_TRUE(raised_within(sync.done, 5000ms));
 }
 
 TEST(MediaWorkersTest, ShownGroupsStartPlayingFromThePlayheadAndTheOthersParked) {
-  const MediaWorkerSync sync = start_media_worker_sync(2);
-  std::vector<PlaybackSession> sessions =
-      start_media_worker({empty_plan("a", 0), empty_plan("b", 1)}, {3, 1}, {"b"}, 1718447870.5, sync);
+  base::ThreadKeeper keeper("test-media");
+  const MediaWorkerSync sync = start_media_worker_sync(2, kept_threads(keeper));
+  std::vector<PlaybackSession> sessions = start_media_worker({empty_plan("a", 0), empty_plan("b", 1)}, {3, 1}, {"b"},
+                                                             1718447870.5, sync, kept_threads(keeper));
   ASSERT_EQ(sessions.size(), 2u);
   EXPECT_EQ(sessions[0].key, "a");
   EXPECT_EQ(sessions[0].label, "Label of a");
@@ -72,21 +79,21 @@ TEST(MediaWorkersTest, OffsetsReachEverySpansAsset) {
   span.asset_index = 6;
   span.path = "/nowhere/x.mp4";
   plan.spans.push_back(span);
-  const MediaWorkerSync sync = start_media_worker_sync(1, [](std::function<void()>) { return true; });
+  const MediaWorkerSync sync = start_media_worker_sync(1, never_start);
   // The worker is never run here: only the session is looked at.
-  const std::vector<PlaybackSession> sessions =
-      start_media_worker({plan}, {2}, {}, 0, sync, [](std::function<void()>) { return true; });
+  const std::vector<PlaybackSession> sessions = start_media_worker({plan}, {2}, {}, 0, sync, never_start);
   EXPECT_EQ(present::snapshot_offsets(sessions[0].offsets).size(), 7u);
   EXPECT_EQ(sessions[0].spans.size(), 1u);
 }
 
 TEST(MediaWorkersTest, AWorkerThatCannotStartFailsItsGroupAndLetsTheStartFinish) {
-  const MediaWorkerSync sync = start_media_worker_sync(2);
+  base::ThreadKeeper keeper("test-media");
+  const MediaWorkerSync sync = start_media_worker_sync(2, kept_threads(keeper));
   int asked = 0;
   // The first worker starts, the second cannot.
-  const ThreadStarter flaky = [&](std::function<void()> body) {
-    if (asked++ == 1) return false;
-    return start_detached_thread(std::move(body));
+  const ThreadStarter flaky = [&](std::function<void()> body, std::function<void()> if_not_started) {
+    if (asked++ == 1) return if_not_started();
+    keeper.start(std::move(body), std::move(if_not_started));
   };
   ::testing::internal::CaptureStderr();
   std::vector<PlaybackSession> sessions =
@@ -106,7 +113,7 @@ TEST(MediaWorkersTest, AWorkerThatCannotStartFailsItsGroupAndLetsTheStartFinish)
 
 TEST(MediaWorkersTest, AWatcherThatCannotStartRaisesTheDoneFlagAtOnce) {
   ::testing::internal::CaptureStderr();
-  const MediaWorkerSync sync = start_media_worker_sync(3, [](std::function<void()>) { return false; });
+  const MediaWorkerSync sync = start_media_worker_sync(3, fail_to_start);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("[tavio] could not start the media workers' watcher"),
             std::string::npos);
   EXPECT_TRUE(sync.done->load());

@@ -44,12 +44,14 @@ struct WalkAction {
 
 // What shows that a step's actions took: popups open at least `depth` deep, or a control is
 // drawn in the step's window (a panel's) or no longer drawn, or a window of that kind is up, or
-// a hover text shows.
-enum class WalkShows { Popups, Control, Gone, Window, Tooltip };
+// a hover text shows, or no popup is open, or the zenity stand-in holds a box open (it names
+// the box's file), or the program printed a line holding `what`.
+enum class WalkShows { Popups, Control, Gone, Window, Tooltip, Closed, Box, Printed };
 
 // How the step's popup or panel is closed before the next: a click on the empty end of the
-// window's menu bar (popups), Escape (panels), or not at all (a window).
-enum class WalkClose { Click, Escape, None };
+// window's menu bar (popups), Escape (panels), not at all (a window), or the zenity stand-in
+// told to close its box.
+enum class WalkClose { Click, Escape, None, Box };
 
 struct WalkStep {
   const char* window;  // the kind of window the actions go to
@@ -60,6 +62,9 @@ struct WalkStep {
   WalkClose close = WalkClose::Click;
   const char* typed = nullptr;  // typed once the actions took, then `what` must show
   int right_of = 0;              // `what` must be drawn right of this
+  // `what` shows where it is first drawn: a panel that fits its contents over its first passes
+  // is in its place on the first pass that shows it, and stays there once the pointer moves.
+  bool stays = false;
 };
 
 constexpr const char* kMediaRow = "media-row:IMG_0815.JPG";
@@ -97,6 +102,21 @@ const std::vector<WalkStep> kWalkSteps = {
     {"document", {{"menu:View"}}},
     {"document", {{"menu:Window"}}},
     {"document", {{"menu:Help"}}},
+    // Escape closes an open menu or popup: the bar's, a pane's kind picker and its export menu.
+    {"document", {{"menu:File"}, {"menu-item:Open\u2026", WalkPress::Escape}}, WalkShows::Closed},
+    {"document", {{"pane:pane-picker"}, {"pane:Map", WalkPress::Escape}}, WalkShows::Closed},
+    {"document", {{"pane:export"}, {"pane:export:Export this video\u2026", WalkPress::Escape}}, WalkShows::Closed},
+    // A click on a title of the bar opens its menu, whatever is open: another menu of the bar
+    // (whose title the pointer crosses), or a pane's popup.
+    {"document", {{"menu:File"}, {"menu:Edit"}}, WalkShows::Control, "menu-item:Media\u2026"},
+    {"document", {{"pane:pane-picker"}, {"menu:Edit"}}, WalkShows::Control, "menu-item:Media\u2026"},
+    // Help ▸ Check for Updates… shows its outcome from the check's own thread: while the box is
+    // open (the stand-in holds it), the window answers and a second request is refused.
+    {"document", {{"menu:Help"}, {"menu-item:Check for Updates\u2026"}}, WalkShows::Box, "box-open", 1,
+     WalkClose::None},
+    {"document", {{"menu:Help"}}},
+    {"document", {{"menu:Help"}, {"menu-item:Check for Updates\u2026"}}, WalkShows::Printed,
+     "updates: a check is already running", 1, WalkClose::Box},
     // The transport row's popups and the timeline's menu.
     {"document", {{"boat-slot:0"}}},
     {"document", {{"add-boat"}}},
@@ -122,7 +142,8 @@ const std::vector<WalkStep> kWalkSteps = {
      WalkClose::Escape},
     {"document", {{"pane:\u2699"}, {"pane:Edit before-gun metrics"}, {"pane:Set as default", WalkPress::Rest}},
      WalkShows::Tooltip, "pane:editor-close-x", 1, WalkClose::Escape},
-    {"document", {{"pane:offset-toggle"}}, WalkShows::Control, "media-offset:See-through", 1, WalkClose::None},
+    {"document", {{"pane:offset-toggle"}}, WalkShows::Control, "media-offset:See-through", 1, WalkClose::None,
+     nullptr, 0, true},
     {"document", {{"pane:offset-toggle"}}, WalkShows::Gone, "media-offset:See-through", 1, WalkClose::None},
     {"document", {{"pane:export"}}},
     {"document", {{"pane:export"}, {"pane:export:Export this video\u2026"}}, WalkShows::Control, "pane:Export\u2026",
@@ -182,6 +203,9 @@ const std::vector<WalkStep> kWalkSteps = {
     {"document", {{"pane:export"}, {"pane:export:Export this video\u2026"}, {"pane:Export\u2026"}},
      WalkShows::Control, "exports-toggle", 1, WalkClose::None},
     {"document", {{"exports-toggle"}}},
+    // The job cancelled from the exports popup, the pointer left at rest: the popup shows the
+    // job's end once the queue records it ("Clear finished" takes the place of "Cancel all").
+    {"document", {{"exports-toggle"}, {"job-cancel-1"}}, WalkShows::Control, "clear-finished"},
     // Split until the last pane is too narrow for its layout buttons: they go into a menu.
     // Another split on a retry only narrows it further.
     {"document", {{"pane:\u2b0c"}}, WalkShows::Control, "pane:pane-picker", 1, WalkClose::None, nullptr, 900},
@@ -329,8 +353,35 @@ class PopupWalkProgramTest : public ::testing::Test {
       case WalkShows::Gone: return window.controls.count(step.what) == 0;
       case WalkShows::Window: return window_of(step.what).has_value();
       case WalkShows::Tooltip: return !window.tooltips.empty();
+      case WalkShows::Closed: return window.popups.empty();
+      case WalkShows::Box: return fs::exists(program_.dir() / step.what);
+      case WalkShows::Printed:
+        return testing::read_text_file(program_.dir() / "run" / "out").find(step.what) != std::string::npos;
     }
     return false;
+  }
+
+  // Tells the zenity stand-in to close the box it holds open; true once it did.
+  bool close_box() {
+    std::ofstream(program_.dir() / "box-close").put('\n');
+    return testing::wait_until([&] { return !fs::exists(program_.dir() / "box-open"); }, 20s);
+  }
+
+  // Whether the control stays where the report that showed the step first drew it: with the
+  // pointer at rest, and once it moves (which makes the program draw again).
+  bool stays_put(const WalkStep& step, const WalkWindow& shown) {
+    const testing::ScreenPoint first = shown.controls.at(step.what);
+    const auto same_place = [&](const WalkWindow& w) {
+      const auto found = w.controls.find(step.what);
+      return found != w.controls.end() && found->second.x == first.x && found->second.y == first.y;
+    };
+    const auto moved = [&](const WalkWindow& w) { return !same_place(w); };
+    if (wait_for(step.window, moved, 1500ms)) return false;
+    const std::string before = report_text();
+    move_pointer(shown.id, kWalkQuietPlaces.at(step.window));
+    // A report written after the move.
+    if (!testing::wait_until([&] { return report_text() != before; }, 10s)) return false;
+    return !wait_for(step.window, moved, 1500ms);
   }
 
   // One try of the step from a closed state: each action once its control is drawn, then the
@@ -360,7 +411,12 @@ class PopupWalkProgramTest : public ::testing::Test {
     const auto end = Clock::now() + 10s;
     while (Clock::now() < end) {
       const auto shown = [&](const WalkWindow& w) { return step_shows(step, w); };
-      if (wait_for(step.window, shown, last.press == WalkPress::Rest ? 500ms : 10s)) return true;
+      if (const std::optional<WalkWindow> window =
+              wait_for(step.window, shown, last.press == WalkPress::Rest ? 500ms : 10s)) {
+        // A try again would find the panel placed already: the first try is the one that tells.
+        if (step.stays && !stays_put(step, *window)) moved_ = std::string(step.what) + " moved after it showed";
+        return true;
+      }
       if (program_.ended()) break;
       const std::optional<WalkWindow> window = window_of(step.window);
       if (last.press == WalkPress::Rest && window && window->controls.count(last.control) != 0) {
@@ -410,24 +466,42 @@ class PopupWalkProgramTest : public ::testing::Test {
   testing::ScreenPoint pointer_;
   int tries_ = 0;
   std::string failed_tries_;  // why each try of the current step failed
+  std::string moved_;         // what of a `stays` step moved
 };
 
 TEST_F(PopupWalkProgramTest, EveryMenuAndPopupOpensWithoutEndingTheProgram) {
   const auto started = Clock::now();
   // The stand-in for zenity answers a save dialog with a file in the scratch folder (the real
-  // zenity has tests of its own) and closes any box unanswered.
+  // zenity has tests of its own) and closes any box unanswered, but the update check's: that it
+  // holds open (a minute at most) until the walk tells it to close.
   const fs::path bin = program_.dir() / "bin";
   fs::create_directories(bin);
+  const std::string scratch = program_.dir().string();
   std::ofstream(bin / "zenity") << "#!/bin/sh\n"
                                    "if [ \"$1\" = --file-selection ]; then echo '"
-                                << (program_.dir() / "walk-export.mp4").string() << "'; exit 0; fi\nexit 1\n";
+                                << (program_.dir() / "walk-export.mp4").string()
+                                << "'; exit 0; fi\n"
+                                   "for word; do\n"
+                                   "  case \"$word\" in \"--title=Check for Updates\"|\"Check for Updates\")\n"
+                                   "    : > '"
+                                << scratch << "/box-open'\n"
+                                              "    n=0\n"
+                                              "    while [ ! -e '"
+                                << scratch << "/box-close' ] && [ $n -lt 600 ]; do sleep 0.1; n=$((n+1)); done\n"
+                                              "    rm -f '"
+                                << scratch << "/box-open' '" << scratch
+                                << "/box-close'\n"
+                                   "    exit 0;;\n"
+                                   "  esac\n"
+                                   "done\n"
+                                   "exit 1\n";
   fs::permissions(bin / "zenity", fs::perms::owner_all);
   const char* path = std::getenv("PATH");
   // The playhead starts where the onboard camera's photo shows, on the first race's third leg.
   ASSERT_TRUE(program_.start(server_.display(),
-                             {"ORVAN_TAVIO_CONTROL_REPORT=" + report().string(),
+                             {"ORVAN_TAVIO_CONTROL_REPORT=" + report().string(), "ORVAN_TAVIO_UPDATE_SIM=feed",
                               "PATH=" + bin.string() + (path != nullptr ? ":" + std::string(path) : "")},
-                             300, {}, {"--start", "2024-06-15T10:53:10Z"}))
+                             600, {}, {"--start", "2024-06-15T10:53:05Z"}))
       << program_.errors();
   // Its window shows before it draws: on a loaded machine the first pass can take a while.
   ASSERT_TRUE(wait_for("document", [](const WalkWindow&) { return true; }, 90s)) << program_.errors();
@@ -447,6 +521,7 @@ TEST_F(PopupWalkProgramTest, EveryMenuAndPopupOpensWithoutEndingTheProgram) {
     }
     ASSERT_FALSE(program_.ended()) << "the program ended\n" << program_.errors();
     ASSERT_TRUE(shown) << "it did not open\n" << failed_tries_ << report_text() << program_.errors();
+    ASSERT_EQ(moved_, "") << report_text();
     // Steps that needed more than one try, for whoever wonders where the time went.
     if (tries_ > 1) std::printf("%s: %d tries\n%s", trace.c_str(), tries_, failed_tries_.c_str());
     place_windows();
@@ -460,6 +535,10 @@ TEST_F(PopupWalkProgramTest, EveryMenuAndPopupOpensWithoutEndingTheProgram) {
         ASSERT_TRUE(close_popups(step.window)) << report_text();
         break;
       case WalkClose::None: break;
+      case WalkClose::Box:
+        ASSERT_TRUE(close_box()) << report_text();
+        ASSERT_TRUE(close_popups(step.window)) << report_text();
+        break;
     }
   }
   // New Group… left the document edited: saved, it quits without asking.
@@ -468,6 +547,15 @@ TEST_F(PopupWalkProgramTest, EveryMenuAndPopupOpensWithoutEndingTheProgram) {
   EXPECT_EQ(run.signal, 0) << run.err;
   EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(run.err.find("Assertion"), std::string::npos) << run.err;
+  // One update check ran; the request made while its box was open was refused (and so was any
+  // click of a first request tried again before its box showed).
+  const auto count = [&](const std::string& line) {
+    std::size_t n = 0;
+    for (std::size_t at = run.out.find(line); at != std::string::npos; at = run.out.find(line, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("updates: check says UpToDate"), 1u) << run.out;
+  EXPECT_GE(count("updates: a check is already running; ignoring the second request"), 1u) << run.out;
   std::printf("the walk took %.1f s\n", std::chrono::duration<double>(Clock::now() - started).count());
 }
 

@@ -118,7 +118,6 @@ void schedule_window_redraws(App& app, platform::EventLoop& loop) {
 
 void App::about_to_wait(platform::EventLoop& loop) {
   poll_update_status();
-  if (dialogs) show_finished_update_check(*dialogs);
   take_menu_clicks(*this);                        // 1
   take_forwarded_documents(*this);                // 2
   const bool loading = take_loader_reply(*this);  // 3

@@ -214,7 +214,11 @@ void take_media_scan_result(App& app) {
 
 void poll_export_queue(App& app) {
   if (!app.exports) return;
-  for (const ExportEvent& event : app.exports->poll()) {
+  const std::vector<ExportEvent> events = app.exports->poll();
+  // Every document window shows the queue in its exports popup: a job that started or ended
+  // is drawn there at once, not at the next input (the queue may have gone idle meanwhile).
+  if (!events.empty()) mark_document_windows_for_repaint(app);
+  for (const ExportEvent& event : events) {
     const std::optional<ExportJobView> job = app.exports->job(event.job);
     if (!job) continue;
     if (event.kind == ExportEvent::Kind::Started) {

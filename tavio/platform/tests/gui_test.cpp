@@ -474,6 +474,38 @@ TEST(GuiTest, APopupLaidOutUnseenAsksForTheNextPass) {
   EXPECT_EQ(pass(false), std::nullopt);
 }
 
+// A panel that fits its size to its contents follows new contents only on the pass after: that
+// pass is asked for at once (contents may change without input: an export that ended), and
+// none once the size fits them. Contents that follow the panel's own size never fit: they ask
+// for a bounded run of passes, not for passes without end.
+TEST(GuiTest, APanelWhoseContentsChangedAsksForThePassThatFitsThem) {
+  auto stage = HeadlessGui::open(400, 200);
+  ASSERT_TRUE(stage);
+  auto pass = [&](auto&& contents) {
+    EXPECT_TRUE(stage->gui->begin_frame().ok());
+    ImGui::SetNextWindowPos(ImVec2(10, 10));
+    ImGui::Begin("panel", nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
+    contents();
+    ImGui::End();
+    return stage->gui->end_frame().repaint_after;
+  };
+  float width = 50;
+  auto row = [&] { ImGui::Dummy(ImVec2(width, 20)); };
+  for (int i = 0; i < 3; ++i) pass(row);
+  EXPECT_EQ(pass(row), std::nullopt);
+  width = 120;
+  EXPECT_EQ(pass(row), 0.0);
+  EXPECT_EQ(pass(row), std::nullopt);
+  EXPECT_EQ(pass(row), std::nullopt);
+
+  auto wider_than_the_panel = [] { ImGui::Dummy(ImVec2(ImGui::GetWindowSize().x + 1, 20)); };
+  int asked = 0;
+  for (int i = 0; i < 20; ++i) asked += pass(wider_than_the_panel) == 0.0 ? 1 : 0;
+  EXPECT_GT(asked, 0);
+  EXPECT_LT(asked, 20);
+  EXPECT_EQ(pass(wider_than_the_panel), std::nullopt);
+}
+
 // Offscreen frames have no buffer swap to hand their commands on. Mesa's software rasteriser
 // kept every unsubmitted frame's commands in memory: a headless run grew with every frame (over
 // 100 KiB a frame here). Submitted frames reuse the driver's memory once its queue is full

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <cstdlib>
 #include <map>
 #include <thread>
+
+#include "tavio/platform/tests/support/held_boxes.h"
 
 namespace tavio::platform {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::HeldBoxes;
 
 // A package manager that answers from a table (keyed by the command's words joined by
 // blanks) and records what was run; `dpkg --compare-versions` runs the real one.
@@ -156,12 +160,10 @@ TEST(CheckForUpdate, AFailingStepNamesItselfInTheDetail) {
   EXPECT_EQ(result.detail, "apt-cache policy failed: run apt-cache: No such file or directory (not started)");
 }
 
-// Shows finished checks until `boxes` boxes were shown or five seconds passed.
-void wait_for_box(UpdateStatus& status, ScriptedDialogs& dialogs, std::size_t boxes) {
-  for (int i = 0; i < 500 && dialogs.records().size() < boxes; ++i) {
-    show_finished_update_check(status, dialogs);
-    if (dialogs.records().size() < boxes) std::this_thread::sleep_for(10ms);
-  }
+// Waits until the check of `status` has ended, its box closed (five seconds at most).
+bool wait_until_idle(const UpdateStatus& status) {
+  for (int i = 0; i < 500 && status.info->check->running.load(); ++i) std::this_thread::sleep_for(10ms);
+  return !status.info->check->running.load();
 }
 
 UpdateStatus simulated_status(const char* value) { return read_update_status(std::string(value)); }
@@ -186,31 +188,42 @@ TEST(UpdateStatusRead, AnnouncesItsLinesAndIsReadOffTheCallingThread) {
   EXPECT_TRUE(status->announcements.empty());
 }
 
+// The outcome box is the check thread's: while it is open the requesting thread goes on, and a
+// second request is refused.
 TEST(UpdateRequest, AnAvailableUpdateAsksAndAnsweringYesShowsTheStatusWithoutAnUpdatePage) {
   ASSERT_FALSE(update_page_url());  // this build names no update host
   UpdateStatus status = simulated_status("feed:available");
   EXPECT_EQ(status.help_label, "Check for Updates\u2026");
   EXPECT_EQ(status.status_text, "updates: packaged, feed a package repository (simulated)");
-  ScriptedDialogs dialogs({MessageAnswer::Yes});
+  auto boxes = std::make_shared<HeldBoxes>(std::vector<ScriptedDialogs::Answer>{MessageAnswer::Yes});
   ::testing::internal::CaptureStdout();
-  request_update_check(status, dialogs);
+  request_update_check(status, boxes);
+  ASSERT_TRUE(boxes->wait_asked(1));
   // A second request while the first outcome is not closed yet opens nothing.
-  std::this_thread::sleep_for(50ms);
-  request_update_check(status, dialogs);
-  wait_for_box(status, dialogs, 2);
+  request_update_check(status, boxes);
+  EXPECT_TRUE(status.info->check->running.load());
+  boxes->release();
+  ASSERT_TRUE(wait_until_idle(status));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "updates: check says Available \u2014 (simulated)\n"
             "updates: a check is already running; ignoring the second request\n");
-  const auto records = dialogs.records();
+  const auto records = boxes->records();
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].title, "Orvan Tavio");
   EXPECT_EQ(records[0].text,
             "An update is available.\n\nYour package manager will install it automatically in the background. Would "
             "you like to get it now instead?\n\n(simulated)");
   EXPECT_EQ(std::get<MessageBoxRequest>(records[0].request).buttons, MessageButtons::YesNo);
+  EXPECT_EQ(std::get<MessageBoxRequest>(records[0].request).owner, nullptr);
   EXPECT_EQ(records[1].title, "Check for Updates");
   EXPECT_EQ(records[1].text, status.status_text);
-  EXPECT_FALSE(status.info->check->running.load());
+  for (const std::thread::id thread : boxes->threads()) EXPECT_NE(thread, std::this_thread::get_id());
+  // Once the box is closed, the next request starts a check of its own.
+  ::testing::internal::CaptureStdout();
+  request_update_check(status, boxes);
+  ASSERT_TRUE(boxes->wait_asked(3));
+  ASSERT_TRUE(wait_until_idle(status));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "updates: check says Available \u2014 (simulated)\n");
 }
 
 TEST(UpdateRequest, EachOutcomesBox) {
@@ -232,12 +245,12 @@ TEST(UpdateRequest, EachOutcomesBox) {
   };
   for (const auto& c : cases) {
     UpdateStatus status = simulated_status(c.simulation);
-    ScriptedDialogs dialogs({MessageAnswer::No});
+    auto dialogs = std::make_shared<ScriptedDialogs>(std::vector<ScriptedDialogs::Answer>{MessageAnswer::No});
     ::testing::internal::CaptureStdout();
     request_update_check(status, dialogs);
-    wait_for_box(status, dialogs, 1);
+    ASSERT_TRUE(wait_until_idle(status)) << c.simulation;
     ::testing::internal::GetCapturedStdout();
-    const auto records = dialogs.records();
+    const auto records = dialogs->records();
     ASSERT_EQ(records.size(), 1u) << c.simulation;
     EXPECT_EQ(records[0].title, c.title);
     EXPECT_EQ(std::get<MessageBoxRequest>(records[0].request).icon, c.icon);
@@ -251,10 +264,10 @@ TEST(UpdateRequest, NoFeedAndUnpackaged) {
   EXPECT_EQ(no_feed.status_text,
             "updates: packaged with NO feed, so your package manager will never update this copy; this build names no "
             "update page");
-  ScriptedDialogs dialogs;
+  auto dialogs = std::make_shared<ScriptedDialogs>();
   request_update_check(no_feed, dialogs);
-  ASSERT_EQ(dialogs.records().size(), 1u);
-  EXPECT_EQ(dialogs.records()[0].text, no_feed.status_text);
+  ASSERT_EQ(dialogs->records().size(), 1u);
+  EXPECT_EQ(dialogs->records()[0].text, no_feed.status_text);
 
   UpdateStatus unpackaged = simulated_status("unpackaged");
   EXPECT_FALSE(unpackaged.info);
@@ -262,12 +275,12 @@ TEST(UpdateRequest, NoFeedAndUnpackaged) {
   EXPECT_EQ(unpackaged.status_text,
             "updates: this build is not an installed package, so your package manager does not update it (install it "
             "from a package repository to get updates)");
-  ScriptedDialogs boxes;
+  auto boxes = std::make_shared<ScriptedDialogs>();
   request_update_check(unpackaged, boxes);
-  ASSERT_EQ(boxes.records().size(), 1u);
-  EXPECT_EQ(boxes.records()[0].title, "Check for Updates");
-  EXPECT_EQ(std::get<MessageBoxRequest>(boxes.records()[0].request).icon, MessageIcon::Information);
-  EXPECT_EQ(boxes.records()[0].text, unpackaged.status_text);
+  ASSERT_EQ(boxes->records().size(), 1u);
+  EXPECT_EQ(boxes->records()[0].title, "Check for Updates");
+  EXPECT_EQ(std::get<MessageBoxRequest>(boxes->records()[0].request).icon, MessageIcon::Information);
+  EXPECT_EQ(boxes->records()[0].text, unpackaged.status_text);
 }
 
 TEST(UpdateRequest, DescribeStepError) {

@@ -8,12 +8,15 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "tavio/app/chrome/floating_panels.h"
 #include "tavio/app/export/export_entry_points.h"
 #include "tavio/app/tests/chrome/pass_driver.h"
 #include "tavio/app/tests/support/headless_app.h"
+#include "tavio/app/widgets/control_places.h"
 
 namespace tavio {
 namespace {
@@ -101,6 +104,31 @@ TEST_F(EscapeOrderTest, TheAddCommentPanelClosesBeforeTheMetricsEditor) {
   EXPECT_FALSE(window(first_).metrics_editor);
   // Nothing of it became an action: no comment was added.
   EXPECT_TRUE(driver(first_).taken<action::AddComment>().empty());
+}
+
+// A list open over the export dialog (its aspect choice) is in front of it: the first Escape
+// closes the list, the next the dialog.
+TEST_F(EscapeOrderTest, AListOpenOverTheExportDialogClosesBeforeIt) {
+  open_export_dialog_for(first_);
+  testing::PassDriver& d = driver(first_);
+  d.pass(3);
+  // The choice lies below the fold of the dialog's scrolling part in a window this small.
+  ImGui::SetCurrentContext(window(first_).gui->context());
+  for (ImGuiWindow* shown : GImGui->Windows) {
+    if (std::string_view(shown->Name).starts_with("export-dialog/export-body")) ImGui::SetScrollY(shown, 10000.0f);
+  }
+  d.pass(3);
+  const std::optional<ControlRect> aspect = control_place(window(first_).gui->context(), "pane:export-aspect");
+  ASSERT_TRUE(aspect);
+  d.click(aspect->centre());
+  ImGui::SetCurrentContext(window(first_).gui->context());
+  ASSERT_EQ(GImGui->OpenPopupStack.size(), 2);
+  escape(first_);
+  EXPECT_TRUE(app().export_dialog);
+  ImGui::SetCurrentContext(window(first_).gui->context());
+  EXPECT_EQ(GImGui->OpenPopupStack.size(), 1);
+  escape(first_);
+  EXPECT_FALSE(app().export_dialog);
 }
 
 TEST_F(EscapeOrderTest, WithTwoWindowsTheDialogIsTheLastFocusedOnesThenTheOthers) {

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include "tavio/app/widgets/control_places.h"
 #include "tavio/app/chrome/settings_sections.h"
@@ -22,13 +23,22 @@ class SettingsSectionsTest : public ::testing::Test {
     gui_ = run_.app().windows.at(*run_.app().main_window).gui.get();
     passes(3);
   }
-  void passes(int count) {
+  // Whether a pass asked to close the window.
+  bool passes(int count) {
+    bool closed = false;
     for (int i = 0; i < count; ++i) {
       bool close = false;
-      ASSERT_TRUE(gui_->begin_frame().ok());
+      EXPECT_TRUE(gui_->begin_frame().ok());
       settings_window_ui(run_.app(), GuiText(*run_.app().gpu->fonts), close);
       gui_->end_frame();
+      closed = closed || close;
     }
+    return closed;
+  }
+  bool escape() {
+    gui_->queue_input(platform::KeyChanged{SDL_SCANCODE_ESCAPE, true, 0});
+    gui_->queue_input(platform::KeyChanged{SDL_SCANCODE_ESCAPE, false, 0});
+    return passes(3);
   }
   ControlRect place(const std::string& name) {
     const std::optional<ControlRect> at = control_place(gui_->context(), name);
@@ -126,6 +136,17 @@ TEST_F(SettingsSectionsTest, DefaultIsDisabledUntilTheSlotHasAColour) {
   chosen = taken<action::SetBoatColour>();
   ASSERT_EQ(chosen.size(), 1u);
   EXPECT_EQ(chosen[0].colour, std::nullopt);
+}
+
+// Escape over a swatch's colour picker closes the picker; the next one closes the window.
+TEST_F(SettingsSectionsTest, EscapeClosesTheColourPickerBeforeTheWindow) {
+  click("swatch-0");
+  ImGui::SetCurrentContext(gui_->context());
+  ASSERT_EQ(GImGui->OpenPopupStack.size(), 1);
+  EXPECT_FALSE(escape());
+  ImGui::SetCurrentContext(gui_->context());
+  EXPECT_EQ(GImGui->OpenPopupStack.size(), 0);
+  EXPECT_TRUE(escape());
 }
 
 TEST(SettingsSwatch, TriangleIsBlackOnYellowAndWhiteOnRed) {

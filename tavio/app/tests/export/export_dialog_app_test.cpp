@@ -35,7 +35,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr double kPhotoTime = 1718448800.0;  // IMG_0815.JPG of the onboard group is on screen
+constexpr double kPhotoTime = 1718448785.0;  // IMG_0815.JPG of the onboard group is on screen
+constexpr const char* kOnboardGroup = "MediaGroup_onboard";
 
 // ffprobe's "key=value" of the first video stream (frames counted) and of the container.
 std::string probe_value(const fs::path& file, const std::string& entry) {
@@ -303,6 +304,31 @@ TEST_F(ExportDialogApp, AFlatVideoIsExportedAtOneToOne) {
   EXPECT_EQ(probe_value(out, "stream=width,height"), "180\n180");
 }
 
+// The long notes of a 360 group's dialog wrap within the dialog's body instead of running past
+// its right edge.
+TEST_F(ExportDialogApp, LongNotesWrapWithinTheDialog) {
+  act(action::ExportVideo{"MediaGroup_360"});
+  ASSERT_TRUE(app().export_dialog);
+  ASSERT_TRUE(app().export_dialog->state.is_360_view);
+  const std::string note =
+      "360 footage exports as the flat view this pane shows, so the panorama's own 2:1 shape is not the output shape.";
+  const auto [w, h] = present::export_output_size(app().export_dialog->state, app().export_dialog->state.resolution);
+  const std::string saves = fmt::format("Saves as “{}” — {}x{}. You choose where next.",
+                                        app().export_dialog->state.default_file_name, w, h);
+  for (const std::string& label : {note, saves}) {
+    SCOPED_TRACE(label);
+    ASSERT_TRUE(reveal(label)) << drawn();
+    const auto text = item(label);
+    // The metric picker takes the body's whole width, short of its scroll bar.
+    const auto width = item("export-add-metric");
+    ASSERT_TRUE(text && width);
+    EXPECT_GE(text->min.x, width->min.x);
+    EXPECT_LE(text->max.x, width->max.x);
+    // More than one line: the text did need wrapping at this width.
+    EXPECT_GT(text->max.y - text->min.y, 1.5f * ImGui::GetTextLineHeight());
+  }
+}
+
 // A cancel that comes only once the job has written its whole file still wins: the job ends
 // cancelled and leaves nothing in the folder.
 TEST_F(ExportDialogApp, ACancelPressedAsTheJobFinishesLeavesNoFile) {
@@ -420,6 +446,19 @@ TEST_F(ExportDialogApp, ThePhotoAtThePlayheadOpensThePhotoDialogAndItsExportStar
 }
 
 TEST_F(ExportDialogApp, ManeuverClipsAreReservedNumberedAndWritten) {
+  // The sample's footage meets one maneuver only (in the 360 clip), and its photo shows for ten
+  // seconds: the onboard video is moved twelve minutes on, over two tacks of the first beat.
+  const MediaFileReference video{{kOnboardGroup, std::nullopt}, "Asset_bow_camera", std::nullopt};
+  act(action::SetMediaTime{{video}, action::OffsetChange{720}});
+  const auto moved = [&] {
+    for (const present::MediaGroupPlan& plan : app().document->model.plans) {
+      for (const present::MediaSpan& span : plan.spans) {
+        if (span.path.filename() == "GX010042.MP4") return span.start == span_.start + 720;
+      }
+    }
+    return false;
+  };
+  ASSERT_TRUE(run_->turn_until([&](App&) { return moved(); }, std::chrono::seconds(30)));
   act(action::ExportManeuverClips{key_});
   ASSERT_TRUE(app().export_dialog);
   ASSERT_TRUE(app().export_dialog->state.clip_source);

@@ -38,7 +38,7 @@ using platform::ScriptedDialogs;
 
 constexpr const char* kOnboard = "MediaGroup_onboard";
 constexpr const char* k360 = "MediaGroup_360";
-constexpr double kPhotoTime = 1718448800.0;  // IMG_0815.JPG is on screen
+constexpr double kPhotoTime = 1718448785.0;  // IMG_0815.JPG is on screen
 constexpr const char* kZone = "Europe/Berlin";
 
 class PhotoExportApp : public ::testing::Test {

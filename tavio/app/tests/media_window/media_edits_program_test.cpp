@@ -198,7 +198,7 @@ TEST(MediaEditsProgramTest, ThreeQuickNudgesMoveTheGroupAndOneUndoTakesThemBack)
             "  [Onboard camera] 3 asset(s):\n"
             "     GX010042.MP4 kind=Video resolvable=true start=2024-06-15T10:37:50.000Z dur=180.0s tracks=2\n"
             "     GX020042.MP4 kind=Video resolvable=false start=2024-06-15T10:40:50.000Z dur=1500.0s tracks=0\n"
-            "     IMG_0815.JPG kind=Image resolvable=true start=2024-06-15T10:53:00.000Z dur=? tracks=0\n");
+            "     IMG_0815.JPG kind=Image resolvable=true start=2024-06-15T10:53:00.000Z dur=10.0s tracks=0\n");
 
   // The paused first frame, without the panel: once the picture is drawn over the pane's plain
   // background and stays as it is from one frame to the next.
@@ -266,7 +266,7 @@ TEST(MediaEditsProgramTest, ThreeQuickNudgesMoveTheGroupAndOneUndoTakesThemBack)
       "  [Onboard camera] 3 asset(s):\n"
       "     GX010042.MP4 kind=Video resolvable=true start=2024-06-15T10:37:53.000Z dur=180.0s tracks=2\n"
       "     GX020042.MP4 kind=Video resolvable=false start=2024-06-15T10:40:53.000Z dur=1500.0s tracks=0\n"
-      "     IMG_0815.JPG kind=Image resolvable=true start=2024-06-15T10:53:03.000Z dur=? tracks=0\n";
+      "     IMG_0815.JPG kind=Image resolvable=true start=2024-06-15T10:53:03.000Z dur=10.0s tracks=0\n";
   const std::string nudged = program.save_until(
       document, [&](const std::string& d) { return dumped_group(d, "Onboard camera") == later; }, 30s);
   EXPECT_EQ(dumped_group(nudged, "Onboard camera"), later);

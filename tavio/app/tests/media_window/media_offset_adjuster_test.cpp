@@ -129,6 +129,34 @@ TEST_F(MediaOffsetAdjusterTest, ThePanelSitsCentredAtThePanesBottomAndFadesWhenS
   EXPECT_NE(faded, opaque);
 }
 
+// The panel fits itself to its contents over its first passes (the first lays it out unseen).
+// The first pass that shows it shows it in its place, and until it is placed the window asks
+// for its next pass itself: with the pointer at rest nothing else would.
+TEST_F(MediaOffsetAdjusterTest, ThePanelShowsInItsPlaceFromItsFirstShownPass) {
+  const PaneId pane = onboard_pane();
+  passes(2);
+  run(action::ToggleOffsetAdjuster{pane});
+  int shown = 0;
+  bool asked = true;
+  for (int i = 0; i < 12 && asked && window().offset_adjuster.needs_placement; ++i) {
+    pass();
+    ImGui::SetCurrentContext(window().gui->context());
+    const ImGuiWindow* panel = ImGui::FindWindowByName("###media-offset");
+    ASSERT_TRUE(panel && panel->Active) << "pass " << i;
+    ASSERT_TRUE(window().offset_adjuster.anchor);
+    const present::Rect area = *window().offset_adjuster.anchor;
+    if (!panel->Hidden) {
+      ++shown;
+      EXPECT_NEAR(panel->Pos.x + panel->Size.x / 2, area.x + area.width / 2, 1.0f) << "shown pass " << shown;
+      EXPECT_NEAR(panel->Pos.y + panel->Size.y, area.y + area.height - 8, 1.0f) << "shown pass " << shown;
+    }
+    const std::optional<platform::Instant> due = window().gui_repaint_at;
+    asked = window().needs_repaint || (due && *due <= platform::Clock::now());
+  }
+  EXPECT_GT(shown, 0);
+  EXPECT_FALSE(window().offset_adjuster.needs_placement);
+}
+
 TEST_F(MediaOffsetAdjusterTest, EachClickNudgesTheGroupAndTheNudgesMakeOneStep) {
   const PaneId pane = onboard_pane();
   run(action::ToggleOffsetAdjuster{pane});

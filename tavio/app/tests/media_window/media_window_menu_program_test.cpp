@@ -40,13 +40,13 @@ const std::string kAsRecorded =
     "  [Onboard camera] 3 asset(s):\n"
     "     GX010042.MP4 kind=Video resolvable=true start=2024-06-15T10:37:50.000Z dur=180.0s tracks=2\n"
     "     GX020042.MP4 kind=Video resolvable=false start=2024-06-15T10:40:50.000Z dur=1500.0s tracks=0\n"
-    "     IMG_0815.JPG kind=Image resolvable=true start=2024-06-15T10:53:00.000Z dur=? tracks=0\n";
+    "     IMG_0815.JPG kind=Image resolvable=true start=2024-06-15T10:53:00.000Z dur=10.0s tracks=0\n";
 // The first video 90 s later.
 const std::string kMoved =
     "  [Onboard camera] 3 asset(s):\n"
     "     GX010042.MP4 kind=Video resolvable=true start=2024-06-15T10:39:20.000Z dur=180.0s tracks=2\n"
     "     GX020042.MP4 kind=Video resolvable=false start=2024-06-15T10:40:50.000Z dur=1500.0s tracks=0\n"
-    "     IMG_0815.JPG kind=Image resolvable=true start=2024-06-15T10:53:00.000Z dur=? tracks=0\n";
+    "     IMG_0815.JPG kind=Image resolvable=true start=2024-06-15T10:53:00.000Z dur=10.0s tracks=0\n";
 
 bool contains(const std::vector<std::string>& words, const std::string& wanted) {
   return std::find(words.begin(), words.end(), wanted) != words.end();

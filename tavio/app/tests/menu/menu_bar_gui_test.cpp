@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tavio/app/core/action_queue.h"
 #include "tavio/app/menu/menu_bar_ui.h"
 #include "tavio/app/core/menu_sync.h"
 #include "tavio/app/tests/support/headless_app.h"
+#include "tavio/app/widgets/control_places.h"
 
 namespace tavio {
 namespace {
@@ -74,6 +76,17 @@ class MenuBarGuiTest : public ::testing::Test {
       if (entries.entries[i]->kind != MenuEntryKind::Separator) y += g.FontSize;
     }
     return ImVec2(popup->Pos.x + popup->Size.x * 0.5f, y + g.FontSize * 0.5f);
+  }
+  void escape() {
+    gui().queue_input(platform::KeyChanged{SDL_SCANCODE_ESCAPE, true, 0});
+    gui().queue_input(platform::KeyChanged{SDL_SCANCODE_ESCAPE, false, 0});
+    passes(3);
+  }
+  // The middle of the control the window's last pass drew under that name.
+  ImVec2 control(std::string_view name) {
+    const std::optional<ControlRect> place = control_place(gui().context(), name);
+    EXPECT_TRUE(place) << name;
+    return place ? place->centre() : ImVec2();
   }
   std::size_t open_menus() {
     ImGui::SetCurrentContext(gui().context());
@@ -210,6 +223,69 @@ TEST_F(MenuBarGuiTest, UndoChosenOverATextFieldUndoesTheFieldAndQueuesNothing) {
   take_menu_clicks(app());
   ASSERT_EQ(app().pending_actions.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<action::Undo>(app().pending_actions[0].action));
+}
+
+// Escape closes a menu of the bar, and a pane's popup (its kind picker), as the desktop's menus
+// close on it; it does nothing else then: the timeline's selection, which Escape clears when
+// nothing is open, stays.
+TEST_F(MenuBarGuiTest, EscapeClosesAnOpenMenuOrPopupAndNothingElse) {
+  run_.open_sample();
+  passes(3);
+  present::TimelineState& timeline = app().windows.at(id()).timeline;
+  const present::TimeSpan span = app().document->model.timeline.data_span;
+  timeline.selection = present::TimeSelection{span.lo + 60, span.lo + 120};
+  click(title(0));
+  ASSERT_EQ(open_menus(), 1u);
+  escape();
+  EXPECT_EQ(open_menus(), 0u);
+  EXPECT_TRUE(timeline.selection);
+
+  click(control("pane:pane-picker"));
+  ASSERT_EQ(open_menus(), 1u);
+  escape();
+  EXPECT_EQ(open_menus(), 0u);
+  EXPECT_TRUE(timeline.selection);
+
+  // With nothing open, Escape is the timeline's.
+  escape();
+  EXPECT_FALSE(timeline.selection);
+}
+
+// A click on a title of the bar opens its menu whatever is open: a pane's popup closes for it,
+// and a menu that opened as the pointer passed onto its title from another stays open.
+TEST_F(MenuBarGuiTest, AClickOnATitleOpensItsMenuWhateverIsOpen) {
+  run_.open_sample();
+  passes(3);
+  move_to(control("pane:pane-picker"));
+  click(control("pane:pane-picker"));
+  ASSERT_EQ(open_menus(), 1u);
+  click(title(2));
+  ASSERT_EQ(open_menus(), 1u);
+  click(row(submenu(2), 0));  // Play / Pause
+  EXPECT_EQ(drain_menu_event_ids(), (std::vector<std::string>{"pb.playpause"}));
+
+  click(title(0));
+  ASSERT_EQ(open_menus(), 1u);
+  move_to(title(2));  // Playback opens in File's place
+  ASSERT_EQ(open_menus(), 1u);
+  click(title(2));
+  ASSERT_EQ(open_menus(), 1u);
+  click(row(submenu(2), 0));
+  EXPECT_EQ(drain_menu_event_ids(), (std::vector<std::string>{"pb.playpause"}));
+  // The same towards a title before the open menu's.
+  click(title(2));
+  ASSERT_EQ(open_menus(), 1u);
+  move_to(title(0));
+  ASSERT_EQ(open_menus(), 1u);
+  click(title(0));
+  ASSERT_EQ(open_menus(), 1u);
+  click(row(submenu(0), 0));  // Open…
+  EXPECT_EQ(drain_menu_event_ids(), (std::vector<std::string>{"file.open"}));
+  // A menu the click opened closes on the next click on its title.
+  click(title(2));
+  ASSERT_EQ(open_menus(), 1u);
+  click(title(2));
+  EXPECT_EQ(open_menus(), 0u);
 }
 
 }  // namespace

@@ -290,6 +290,36 @@ TEST_F(WorkerRepliesTest, ExportEventsAreLoggedInTheOrderTheyHappened) {
             "[tavio] export cancelled: job 4 “Onboard camera” after 2.500s (the partial file has been deleted)\n");
 }
 
+// A job that starts or ends is drawn in every document window's exports popup at once: the
+// turn that collects it may be the one in which the queue goes idle, after which nothing else
+// asks for a pass until input comes.
+TEST_F(WorkerRepliesTest, AJobThatStartsOrEndsRepaintsEveryDocumentWindow) {
+  HeadlessApp run("tavio-replies-export-repaint");
+  run.resume();
+  ::testing::internal::CaptureStderr();
+  run.app().create_document_window(run.loop(), NewView{}, {});
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(run.app().windows.size(), 2u);
+  auto exports = std::make_unique<FakeExports>();
+  FakeExports* queue = exports.get();
+  exports->jobs[1] = video_job(1, ExportRunning{});
+  exports->jobs[2] = video_job(2, ExportCancelled{});
+  run.app().exports = std::move(exports);
+  const auto poll_with_events = [&](std::vector<ExportEvent> events) {
+    for (auto& [id, window] : run.app().windows) window.needs_repaint = false;
+    queue->polls.push_back(std::move(events));
+    ::testing::internal::CaptureStdout();
+    poll_export_queue(run.app());
+    ::testing::internal::GetCapturedStdout();
+    std::size_t repainting = 0;
+    for (const auto& [id, window] : run.app().windows) repainting += window.needs_repaint ? 1 : 0;
+    return repainting;
+  };
+  EXPECT_EQ(poll_with_events({{ExportEvent::Kind::Started, 1}}), 2u);
+  EXPECT_EQ(poll_with_events({{ExportEvent::Kind::Finished, 2}}), 2u);
+  EXPECT_EQ(poll_with_events({}), 0u);
+}
+
 TEST_F(WorkerRepliesTest, InstantExportDividesByANanosecond) {
   HeadlessApp run("tavio-replies-instant");
   auto exports = std::make_unique<FakeExports>();

@@ -28,7 +28,7 @@ using testing::pixel_at;
 constexpr const char* kOnboard = "MediaGroup_onboard";
 constexpr double kVideoTime = 1718447900.0;    // inside GX010042.MP4
 constexpr double kMissingTime = 1718448300.0;  // inside the missing GX020042.MP4, no other file
-constexpr double kPhotoTime = 1718448800.0;    // IMG_0815.JPG, over the missing file's stretch
+constexpr double kPhotoTime = 1718448785.0;    // IMG_0815.JPG, over the missing file's stretch
 constexpr float kBodyWidth = 640, kBodyHeight = 360;
 
 present::MetricSet no_metrics() {

@@ -1,0 +1,137 @@
+// The real program on a private X server saves copies of the sample race whose onboard video is
+// not on this machine: a comment added through Edit ▸ Add Comment… and Ctrl+S. Put back into the
+// media folder, the video is found when the saved document is opened again. A copy reached
+// through a symbolic link is saved into the file the link leads to, and the link stays a link.
+//
+// Controls are clicked where the program reports it drew them, and no input is trusted to land:
+// each is given again until its effect shows in the program's report or in the saved copy.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "tavio/app/tests/support/reported_controls.h"
+#include "tavio/app/tests/support/sample_program.h"
+#include "tavio/platform/tests/support/xvfb.h"
+
+namespace tavio {
+namespace {
+namespace document_save_program_test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::click_control_until;
+using testing::repeat_until;
+using testing::reported_window;
+using testing::type_into;
+using testing::type_text;
+
+constexpr const char* kVideo = "GX010042.MP4";
+constexpr const char* kAddCommentItem = "menu-item:Add Comment\u2026";
+constexpr const char* kCommentField = "comment-text";
+// What the report says of the sample's comments with one more, and of the video.
+constexpr const char* kCommented = "\ncomments: 11\n";
+constexpr const char* kVideoMissing = "GX010042.MP4 kind=Video resolvable=false";
+constexpr const char* kVideoFound = "GX010042.MP4 kind=Video resolvable=true";
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::set<std::string> entries_of(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+class DocumentSaveProgramTest : public ::testing::Test {
+ protected:
+  // The copy's onboard video is taken out of its media folder, to be put back after the save.
+  void SetUp() override {
+    ASSERT_FALSE(display_.empty());
+    fs::create_directories(aside());
+    fs::rename(program_.dir() / "media" / kVideo, aside() / kVideo);
+  }
+
+  fs::path aside() const { return program_.dir() / "aside"; }
+  fs::path controls() const { return program_.dir() / "controls"; }
+  void put_video_back() { fs::rename(aside() / kVideo, program_.dir() / "media" / kVideo); }
+
+  // Starts the program on the copy, adds a comment and saves it with Ctrl+S; the saved copy's
+  // report once it holds the comment, and the program quit.
+  std::string comment_and_save() {
+    if (!program_.start(display_, {"ORVAN_TAVIO_CONTROL_REPORT=" + controls().string()})) {
+      ADD_FAILURE() << "no document window\n" << program_.errors();
+      return {};
+    }
+    const std::string window = program_.document_window();
+    auto shown = [&] { return reported_window(controls(), window); };
+    auto form_open = [&] { return shown().drawn(kCommentField); };
+    auto field_active = [&] { return shown().is_active(kCommentField); };
+    EXPECT_TRUE(repeat_until(
+        [&] {
+          if (click_control_until(controls(), window, "menu:Edit", [&] { return shown().drawn(kAddCommentItem); }, 1,
+                                  10s)) {
+            click_control_until(controls(), window, kAddCommentItem, form_open, 1, 10s);
+          }
+        },
+        form_open, 3s, 90s))
+        << program_.errors();
+    // Only an open form is typed into, so the comment is added once: a try again replaces what
+    // an earlier try typed, and Ctrl+Return adds the comment and closes the form.
+    EXPECT_TRUE(repeat_until(
+        [&] {
+          if (!form_open()) return;
+          if (!field_active() && !click_control_until(controls(), window, kCommentField, field_active, 1, 10s)) return;
+          type_into(window, "ctrl+a");
+          type_text(window, "Video back on board");
+          type_into(window, "ctrl+Return");
+        },
+        [&] { return !form_open(); }, 5s, 90s))
+        << program_.errors();
+    const std::string report =
+        program_.save_until(window, [](const std::string& dump) { return has(dump, kCommented); }, 90s);
+    const testing::ProgramRun quit = program_.quit();
+    EXPECT_EQ(quit.code, 0) << quit.err;
+    return report;
+  }
+
+  std::string display_ = platform::testing::start_xvfb();
+  testing::SampleProgram program_{"tavio-document-save-program"};
+};
+
+TEST_F(DocumentSaveProgramTest, AVideoMissingAtTheSaveIsFoundOnceItIsBack) {
+  const std::string saved = comment_and_save();
+  EXPECT_TRUE(has(saved, kCommented)) << saved << program_.errors();
+  EXPECT_TRUE(has(saved, kVideoMissing)) << saved;
+  put_video_back();
+  const std::string reopened = program_.dump();
+  EXPECT_TRUE(has(reopened, kVideoFound)) << reopened;
+  EXPECT_TRUE(has(reopened, kCommented)) << reopened;
+}
+
+TEST_F(DocumentSaveProgramTest, ADocumentReachedThroughALinkStaysALink) {
+  // The document itself lies in a folder of its own; the link is where the program opens it,
+  // beside the media folder.
+  const fs::path file = program_.dir() / "store" / "race.tvd3";
+  fs::create_directories(file.parent_path());
+  fs::rename(program_.document(), file);
+  fs::create_symlink("store/race.tvd3", program_.document());
+
+  const std::string saved = comment_and_save();
+  EXPECT_TRUE(has(saved, kCommented)) << saved << program_.errors();
+  EXPECT_TRUE(fs::is_symlink(program_.document()));
+  EXPECT_EQ(fs::read_symlink(program_.document()), "store/race.tvd3");
+  EXPECT_EQ(entries_of(file.parent_path()), std::set<std::string>{"race.tvd3"});
+  fs::create_directories(program_.dir() / "dump");
+  const testing::ProgramRun target = testing::run_tavio({"--dump", file.string()}, program_.dir() / "dump");
+  EXPECT_TRUE(has(target.out, kCommented)) << target.out << target.err;
+
+  put_video_back();
+  const std::string reopened = program_.dump();
+  EXPECT_TRUE(has(reopened, kVideoFound)) << reopened;
+}
+
+}  // namespace document_save_program_test
+}  // namespace
+}  // namespace tavio
