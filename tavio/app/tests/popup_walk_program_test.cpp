@@ -370,7 +370,7 @@ class PopupWalkProgramTest : public ::testing::Test {
   // Whether the control stays where the report that showed the step first drew it: with the
   // pointer at rest, and once it moves (which makes the program draw again).
   bool stays_put(const WalkStep& step, const WalkWindow& shown) {
-    const testing::ScreenPoint first = shown.controls.at(step.what);
+    const testing::ScreenBox first = shown.controls.at(step.what);
     const auto same_place = [&](const WalkWindow& w) {
       const auto found = w.controls.find(step.what);
       return found != w.controls.end() && found->second.x == first.x && found->second.y == first.y;
@@ -378,7 +378,9 @@ class PopupWalkProgramTest : public ::testing::Test {
     const auto moved = [&](const WalkWindow& w) { return !same_place(w); };
     if (wait_for(step.window, moved, 1500ms)) return false;
     const std::string before = report_text();
-    move_pointer(shown.id, kWalkQuietPlaces.at(step.window));
+    const auto quiet = shown.at(kWalkQuietControls.at(step.window));
+    if (!quiet) return false;
+    move_pointer(shown.id, *quiet);
     // A report written after the move.
     if (!testing::wait_until([&] { return report_text() != before; }, 10s)) return false;
     return !wait_for(step.window, moved, 1500ms);
