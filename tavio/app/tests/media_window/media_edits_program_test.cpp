@@ -260,7 +260,10 @@ TEST(MediaEditsProgramTest, ThreeQuickNudgesMoveTheGroupAndOneUndoTakesThemBack)
   // one press or release a pass, so none of the three is lost however slowly it draws.)
   const std::optional<ScreenPoint> plus = shown().at(plus_one_second);
   ASSERT_TRUE(plus.has_value());
+  // The program draws with the pointer on the button before the first press, so that no press
+  // comes in the pass that first sees the pointer there.
   testing::move_pointer(document, *plus);
+  testing::passes_drawn(controls, 1, 10s);
   testing::run_command({"xdotool", "click", "--repeat", "3", "--delay", "250", "1"});
   const std::string later =
       "  [Onboard camera] 3 asset(s):\n"
