@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/log.h"
+#include "base/log_text.h"
 #include "base/thread_name.h"
 #include "base/thread_failure.h"
 #include "tavio/platform/env_flag.h"
@@ -31,8 +32,11 @@ constexpr std::string_view kIdentityUnreadableText =
     "updates: your package manager could not be asked about this install (see the log for the exit status) \u2014 "
     "updates are not working, rather than not applicable";
 
+// A line's feed names and details come from the package manager and the network: escaped as
+// every foreign text printed is, so that none of their bytes reaches the terminal as a control.
 void print_line(std::string_view line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
+  const std::string shown = base::escape_for_log(line);
+  std::fwrite(shown.data(), 1, shown.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
 }

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -241,37 +241,43 @@ TEST_F(PhotoExport, TheSourceItselfIsRefusedAndUnreadablePhotosFail) {
   EXPECT_EQ(unwritable.error().rfind("export: cannot write ", 0), 0u) << unwritable.error();
 }
 
-// A write that fails part-way (the file-size limit of a child process) leaves the file it was
-// to replace as it was, and no temporary. The child makes its own device: none exists before
-// the fork.
-TEST(PhotoExportWrite, AFailedWriteLeavesTheReplacedFileUntouched) {
+// Exports a photo over a file of 5000 bytes under a file-size limit of 1000 bytes, so that the
+// write fails part-way; 0 when the file was left as it was, with no temporary beside it, and
+// the failure named the file. The limit holds for the rest of the process: run it alone.
+int write_past_the_size_limit() {
   ::test_support::TempFolder folder;
   const fs::path source = quadrant_photo(folder.path(), "big.jpg", 320, 240);
   const fs::path output = folder.path() / "existing.jpg";
   const std::string old(5000, 'o');
   { std::ofstream(output, std::ios::binary) << old; }
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG
-    const rlimit limit{1000, 1000};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    auto gpu = create_export_gpu();
-    if (!gpu) ::_exit(2);
-    AnalysisModel analysis;
-    auto written =
-        export_photo_at_playhead(*gpu, analysis, PhotoExportSettings{}, photo_span(source, kTaken, 0), output);
-    const bool as_expected =
-        !written && written.error().rfind(fmt::format("export: cannot write {}: ", output.string()), 0) == 0;
-    if (!as_expected) std::fprintf(stderr, "%s\n", written ? "written" : written.error().c_str());
-    ::_exit(as_expected ? 0 : 1);
+  ::signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG
+  const rlimit limit{1000, 1000};
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  auto gpu = create_export_gpu();
+  if (!gpu) {
+    std::fprintf(stderr, "%s\n", gpu.error().c_str());
+    return 2;
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(content(output), old);
-  EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"big.jpg", "existing.jpg"}));
+  AnalysisModel analysis;
+  auto written = export_photo_at_playhead(*gpu, analysis, PhotoExportSettings{}, photo_span(source, kTaken, 0), output);
+  if (written || written.error().rfind(fmt::format("export: cannot write {}: ", output.string()), 0) != 0) {
+    std::fprintf(stderr, "%s\n", written ? "written" : written.error().c_str());
+    return 1;
+  }
+  if (content(output) != old || names_in(folder.path()) != std::vector<std::string>{"big.jpg", "existing.jpg"}) {
+    std::fprintf(stderr, "the replaced file was touched or a temporary was left\n");
+    return 1;
+  }
+  return 0;
+}
+
+// A write that fails part-way leaves the file it was to replace as it was, and no temporary.
+// The limit is set in a process started afresh for it (the test binary run again for this
+// test alone): a child forked from this one would carry the GL driver's state of any device an
+// earlier test made, without its threads, and make no context of its own.
+TEST(PhotoExportWrite, AFailedWriteLeavesTheReplacedFileUntouched) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(write_past_the_size_limit()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(PhotoExport, AGroupIsWrittenUnderFreeNamesSkippingWhatCannotBeDecoded) {

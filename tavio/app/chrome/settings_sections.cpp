@@ -73,6 +73,7 @@ void sampling_section(const GuiText& text, const present::ValueSampling& samplin
   {
     FontScope font(text, strong(14.0f));
     ImGui::TextUnformatted("Metric values");
+    record_control("settings-heading:Metric values");
   }
   gap(2);
   ImGui::PushTextWrapPos(0.0f);

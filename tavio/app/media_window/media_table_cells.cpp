@@ -7,6 +7,7 @@
 
 #include "present/media_window/media_cell_texts.h"
 #include "present/media_window/media_table_model.h"
+#include "tavio/app/widgets/control_places.h"
 #include "tavio/app/widgets/hover_text.h"
 
 namespace tavio {
@@ -82,6 +83,7 @@ void media_status_cell(const MediaCellContext& cell, const present::MediaRow& ro
   ImGui::SameLine();
   FontScope font(cell.text, proportional(11.0f));
   if (ImGui::SmallButton("Locate…")) locate = row.missing;
+  record_control("media-locate:" + row.name);
   hover_text(present::locate_hover(*row.missing));
 }
 

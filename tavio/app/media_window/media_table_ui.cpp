@@ -118,6 +118,7 @@ void column_chooser(MediaWindowView& view) {
     ImGui::BeginDisabled(fixed);
     const bool ticked = fixed || flags[column.id - present::kFormatColumn];
     const MenuCheckResponse response = menu_check_item({name.c_str(), ticked});
+    record_control("media-column-choice:" + name, ticked);
     ImGui::EndDisabled();
     if (response.clicked && !fixed) {
       flags[column.id - present::kFormatColumn] = !ticked;

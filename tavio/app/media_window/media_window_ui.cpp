@@ -9,6 +9,7 @@
 #include "tavio/app/widgets/window_layout.h"
 #include "tavio/app/media_window/media_group_header.h"
 #include "tavio/app/media_window/media_table_ui.h"
+#include "tavio/app/widgets/control_places.h"
 #include "tavio/app/widgets/hover_text.h"
 
 namespace tavio {
@@ -46,6 +47,7 @@ void scan_progress_panel(const GuiText& text, const present::ImportProgressView&
   const float fraction = probing ? static_cast<float>(progress.fraction())
                                  : static_cast<float>(std::fmod(ImGui::GetTime() * 0.8, 1.0));
   ImGui::ProgressBar(fraction, ImVec2(160, 12), "");
+  record_control("media-scan-progress");
   ImGui::SameLine();
   grey_text(text, present::scan_progress_text(progress), 11.0f);
 }
@@ -55,8 +57,10 @@ void import_controls(MediaWindowView& view) {
   const std::optional<std::string_view> refusal =
       present::add_media_refusal(snapshot.document_open, snapshot.shown_group.has_value(), snapshot.import_owner);
   if (import_button("Add Media…", refusal, present::add_media_hover(snapshot.title))) view.requests.add_files = true;
+  record_control("media-add-files");
   ImGui::SameLine();
   if (import_button("Add Folder…", refusal, present::kAddFolderHover)) view.requests.add_folder = true;
+  record_control("media-add-folder");
   if (snapshot.shown_group) {
     ImGui::SameLine();
     grey_text(view.text, present::add_media_destination_text(snapshot.title), 11.0f);

@@ -36,14 +36,18 @@ bool draw_entry(MenuEntry& entry, platform::WindowId window_id, SDL_Window* wind
       ImGui::EndMenu();
       return true;
     }
-    case MenuEntryKind::CloseWindow:
-      if (ImGui::MenuItem(label.c_str(), nullptr, false, entry.enabled)) request_close(window_id);
+    case MenuEntryKind::CloseWindow: {
+      const bool clicked = ImGui::MenuItem(label.c_str(), nullptr, false, entry.enabled);
+      record_control("menu-item:" + label);
+      if (clicked) request_close(window_id);
       return false;
-    case MenuEntryKind::Maximize:
-      if (ImGui::MenuItem(label.c_str(), nullptr, false, entry.enabled) && window != nullptr) {
-        SDL_MaximizeWindow(window);
-      }
+    }
+    case MenuEntryKind::Maximize: {
+      const bool clicked = ImGui::MenuItem(label.c_str(), nullptr, false, entry.enabled);
+      record_control("menu-item:" + label);
+      if (clicked && window != nullptr) SDL_MaximizeWindow(window);
       return false;
+    }
     case MenuEntryKind::Item:
     case MenuEntryKind::CheckItem: {
       const std::string shortcut = entry.accelerator ? accelerator_text(*entry.accelerator) : std::string();
@@ -146,6 +150,12 @@ void draw_menu_bar(NativeMenu& menu, platform::WindowId window_id, SDL_Window* w
         state->hover_opened_title = std::array<float, 4>{min.x, min.y, max.x, max.y};
       }
     }
+    // The bar's empty end, right of its titles: a click there closes an open menu and does
+    // nothing else.
+    const ImVec2 end = ImGui::GetCursorScreenPos();
+    const ImVec2 bar_max(ImGui::GetWindowPos().x + ImGui::GetWindowWidth(),
+                         ImGui::GetWindowPos().y + ImGui::GetWindowHeight());
+    if (bar_max.x > end.x) record_control_rect("menu-bar-end", ImVec2(end.x, ImGui::GetWindowPos().y), bar_max);
     ImGui::EndMainMenuBar();
   }
   if (open && !state->menu_open) state->text_field_at_open = text_field;

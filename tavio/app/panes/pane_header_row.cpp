@@ -221,7 +221,8 @@ bool pane_header_controls(const PaneHeaderInput& input, float right_edge, std::v
   }
   if (input.fonts != nullptr && input.offset_toggle) {
     ImGui::SameLine();
-    time_offset_toggle(*input.fonts, input.pane, input.offset_toggle->open, input.offset_toggle->enabled, actions);
+    time_offset_toggle(*input.fonts, input.pane, input.title, input.offset_toggle->open, input.offset_toggle->enabled,
+                       actions);
   }
   if (!input.content.is_media()) return false;
   ImGui::SameLine();

@@ -23,7 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::run_command;
-using testing::type_into;
 using testing::viewable;
 using testing::wait_until;
 using testing::windows_named;
@@ -61,10 +60,12 @@ TEST_F(ActionsProgramTest, SettingsWindowAndSaveFromTypedShortcuts) {
       [&] { return title() == "_NET_WM_NAME(UTF8_STRING) = \"" + window_title("race.tvd3", false) + "\"\n"; }, 20s))
       << title();
 
-  type_into(main.front(), "ctrl+comma");
+  // Typed again until the window is up: the program may not take keys yet. A late first chord
+  // brings the same window back, never a second one.
   std::vector<std::string> settings;
-  ASSERT_TRUE(wait_until([&] { return !(settings = windows_named("^Settings$")).empty(); }, 20s));
-  EXPECT_EQ(settings.size(), 1u);
+  ASSERT_TRUE(testing::type_until(main.front(), "ctrl+comma",
+                                  [&] { return !(settings = windows_named("^Settings$")).empty(); }));
+  EXPECT_EQ(windows_named("^Settings$").size(), 1u);
   EXPECT_TRUE(wait_until([&] { return viewable(settings.front()); }, 10s));
 
   // Minimised (there is no window manager here: the window is taken off the screen and marked
@@ -73,26 +74,18 @@ TEST_F(ActionsProgramTest, SettingsWindowAndSaveFromTypedShortcuts) {
   run_command({"xprop", "-id", settings.front(), "-f", "_NET_WM_STATE", "32a", "-set", "_NET_WM_STATE",
                "_NET_WM_STATE_HIDDEN"});
   EXPECT_FALSE(viewable(settings.front()));
-  std::this_thread::sleep_for(500ms);
-  type_into(main.front(), "ctrl+comma");
-  EXPECT_TRUE(wait_until([&] { return viewable(settings.front()); }, 10s));
+  EXPECT_TRUE(testing::type_until(main.front(), "ctrl+comma", [&] { return viewable(settings.front()); }));
   EXPECT_EQ(windows_named("^Settings$"), settings);
 
   // Save: the document may still be loading at first, when Ctrl+S has nothing to save.
-  EXPECT_TRUE(wait_until(
-      [&] {
-        type_into(main.front(), "ctrl+s");
-        std::this_thread::sleep_for(300ms);
-        return fs::last_write_time(document) != written_before;
-      },
-      60s))
+  EXPECT_TRUE(testing::type_until(main.front(), "ctrl+s",
+                                  [&] { return fs::last_write_time(document) != written_before; }, 2s))
       << testing::read_text_file(program.err_file);
   std::this_thread::sleep_for(2s);
   EXPECT_EQ(testing::read_text_file(program.err_file).find("changed on disk"), std::string::npos)
       << testing::read_text_file(program.err_file);
 
-  type_into(main.front(), "ctrl+q");
-  const testing::ProgramRun run = testing::finish_tavio(program);
+  const testing::ProgramRun run = testing::quit_with_keys(main.front(), program);
   EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(run.err.find("changed on disk"), std::string::npos) << run.err;
 

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -29,28 +30,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::click_at;
+using testing::click_control_until;
 using testing::dumped_group;
-using testing::ScreenPoint;
-using testing::type_into;
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// Places in the media window (980 × 560) at the screen's corner.
-constexpr ScreenPoint kAddMedia{49, 542};
-constexpr ScreenPoint kAddFolder{142, 542};
-// The fourth row by File Time: the card's first clip, after the sample's three files.
-constexpr ScreenPoint kFourthRowLocate{913, 180};
-
-// The middle of the control named `name` (or starting with it, when `prefix`) as the program's
-// control report says `window` last drew it.
-std::optional<ScreenPoint> import_test_control(const fs::path& report, const std::string& window,
-                                               const std::string& name, bool prefix = false) {
-  const testing::ReportedWindow shown = testing::reported_window(report, window);
-  if (!prefix) return shown.at(name);
-  const std::vector<std::string> named = shown.drawn_starting(name);
-  return named.empty() ? std::nullopt : shown.at(named.front());
-}
 
 // Pixels in the selected files' outline colour on the document window's timeline strip: the
 // part on the screen below the media window, which sits over the window's top left.
@@ -92,19 +75,32 @@ void write_card(const fs::path& card, int bulk) {
   std::ofstream(card / "notes.txt") << "Card 1, race day\n";
 }
 
-// The stand-in for zenity: every file or folder dialog answers with the lines of `answer`;
-// every message box is closed unanswered, its arguments kept one a line.
+// The stand-in for zenity: every file or folder dialog notes that it was asked, then answers
+// with the lines of `answer` (waiting up to a minute while the answer is withheld); every
+// message box is closed unanswered, its arguments kept one a line.
 class DialogStandIn {
  public:
   explicit DialogStandIn(const fs::path& dir)
-      : bin_(dir / "bin"), answer_(dir / "dialog-answer"), boxes_(dir / "message-boxes") {
+      : bin_(dir / "bin"), answer_(dir / "dialog-answer"), asked_(dir / "dialogs-asked"), boxes_(dir / "message-boxes") {
     fs::create_directories(bin_);
     std::ofstream(bin_ / "zenity") << "#!/bin/sh\n"
-                                      "if [ \"$1\" = --file-selection ]; then cat '" << answer_.string() << "'; exit 0; fi\n"
+                                      "if [ \"$1\" = --file-selection ]; then\n"
+                                      "  echo >> '" << asked_.string() << "'\n"
+                                      "  i=0\n"
+                                      "  while [ ! -e '" << answer_.string() << "' ] && [ $i -lt 1200 ]; do\n"
+                                      "    sleep 0.05; i=$((i + 1))\n"
+                                      "  done\n"
+                                      "  cat '" << answer_.string() << "' 2>/dev/null; exit 0\n"
+                                      "fi\n"
                                       "printf '%s\\n' \"$@\" >> '" << boxes_.string() << "'\n"
                                       "exit 1\n";
     fs::permissions(bin_ / "zenity", fs::perms::owner_all);
     answer({});
+  }
+  // How many file or folder dialogs were asked for so far.
+  std::size_t asked() const {
+    const std::string lines = testing::read_text_file(asked_);
+    return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n'));
   }
   // The arguments of the message boxes shown so far.
   std::string boxes() const { return testing::read_text_file(boxes_); }
@@ -113,14 +109,22 @@ class DialogStandIn {
     const char* path = std::getenv("PATH");
     return "PATH=" + bin_.string() + (path ? ":" + std::string(path) : "");
   }
+  // The answer every dialog gives from now on (put in place whole: a dialog never reads half).
   void answer(const std::vector<fs::path>& picked) const {
-    std::ofstream out(answer_);
-    for (const fs::path& p : picked) out << p.string() << "\n";
+    const fs::path part = answer_.string() + ".part";
+    {
+      std::ofstream out(part);
+      for (const fs::path& p : picked) out << p.string() << "\n";
+    }
+    fs::rename(part, answer_);
   }
+  // Dialogs wait for an answer until the next `answer`.
+  void withhold() const { fs::remove(answer_); }
 
  private:
   fs::path bin_;
   fs::path answer_;
+  fs::path asked_;
   fs::path boxes_;
 };
 
@@ -136,13 +140,16 @@ const char* const kCardAssets =
     "     DSC_0002.JPG kind=Image resolvable={0} start=2024-06-15T11:55:00.000Z dur=10.0s tracks=1\n"
     "     GX010077.MP4 kind=Video resolvable={0} start=2024-06-15T11:50:00.000Z dur=1.0s tracks=0\n";
 
-// Whether the media window shows its scan progress: the footer's place of the import buttons
-// is the progress bar's (160 × 12 points), its frame and its fill.
-bool shows_scan_progress(testing::WindowGrab& grab, const std::string& media) {
-  const std::optional<testing::PpmImage> place = grab.region(media, 65, 532, 160, 12);
+// Whether the media window shows its scan progress: the bar where the report places it, in its
+// frame's and its fill's colours.
+bool shows_scan_progress(testing::WindowGrab& grab, const testing::SampleProgram& program, const std::string& media) {
+  const std::optional<testing::ScreenBox> bar = program.shown(media).box("media-scan-progress");
+  if (!bar) return false;
+  const std::optional<testing::PpmImage> place = grab.region(media, bar->x, bar->y, bar->width, bar->height);
   if (!place) return false;
-  const std::size_t bar = place->count_near(29, 47, 73, 3, 0, 12) + place->count_near(230, 179, 0, 8, 0, 12);
-  return bar > 160 * 12 * 3 / 4;
+  const std::size_t lit =
+      place->count_near(29, 47, 73, 3, 0, place->height) + place->count_near(230, 179, 0, 8, 0, place->height);
+  return lit > place->width * place->height * 3 / 4;
 }
 
 class MediaImportProgramTest : public ::testing::Test {
@@ -169,17 +176,17 @@ class MediaImportProgramTest : public ::testing::Test {
                                      "ORVAN_TAVIO_CONTROL_REPORT=" + controls().string()});
   }
   fs::path controls() const { return program_.dir() / "controls"; }
-  // Add Folder… answered with the card.
-  void add_card(const std::string& media) {
-    dialogs_.answer({card()});
-    testing::run_command({"xdotool", "mousemove", "--window", media, std::to_string(kAddFolder.x),
-                          std::to_string(kAddFolder.y)});
-    testing::run_command({"xdotool", "click", "1"});
+  // Add Folder… clicked until its dialog was asked for (answered as `dialogs_` says). A second
+  // dialog would add the card again, so the click is given again only after a long wait.
+  bool ask_for_a_folder(const std::string& media) {
+    const std::size_t asked = dialogs_.asked();
+    return click_control_until(
+        controls(), media, "media-add-folder", [&] { return dialogs_.asked() > asked; }, 1, 90s, 20s);
   }
   // True once the saved copy holds the card's six files.
   bool card_added(const std::string& media) {
-    return testing::wait_until(
-        [&] { return program_.save(media) && has(program_.dump(), "[Onboard camera] 9 asset(s)"); }, 40s);
+    const auto added = [](const std::string& dump) { return has(dump, "[Onboard camera] 9 asset(s)"); };
+    return added(program_.save_until(media, added, 90s));
   }
 
   std::unique_ptr<platform::testing::PrivateXvfb> server_;
@@ -201,31 +208,22 @@ TEST_F(MediaImportProgramTest, AFolderAddsItsSixMediaFilesAsOneStep) {
   // The first video's row clicked in the media window: the timeline outlines the video. The
   // click is given again until the outline shows (the table may not have its rows yet).
   ASSERT_EQ(import_test_outlined(grab, document), 0u);
-  EXPECT_TRUE(testing::wait_until(
-      [&] {
-        if (const auto row = import_test_control(controls(), media, "media-row:GX010042.MP4")) click_at(media, *row);
-        return testing::wait_until([&] { return import_test_outlined(grab, document) > 0; }, 3s);
-      },
-      40s))
+  EXPECT_TRUE(click_control_until(controls(), media, "media-row:GX010042.MP4",
+                                  [&] { return import_test_outlined(grab, document) > 0; }))
       << program_.errors();
   // The timeline zoomed onto the second race, which neither the video nor the card's files (an
   // hour before it) are in: no outline is left on the strip.
-  EXPECT_TRUE(testing::wait_until(
-      [&] {
-        if (const auto race = import_test_control(controls(), document, "timeline-zoom:Race 2 @", true)) {
-          click_at(document, *race);
-        } else if (const auto zoom = import_test_control(controls(), document, "timeline-zoom")) {
-          click_at(document, *zoom);
-        }
-        return testing::wait_until([&] { return import_test_outlined(grab, document) == 0; }, 2s);
-      },
-      40s))
+  EXPECT_TRUE(testing::click_path_until(controls(), document, {"timeline-zoom", "timeline-zoom:Race 2 @*"},
+                                        [&] { return import_test_outlined(grab, document) == 0; }))
       << program_.errors();
 
-  // The scan shows its progress for a few tenths of a second: the bar is looked for every 10 ms.
-  EXPECT_FALSE(shows_scan_progress(grab, media));
-  add_card(media);
-  EXPECT_TRUE(testing::wait_until([&] { return shows_scan_progress(grab, media); }, 20s, 10ms));
+  // The scan shows its progress for a few tenths of a second: the folder's dialog is held open
+  // until the bar is looked for, every 10 ms.
+  EXPECT_FALSE(shows_scan_progress(grab, program_, media));
+  dialogs_.withhold();
+  ASSERT_TRUE(ask_for_a_folder(media)) << program_.errors();
+  dialogs_.answer({card()});
+  EXPECT_TRUE(testing::wait_until([&] { return shows_scan_progress(grab, program_, media); }, 20s, 10ms));
   ASSERT_TRUE(card_added(media)) << program_.errors();
   // The six new files are the media window's selection, and the timeline widened to take them
   // in: they are outlined on the strip.
@@ -237,25 +235,25 @@ TEST_F(MediaImportProgramTest, AFolderAddsItsSixMediaFilesAsOneStep) {
   // Nothing was said about the side files, the pipe, the odd name or the notes, and the six
   // new rows are the selection: Delete asks about six files (the box is closed unanswered).
   EXPECT_EQ(dialogs_.boxes(), "") << program_.errors();
-  type_into(media, "Delete");
-  EXPECT_TRUE(testing::wait_until(
-      [&] { return has(dialogs_.boxes(), "--title=Remove Media\n--text=Remove 6 media files from this document?\n"); },
-      10s))
-      << dialogs_.boxes() << program_.errors();
+  EXPECT_TRUE(testing::type_until(media, "Delete", [&] {
+    return has(dialogs_.boxes(), "--title=Remove Media\n--text=Remove 6 media files from this document?\n");
+  })) << dialogs_.boxes() << program_.errors();
 
   // The pipe chosen alone says why it was not added, in a box, without waiting on it.
   dialogs_.answer({card() / "pipe.mp4"});
-  click_at(media, kAddMedia);
   const std::string said =
       fmt::format("--title=Add Media\n--text=\u201cpipe.mp4\u201d could not be added \u2014 open {}: not a regular file.\n",
                   (card() / "pipe.mp4").string());
-  EXPECT_TRUE(testing::wait_until([&] { return has(dialogs_.boxes(), said); }, 10s))
+  EXPECT_TRUE(click_control_until(
+      controls(), media, "media-add-files", [&] { return has(dialogs_.boxes(), said); }, 1, 60s, 10s))
       << dialogs_.boxes() << program_.errors();
 
-  // One Ctrl+Z removes all six.
-  type_into(media, "ctrl+z");
-  ASSERT_TRUE(program_.save(media)) << program_.errors();
-  EXPECT_EQ(dumped_group(program_.dump(), "Onboard camera"), before);
+  // One Ctrl+Z removes all six (the card's is the only step to undo: another Ctrl+Z does
+  // nothing).
+  const std::string undone = testing::change_until_saved(
+      program_, media, [&] { testing::type_into(media, "ctrl+z"); },
+      [&](const std::string& dump) { return dumped_group(dump, "Onboard camera") == before; });
+  EXPECT_EQ(dumped_group(undone, "Onboard camera"), before);
 
   const testing::ProgramRun run = program_.quit();
   EXPECT_EQ(run.code, 0) << run.err;
@@ -266,7 +264,8 @@ TEST_F(MediaImportProgramTest, OneLocatedFileOfAMovedCardFindsTheOthers) {
   ASSERT_TRUE(start()) << program_.errors();
   std::string media = program_.open_media_window();
   ASSERT_FALSE(media.empty()) << program_.errors();
-  add_card(media);
+  dialogs_.answer({card()});
+  ASSERT_TRUE(ask_for_a_folder(media)) << program_.errors();
   ASSERT_TRUE(card_added(media)) << program_.errors();
   EXPECT_EQ(program_.quit().code, 0);
 
@@ -282,12 +281,14 @@ TEST_F(MediaImportProgramTest, OneLocatedFileOfAMovedCardFindsTheOthers) {
   ASSERT_FALSE(media.empty()) << program_.errors();
 
   // Locate… on the first of them, answered with its new place: after the reload every file of
-  // the card resolves through one folder answer.
+  // the card resolves through one folder answer. Clicked until the answer is kept (a second
+  // answer while the first is taken gives the same place).
   dialogs_.answer({moved / "CAM_0001.MP4"});
-  click_at(media, kFourthRowLocate);
-  EXPECT_TRUE(testing::wait_until(
-      [&] { return has(testing::read_text_file(program_.state_file()), "\"to\": \"" + moved.string() + "\""); }, 20s))
-      << testing::read_text_file(program_.state_file());
+  EXPECT_TRUE(click_control_until(
+      controls(), media, "media-locate:CAM_0001.MP4",
+      [&] { return has(testing::read_text_file(program_.state_file()), "\"to\": \"" + moved.string() + "\""); }, 1,
+      90s, 10s))
+      << testing::read_text_file(program_.state_file()) << program_.errors();
   const std::string state = testing::read_text_file(program_.state_file());
   EXPECT_TRUE(has(state, "\"dirs\": [\n      {\n        \"from\": \"" + card().string() + "\",\n        \"to\": \"" +
                              moved.string() + "\"\n      }\n    ]"))

@@ -222,9 +222,9 @@ const std::map<std::string, testing::ScreenPoint> kWalkWindowPlaces = {
     {"document", {0, 0}}, {"media", {1300, 0}}, {"settings", {1300, 600}}};
 
 // Where a click closes the popups and does nothing else: the empty end of the menu bar, or the
-// settings window's first heading line.
-const std::map<std::string, testing::ScreenPoint> kWalkQuietPlaces = {
-    {"document", {900, 10}}, {"media", {900, 10}}, {"settings", {400, 18}}};
+// settings window's first heading.
+const std::map<std::string, std::string> kWalkQuietControls = {
+    {"document", "menu-bar-end"}, {"media", "menu-bar-end"}, {"settings", "settings-heading:Metric values"}};
 
 class PopupWalkProgramTest : public ::testing::Test {
  protected:
@@ -313,11 +313,19 @@ class PopupWalkProgramTest : public ::testing::Test {
       const std::optional<WalkWindow> window = window_of(kind);
       if (program_.ended() || !window) return false;
       if (closed(*window)) return true;
-      press(*window, kWalkQuietPlaces.at(kind), WalkPress::Left);
-      if (wait_for(kind, closed, 1500ms)) return true;
+      if (const auto quiet = window->at(kWalkQuietControls.at(kind))) press(*window, *quiet, WalkPress::Left);
+      if (wait_for(kind, closed, 1500ms)) {
+        settle();
+        return true;
+      }
     }
     return false;
   }
+
+  // Waits for the passes the program draws after a popup or panel closed: the report shows it
+  // closed by the pass that took the press (or key), and a press sent before the program drew
+  // the passes after it (the release, then one more) is not taken.
+  void settle() { testing::passes_drawn(report(), 2, 2s); }
 
   // Escape until the control is gone.
   bool escape_until_gone(const std::string& kind, const std::string& control) {
@@ -327,7 +335,10 @@ class PopupWalkProgramTest : public ::testing::Test {
       if (program_.ended() || !window) return false;
       if (window->controls.count(control) == 0) return true;
       press(*window, {}, WalkPress::Escape);
-      if (wait_for(kind, [&](const WalkWindow& w) { return w.controls.count(control) == 0; }, 1500ms)) return true;
+      if (wait_for(kind, [&](const WalkWindow& w) { return w.controls.count(control) == 0; }, 1500ms)) {
+        settle();
+        return true;
+      }
     }
     return false;
   }
@@ -337,7 +348,7 @@ class PopupWalkProgramTest : public ::testing::Test {
       case WalkShows::Popups: return static_cast<int>(window.popups.size()) >= step.depth;
       case WalkShows::Control: {
         const auto found = window.controls.find(step.what);
-        return found != window.controls.end() && found->second.x > step.right_of;
+        return found != window.controls.end() && found->second.centre().x > step.right_of;
       }
       case WalkShows::Gone: return window.controls.count(step.what) == 0;
       case WalkShows::Window: return window_of(step.what).has_value();
@@ -359,7 +370,7 @@ class PopupWalkProgramTest : public ::testing::Test {
   // Whether the control stays where the report that showed the step first drew it: with the
   // pointer at rest, and once it moves (which makes the program draw again).
   bool stays_put(const WalkStep& step, const WalkWindow& shown) {
-    const testing::ScreenPoint first = shown.controls.at(step.what);
+    const testing::ScreenBox first = shown.controls.at(step.what);
     const auto same_place = [&](const WalkWindow& w) {
       const auto found = w.controls.find(step.what);
       return found != w.controls.end() && found->second.x == first.x && found->second.y == first.y;
@@ -367,7 +378,9 @@ class PopupWalkProgramTest : public ::testing::Test {
     const auto moved = [&](const WalkWindow& w) { return !same_place(w); };
     if (wait_for(step.window, moved, 1500ms)) return false;
     const std::string before = report_text();
-    move_pointer(shown.id, kWalkQuietPlaces.at(step.window));
+    const auto quiet = shown.at(kWalkQuietControls.at(step.window));
+    if (!quiet) return false;
+    move_pointer(shown.id, *quiet);
     // A report written after the move.
     if (!testing::wait_until([&] { return report_text() != before; }, 10s)) return false;
     return !wait_for(step.window, moved, 1500ms);
@@ -384,7 +397,7 @@ class PopupWalkProgramTest : public ::testing::Test {
       if (!window) return fail_try(std::string(action.control) + " was not drawn");
       // The first action's control is in a window with no popup open, drawn many times over.
       const bool first = &action == &step.actions.front();
-      press(*window, first ? window->controls.at(action.control) : settled_place(step.window, action.control, *window),
+      press(*window, first ? *window->at(action.control) : settled_place(step.window, action.control, *window),
             action.press);
     }
     if (step.typed != nullptr) {
@@ -409,7 +422,7 @@ class PopupWalkProgramTest : public ::testing::Test {
       if (program_.ended()) break;
       const std::optional<WalkWindow> window = window_of(step.window);
       if (last.press == WalkPress::Rest && window && window->controls.count(last.control) != 0) {
-        press(*window, window->controls.at(last.control), WalkPress::Rest);
+        press(*window, *window->at(last.control), WalkPress::Rest);
       }
     }
     const std::optional<WalkWindow> window = window_of(step.window);
@@ -420,7 +433,7 @@ class PopupWalkProgramTest : public ::testing::Test {
   // Where the control is once two passes in a row drew it at the same place: a popup's first
   // pass is not shown, and a panel fits itself to its contents over its first passes.
   testing::ScreenPoint settled_place(const std::string& kind, const std::string& control, const WalkWindow& seen) {
-    testing::ScreenPoint place = seen.controls.at(control);
+    testing::ScreenPoint place = *seen.at(control);
     std::string text = report_text();
     const auto end = Clock::now() + 1500ms;
     while (Clock::now() < end) {
@@ -430,7 +443,7 @@ class PopupWalkProgramTest : public ::testing::Test {
       text = later_text;
       const std::optional<WalkWindow> later = window_of(kind);
       if (!later || later->controls.count(control) == 0) continue;
-      const testing::ScreenPoint later_place = later->controls.at(control);
+      const testing::ScreenPoint later_place = *later->at(control);
       if (later_place.x == place.x && later_place.y == place.y) break;
       place = later_place;
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tavio/app/tests/support/reported_controls.h"
 #include "tavio/app/tests/support/sample_program.h"
 #include "tavio/platform/tests/support/xvfb.h"
 
@@ -15,11 +16,6 @@ namespace tavio {
 namespace {
 
 using namespace std::chrono_literals;
-
-// In the document window moved to the screen's corner: the menu bar's last title, Help, and
-// its second item, Check for Updates….
-constexpr testing::ScreenPoint kHelpTitle{282, 10};
-constexpr testing::ScreenPoint kUpdatesItem{320, 53};
 
 std::size_t count_of(const std::string& text, const std::string& part) {
   std::size_t n = 0;
@@ -36,20 +32,16 @@ TEST(UpdateCheckProgram, TwoChecksShowTwoOutcomeBoxes) {
 
   for (int check = 1; check <= 2; ++check) {
     std::vector<std::string> boxes;
-    // Help (the bar's last title), then its second item; the first click may come before the
-    // window takes input.
-    ASSERT_TRUE(testing::wait_until(
-        [&] {
-          testing::click_at(window, kHelpTitle);
-          testing::click_at(window, kUpdatesItem);
-          return testing::wait_until([&] { return !(boxes = testing::windows_named("^Check for Updates$")).empty(); },
-                                     10s);
-        },
-        60s))
+    // Help ▸ Check for Updates…, chosen again (only while no box is up) until the box shows.
+    ASSERT_TRUE(testing::click_path_until(
+        program.controls(), window, {"menu:Help", "menu-item:Check for Updates\u2026"},
+        [&] { return !(boxes = testing::windows_named("^Check for Updates$")).empty(); }, 90s, 10s))
         << "check " << check << ": " << program.errors();
     ASSERT_EQ(boxes.size(), 1u);
-    testing::type_into(boxes.front(), "Return");
-    ASSERT_TRUE(testing::wait_until([&] { return testing::windows_named("^Check for Updates$").empty(); }, 20s));
+    // Return closes it once the box takes keys.
+    ASSERT_TRUE(testing::type_until(boxes.front(), "Return",
+                                    [] { return testing::windows_named("^Check for Updates$").empty(); }))
+        << program.errors();
   }
 
   const testing::ProgramRun run = program.quit();

@@ -188,6 +188,14 @@ TEST(UpdateStatusRead, AnnouncesItsLinesAndIsReadOffTheCallingThread) {
   EXPECT_TRUE(status->announcements.empty());
 }
 
+TEST(UpdateStatusRead, ForeignTextInItsLinesReachesTheTerminalEscaped) {
+  Announcements lines{"updates: packaged, feed https://deb.example.org/\x1b[2J\xc2\x9b" "31m\xff \u2014 ok"};
+  ::testing::internal::CaptureStdout();
+  print_announcements(lines);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "updates: packaged, feed https://deb.example.org/\\x1b[2J\\u009b31m\\xff \u2014 ok\n");
+}
+
 // The outcome box is the check thread's: while it is open the requesting thread goes on, and a
 // second request is refused.
 TEST(UpdateRequest, AnAvailableUpdateAsksAndAnsweringYesShowsTheStatusWithoutAnUpdatePage) {

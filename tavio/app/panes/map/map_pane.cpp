@@ -21,6 +21,7 @@
 #include "tavio/app/core/app.h"
 #include "tavio/app/panes/map/map_drawing.h"
 #include "tavio/app/panes/map/ribbon_gpu.h"
+#include "tavio/app/widgets/control_places.h"
 #include "tavio/app/widgets/gui_text.h"
 #include "tavio/app/widgets/held_item_drag.h"
 #include "tavio/app/widgets/traced_items.h"
@@ -169,6 +170,7 @@ present::MapPointer read_map_pointer(const DocumentWindow& window, std::uint64_t
   ImGui::PushOverrideID(pane_scoped_id("map", pane));
   ImGui::InvisibleButton("##map", ImVec2(std::max(body.width, 1.0f), std::max(body.height, 1.0f)));
   ImGui::PopID();
+  record_control("map:body");
   const ImGuiIO& io = ImGui::GetIO();
   pointer.hovered = ImGui::IsItemHovered();
   pointer.double_clicked = pointer.hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);

@@ -36,8 +36,8 @@ ImU32 icon_stroke(bool hovered, bool held) {
 
 }  // namespace
 
-void time_offset_toggle(const platform::GuiFonts& fonts, PaneId pane, bool open, bool enabled,
-                        std::vector<Action>& actions) {
+void time_offset_toggle(const platform::GuiFonts& fonts, PaneId pane, const std::string& title, bool open,
+                        bool enabled, std::vector<Action>& actions) {
   ImGui::PushID("offset-toggle");
   if (open) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
   ImGui::BeginDisabled(!enabled);
@@ -48,6 +48,7 @@ void time_offset_toggle(const platform::GuiFonts& fonts, PaneId pane, bool open,
   }
   ImGui::EndDisabled();
   record_control("pane:offset-toggle");
+  record_control("pane:offset-toggle:" + title);
   if (open) ImGui::PopStyleColor();
   if (!enabled) {
     hover_text("This media group has no files to line up", ImGuiHoveredFlags_AllowWhenDisabled);

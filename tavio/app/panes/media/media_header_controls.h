@@ -15,9 +15,10 @@
 namespace tavio {
 
 // Shown selected while the window's offset adjuster is open for this group; disabled (and
-// silent) for a group without files.
-void time_offset_toggle(const platform::GuiFonts& fonts, PaneId pane, bool open, bool enabled,
-                        std::vector<Action>& actions);
+// silent) for a group without files. Reported under the pane's title as well, so that a test
+// finds one pane's among several.
+void time_offset_toggle(const platform::GuiFonts& fonts, PaneId pane, const std::string& title, bool open,
+                        bool enabled, std::vector<Action>& actions);
 
 // A 13 × 11 point icon that opens the media window on the group; its id is combined with the
 // pane's, so several media panes never share it.

@@ -36,9 +36,8 @@ using testing::type_text;
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// Places in the document window (1280 × 760) at the screen's corner: the onboard camera's pane
-// fills the left half of the body under the missing-media strip.
-constexpr ScreenPoint kOffsetToggle{189, 56};
+// Where the onboard camera's pane lies in the document window (1280 × 760): the left half of
+// the body under the missing-media strip.
 constexpr int kPaneLeft = 1;
 constexpr int kPaneWidth = 638;
 constexpr int kPaneBottom = 645;
@@ -221,12 +220,18 @@ TEST(MediaEditsProgramTest, ThreeQuickNudgesMoveTheGroupAndOneUndoTakesThemBack)
   // "↔" opens the panel, centred at the pane's bottom 8 points above its edge: its border is
   // the first thing above the pane's plain background, straight up from the pane's middle.
   const std::string plus_one_second = "media-offset:+1 s";
-  // Every pane has its "↔", so the onboard camera's is clicked at its place; only its panel is
-  // open, so the panel's controls are found by name. A second click would close the panel
+  // Every pane has its "↔": the onboard camera's is found by its pane's title; only its panel
+  // is open, so the panel's controls are found by name. A second click would close the panel
   // again, so a click is given again only after a long wait.
-  ASSERT_TRUE(repeat_until([&] { testing::press_at(document, kOffsetToggle); },
-                           [&] { return shown().drawn(plus_one_second); }, 10s, 60s));
-  testing::move_pointer(document, {300, 300});
+  ASSERT_TRUE(click_control_until(
+      controls, document, "pane:offset-toggle:Onboard camera", [&] { return shown().drawn(plus_one_second); }, 1, 60s,
+      10s));
+  // The pointer rests on the pane's title, away from the panel's buttons, whose hover colour
+  // would show in the pictures.
+  const auto rest_pointer = [&] {
+    if (const auto title = shown().at("pane:showing:Onboard camera")) testing::move_pointer(document, *title);
+  };
+  rest_pointer();
   const testing::PpmImage opened = settled();
   const int middle = kPaneLeft + kPaneWidth / 2;
   const std::uint8_t* background = opened.at(middle, kPaneBottom - 2);
@@ -244,21 +249,21 @@ TEST(MediaEditsProgramTest, ThreeQuickNudgesMoveTheGroupAndOneUndoTakesThemBack)
   const std::uint8_t* opaque = opened.at(kPanelOverVideo.x, kPanelOverVideo.y);
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(opaque[c], 0.9 * 32 + 0.1 * behind[c], 4) << c;
   const std::string see_through = "media-offset:See-through";
-  EXPECT_TRUE(repeat_until(
-      [&] {
-        if (const auto at = shown().at(see_through)) testing::press_at(document, *at);
-      },
-      [&] { return shown().is_selected(see_through); }, 10s, 60s));
-  testing::move_pointer(document, {300, 300});
+  EXPECT_TRUE(click_control_until(
+      controls, document, see_through, [&] { return shown().is_selected(see_through); }, 1, 60s, 10s));
+  rest_pointer();
   const testing::PpmImage faded = settled();
   const std::uint8_t* through = faded.at(kPanelOverVideo.x, kPanelOverVideo.y);
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(through[c], 0.2 * 32 + 0.8 * behind[c], 4) << c;
 
-  // "+1 s" three times within a second: the whole group three seconds later.
+  // "+1 s" three times within a second: the whole group three seconds later. (The program takes
+  // one press or release a pass, so none of the three is lost however slowly it draws.)
   const std::optional<ScreenPoint> plus = shown().at(plus_one_second);
   ASSERT_TRUE(plus.has_value());
-  testing::run_command(
-      {"xdotool", "mousemove", "--window", document, std::to_string(plus->x), std::to_string(plus->y)});
+  // The program draws with the pointer on the button before the first press, so that no press
+  // comes in the pass that first sees the pointer there.
+  testing::move_pointer(document, *plus);
+  testing::passes_drawn(controls, 1, 10s);
   testing::run_command({"xdotool", "click", "--repeat", "3", "--delay", "250", "1"});
   const std::string later =
       "  [Onboard camera] 3 asset(s):\n"

@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "tavio/app/tests/support/reported_controls.h"
 #include "tavio/app/tests/support/sample_program.h"
 #include "tavio/app/tests/support/window_manager_requests.h"
 #include "tavio/platform/tests/support/xvfb.h"
@@ -19,26 +22,19 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::click_at;
-using testing::ScreenPoint;
+using testing::repeat_until;
 using testing::type_into;
 using testing::wait_until;
 using testing::windows_named;
 
-// Places in the media window (980 × 560) at the screen's corner: the bar's titles, the items
-// of their menus, the onboard camera's first video (rows sorted by File Time) and the Offset
-// field of a video's interpretation bar.
-constexpr ScreenPoint kFileMenu{22, 10};
-constexpr ScreenPoint kSaveItem{25, 75};
-constexpr ScreenPoint kCloseWindowItem{50, 115};
-constexpr ScreenPoint kEditMenu{60, 10};
-constexpr ScreenPoint kUndoItem{63, 35};
-constexpr ScreenPoint kViewMenu{172, 10};
-constexpr ScreenPoint kFullScreenItem{190, 125};
-constexpr ScreenPoint kWindowMenu{227, 10};
-constexpr ScreenPoint kMinimizeItem{229, 57};
-constexpr ScreenPoint kFirstVideoRow{60, 122};
-constexpr ScreenPoint kOffsetFieldOfAVideo{653, 511};
+// A menu of the media window's bar and one of its items, as the control report names them.
+using MenuPath = std::vector<std::string>;
+const MenuPath kSave{"menu:File", "menu-item:Save"};
+const MenuPath kCloseWindow{"menu:File", "menu-item:Close Window"};
+// The item names what it takes back ("Undo Offset").
+const MenuPath kUndo{"menu:Edit", "menu-item:Undo*"};
+const MenuPath kFullScreen{"menu:View", "menu-item:Full Screen"};
+const MenuPath kMinimize{"menu:Window", "menu-item:Minimize"};
 
 const std::string kAsRecorded =
     "  [Onboard camera] 3 asset(s):\n"
@@ -69,32 +65,22 @@ class MediaWindowMenuProgramTest : public ::testing::Test {
  protected:
   std::string onboard_files() const { return testing::dumped_group(program_.dump(), "Onboard camera"); }
 
-  // A menu of the media window's bar opened and one of its items chosen.
-  void choose(ScreenPoint menu, ScreenPoint item) {
-    click_at(media_, menu);
-    click_at(media_, item);
+  // The menu's item chosen in the media window, again until `shows` holds.
+  template <class Shows>
+  bool choose_until(const MenuPath& item, Shows shows) {
+    return testing::click_path_until(program_.controls(), media_, item, shows, 60s, 8s);
   }
 
   // File ▸ Save of the media window's bar, chosen again until the copy on disk was written.
   bool save_from_the_menu() {
     const fs::file_time_type before = fs::last_write_time(program_.document());
-    return wait_until(
-        [&] {
-          choose(kFileMenu, kSaveItem);
-          return wait_until([&] { return fs::last_write_time(program_.document()) != before; }, 8s);
-        },
-        40s);
+    return choose_until(kSave, [&] { return fs::last_write_time(program_.document()) != before; });
   }
 
   // The menu item chosen again until the window has asked for `words` (the request of a late
   // first choice may come after a second one).
-  bool asks(testing::WindowManagerRequests& requests, ScreenPoint menu, ScreenPoint item, const std::string& words) {
-    return wait_until(
-        [&] {
-          choose(menu, item);
-          return wait_until([&] { return contains(requests.for_window(media_), words); }, 8s);
-        },
-        40s);
+  bool asks(testing::WindowManagerRequests& requests, const MenuPath& item, const std::string& words) {
+    return choose_until(item, [&] { return contains(requests.for_window(media_), words); });
   }
 
   testing::SampleProgram program_{"tavio-media-window-menu-program"};
@@ -111,59 +97,60 @@ TEST_F(MediaWindowMenuProgramTest, CommandsOfTheFocusedMediaWindowReachTheDocume
   ASSERT_EQ(onboard_files(), kAsRecorded);
 
   // The first video's Offset set to 1:30 with Enter, then File ▸ Save of the media window's
-  // bar. A loaded machine can take the first clicks before the table has its rows: the edit is
-  // made again until the saved copy shows it.
-  ASSERT_TRUE(wait_until(
+  // bar. The row is clicked until it is selected and the field until it has the keyboard; the
+  // edit is made again until the saved copy shows it.
+  const std::string video = "media-row:GX010042.MP4";
+  const std::string offset = "orvan::media-bar-offset";
+  ASSERT_TRUE(repeat_until(
       [&] {
-        click_at(media_, kFirstVideoRow);
-        click_at(media_, kOffsetFieldOfAVideo);
+        if (!testing::click_control_until(program_.controls(), media_, video,
+                                          [&] { return program_.shown(media_).is_selected(video); })) {
+          return;
+        }
+        if (!testing::click_control_until(program_.controls(), media_, offset,
+                                          [&] { return program_.shown(media_).is_active(offset); })) {
+          return;
+        }
         type_into(media_, "ctrl+a");
         testing::type_text(media_, "1:30");
         type_into(media_, "Return");
-        return save_from_the_menu() && onboard_files() == kMoved;
+        save_from_the_menu();
       },
-      90s))
+      [&] { return onboard_files() == kMoved; }, 0s, 120s))
       << program_.errors();
 
   // Edit ▸ Undo of the media window's bar takes it back; Ctrl+Y typed into the media window
   // does it again and Ctrl+S typed into it saves. (A chord acts as it arrives while a menu
-  // choice waits for the window's next frame, so each is saved the same way it was made.)
-  ASSERT_TRUE(wait_until(
+  // choice waits for the window's next frame, so each is saved the same way it was made.) The
+  // offset is the only step: another Undo or Redo does nothing. (Each try saves before the
+  // saved copy is read, once.)
+  ASSERT_TRUE(repeat_until(
       [&] {
-        choose(kEditMenu, kUndoItem);
-        return save_from_the_menu() && onboard_files() == kAsRecorded;
+        if (testing::click_path(program_.controls(), media_, kUndo)) save_from_the_menu();
       },
-      60s))
+      [&] { return onboard_files() == kAsRecorded; }, 0s, 90s))
       << program_.errors();
-  ASSERT_TRUE(wait_until(
+  ASSERT_TRUE(repeat_until(
       [&] {
         type_into(media_, "ctrl+y");
-        return program_.save(media_) && onboard_files() == kMoved;
+        program_.save(media_, 10s);
       },
-      60s))
+      [&] { return onboard_files() == kMoved; }, 0s, 90s))
       << program_.errors();
 
   // View ▸ Full Screen and Window ▸ Minimize: the media window asks the window manager (there
   // is none here to grant it), the document window asks nothing.
   testing::WindowManagerRequests requests(display);
   ASSERT_TRUE(requests.listening());
-  ASSERT_TRUE(asks(requests, kViewMenu, kFullScreenItem, "_NET_WM_STATE add _NET_WM_STATE_FULLSCREEN"))
+  ASSERT_TRUE(asks(requests, kFullScreen, "_NET_WM_STATE add _NET_WM_STATE_FULLSCREEN"))
       << "media window " << media_ << ", document window " << document << ", heard:\n" << heard(requests);
   EXPECT_EQ(requests.for_window(media_).front(), "_NET_WM_STATE add _NET_WM_STATE_FULLSCREEN");
-  ASSERT_TRUE(asks(requests, kWindowMenu, kMinimizeItem, "WM_CHANGE_STATE iconic")) << heard(requests);
+  ASSERT_TRUE(asks(requests, kMinimize, "WM_CHANGE_STATE iconic")) << heard(requests);
   EXPECT_TRUE(requests.for_window(document).empty()) << heard(requests);
 
   // File ▸ Close Window closes the media window; the document window stays. (Never clicked
   // again once the window is gone: the clicks would land in the document window.)
-  const auto media_window_open = [] { return !windows_named("^Media$").empty(); };
-  EXPECT_TRUE(wait_until(
-      [&] {
-        if (!media_window_open()) return true;
-        choose(kFileMenu, kCloseWindowItem);
-        return wait_until([&] { return !media_window_open(); }, 8s);
-      },
-      40s))
-      << program_.errors();
+  EXPECT_TRUE(choose_until(kCloseWindow, [] { return windows_named("^Media$").empty(); })) << program_.errors();
   EXPECT_EQ(windows_named("race"), std::vector<std::string>{document});
   EXPECT_TRUE(testing::viewable(document));
   EXPECT_TRUE(requests.for_window(document).empty()) << heard(requests);

@@ -10,10 +10,11 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
-#include "tavio/app/tests/support/headless_app.h"
-#include "tavio/app/tests/support/program_run.h"
-#include "tavio/app/tests/support/x_session.h"
+#include "tavio/app/tests/support/reported_controls.h"
+#include "tavio/app/tests/support/sample_program.h"
 #include "tavio/platform/tests/support/x_windows.h"
 #include "tavio/platform/tests/support/xvfb.h"
 
@@ -22,11 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-void click(const std::string& window, int x, int y, int button = 1) {
-  testing::run_command({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y)});
-  testing::run_command({"xdotool", "click", std::to_string(button)});
-}
 
 // A bitmap font of the medium, upright, normal-width, 12-point kind SDL's message boxes ask the
 // X server for (each printable ASCII character drawn as a box), in Latin-1 and Unicode, with
@@ -54,10 +50,6 @@ void write_message_box_font(const fs::path& folder) {
 
 class MediaWindowProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("tavio-media-window-program-" + std::to_string(::getpid()));
-    testing::prepare_sample_copy(dir_);
-  }
   void TearDown() override {
     if (own_server_) {
       own_server_.reset();
@@ -67,15 +59,14 @@ class MediaWindowProgramTest : public ::testing::Test {
         ::unsetenv("DISPLAY");
       }
     }
-    fs::remove_all(dir_);
   }
 
   // The test's own X server, which has a font for message boxes; the tools drive it.
   void use_a_server_that_shows_message_boxes() {
     if (const char* display = std::getenv("DISPLAY")) display_before_ = display;
-    write_message_box_font(dir_ / "fonts");
+    write_message_box_font(program_.dir() / "fonts");
     own_server_ = std::make_unique<platform::testing::PrivateXvfb>(
-        std::vector<std::string>{"-fp", (dir_ / "fonts").string() + ",built-ins"});
+        std::vector<std::string>{"-fp", (program_.dir() / "fonts").string() + ",built-ins"});
     ASSERT_FALSE(own_server_->display().empty());
     ::setenv("DISPLAY", own_server_->display().c_str(), 1);
   }
@@ -85,58 +76,14 @@ class MediaWindowProgramTest : public ::testing::Test {
   void open_media_window() {
     const std::string display = own_server_ ? own_server_->display() : platform::testing::start_xvfb();
     ASSERT_FALSE(display.empty());
-    program_ = testing::start_tavio(
-        {"--secs", "120", document_path().string()}, dir_ / "run",
-        {"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + (dir_ / "run").string(), "ORVAN_TAVIO_USAGE=off"});
-    std::vector<std::string> windows;
-    ASSERT_TRUE(testing::wait_until([&] { return !(windows = testing::windows_named("race")).empty(); }, 60s))
-        << testing::read_text_file(program_.err_file);
-    document_ = windows.front();
-    testing::run_command({"xdotool", "windowmove", "--sync", document_, "0", "0"});
-
-    // Edit ▸ Media…: the bar's second title, then the menu's last item.
-    std::vector<std::string> media;
-    ASSERT_TRUE(testing::wait_until(
-        [&] {
-          click(document_, 58, 10);
-          std::this_thread::sleep_for(300ms);
-          click(document_, 70, 93);
-          std::this_thread::sleep_for(500ms);
-          return !(media = testing::windows_named("^Media$")).empty();
-        },
-        40s))
-        << testing::read_text_file(program_.err_file);
-    media_ = media.front();
-    testing::run_command({"xdotool", "windowmove", "--sync", media_, "0", "0"});
-  }
-  void quit() {
-    testing::type_into(document_, "ctrl+q");
-    const testing::ProgramRun run = testing::finish_tavio(program_);
-    EXPECT_EQ(run.code, 0) << run.err;
+    ASSERT_TRUE(program_.start(display)) << program_.errors();
+    media_ = program_.open_media_window();
+    ASSERT_FALSE(media_.empty()) << program_.errors();
   }
 
-  fs::path document_path() const { return dir_ / "race.tvd3"; }
-  // Ctrl+S in the document window; true once the file on disk was written again.
-  bool save() {
-    const fs::file_time_type before = fs::last_write_time(document_path());
-    testing::type_into(document_, "ctrl+s");
-    return testing::wait_until([&] { return fs::last_write_time(document_path()) != before; }, 20s);
-  }
-  // The "[Onboard camera]" part of what `tavio --dump` reports of the saved copy.
-  std::string onboard_files() {
-    fs::create_directories(dir_ / "dump");
-    const testing::ProgramRun dump = testing::run_tavio({"--dump", document_path().string()}, dir_ / "dump");
-    EXPECT_EQ(dump.code, 0) << dump.err;
-    const std::size_t from = dump.out.find("[Onboard camera]");
-    const std::size_t to = dump.out.find("  [360 camera]", from);
-    return from == std::string::npos ? dump.out : dump.out.substr(from, to - from);
-  }
-
-  fs::path dir_;
   std::optional<std::string> display_before_;
   std::unique_ptr<platform::testing::PrivateXvfb> own_server_;
-  testing::StartedProgram program_;
-  std::string document_;
+  testing::SampleProgram program_{"tavio-media-window-program"};
   std::string media_;
 };
 
@@ -144,55 +91,55 @@ TEST_F(MediaWindowProgramTest, EditMediaOpensTheWindowAndTheColumnChoiceIsSaved)
   ASSERT_NO_FATAL_FAILURE(open_media_window());
 
   // Right-click the File Time header: the column chooser opens at the pointer; untick File
-  // Time, its fourth item. On a busy machine the first clicks can come before the table is
-  // drawn, so they are given again until the choice is saved (10 s each, 40 s in all).
-  const fs::path state = dir_ / "run" / "state" / "state.json";
-  const auto unticked = [&] { return testing::read_text_file(state).find("\"file_time\": false") != std::string::npos; };
-  for (int attempt = 0; attempt < 4 && !unticked(); ++attempt) {
-    click(media_, 600, 67, 3);
-    std::this_thread::sleep_for(500ms);
-    click(media_, 660, 172);
-    testing::wait_until(unticked, 10s);
-  }
-  EXPECT_TRUE(unticked()) << testing::read_text_file(state);
-  quit();
+  // Time in it. Given again until the choice is saved.
+  const std::string file_time = "media-column-choice:File Time";
+  const auto unticked = [&] {
+    return testing::read_text_file(program_.state_file()).find("\"file_time\": false") != std::string::npos;
+  };
+  EXPECT_TRUE(testing::repeat_until(
+      [&] {
+        testing::click_control_until(program_.controls(), media_, "media-column:File Time",
+                                     [&] { return program_.shown(media_).drawn(file_time); }, 3, 15s);
+        if (const auto choice = program_.shown(media_).at(file_time)) testing::press_at(media_, *choice);
+      },
+      unticked, 10s, 60s))
+      << testing::read_text_file(program_.state_file());
+  EXPECT_EQ(program_.quit().code, 0) << program_.errors();
 }
 
 TEST_F(MediaWindowProgramTest, ARemovedFileIsGoneFromTheSavedDocumentUntilUndo) {
-  const std::string listed = onboard_files();
+  const std::string listed = testing::dumped_group(program_.dump(), "Onboard camera");
   ASSERT_NE(listed.find("[Onboard camera] 3 asset(s)"), std::string::npos) << listed;
   ASSERT_NE(listed.find("IMG_0815.JPG kind=Image"), std::string::npos) << listed;
   ASSERT_NO_FATAL_FAILURE(use_a_server_that_shows_message_boxes());
   ASSERT_NO_FATAL_FAILURE(open_media_window());
 
-  // IMG_0815.JPG is the first row by File Time; Delete asks first. On a loaded machine the
-  // first click can come before the table has its rows, so the row is clicked again until
-  // the question is up (never while it is up: the box could be under the pointer).
+  // The photo's row selected, then Delete asks first: typed again until the question is up
+  // (never while it is up: the key would go to the box).
+  const std::string photo = "media-row:IMG_0815.JPG";
+  ASSERT_TRUE(testing::click_control_until(program_.controls(), media_, photo,
+                                           [&] { return program_.shown(media_).is_selected(photo); }))
+      << program_.errors();
   std::optional<std::string> box;
   const auto question_is_up = [&] { return (box = platform::testing::top_level_window_titled("Remove Media")).has_value(); };
-  ASSERT_TRUE(testing::wait_until(
-      [&] {
-        if (question_is_up()) return true;
-        click(media_, 60, 94);
-        std::this_thread::sleep_for(300ms);
-        testing::type_into(media_, "Delete");
-        return testing::wait_until(question_is_up, 8s);
-      },
-      60s))
-      << testing::read_text_file(program_.err_file);
-  // Return answers with the first button, "Remove".
-  testing::type_into(*box, "Return");
-  ASSERT_TRUE(testing::wait_until([&] { return !platform::testing::top_level_window_titled("Remove Media"); }, 20s));
+  ASSERT_TRUE(testing::type_until(media_, "Delete", question_is_up, 8s)) << program_.errors();
+  // Return answers with the first button, "Remove", once the box takes keys.
+  ASSERT_TRUE(testing::type_until(*box, "Return", [&] { return !platform::testing::top_level_window_titled("Remove Media"); },
+                                  5s))
+      << program_.errors();
 
-  ASSERT_TRUE(save()) << testing::read_text_file(program_.err_file);
-  const std::string removed = onboard_files();
+  const auto onboard = [](const std::string& dump) { return testing::dumped_group(dump, "Onboard camera"); };
+  const std::string removed = onboard(program_.save_until(
+      program_.document_window(), [&](const std::string& dump) { return !onboard(dump).empty() && onboard(dump) != listed; }));
   EXPECT_NE(removed.find("[Onboard camera] 2 asset(s)"), std::string::npos) << removed;
   EXPECT_EQ(removed.find("IMG_0815.JPG"), std::string::npos) << removed;
 
-  testing::type_into(document_, "ctrl+z");
-  ASSERT_TRUE(save()) << testing::read_text_file(program_.err_file);
-  EXPECT_EQ(onboard_files(), listed);
-  quit();
+  // The removal is the only step to undo: another Ctrl+Z does nothing.
+  const std::string back = testing::change_until_saved(
+      program_, program_.document_window(), [&] { testing::type_into(program_.document_window(), "ctrl+z"); },
+      [&](const std::string& dump) { return onboard(dump) == listed; });
+  EXPECT_EQ(onboard(back), listed);
+  EXPECT_EQ(program_.quit().code, 0) << program_.errors();
 }
 
 }  // namespace

@@ -7,17 +7,16 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
-#include <thread>
 
 #include "present/tests/layout_test_support.h"
 #include "tavio/app/tests/support/gui_render.h"
 #include "tavio/app/tests/support/headless_app.h"
 #include "tavio/app/tests/support/menu_bar_pixels.h"
 #include "tavio/app/tests/support/program_run.h"
+#include "tavio/app/tests/support/reported_controls.h"
 #include "tavio/app/tests/support/window_grab.h"
 #include "tavio/app/tests/support/x_session.h"
 #include "tavio/platform/tests/support/xvfb.h"
@@ -37,18 +36,6 @@ std::size_t menu_test_boat_pixels(testing::WindowGrab& grab, const std::string& 
   if (!map) return 0;
   return map->count(0x1F, 0x77, 0xB4, 0, map->height) + map->count(0xD6, 0x27, 0x28, 0, map->height) +
          map->count(0x2C, 0xA0, 0x2C, 0, map->height);
-}
-
-// A drag across the map, from left to right, in steps the program draws between. A loaded
-// machine draws slowly: a drag whose press and release fall into one frame moves nothing, so
-// each try pauses longer between its steps.
-void menu_test_drag_map(const std::string& window, std::chrono::milliseconds step_pause) {
-  testing::run_command({"xdotool", "mousemove", "--window", window, "150", "200", "mousedown", "1"});
-  for (int x = 250; x <= 850; x += 100) {
-    std::this_thread::sleep_for(step_pause);
-    testing::run_command({"xdotool", "mousemove", "--window", window, std::to_string(x), "260"});
-  }
-  testing::run_command({"xdotool", "mouseup", "1"});
 }
 
 class MenuProgramTest : public ::testing::Test {
@@ -78,8 +65,9 @@ TEST_F(MenuProgramTest, FreeMapTracksAgainOnReopenAndANewWindowTakesTheUsersMetr
 
   const std::string display = platform::testing::start_xvfb();
   ASSERT_FALSE(display.empty());
+  const fs::path report = dir_ / "controls";
   const std::vector<std::string> env{"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + (dir_ / "run").string(),
-                                     "ORVAN_TAVIO_USAGE=off"};
+                                     "ORVAN_TAVIO_USAGE=off", "ORVAN_TAVIO_CONTROL_REPORT=" + report.string()};
   const testing::StartedProgram program = testing::start_tavio({"--secs", "120", (dir_ / "race.tvd3").string()},
                                                                dir_ / "run", env);
   std::vector<std::string> windows;
@@ -92,14 +80,8 @@ TEST_F(MenuProgramTest, FreeMapTracksAgainOnReopenAndANewWindowTakesTheUsersMetr
   testing::WindowGrab grab(display);
   ASSERT_TRUE(testing::wait_until([&] { return menu_test_boat_pixels(grab, first) > 15; }, 30s))
       << testing::read_text_file(program.err_file);
-  std::chrono::milliseconds step_pause = 60ms;
-  EXPECT_TRUE(testing::wait_until(
-      [&] {
-        menu_test_drag_map(first, step_pause);
-        step_pause = std::min<std::chrono::milliseconds>(step_pause * 2, 500ms);
-        return testing::wait_until([&] { return menu_test_boat_pixels(grab, first) == 0; }, 2s);
-      },
-      90s));
+  EXPECT_TRUE(testing::repeat_until([&] { testing::drag_across(report, first, "map:body", 700, 60); },
+                                    [&] { return menu_test_boat_pixels(grab, first) == 0; }, 2s, 90s));
   // The same race opened again by a second launch, which hands it to this run and ends: the
   // window starts afresh and its map tracks the boats again.
   const testing::StartedProgram again =
@@ -110,8 +92,9 @@ TEST_F(MenuProgramTest, FreeMapTracksAgainOnReopenAndANewWindowTakesTheUsersMetr
   EXPECT_TRUE(testing::wait_until([&] { return menu_test_boat_pixels(grab, first) > 15; }, 30s))
       << testing::read_text_file(program.err_file);
 
-  testing::type_into(first, "ctrl+shift+n");
-  ASSERT_TRUE(testing::wait_until([&] { return testing::windows_named("again").size() == 2; }, 30s))
+  // A second chord would open a third window: typed again only after a long wait.
+  ASSERT_TRUE(testing::type_until(first, "ctrl+shift+n", [&] { return testing::windows_named("again").size() >= 2; },
+                                  20s))
       << testing::read_text_file(program.err_file);
   windows = testing::windows_named("again");
   // The X server's screen is narrower than a window: a screenshot holds only the part on the
@@ -129,8 +112,7 @@ TEST_F(MenuProgramTest, FreeMapTracksAgainOnReopenAndANewWindowTakesTheUsersMetr
         << window;
   }
 
-  testing::type_into(first, "ctrl+q");
-  const testing::ProgramRun run = testing::finish_tavio(program);
+  const testing::ProgramRun run = testing::quit_with_keys(first, program);
   EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_NE(run.out.find(" windows=2\n"), std::string::npos) << run.out;
 

@@ -1,7 +1,7 @@
 #pragma once
 // The real program on a scratch copy of the sample race, driven on an X server with xdotool as
-// a user would: clicks at points of a window moved to the screen's corner, keys, Ctrl+S saves
-// that are waited for, and the saved copy read back with "--dump".
+// a user would: clicks aimed at the controls its report names, in windows moved to the screen's
+// corner, keys, Ctrl+S saves that are waited for, and the saved copy read back with "--dump".
 
 #include <sys/types.h>
 
@@ -14,34 +14,10 @@
 #include <vector>
 
 #include "tavio/app/tests/support/program_run.h"
+#include "tavio/app/tests/support/reported_controls.h"
 #include "tavio/app/tests/support/x_session.h"
 
 namespace tavio::testing {
-
-struct ScreenPoint {
-  int x = 0;
-  int y = 0;
-};
-
-// Clicks the button at a point of the window and gives the program a moment to draw what follows.
-inline void click_at(const std::string& window, ScreenPoint at, int button = 1) {
-  run_command({"xdotool", "mousemove", "--window", window, std::to_string(at.x), std::to_string(at.y)});
-  run_command({"xdotool", "click", std::to_string(button)});
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-}
-
-// Moves the pointer to a point of the window (away from a control, say) and lets the program draw.
-inline void move_pointer(const std::string& window, ScreenPoint to) {
-  run_command({"xdotool", "mousemove", "--window", window, std::to_string(to.x), std::to_string(to.y)});
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
-}
-
-// Types the text into the window with the keyboard focus, a key at a time.
-inline void type_text(const std::string& window, const std::string& text) {
-  run_command({"xdotool", "windowfocus", "--sync", window});
-  run_command({"xdotool", "type", "--delay", "50", text});
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-}
 
 // The part of a "--dump" report that lists one media group: from its "[name]" line up to the
 // next group's line or the end of the groups.
@@ -77,13 +53,13 @@ class SampleProgram {
   const std::string& document_window() const { return document_window_; }
 
   // True once the started program has ended (or is ended and not yet waited for).
-  bool ended() const {
-    if (started_.pid <= 0 || finished_) return true;
-    std::ifstream stat("/proc/" + std::to_string(started_.pid) + "/stat");
-    std::string pid, name, state;
-    if (!(stat >> pid >> name >> state)) return true;
-    return state == "Z" || state == "X";
-  }
+  bool ended() const { return started_.pid <= 0 || finished_ || has_ended(started_); }
+
+  // The program's control report: the file the environment given to `start` names, else one in
+  // the scratch folder.
+  const std::filesystem::path& controls() const { return controls_; }
+  // What the latest report says of the window.
+  ReportedWindow shown(const std::string& window) const { return reported_window(controls_, window); }
 
   // Starts the program on `document` (the copy unless given) on the display with the extra
   // environment (and the `options` before the document); true once its document window is up,
@@ -92,6 +68,17 @@ class SampleProgram {
   bool start(const std::string& display, std::vector<std::string> env = {}, int seconds = 120,
              const std::filesystem::path& document = {}, const std::vector<std::string>& options = {}) {
     finished_ = false;
+    const std::string report_variable = "ORVAN_TAVIO_CONTROL_REPORT=";
+    controls_ = dir_ / "controls";
+    bool report_named = false;
+    for (const std::string& e : env) {
+      if (e.rfind(report_variable, 0) != 0) continue;
+      controls_ = e.substr(report_variable.size());
+      report_named = true;
+    }
+    if (!report_named) env.push_back(report_variable + controls_.string());
+    // A report left by an earlier run names windows that are gone.
+    std::filesystem::remove(controls_);
     env.insert(env.end(), {"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + (dir_ / "run").string(), "ORVAN_TAVIO_USAGE=off"});
     std::vector<std::string> arguments{"--secs", std::to_string(seconds)};
     arguments.insert(arguments.end(), options.begin(), options.end());
@@ -104,28 +91,24 @@ class SampleProgram {
     return true;
   }
 
-  // Edit ▸ Media… (the bar's second title, then the menu's last item); the media window moved
-  // to the screen's corner, or empty when it did not open.
+  // Edit ▸ Media… chosen from the document window's bar; the media window moved to the screen's
+  // corner, or empty when it did not open.
   std::string open_media_window() {
     std::vector<std::string> media;
-    wait_until(
-        [&] {
-          click_at(document_window_, {58, 10});
-          click_at(document_window_, {70, 93});
-          return !(media = windows_named("^Media$")).empty();
-        },
-        std::chrono::seconds(40));
+    click_path_until(controls_, document_window_, {"menu:Edit", "menu-item:Media\u2026"},
+                     [&] { return !(media = windows_named("^Media$")).empty(); });
     if (media.empty()) return {};
     run_command({"xdotool", "windowmove", "--sync", media.front(), "0", "0"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     return media.front();
   }
 
-  // Ctrl+S typed into the window; true once the copy on disk was written again.
-  bool save(const std::string& window, std::chrono::seconds limit = std::chrono::seconds(20)) {
+  // Ctrl+S typed into the window (again every few seconds) until the copy on disk was written
+  // again; false when it was not within `limit`.
+  bool save(const std::string& window, std::chrono::seconds limit = std::chrono::seconds(30)) {
     const auto before = std::filesystem::last_write_time(document());
-    type_into(window, "ctrl+s");
-    return wait_until([&] { return std::filesystem::last_write_time(document()) != before; }, limit);
+    return type_until(
+        window, "ctrl+s", [&] { return std::filesystem::last_write_time(document()) != before; },
+        std::chrono::seconds(5), limit);
   }
 
   // Ctrl+S typed into the window, again until the saved copy's "--dump" report passes `shows`:
@@ -158,18 +141,36 @@ class SampleProgram {
     return finish_tavio(started_);
   }
 
-  // Ctrl+Q in the document window; the run's exit code.
+  // Ctrl+Q in the document window until the program ends; the run (a program that never ends
+  // is killed: its run has no exit code).
   ProgramRun quit() {
-    type_into(document_window_, "ctrl+q");
     finished_ = true;
-    return finish_tavio(started_);
+    return quit_with_keys(document_window_, started_);
   }
 
  private:
   std::filesystem::path dir_;
   StartedProgram started_;
+  std::filesystem::path controls_;
   bool finished_ = false;
   std::string document_window_;
 };
+
+// Gives the input again until a Ctrl+S save of the program's copy shows its effect in the
+// "--dump" report that `shows` reads; for inputs whose effect is the same however often it is
+// given. The last report read.
+template <class Input, class Shows>
+std::string change_until_saved(SampleProgram& program, const std::string& window, Input input, Shows shows,
+                               std::chrono::seconds limit = std::chrono::seconds(120)) {
+  std::string report;
+  wait_until(
+      [&] {
+        input();
+        report = program.save_until(window, shows, std::chrono::seconds(10));
+        return shows(report);
+      },
+      limit);
+  return report;
+}
 
 }  // namespace tavio::testing

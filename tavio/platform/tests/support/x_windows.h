@@ -22,10 +22,25 @@ inline std::string tool_output(const std::vector<std::string>& argv) {
   return result ? result->out : std::string();
 }
 
+// What xwininfo lists of the windows on DISPLAY (`how`: "-children" or "-tree"), their names
+// read in a UTF-8 locale. A window that goes away while xwininfo asks about it (a message box
+// closing, a program's short-lived window) makes it stop with an X error ("Can't query window
+// tree", "BadWindow") with the list cut short: it is asked again until it answers whole (for
+// up to five seconds; nothing listed when it never does).
+inline std::string listed_windows(const std::string& how) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    const auto listed = run_process({"env", "LC_ALL=C.UTF-8", "xwininfo", "-root", how});
+    if (listed && listed->exit_code == 0) return listed->out;
+    if (std::chrono::steady_clock::now() > end) return {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 // The id of a top-level window titled exactly `title` on DISPLAY, as xwininfo lists it
 // (xdotool's search does not find SDL's message boxes, whose names it cannot read).
 inline std::optional<std::string> top_level_window_titled(const std::string& title) {
-  std::istringstream lines(tool_output({"env", "LC_ALL=C.UTF-8", "xwininfo", "-root", "-children"}));
+  std::istringstream lines(listed_windows("-children"));
   for (std::string line; std::getline(lines, line);) {
     if (line.find(" \"" + title + "\"") == std::string::npos) continue;
     std::istringstream words(line);

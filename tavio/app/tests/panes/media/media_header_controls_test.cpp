@@ -37,15 +37,17 @@ std::vector<Action> click_control(testing::GuiStage& stage, const std::function<
 TEST(MediaHeaderControls, OffsetToggleAppendsOneActionOnlyWhenEnabled) {
   auto stage = testing::open_gui_stage(300, 120);
   ASSERT_TRUE(stage);
+  auto toggle = [&](bool open, bool enabled) {
+    return click_control(*stage, [&](std::vector<Action>& a) {
+      time_offset_toggle(*stage->fonts, 7, "Onboard camera", open, enabled, a);
+    });
+  };
   for (bool open : {false, true}) {
-    const auto actions =
-        click_control(*stage, [&](std::vector<Action>& a) { time_offset_toggle(*stage->fonts, 7, open, true, a); });
+    const auto actions = toggle(open, true);
     ASSERT_EQ(actions.size(), 1u) << open;
     EXPECT_EQ(std::get<action::ToggleOffsetAdjuster>(actions[0]).pane, 7u);
   }
-  EXPECT_TRUE(
-      click_control(*stage, [&](std::vector<Action>& a) { time_offset_toggle(*stage->fonts, 7, false, false, a); })
-          .empty());
+  EXPECT_TRUE(toggle(false, false).empty());
 }
 
 TEST(MediaHeaderControls, FilesButtonOpensTheGroupsMediaWindow) {
