@@ -16,6 +16,9 @@ take gigabytes of memory or of the temporary folder.
       BASE with a telemetry track whose table declares 100 million samples of one size
   tools/make-expanding-files.py state-windows DIR [--windows 2000]
       DIR/state.json listing WINDOWS document windows
+  tools/make-expanding-files.py fuzz-seeds [CORPUS]
+      each document and telemetry kind at most 64 KB, as seeds of the fuzz targets that read
+      them (CORPUS: tools/fuzz-corpus)
 """
 import argparse
 import json
@@ -178,8 +181,8 @@ def with_telemetry(base, out, make_trak):
         f.write(before + moov_box + after + box("mdat", payload))
 
 
-def write_telemetry_again(base, out, samples):
-    sample = gravity_sample(60)
+def write_telemetry_again(base, out, samples, vectors=60):
+    sample = gravity_sample(vectors)
 
     def make(offset):
         # A second of readings per sample, the movie's length over again and again.
@@ -202,6 +205,29 @@ def write_sparse_stsz(base, out):
         return sample, trak
 
     with_telemetry(base, out, make)
+
+
+def write_bare_movie(out):
+    """A movie box with its header only: a base for a telemetry track alone."""
+    mvhd = full_box("mvhd", 0, 0, u32(0, 0, 1000, 1000), b"\0" * 80)
+    with open(out, "wb") as f:
+        f.write(box("ftyp", b"mp42", u32(0), b"mp42") + box("moov", mvhd))
+
+
+def write_fuzz_seeds(corpus):
+    documents = os.path.join(corpus, "document_load_fuzz")
+    write_tvd3_lacking(os.path.join(documents, "segments-lacking-channels.tvd3"), 300, 3_000)
+    write_tvd2_lacking(os.path.join(documents, "logs-lacking-channels.tvd2"), 600, 100)
+    orientation = os.path.join(corpus, "orientation_streams_fuzz")
+    os.makedirs(orientation, exist_ok=True)
+    bare = os.path.join(orientation, "bare.mp4")
+    write_bare_movie(bare)
+    write_telemetry_again(bare, os.path.join(orientation, "telemetry-read-again.mp4"), 3000, 6000)
+    write_sparse_stsz(bare, os.path.join(orientation, "sparse-stsz.mp4"))
+    os.remove(bare)
+    for folder in (documents, orientation):
+        for name in os.listdir(folder):
+            assert os.path.getsize(os.path.join(folder, name)) <= 65536, name
 
 
 def write_state_windows(folder, windows):
@@ -233,6 +259,8 @@ def main():
     p = sub.add_parser("state-windows")
     p.add_argument("folder")
     p.add_argument("--windows", type=int, default=2000)
+    p = sub.add_parser("fuzz-seeds")
+    p.add_argument("corpus", nargs="?", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "fuzz-corpus"))
     args = parser.parse_args()
     if args.kind == "tvd3-lacking":
         write_tvd3_lacking(args.out, args.channels, args.rows)
@@ -242,8 +270,10 @@ def main():
         write_telemetry_again(args.base, args.out, args.samples)
     elif args.kind == "sparse-stsz":
         write_sparse_stsz(args.base, args.out)
-    else:
+    elif args.kind == "state-windows":
         write_state_windows(args.folder, args.windows)
+    else:
+        write_fuzz_seeds(args.corpus)
 
 
 if __name__ == "__main__":

@@ -176,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!out) std::abort();
   }
   // Values take 8 bytes where a .tvd2 cell may take 2, and pieces 16 bytes each.
-  const uint64_t store_limit = 32 * inflated_size(bytes) + (1u << 20);
+  const uint64_t store_limit = 32 * inflated_size(bytes) + (64u << 10);
   const auto stored = load_and_read(file, true, store_limit);
   const auto resident = load_and_read(file, false, store_limit);
   if (stored.has_value() != resident.has_value()) std::abort();

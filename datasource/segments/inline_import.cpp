@@ -54,14 +54,17 @@ base::Status for_each_log_run(const LogFile& log, size_t column, const LogRunSin
   const size_t rows = std::min(n, log.values.row_count());
   for (size_t r = 0; r < rows; ++r) {
     const auto row = log.values.row(r);  // null cells are NaN already
-    const double v = column < row.size() ? row[column] : std::nan("");
-    if (std::isnan(v)) {
-      if (auto s = hand_on_values(); !s.ok()) return s;
+    if (column >= row.size() || std::isnan(row[column])) {
+      if (!run.empty()) {
+        if (auto s = hand_on_values(); !s.ok()) return s;
+      }
       ++missing;
       continue;
     }
-    if (auto s = hand_on_missing(); !s.ok()) return s;
-    run.push_back(v);
+    if (missing != 0) {
+      if (auto s = hand_on_missing(); !s.ok()) return s;
+    }
+    run.push_back(row[column]);
     if (run.size() == kRunValues) {
       if (auto s = hand_on_values(); !s.ok()) return s;
     }
