@@ -114,14 +114,18 @@ base::Result<GpmdTrackWalk> read_gpmd_samples(const std::filesystem::path& path,
   }
   if (!track) return result;
 
-  // What a real track holds: no more samples a stream than its length at the highest rate,
-  // and samples that together take no more bytes than the file.
-  walk.sample_limit = orientation_sample_limit(length);
-  std::uint64_t bytes_left = file->size();
+  // What a real track holds: samples that together take no more bytes than the file (checked
+  // before any is read), and no more samples a stream than its length at the highest rate.
   const auto& samples = track->samples;
+  std::uint64_t sample_bytes = 0;
+  for (const TrackSample& sample : samples) {
+    if (sample.size <= kMaxGpmfSampleBytes) sample_bytes += sample.size;
+  }
+  result.over_budget = sample_bytes > file->size();
+  walk.sample_limit = orientation_sample_limit(length);
   const double scale = track->timescale == 0 ? 1.0 : static_cast<double>(track->timescale);
   Bytes buffer;
-  for (std::size_t i = 0; i < samples.size(); ++i) {
+  for (std::size_t i = 0; i < samples.size() && !result.over_budget; ++i) {
     const TrackSample& sample = samples[i];
     std::uint64_t ticks = 0;
     if (i + 1 < samples.size()) {
@@ -135,11 +139,6 @@ base::Result<GpmdTrackWalk> read_gpmd_samples(const std::filesystem::path& path,
     result.end_time = std::max(result.end_time, start + duration);
 
     if (sample.size > kMaxGpmfSampleBytes) continue;
-    if (sample.size > bytes_left) {
-      result.over_budget = true;
-      break;
-    }
-    bytes_left -= sample.size;
     buffer.resize(sample.size);
     auto read = file->read_at(sample.offset, buffer.data(), buffer.size());
     if (!read || *read != buffer.size()) continue;
@@ -147,10 +146,7 @@ base::Result<GpmdTrackWalk> read_gpmd_samples(const std::filesystem::path& path,
     walk.sample_start = start;
     walk.sample_duration = duration;
     gpmf_walk_orientation(ByteView(buffer), walk);
-    if (walk.over_limit) {
-      result.over_budget = true;
-      break;
-    }
+    result.over_budget = walk.over_limit;
   }
   if (result.over_budget) {
     base::log("360", "{}: the telemetry holds more than a {:.1f} s track and its file can; the horizon is not levelled",
