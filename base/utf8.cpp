@@ -109,6 +109,12 @@ char32_t utf8_next(std::string_view bytes, std::size_t& at) {
   return c;
 }
 
+std::size_t utf8_valid_length(std::string_view bytes, std::size_t at) {
+  bool complete = false;
+  const std::size_t length = sequence_at(bytes, at, complete);
+  return complete ? length : 0;
+}
+
 std::string_view utf8_head(std::string_view text, std::size_t count) {
   std::size_t i = 0;
   while (i < text.size() && count > 0) {

@@ -22,6 +22,11 @@ std::u32string utf8_code_points(std::string_view bytes);
 // far as needed.
 char32_t utf8_next(std::string_view bytes, std::size_t& at);
 
+// How many bytes the complete, valid sequence starting at byte `at` takes (1 for ASCII); 0 when
+// the bytes there are not one (a stray continuation byte, a lead that cannot start one, a
+// sequence cut short, an overlong form, a surrogate). `at` must be inside `bytes`.
+std::size_t utf8_valid_length(std::string_view bytes, std::size_t at);
+
 // The first `count` code points of valid UTF-8 `text` (all of it when it has no more), found in
 // place: a text hundreds of MB long costs only the part asked for.
 std::string_view utf8_head(std::string_view text, std::size_t count);

@@ -4,25 +4,31 @@
 
 #include <array>
 #include <cerrno>
-#include <chrono>
-#include <random>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/log.h"
 
 namespace base {
 
-void system_random_bytes(std::span<uint8_t> out) {
+void random_bytes_from(RandomSource source, std::span<uint8_t> out) {
   size_t filled = 0;
   while (filled < out.size()) {
-    ssize_t n = ::getrandom(out.data() + filled, out.size() - filled, 0);
+    const ssize_t n = source(out.data() + filled, out.size() - filled, 0);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n <= 0) {
+      // Keys made from anything weaker (the clock, say) could repeat across two programs started
+      // together, and two documents' entities would then share a key: nothing is made at all.
+      const int error = n < 0 ? errno : EIO;
+      log("tavio", "the system's random source failed ({}); the program cannot go on without it",
+          std::strerror(error));
+      std::abort();
+    }
     filled += static_cast<size_t>(n);
   }
-  if (filled < out.size()) {
-    // No kernel source: still unique enough for keys, never for secrets.
-    std::mt19937_64 fallback(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    for (size_t k = filled; k < out.size(); ++k) out[k] = static_cast<uint8_t>(fallback());
-  }
 }
+
+void system_random_bytes(std::span<uint8_t> out) { random_bytes_from(::getrandom, out); }
 
 std::string uuid_v4(const RandomBytes& random) {
   std::array<uint8_t, 16> b{};

@@ -27,7 +27,11 @@
 // as a list element (T or null), std::map<std::string, T> and JsonMap<T> (map), JsonValue (any
 // JSON, kept as is), and nested records. Other types specialise `JsonReader<T>` with
 // `template <class Src> static T read(Src&)`.
+//
+// Both routes take an optional RecordBudget: lists and maps charge it as they grow (`charge` on
+// the source), so that many tiny values are refused before their records exhaust memory.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -42,6 +46,7 @@
 
 #include "base/json/failure.h"
 #include "base/json/parse.h"
+#include "base/json/record_budget.h"
 #include "base/json/text_source.h"
 #include "base/json/tree_source.h"
 #include "base/json/value.h"
@@ -193,12 +198,21 @@ struct JsonReader<std::optional<T>> {
   }
 };
 
+// Before a list grows: charges the room its next allocation adds (it doubles).
+template <class Src, class V>
+void charge_growth(Src& s, const V& list) {
+  if (list.size() == list.capacity()) s.charge(sizeof(typename V::value_type) * std::max<size_t>(list.size(), 1));
+}
+
 template <class T>
 struct JsonReader<std::vector<T>> {
   template <class Src>
   static std::vector<T> read(Src& s) {
     std::vector<T> out;
-    s.read_seq(kExpectSequence, [&](Src& e) { out.push_back(JsonReader<T>::read(e)); });
+    s.read_seq(kExpectSequence, [&](Src& e) {
+      charge_growth(e, out);
+      out.push_back(JsonReader<T>::read(e));
+    });
     return out;
   }
 };
@@ -208,7 +222,11 @@ struct JsonReader<std::map<std::string, T>> {
   template <class Src>
   static std::map<std::string, T> read(Src& s) {
     std::map<std::string, T> out;
-    s.read_map([&](std::string key, Src& v) { out.insert_or_assign(std::move(key), JsonReader<T>::read(v)); });
+    s.read_map([&](std::string key, Src& v) {
+      // A node: the entry and the tree's links.
+      v.charge(sizeof(typename std::map<std::string, T>::value_type) + 32);
+      out.insert_or_assign(std::move(key), JsonReader<T>::read(v));
+    });
     return out;
   }
 };
@@ -226,6 +244,7 @@ struct JsonReader<std::vector<std::pair<std::string, T>>> {
           return;
         }
       }
+      charge_growth(v, out);
       out.emplace_back(std::move(key), std::move(value));
     });
     return out;
@@ -333,8 +352,8 @@ struct JsonReader<R> {
 
 // The text route: exactly one T from the bytes, only white space after it.
 template <class T>
-Result<T> read_text(std::string_view bytes) {
-  TextSource src(bytes);
+Result<T> read_text(std::string_view bytes, RecordBudget* budget = nullptr) {
+  TextSource src(bytes, budget);
   try {
     T value = JsonReader<T>::read(src);
     src.finish();
@@ -346,8 +365,8 @@ Result<T> read_text(std::string_view bytes) {
 
 // The tree route.
 template <class T>
-Result<T> from_json_value(const JsonValue& v) {
-  TreeSource src(v);
+Result<T> from_json_value(const JsonValue& v, RecordBudget* budget = nullptr) {
+  TreeSource src(v, budget);
   try {
     return JsonReader<T>::read(src);
   } catch (Failure& f) {
@@ -357,7 +376,7 @@ Result<T> from_json_value(const JsonValue& v) {
 
 template <JsonRecord R>
 Result<R> from_json_object(const JsonObject& o) {
-  TreeSource::MapAccess map(o);
+  TreeSource::MapAccess map(o, nullptr);
   try {
     return read_object_form<R>(map);
   } catch (Failure& f) {
@@ -369,7 +388,8 @@ template <JsonRecord R>
 Result<R> from_json_array(const JsonArray& a) {
   try {
     R out;
-    TreeSource::read_array_struct(a, [&](auto& seq) { out = read_array_form<R>(seq); });
+    ArrayElements items(a);
+    TreeSource::read_array_struct(items, nullptr, [&](auto& seq) { out = read_array_form<R>(seq); });
     return out;
   } catch (Failure& f) {
     return make_error(std::move(f.message));

@@ -2,11 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <unordered_map>
 
 #include "base/json/number_text.h"
+#include "base/json/packed_array.h"
 
 namespace base::json {
 
@@ -470,7 +472,32 @@ void TextSource::parse_object_colon() {
 
 JsonValue TextSource::read_any() { return parse_value(); }
 
+namespace {
+
+// What the allocator takes for a block of n bytes (glibc: a header of 8 bytes, 16-byte steps,
+// 32 bytes at least); nothing for none.
+uint64_t heap_block(uint64_t n) { return n == 0 ? 0 : std::max<uint64_t>(32, (n + 8 + 15) & ~uint64_t{15}); }
+
+// A text longer than the standard library's short-text buffer has a block of its own.
+uint64_t text_heap(size_t length) { return length > 15 ? heap_block(length + 1) : 0; }
+
+uint64_t string_value_heap(size_t length) {
+  return length == 0 ? 0 : heap_block(sizeof(SharedText::Block)) + text_heap(length);
+}
+
+uint64_t plain_array_heap(size_t count, uint64_t elements_heap) {
+  return heap_block(sizeof(JsonArray)) + heap_block(count * sizeof(JsonValue)) + elements_heap;
+}
+
+// An array is packed once its plain form passes this many times its text and this slack: small
+// arrays stay plain whatever they hold.
+constexpr uint64_t kPackingRatio = 3;
+constexpr uint64_t kPackingSlack = uint64_t{1} << 20;
+
+}  // namespace
+
 JsonValue TextSource::parse_value() {
+  held_ = 0;
   auto c = parse_whitespace();
   if (!c) fail_peek("EOF while parsing a value");
   switch (*c) {
@@ -481,6 +508,7 @@ JsonValue TextSource::parse_value() {
       eat();
       std::string s;
       parse_string(s);
+      held_ = string_value_heap(s.size());
       return JsonValue(std::move(s));
     }
     case '[': return parse_array();
@@ -500,17 +528,38 @@ JsonValue TextSource::parse_value() {
 }
 
 JsonValue TextSource::parse_array() {
+  const size_t start = i_;
+  const bool may_pack = packing_ != JsonPacking::None && !keep_next_array_plain_;
+  const uint64_t slack = packing_ == JsonPacking::DenseArrays ? kPackingSlack : 0;
+  keep_next_array_plain_ = false;
   enter();
   eat();
   size_t base = value_stack_.size();
+  uint64_t elements_heap = 0;
   bool first = true;
-  while (next_element(first)) value_stack_.push_back(parse_value());
+  while (next_element(first)) {
+    value_stack_.push_back(parse_value());
+    elements_heap += held_;
+    if (may_pack && plain_array_heap(value_stack_.size() - base, elements_heap) >
+                        kPackingRatio * (i_ - start) + slack) {
+      // Too dense to hold plain: the rest is only checked, and the array keeps its text.
+      value_stack_.resize(base);
+      while (next_element(first)) skip_value();
+      eat();
+      leave();
+      JsonValue packed =
+          JsonValue::packed_array(std::string(reinterpret_cast<const char*>(p_ + start), i_ - start), packing_);
+      held_ = heap_block(sizeof(PackedArray)) + text_heap(i_ - start);
+      return packed;
+    }
+  }
   eat();  // the closing bracket, seen by next_element
   leave();
   JsonArray items;
   items.reserve(value_stack_.size() - base);
   for (size_t k = base; k < value_stack_.size(); ++k) items.push_back(std::move(value_stack_[k]));
   value_stack_.resize(base);
+  held_ = plain_array_heap(items.size(), elements_heap);
   return JsonValue(std::move(items));
 }
 
@@ -524,6 +573,9 @@ JsonValue TextSource::parse_object() {
   // directly; large ones through an index built on demand.
   std::unordered_map<std::string, size_t> index;
   constexpr size_t kLinearLimit = 16;
+  // The members' heap bytes: a repeated name's replaced value stays counted, which only packs
+  // the enclosing array sooner.
+  uint64_t members_heap = 0;
   while (next_key(first, key)) {
     parse_object_colon();
     JsonValue value = parse_value();
@@ -548,17 +600,28 @@ JsonValue TextSource::parse_object() {
     } else {
       if (!index.empty()) index.emplace(key, member_stack_.size());
       member_stack_.push_back(JsonMember{key, std::move(value)});
+      members_heap += text_heap(key.size());
     }
+    members_heap += held_;
   }
   eat();  // the closing brace
   leave();
   JsonObject object;
   object.reserve(member_stack_.size() - base);
+  held_ = heap_block(sizeof(JsonObject)) + heap_block((member_stack_.size() - base) * sizeof(JsonMember)) +
+          members_heap;
   for (size_t k = base; k < member_stack_.size(); ++k) {
     object.append_unchecked(std::move(member_stack_[k].name), std::move(member_stack_[k].value));
   }
   member_stack_.resize(base);
   return JsonValue(std::move(object));
+}
+
+JsonArray TextSource::unpack_array(std::string_view text, JsonPacking packing) {
+  TextSource source(text, nullptr, packing);
+  source.keep_next_array_plain_ = true;
+  JsonValue plain = source.parse_value();
+  return std::move(plain.as_array());
 }
 
 void TextSource::skip_value() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/json/failure.h"
+#include "base/json/record_budget.h"
 #include "base/json/value.h"
 
 namespace base::json {
@@ -28,7 +29,18 @@ struct ParsedNumber {
 
 class TextSource {
  public:
-  explicit TextSource(std::string_view text) : p_(reinterpret_cast<const uint8_t*>(text.data())), n_(text.size()) {}
+  explicit TextSource(std::string_view text, RecordBudget* budget = nullptr,
+                      JsonPacking packing = JsonPacking::None)
+      : p_(reinterpret_cast<const uint8_t*>(text.data())), n_(text.size()), budget_(budget), packing_(packing) {}
+
+  // Counts bytes the records being read take against the budget, when there is one.
+  void charge(uint64_t bytes) {
+    if (budget_) budget_->charge(bytes);
+  }
+
+  // The elements of a packed array's text, plain at the top (each element packed by the rule
+  // it was packed with).
+  static JsonArray unpack_array(std::string_view text, JsonPacking packing);
 
   // --- plain values (each fails with the invalid-type message on other JSON) ---
   std::string read_string();
@@ -157,6 +169,8 @@ class TextSource {
   static constexpr bool kHasPositions = true;
 
  private:
+  friend class ArrayElements;
+
   std::optional<uint8_t> parse_whitespace() {
     while (i_ < n_) {
       uint8_t c = p_[i_];
@@ -232,6 +246,12 @@ class TextSource {
   const uint8_t* p_;
   size_t n_;
   size_t i_ = 0;
+  RecordBudget* budget_;
+  JsonPacking packing_;
+  // The next array read is plain whatever it holds (the one a packed array's text opens with).
+  bool keep_next_array_plain_ = false;
+  // Estimated heap bytes of the value parse_value() gave last, beside its own 12 bytes.
+  uint64_t held_ = 0;
   int remaining_depth_ = 128;
   std::vector<JsonValue> value_stack_;
   std::vector<JsonMember> member_stack_;

@@ -1,12 +1,15 @@
 #pragma once
 // The tree route: reads records from a parsed JSON tree by the same rules as the text route.
 // Failures carry no position; a tree object holds each name once, so there are no repeated
-// members, and an array longer than its record fails with the invalid-length message.
+// members, and an array longer than its record fails with the invalid-length message. A packed
+// array is walked one element at a time, never unpacked whole.
 
 #include <string>
 #include <string_view>
 
+#include "base/json/array_elements.h"
 #include "base/json/failure.h"
+#include "base/json/record_budget.h"
 #include "base/json/text_source.h"
 #include "base/json/value.h"
 
@@ -16,9 +19,14 @@ std::string describe(const JsonValue& v);
 
 class TreeSource {
  public:
-  explicit TreeSource(const JsonValue& v) : v_(&v) {}
+  explicit TreeSource(const JsonValue& v, RecordBudget* budget = nullptr) : v_(&v), budget_(budget) {}
 
   const JsonValue& value() const { return *v_; }
+
+  // Counts bytes the records being read take against the budget, when there is one.
+  void charge(uint64_t bytes) {
+    if (budget_) budget_->charge(bytes);
+  }
 
   std::string read_string() {
     if (!v_->is_string()) fail_invalid_type(describe(*v_), kExpectString);
@@ -55,23 +63,31 @@ class TreeSource {
 
   class SeqAccess {
    public:
-    explicit SeqAccess(const JsonArray& a) : a_(a) {}
-    bool next() { return k_ < a_.size(); }
+    SeqAccess(ArrayElements& items, RecordBudget* budget) : items_(items), budget_(budget) {}
+    bool next() {
+      if (!pending_) pending_ = items_.next();
+      return pending_ != nullptr;
+    }
     template <class F>
     void read(F&& f) {
-      TreeSource s(a_[k_++]);
+      const JsonValue* e = pending_;
+      pending_ = nullptr;
+      TreeSource s(*e, budget_);
       f(s);
     }
-    size_t remaining() const { return a_.size() - k_; }
+    // The elements not read yet; counting them ends the walk.
+    size_t count_unread() { return (pending_ ? 1 : 0) + items_.count_rest(); }
+    size_t read_count() const { return items_.taken() - (pending_ ? 1 : 0); }
 
    private:
-    const JsonArray& a_;
-    size_t k_ = 0;
+    ArrayElements& items_;
+    RecordBudget* budget_;
+    const JsonValue* pending_ = nullptr;
   };
 
   class MapAccess {
    public:
-    explicit MapAccess(const JsonObject& o) : o_(o) {}
+    MapAccess(const JsonObject& o, RecordBudget* budget) : o_(o), budget_(budget) {}
     bool next_key(std::string_view& key) {
       if (k_ >= o_.size()) return false;
       key = o_.at(k_).name;
@@ -79,21 +95,23 @@ class TreeSource {
     }
     template <class F>
     void read_value(F&& f) {
-      TreeSource s(o_.at(k_++).value);
+      TreeSource s(o_.at(k_++).value, budget_);
       f(s);
     }
     void skip_value() { ++k_; }
 
    private:
     const JsonObject& o_;
+    RecordBudget* budget_;
     size_t k_ = 0;
   };
 
   template <class F>
   void read_seq(std::string_view expectation, F&& element) {
     if (!v_->is_array()) fail_invalid_type(describe(*v_), expectation);
-    for (const JsonValue& e : v_->as_array()) {
-      TreeSource s(e);
+    ArrayElements items(*v_);
+    while (const JsonValue* e = items.next()) {
+      TreeSource s(*e, budget_);
       element(s);
     }
   }
@@ -102,7 +120,7 @@ class TreeSource {
   void read_map(F&& entry) {
     if (!v_->is_object()) fail_invalid_type(describe(*v_), kExpectMap);
     for (const JsonMember& m : v_->as_object()) {
-      TreeSource s(m.value);
+      TreeSource s(m.value, budget_);
       entry(std::string(m.name), s);
     }
   }
@@ -110,26 +128,31 @@ class TreeSource {
   template <class O, class A>
   void read_struct(std::string_view expectation, O&& object_form, A&& array_form) {
     if (v_->is_object()) {
-      MapAccess map(v_->as_object());
+      MapAccess map(v_->as_object(), budget_);
       object_form(map);
     } else if (v_->is_array()) {
-      read_array_struct(v_->as_array(), array_form);
+      ArrayElements items(*v_);
+      read_array_struct(items, budget_, array_form);
     } else {
       fail_invalid_type(describe(*v_), expectation);
     }
   }
 
   template <class A>
-  static void read_array_struct(const JsonArray& items, A&& array_form) {
-    SeqAccess seq(items);
+  static void read_array_struct(ArrayElements& items, RecordBudget* budget, A&& array_form) {
+    SeqAccess seq(items, budget);
     array_form(seq);
-    if (seq.remaining() != 0) fail_invalid_length(items.size(), "fewer elements in array");
+    const size_t read = seq.read_count();
+    if (const size_t unread = seq.count_unread(); unread != 0) {
+      fail_invalid_length(read + unread, "fewer elements in array");
+    }
   }
 
   static constexpr bool kHasPositions = false;
 
  private:
   const JsonValue* v_;
+  RecordBudget* budget_;
 };
 
 }  // namespace base::json

@@ -2,7 +2,13 @@
 
 #include <algorithm>
 
+#include "base/json/array_elements.h"
+#include "base/json/packed_array.h"
+#include "base/json/text_source.h"
+
 namespace base::json {
+
+static_assert(sizeof(JsonValue) == 12, "a value stays 12 bytes");
 
 JsonValue::JsonValue(long long v) noexcept {
   if (v < 0) {
@@ -27,10 +33,53 @@ JsonValue JsonValue::from_f32(float f) noexcept {
 
 JsonValue JsonValue::make_object() { return JsonValue(JsonObject{}); }
 
-JsonValue::JsonValue(const JsonValue& other) : u_(0), kind_(other.kind_), f32_(other.f32_) {
+JsonValue JsonValue::packed_array(std::string text, JsonPacking packing) {
+  JsonValue v;
+  v.kind_ = JsonKind::Array;
+  v.packed_ = true;
+  v.p_ = new PackedArray(std::move(text), packing);
+  return v;
+}
+
+JsonPacking JsonValue::packed_rule() const { return packed_ ? p_->packing : JsonPacking::None; }
+
+std::string_view JsonValue::packed_text() const { return packed_ ? std::string_view(p_->text) : std::string_view(); }
+
+const JsonArray& JsonValue::read_packed() const {
+  JsonArray* elements = p_->elements.load(std::memory_order_acquire);
+  if (elements) return *elements;
+  auto made = std::make_unique<JsonArray>(TextSource::unpack_array(p_->text, p_->packing));
+  if (p_->elements.compare_exchange_strong(elements, made.get(), std::memory_order_acq_rel)) return *made.release();
+  return *elements;  // another reader was first
+}
+
+void JsonValue::unpack() {
+  PackedArray* packed = p_;
+  JsonArray* plain;
+  if (packed->references.load(std::memory_order_acquire) == 1) {
+    // The only holder keeps the elements already read, so what was looked up in them stays valid.
+    plain = packed->elements.exchange(nullptr, std::memory_order_acq_rel);
+    if (!plain) plain = new JsonArray(TextSource::unpack_array(packed->text, packed->packing));
+  } else {
+    const JsonArray* shared = packed->elements.load(std::memory_order_acquire);
+    plain = shared ? new JsonArray(*shared) : new JsonArray(TextSource::unpack_array(packed->text, packed->packing));
+  }
+  drop_packed(packed);
+  packed_ = false;
+  a_ = plain;
+}
+
+JsonValue::JsonValue(const JsonValue& other) : u_(0), kind_(other.kind_), f32_(other.f32_), packed_(other.packed_) {
   switch (kind_) {
     case JsonKind::String: t_ = SharedText::share(other.t_).release(); break;
-    case JsonKind::Array: a_ = new JsonArray(*other.a_); break;
+    case JsonKind::Array:
+      if (packed_) {
+        p_ = other.p_;
+        p_->references.fetch_add(1, std::memory_order_relaxed);
+      } else {
+        a_ = new JsonArray(*other.a_);
+      }
+      break;
     case JsonKind::Object: o_ = new JsonObject(*other.o_); break;
     default: u_ = other.u_; break;
   }
@@ -49,9 +98,11 @@ JsonValue& JsonValue::operator=(JsonValue&& other) noexcept {
     release();
     kind_ = other.kind_;
     f32_ = other.f32_;
+    packed_ = other.packed_;
     u_ = other.u_;
     other.kind_ = JsonKind::Null;
     other.u_ = 0;
+    other.packed_ = false;
   }
   return *this;
 }
@@ -59,12 +110,23 @@ JsonValue& JsonValue::operator=(JsonValue&& other) noexcept {
 void JsonValue::release() noexcept {
   switch (kind_) {
     case JsonKind::String: SharedText::drop(t_); break;
-    case JsonKind::Array: delete a_; break;
+    case JsonKind::Array:
+      if (packed_) {
+        drop_packed(p_);
+      } else {
+        delete a_;
+      }
+      break;
     case JsonKind::Object: delete o_; break;
     default: break;
   }
   kind_ = JsonKind::Null;
+  packed_ = false;
   u_ = 0;
+}
+
+void JsonValue::drop_packed(PackedArray* packed) noexcept {
+  if (packed->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete packed;
 }
 
 double JsonValue::as_double() const {
@@ -93,7 +155,18 @@ bool operator==(const JsonValue& a, const JsonValue& b) {
     case JsonKind::NegInt: return a.i_ == b.i_;
     case JsonKind::Float: return a.d_ == b.d_;
     case JsonKind::String: return a.as_string() == b.as_string();
-    case JsonKind::Array: return *a.a_ == *b.a_;
+    case JsonKind::Array: {
+      if (a.packed_ && b.packed_ && (a.p_ == b.p_ || a.p_->text == b.p_->text)) return true;
+      if (!a.packed_ && !b.packed_) return *a.a_ == *b.a_;
+      // Element by element, without keeping a packed side's elements.
+      ArrayElements left(a), right(b);
+      for (;;) {
+        const JsonValue* x = left.next();
+        const JsonValue* y = right.next();
+        if (!x || !y) return !x && !y;
+        if (!(*x == *y)) return false;
+      }
+    }
     case JsonKind::Object: return *a.o_ == *b.o_;
   }
   return false;

@@ -6,6 +6,12 @@
 // A value is 12 bytes (its payload is packed to 4-byte alignment): number-heavy documents (rows
 // of floats with nulls) stay close to the size of their text. Texts are immutable and shared:
 // copying a value, or reading a record member of type SharedText from it, holds the same buffer.
+//
+// An array may also be held packed: as the JSON text it was read from, one buffer for the whole
+// array however many values it holds (see `JsonPacking`). A packed array is an array like any
+// other to its users: looking into it reads its elements (once; the elements stay with the value),
+// changing it turns it into a plain array, copying it shares the text, and writing it or reading
+// records from it walks its text one element at a time.
 
 #include <cstdint>
 #include <memory>
@@ -21,8 +27,23 @@ namespace base::json {
 class JsonValue;
 class JsonObject;
 using JsonArray = std::vector<JsonValue>;
+struct PackedArray;
 
 enum class JsonKind : uint8_t { Null, Bool, UInt, NegInt, Float, String, Array, Object };
+
+// How a tree read from text holds its arrays.
+enum class JsonPacking : uint8_t {
+  // Every array plain.
+  None,
+  // An array whose plain form would take more than three times the bytes of its text, and a MiB
+  // more, is held packed (as its text): a small text of many tiny values, which deflate lets grow
+  // a thousandfold, then takes no more memory than its text. Its elements follow the same rule
+  // when they are read.
+  DenseArrays,
+  // The same rule without the MiB: every dense array, however small, is packed. For tests and
+  // fuzzing, which reach packed arrays with small texts this way.
+  DenseArraysAnySize,
+};
 
 #pragma pack(push, 4)
 class JsonValue {
@@ -50,11 +71,16 @@ class JsonValue {
   static JsonValue from_f32(float f) noexcept;
   static JsonValue make_array() { return JsonValue(JsonArray{}); }
   static JsonValue make_object();
+  // An array held as its JSON text, from "[" to its "]", which the reader has read without error
+  // with this packing.
+  static JsonValue packed_array(std::string text, JsonPacking packing);
 
   JsonValue(const JsonValue& other);
-  JsonValue(JsonValue&& other) noexcept : u_(other.u_), kind_(other.kind_), f32_(other.f32_) {
+  JsonValue(JsonValue&& other) noexcept
+      : u_(other.u_), kind_(other.kind_), f32_(other.f32_), packed_(other.packed_) {
     other.kind_ = JsonKind::Null;
     other.u_ = 0;
+    other.packed_ = false;
   }
   JsonValue& operator=(const JsonValue& other);
   JsonValue& operator=(JsonValue&& other) noexcept;
@@ -69,6 +95,11 @@ class JsonValue {
   bool is_array() const { return kind_ == JsonKind::Array; }
   bool is_object() const { return kind_ == JsonKind::Object; }
   bool is_f32() const { return kind_ == JsonKind::Float && f32_; }
+  // An array still held as its text; its text, empty for any other value.
+  bool is_packed() const { return packed_; }
+  std::string_view packed_text() const;
+  // The packing a packed array's elements are read with.
+  JsonPacking packed_rule() const;
 
   bool as_bool() const { return b_; }
   uint64_t as_uint() const { return u_; }
@@ -79,8 +110,11 @@ class JsonValue {
   const std::string& as_string() const { return SharedText::text_of(t_); }
   // The text as a handle on this value's own buffer.
   SharedText as_shared_text() const { return SharedText::share(t_); }
-  const JsonArray& as_array() const { return *a_; }
-  JsonArray& as_array() { return *a_; }
+  const JsonArray& as_array() const { return packed_ ? read_packed() : *a_; }
+  JsonArray& as_array() {
+    if (packed_) unpack();
+    return *a_;
+  }
   const JsonObject& as_object() const { return *o_; }
   JsonObject& as_object() { return *o_; }
 
@@ -94,6 +128,9 @@ class JsonValue {
 
  private:
   void release() noexcept;
+  static void drop_packed(PackedArray* packed) noexcept;
+  const JsonArray& read_packed() const;
+  void unpack();
 
   union {
     bool b_;
@@ -103,9 +140,11 @@ class JsonValue {
     const SharedText::Block* t_;
     JsonArray* a_;
     JsonObject* o_;
+    PackedArray* p_;
   };
   JsonKind kind_;
   bool f32_ = false;
+  bool packed_ = false;
 };
 #pragma pack(pop)
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/json/array_elements.h"
 #include "base/json/number_text.h"
 
 namespace base::json {
@@ -39,14 +40,15 @@ void write_value(std::string& out, const JsonValue& v, int indent, bool pretty) 
     case JsonKind::Float: write_number(out, v); return;
     case JsonKind::String: write_string(out, v.as_string()); return;
     case JsonKind::Array: {
-      const JsonArray& a = v.as_array();
+      // A packed array is written element by element from its text, as its plain form would be.
+      ArrayElements elements(v);
       out += '[';
-      for (size_t k = 0; k < a.size(); ++k) {
-        if (k) out += ',';
+      while (const JsonValue* e = elements.next()) {
+        if (elements.taken() > 1) out += ',';
         if (pretty) newline(out, indent + 1);
-        write_value(out, a[k], indent + 1, pretty);
+        write_value(out, *e, indent + 1, pretty);
       }
-      if (pretty && !a.empty()) newline(out, indent);
+      if (pretty && elements.taken() > 0) newline(out, indent);
       out += ']';
       return;
     }

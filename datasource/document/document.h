@@ -45,7 +45,16 @@ struct Document {
   bool operator==(const Document&) const = default;
 };
 
-// A whole .tvd2 file read straight from its bytes.
+// The memory a document's records may take when they are read from a JSON text of this many
+// bytes: twice the text and 256 MiB more. Records are a few times the size of the text that
+// describes them; a text of many tiny values (`{}` standing for a record of hundreds of bytes),
+// which deflate lets grow a thousandfold, passes the limit and is refused.
+uint64_t document_record_limit(uint64_t text_bytes);
+
+// A whole .tvd2 file read straight from its bytes, within the record limit of its size.
 base::Result<Document> parse_document_json(std::string_view bytes);
+
+// The document read from the tree of its document.json, within the record limit of the text's size.
+base::Result<Document> document_from_body(const base::json::JsonValue& body, uint64_t text_bytes);
 
 }  // namespace datasource

@@ -8,8 +8,16 @@
 
 namespace datasource {
 
+uint64_t document_record_limit(uint64_t text_bytes) { return 2 * text_bytes + (uint64_t{256} << 20); }
+
 base::Result<Document> parse_document_json(std::string_view bytes) {
-  return base::json::read_text<Document>(bytes);
+  base::json::RecordBudget budget(document_record_limit(bytes.size()));
+  return base::json::read_text<Document>(bytes, &budget);
+}
+
+base::Result<Document> document_from_body(const base::json::JsonValue& body, uint64_t text_bytes) {
+  base::json::RecordBudget budget(document_record_limit(text_bytes));
+  return base::json::from_json_value<Document>(body, &budget);
 }
 
 base::Result<RaceInfo> parse_race_info_json(std::string_view bytes) {

@@ -35,6 +35,10 @@ class LogValues {
 
   void append_cell(double value) { cells_.push_back(value); }
   void end_row() { row_ends_.push_back(cells_.size()); }
+  // The bytes the cells and the row ends have room for.
+  size_t capacity_bytes() const {
+    return cells_.capacity() * sizeof(double) + row_ends_.capacity() * sizeof(size_t);
+  }
 
   // Missing cells compare equal to each other.
   bool operator==(const LogValues& other) const;
@@ -55,11 +59,13 @@ struct JsonReader<datasource::LogValues> {
   static datasource::LogValues read(Src& s) {
     datasource::LogValues out;
     s.read_seq(kExpectSequence, [&](Src& row) {
+      const size_t held = out.capacity_bytes();
       row.read_seq(kExpectSequence, [&](Src& cell) {
         out.append_cell(cell.consume_null() ? std::nan("")
                                             : number_from(cell.read_number(kExpectF64)));
       });
       out.end_row();
+      row.charge(out.capacity_bytes() - held);
     });
     return out;
   }

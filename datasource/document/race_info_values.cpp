@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "base/json/array_elements.h"
 #include "base/json/writer.h"
 
 namespace datasource {
@@ -28,8 +29,10 @@ std::optional<JsonValue> merge_race_info_values(const std::vector<const JsonValu
     for (const JsonValue* v : values) {
       const JsonValue* list = v->find(member);
       if (!list || !list->is_array()) continue;
-      for (const JsonValue& element : list->as_array()) {
-        if (taken.insert(base::json::to_compact(element)).second) elements.push_back(element);
+      // Walked one element at a time: a packed list of many equal elements is never unpacked whole.
+      base::json::ArrayElements walk(*list);
+      while (const JsonValue* element = walk.next()) {
+        if (taken.insert(base::json::to_compact(*element)).second) elements.push_back(*element);
       }
     }
     merged.as_object().set(member, JsonValue(std::move(elements)));

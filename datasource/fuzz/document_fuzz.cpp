@@ -1,6 +1,7 @@
 // Any bytes: reading a document, a race-information member or the channel-data index never
-// crashes; a document that reads from the text reads the same through the tree; the asset
-// rules answer for every asset; a date-time text either reads or does not.
+// crashes; a document that reads from the text reads the same through the tree, plain or with its
+// dense arrays packed, and the packed tree writes as the plain one; the asset rules answer for
+// every asset; a date-time text either reads or does not.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "base/json/parse.h"
+#include "base/json/writer.h"
 #include "base/time/utc.h"
 #include "datasource/document/channel_index.h"
 #include "datasource/document/document.h"
@@ -22,6 +24,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   auto direct = datasource::parse_document_json(text);
   auto tree = base::json::parse_json_value(text);
+  // Every dense array packed, however small, so that short inputs reach the packed paths.
+  auto packed = base::json::parse_json_value(text, base::json::JsonPacking::DenseArraysAnySize);
+  if (tree.ok() != packed.ok()) std::abort();
+  if (tree.ok()) {
+    if (base::json::to_compact(*packed) != base::json::to_compact(*tree) || !(*packed == *tree)) std::abort();
+    auto plain_read = datasource::Document::from_json_value(*tree);
+    auto packed_read = datasource::Document::from_json_value(*packed);
+    if (plain_read.ok() != packed_read.ok()) std::abort();
+    if (plain_read.ok() ? !(*plain_read == *packed_read) : plain_read.error() != packed_read.error()) std::abort();
+  }
   if (direct.ok()) {
     if (!tree.ok()) std::abort();
     auto via = datasource::Document::from_json_value(*tree);

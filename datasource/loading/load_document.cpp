@@ -132,13 +132,17 @@ base::Result<LoadedDocument> load_tvd3(const fs::path& path, const fs::path& fol
   std::shared_ptr<ZipArchive> archive = source->archive;
   auto json_bytes = read_zip_entry(*archive, "document.json");
   if (!json_bytes.ok()) return fail(std::move(json_bytes).take_error());
+  // Dense arrays stay packed: a small archive whose document.json inflates to many tiny values
+  // holds about the size of that text, not a tree many times larger.
   auto body = base::json::parse_json_value(
-      std::string_view(reinterpret_cast<const char*>(json_bytes->data()), json_bytes->size()));
+      std::string_view(reinterpret_cast<const char*>(json_bytes->data()), json_bytes->size()),
+      base::json::JsonPacking::DenseArrays);
+  const uint64_t text_bytes = json_bytes->size();
   // The inflated text goes before the records are read: its texts now live in the tree, which
   // the records share.
   *json_bytes = std::vector<std::uint8_t>();
   if (!body.ok()) return fail(base::make_error("document.json: " + body.error()));
-  auto document = Document::from_json_value(*body);
+  auto document = document_from_body(*body, text_bytes);
   if (!document.ok()) return fail(base::make_error("document.json: " + document.error()));
 
   std::vector<std::string> names;

@@ -103,7 +103,7 @@ std::string describe_unsaveable_race_info(const std::vector<std::string>& keys) 
 base::Result<LoadedDocument> load_tvd2_document(std::string_view bytes, const fs::path& folder) {
   auto document = parse_document_json(bytes);
   if (!document.ok()) return base::make_error("tvd2 JSON: " + document.error());
-  auto body = base::json::parse_json_value(bytes);
+  auto body = base::json::parse_json_value(bytes, base::json::JsonPacking::DenseArrays);
   if (!body.ok()) return base::make_error("tvd2 JSON: " + body.error());
   LoadedDocument doc;
   doc.document = std::move(*document);

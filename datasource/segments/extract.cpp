@@ -8,6 +8,7 @@
 
 #include "base/json/parse.h"
 #include "datasource/colstore/column_writer.h"
+#include "datasource/document/document.h"
 #include "datasource/document/race_info_values.h"
 #include "datasource/segments/segment_format.h"
 #include "datasource/segments/segment_reader.h"
@@ -47,17 +48,17 @@ void gather_race_info(const ZipArchive& archive, const std::string& key, const s
     member += kRaceInfoSuffix;
     auto bytes = read_zip_entry(archive, member);
     if (!bytes.ok()) continue;
+    // As document.json: dense arrays stay packed, and records past the limit of the member's
+    // size are passed over.
     auto value = base::json::parse_json_value(
-        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+        base::json::JsonPacking::DenseArrays);
     if (!value.ok()) continue;
     parsed.push_back(*value);
-    base::Result<RaceInfo> info = base::make_error("");
-    if (value->is_array()) {
-      info = RaceInfo::from_json_array(value->as_array());
-    } else if (value->is_object()) {
-      info = RaceInfo::from_json_object(value->as_object());
+    base::json::RecordBudget budget(document_record_limit(bytes->size()));
+    if (value->is_array() || value->is_object()) {
+      if (auto info = base::json::from_json_value<RaceInfo>(*value, &budget); info.ok()) typed.append_new(*info);
     }
-    if (info.ok()) typed.append_new(*info);
   }
   out.race_info.insert_or_assign(key, std::move(typed));
   std::vector<const base::json::JsonValue*> pointers;

@@ -16,7 +16,10 @@ std::vector<AnalysisBoat>& exclusive_boats(AnalysisModel& model) {
 }
 
 // Loads what the boat's wanted names need and it lacks. True when the boat's columns changed;
-// `recalculate` is set when a newly loaded name is an input of the calculated channels.
+// `recalculate` is set when a newly loaded name is an input of the calculated channels, or when
+// the boat's time index first comes in: the rows are an input of every calculated channel, and
+// some (the time to the gun) need nothing else, so a boat whose stored channels feed none of
+// them still gets them.
 bool load_missing_channels(const datasource::LoadedDocument& document, const datasource::BoatIndex& index,
                            const AnalysisRaces& races, bool several_boats, const std::set<std::string>& wanted, AnalysisBoat& boat,
                            bool& recalculate) {
@@ -42,6 +45,7 @@ bool load_missing_channels(const datasource::LoadedDocument& document, const dat
     if (column == loaded->columns.end() || column->second.size() != boat.rows()) continue;
     boat.columns.columns.insert_or_assign(name, column->second);
   }
+  if (!has_rows) recalculate = true;
   for (const std::string& name : missing) {
     if (boat.calc_set.contains(name)) recalculate = true;
   }

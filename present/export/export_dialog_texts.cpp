@@ -84,7 +84,7 @@ RangeLine export_status_line(const ExportDialogState& state, const base::Result<
   if (!validated.ok()) return {validated.error(), true};
   const std::uint64_t bytes =
       estimate_export_bytes(valid_range_seconds(state), state.video_bitrate(), state.include_audio);
-  return {fmt::format("approx. {} output", whole_size_text(bytes)), false};
+  return {fmt::format("approx. {} output", exact_size_text(bytes)), false};
 }
 
 std::string maneuver_total_label(const ClipSourceInfo& info) {

@@ -39,7 +39,8 @@ struct RangeLine {
 };
 RangeLine range_summary_line(const ExportDialogState& state);
 
-// "approx. {size} output" for valid settings, else the message.
+// "approx. {size} output" for valid settings (kB and MB in their shortest decimal form), else
+// the message.
 RangeLine export_status_line(const ExportDialogState& state, const base::Result<ExportSettings>& validated);
 
 // "{n} maneuvers on the timeline" or "{boat}'s maneuvers — {n} on the timeline".

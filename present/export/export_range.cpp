@@ -154,4 +154,11 @@ std::string whole_size_text(std::uint64_t bytes) {
   return fmt::format("{:.0f} kB", b / 1e3);
 }
 
+std::string exact_size_text(std::uint64_t bytes) {
+  const double b = double(bytes);
+  if (bytes >= 1'000'000'000) return fmt::format("{:.2f} GB", b / 1e9);
+  if (bytes >= 1'000'000) return base::plain_number(b / 1e6) + " MB";
+  return base::plain_number(b / 1e3) + " kB";
+}
+
 }  // namespace present

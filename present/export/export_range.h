@@ -39,5 +39,8 @@ base::Result<ExportSettings> validate_export_range(const ExportDialogState& stat
 std::uint64_t estimate_export_bytes(double seconds, std::uint32_t video_bitrate, bool include_audio);
 // "{:.2} GB" from 10^9 bytes, "{:.0} MB" from 10^6, else "{:.0} kB".
 std::string whole_size_text(std::uint64_t bytes);
+// The same steps with kB and MB in their shortest decimal form ("1.923 MB"): the status line
+// under the dialog.
+std::string exact_size_text(std::uint64_t bytes);
 
 }  // namespace present

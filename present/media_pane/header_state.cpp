@@ -26,4 +26,10 @@ std::vector<ExportMenuEntry> media_export_menu_entries(const HeaderExportState& 
   return entries;
 }
 
+std::vector<ExportMenuEntry> export_entries_in_more_menu(const HeaderExportState& state) {
+  if (export_control_enabled(state) && export_uses_menu(state)) return media_export_menu_entries(state);
+  return {{ExportEntryKind::Video, "Export this video\u2026", export_control_enabled(state),
+           "Nothing to export from this media group", false}};
+}
+
 }  // namespace present

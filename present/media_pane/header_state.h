@@ -62,5 +62,9 @@ bool export_uses_menu(const HeaderExportState& state);
 bool export_control_enabled(const HeaderExportState& state);
 // The menu's entries, top to bottom.
 std::vector<ExportMenuEntry> media_export_menu_entries(const HeaderExportState& state);
+// The export control's entries in the "…" menu of a header too narrow to show it: the menu's
+// entries, or the plain button's one export of the video; that one disabled when the control
+// would be.
+std::vector<ExportMenuEntry> export_entries_in_more_menu(const HeaderExportState& state);
 
 }  // namespace present

@@ -29,6 +29,16 @@ std::vector<std::pair<std::uint64_t, std::string>> collect_pane_kind_labels(cons
 
 bool layout_buttons_fit(float row_width) { return row_width >= kLayoutButtonsMinWidth; }
 
+bool controls_fit(float room, std::initializer_list<float> widths, float spacing) {
+  float needed = 0;
+  bool first = true;
+  for (const float width : widths) {
+    needed += (first ? 0.0f : spacing) + width;
+    first = false;
+  }
+  return needed <= room;
+}
+
 HeaderBadgeSlots header_badge_slots(float available, bool has_bearing, bool has_window, bool has_map_zoom) {
   HeaderBadgeSlots shown;
   float room = available - kBadgeRoomReserve;

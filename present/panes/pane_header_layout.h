@@ -3,6 +3,7 @@
 // the layout buttons fit, which badges get a place, and the bearing label of the view menu.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +22,11 @@ std::vector<std::pair<std::uint64_t, std::string>> collect_pane_kind_labels(cons
 // A header row narrower than this shows the "…" menu instead of the four layout buttons.
 inline constexpr float kLayoutButtonsMinWidth = 248.0f;
 bool layout_buttons_fit(float row_width);
+
+// Whether controls of these widths fit side by side, `spacing` apart, in the `room` between
+// where the next control would start and the row's edge. A media pane's files button and "⬇"
+// go into the "…" menu when they do not.
+bool controls_fit(float room, std::initializer_list<float> widths, float spacing);
 
 // The badge places of a header, tried in this order with these widths.
 inline constexpr float kBearingBadgeWidth = 46.0f;

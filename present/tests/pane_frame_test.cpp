@@ -79,6 +79,15 @@ TEST(PaneHeaderLayout, LayoutButtonsNeed248Points) {
   EXPECT_TRUE(layout_buttons_fit(248.0f));
 }
 
+TEST(PaneHeaderLayout, ControlsFitWithTheSpacingBetweenThem) {
+  const struct {
+    float room;
+    bool fits;
+  } cases[] = {{13 + 3 + 22, true}, {13 + 3 + 21.9f, false}, {0, false}, {-40, false}, {std::nanf(""), false}};
+  for (const auto& c : cases) EXPECT_EQ(controls_fit(c.room, {13, 22}, 3), c.fits) << c.room;
+  EXPECT_TRUE(controls_fit(13, {13}, 3));  // no spacing before the first
+}
+
 TEST(PaneHeaderLayout, BadgeSlotWalkStopsAtTheFirstSlotThatDoesNotFit) {
   const struct {
     float available;

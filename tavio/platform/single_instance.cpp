@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -18,6 +19,7 @@
 #include "base/thread_failure.h"
 #include "base/unicode_space.h"
 #include "tavio/platform/env_flag.h"
+#include "tavio/platform/forked_child.h"
 #include "tavio/platform/log_text.h"
 
 namespace tavio::platform {
@@ -28,6 +30,8 @@ namespace {
 
 constexpr auto kRetryPause = std::chrono::milliseconds(50);
 constexpr auto kSendTimeout = std::chrono::seconds(5);
+// What the server sends back once a payload's paths are in its list.
+constexpr char kTaken = '\x06';
 
 std::mutex g_forwarded_mutex;
 std::vector<fs::path> g_forwarded;
@@ -50,10 +54,15 @@ base::Result<sockaddr_un> socket_address(const fs::path& path) {
   return address;
 }
 
+void set_send_timeout(int fd, std::chrono::milliseconds limit) {
+  const auto ms = std::max<std::chrono::milliseconds::rep>(limit.count(), 1);
+  const timeval timeout{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>(ms % 1000 * 1000)};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+}
+
 // The whole payload to the running instance; false when it could not be handed over.
 bool send_payload(int fd, const std::string& payload) {
-  const timeval timeout{static_cast<time_t>(kSendTimeout.count()), 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  set_send_timeout(fd, kSendTimeout);
   std::size_t sent = 0;
   while (sent < payload.size()) {
     const ssize_t n = ::send(fd, payload.data() + sent, payload.size() - sent, MSG_NOSIGNAL);
@@ -73,11 +82,37 @@ base::Result<int> connect_to_instance(const fs::path& socket_path, std::chrono::
   for (;;) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return base::make_error(system_error(errno));
+    // A listener that takes no connections (its queue full) would hold the connection
+    // attempt for good: it waits no longer than the window has left.
+    set_send_timeout(fd, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) return fd;
     const int error = errno;
     ::close(fd);
     if (std::chrono::steady_clock::now() >= deadline) return base::make_error(system_error(error));
     std::this_thread::sleep_for(kRetryPause);
+  }
+}
+
+// Whether the running instance said it took the payload within the window; the reason
+// otherwise. An instance that is alive answers at once from its own thread: one that holds the
+// guard and the socket but answers nothing (stopped, or gone and survived by a copy of itself)
+// must not swallow the documents.
+std::optional<std::string> wait_for_answer(int fd, std::chrono::milliseconds window) {
+  const auto deadline = std::chrono::steady_clock::now() + window;
+  for (;;) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return fmt::format("no answer within {} ms", window.count());
+    // Rounded up, so that the wait never ends before the deadline.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+    pollfd answer{fd, POLLIN, 0};
+    const int ready = ::poll(&answer, 1, static_cast<int>(left.count()));
+    if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
+    if (ready < 0) return std::string(system_error(errno));
+    char byte = 0;
+    const ssize_t n = ::recv(fd, &byte, 1, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 1 && byte == kTaken) return std::nullopt;
+    return std::string("the connection was closed without an answer");
   }
 }
 
@@ -163,6 +198,7 @@ base::Result<std::unique_ptr<ForwardServer>> ForwardServer::start(const fs::path
     ::close(listener);
     return base::make_error(system_error(error));
   }
+  close_in_forked_children(listener);
   return std::unique_ptr<ForwardServer>(new ForwardServer(listener, wake[0], wake[1], peer_uid, client_limit));
 }
 
@@ -183,6 +219,7 @@ ForwardServer::ForwardServer(int listener, int wake_read, int wake_write, uid_t 
     }
     // Nobody takes documents any more: later launches must not hand theirs to a socket that
     // is never read, so they are refused and run as second instances.
+    keep_in_forked_children(listener_);
     ::close(std::exchange(listener_, -1));
   });
 }
@@ -247,6 +284,8 @@ void ForwardServer::serve_client(int client) {
     }
   }
   add_forwarded_documents(decode_forward_payload(payload));
+  // The client waits for this before it ends: its documents are in the list now.
+  [[maybe_unused]] const ssize_t answered = ::send(client, &kTaken, 1, MSG_NOSIGNAL);
 }
 
 SingleInstanceOutcome claim_single_instance_with(const SingleInstanceOptions& options,
@@ -264,8 +303,14 @@ SingleInstanceOutcome claim_single_instance_with(const SingleInstanceOptions& op
       return SingleInstanceOutcome::Unanswered;
     }
     const bool sent = send_payload(*connected, encode_forward_payload(absolute_paths(documents)));
+    const std::optional<std::string> unanswered = sent ? wait_for_answer(*connected, options.answer_window) : std::nullopt;
     ::close(*connected);
-    return sent ? SingleInstanceOutcome::Forwarded : SingleInstanceOutcome::Unanswered;
+    if (!sent) return SingleInstanceOutcome::Unanswered;
+    if (unanswered) {
+      base::log("tavio", "could not reach the running instance ({}); starting a second one", *unanswered);
+      return SingleInstanceOutcome::Unanswered;
+    }
+    return SingleInstanceOutcome::Forwarded;
   }
   if (lock_error != 0) {
     // No guard to be had, and no sign of another instance: run as the first one, serving
@@ -273,7 +318,9 @@ SingleInstanceOutcome claim_single_instance_with(const SingleInstanceOptions& op
     if (lock >= 0) ::close(lock);
     base::log("tavio", "single-instance mutex unavailable ({}); starting anyway", system_error(lock_error));
   }
-  // Held, the guard is ours until the process ends: the descriptor is never closed.
+  // Held, the guard is ours until the process ends: the descriptor is never closed here, and
+  // a copy of this process (a message box's) does not keep it, so it ends with this process.
+  if (lock_error == 0) close_in_forked_children(lock);
   static std::unique_ptr<ForwardServer> server;
   auto started = ForwardServer::start(socket_path, options.peer_uid, options.client_limit);
   if (started) {

@@ -5,9 +5,12 @@
 //
 // Both live in a folder of the user's own: "orvan-tavio" in $XDG_RUNTIME_DIR when that is the
 // user's private (0700) folder, else "orvan-tavio-{uid}" in the temporary folder, made 0700.
-// "instance.lock" is the guard (flock), "forward.sock" the stream socket. The server takes
-// connections only from the same user id; each connection carries one payload: the paths'
-// bytes, each ended by a NUL (a file name may hold a line feed, never a NUL).
+// "instance.lock" is the guard (flock), "forward.sock" the stream socket; neither is kept by a
+// copy of the process that fork() makes for a message box, so both end with the process. The
+// server takes connections only from the same user id; each connection carries one payload:
+// the paths' bytes, each ended by a NUL (a file name may hold a line feed, never a NUL), and
+// the server answers one byte once it has taken them. A launch that gets no answer within a
+// few seconds runs as a second instance with its own document.
 
 #include <sys/file.h>
 #include <sys/types.h>
@@ -46,6 +49,8 @@ struct SingleInstanceOptions {
   std::filesystem::path dir;
   // How long a later launch keeps trying to reach the running instance.
   std::chrono::milliseconds connect_window = std::chrono::seconds(2);
+  // How long a later launch waits for the running instance to say it took the documents.
+  std::chrono::milliseconds answer_window = std::chrono::seconds(3);
   // How long the server waits for a connected client to finish its payload.
   std::chrono::milliseconds client_limit = std::chrono::seconds(5);
   uid_t peer_uid = ::getuid();
@@ -56,7 +61,7 @@ struct SingleInstanceOptions {
 
 // Claims the single instance for this process with the documents it would open (zero or one
 // path as the command line gives it; a relative path is made absolute here, since it names a
-// file in this launch's folder). Blocks for at most `connect_window` and a little more.
+// file in this launch's folder). Blocks for at most `connect_window` and `answer_window`.
 SingleInstanceOutcome claim_single_instance(const std::vector<std::filesystem::path>& documents);
 SingleInstanceOutcome claim_single_instance_with(const SingleInstanceOptions& options,
                                                  const std::vector<std::filesystem::path>& documents);

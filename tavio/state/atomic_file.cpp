@@ -8,9 +8,19 @@
 namespace tavio::state {
 namespace {
 
+// Creates the temporary file for this write alone, readable by this user only. Never through
+// a link: a name already there (left by a run that died, or planted as a link to another
+// file) is removed, the link itself and not what it points to, and the file created afresh.
+int create_exclusively(const std::filesystem::path& path) {
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::open(path.c_str(), kFlags, 0600);
+  if (fd < 0 && errno == EEXIST && ::unlink(path.c_str()) == 0) fd = ::open(path.c_str(), kFlags, 0600);
+  return fd;
+}
+
 // Writes every byte and flushes the file to stable storage; 0 or the errno of the failure.
 int write_durably(const std::filesystem::path& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = create_exclusively(path);
   if (fd < 0) return errno;
   size_t done = 0;
   int err = 0;

@@ -2,7 +2,8 @@
 // Replacing a file so that it is always either whole old content or whole new content: the
 // bytes go to a temporary file in the same folder, are flushed to disk, and the temporary
 // file is renamed over the target; the folder is flushed after the rename. A temporary file
-// left by a failure is removed.
+// left by a failure is removed. The temporary file is created afresh, never through a link,
+// and only its owner may read it (0600), so the target ends the same.
 
 #include <filesystem>
 #include <optional>

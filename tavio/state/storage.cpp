@@ -1,6 +1,7 @@
 #include "tavio/state/storage.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -80,6 +81,20 @@ std::optional<fs::path> app_state_dir() {
   return std::nullopt;
 }
 
+base::Status create_app_state_dir(const fs::path& given) {
+  // The empty path is the current folder, which is there already.
+  if (given.empty()) return {};
+  // "a/b/" names the folder "a/b": that is the one made private.
+  const fs::path dir = given.has_filename() ? given : given.parent_path();
+  std::error_code ec;
+  if (dir.has_parent_path()) fs::create_directories(dir.parent_path(), ec);
+  if (ec) return base::make_error(ec.message());
+  if (::mkdir(dir.c_str(), 0700) == 0) return {};
+  const int error = errno;
+  if (error == EEXIST && fs::is_directory(dir, ec)) return {};
+  return base::make_error(system_error_text(error == EEXIST ? ENOTDIR : error));
+}
+
 AppState salvage_app_state(std::string_view bytes) {
   AppState state;
   auto value = base::json::parse_json_value(bytes);
@@ -134,13 +149,9 @@ void save_app_state_to(const AppState& state, const std::optional<fs::path>& dir
     return;
   }
   if (!dir) return;
-  if (!dir->empty()) {
-    std::error_code ec;
-    fs::create_directories(*dir, ec);
-    if (ec) {
-      base::log("tavio", "could not create app-state dir: {}", ec.message());
-      return;
-    }
+  if (auto made = create_app_state_dir(*dir); !made) {
+    base::log("tavio", "could not create app-state dir: {}", made.error());
+    return;
   }
   auto text = state::write_app_state(state);
   if (!text.ok()) {

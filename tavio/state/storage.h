@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "base/result.h"
 #include "tavio/state/app_state.h"
 
 namespace tavio {
@@ -14,6 +15,12 @@ namespace tavio {
 // ORVAN_TAVIO_STATE_DIR as it is (empty: the current folder), else $XDG_CONFIG_HOME/OrvanTavio,
 // else $HOME/.config/OrvanTavio; none when neither can be found.
 std::optional<std::filesystem::path> app_state_dir();
+
+// Makes the state folder when it is missing: the folders above it as any program makes them,
+// the folder itself private to this user (0700), since it lists the user's documents and
+// folders. A folder that is there already is left as it is (the user may have named any folder,
+// the current one included); the files written into it are private either way.
+base::Status create_app_state_dir(const std::filesystem::path& dir);
 
 // The state of app_state_dir(); defaults when there is no folder or no readable file.
 AppState load_app_state();

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "tavio/state/storage.h"
 #include "tavio/telemetry/crash_handler.h"
 
 namespace tavio::telemetry {
@@ -17,8 +18,9 @@ namespace fs = std::filesystem;
 
 base::Result<fs::path> prepare_spool_dir(const fs::path& state_dir) {
   const fs::path dir = state_dir / "crash-spool";
-  std::error_code ec;
-  fs::create_directories(state_dir, ec);
+  if (auto made = create_app_state_dir(state_dir); !made) {
+    return base::make_error(fmt::format("{}: {}", state_dir.string(), made.error()));
+  }
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
     return base::make_error(fmt::format("{}: {}", dir.string(), std::strerror(errno)));
   }

@@ -12,8 +12,9 @@ namespace tavio::telemetry {
 
 inline constexpr std::size_t kMaxSpooled = 20;
 
-// Creates the folder (and the state folder) when missing. Refused when it is a link, not a
-// folder or not this user's; a folder of ours open to others is closed to 0700.
+// Creates the folder (and the state folder, private as the state's writer makes it) when
+// missing. Refused when it is a link, not a folder or not this user's; a folder of ours open
+// to others is closed to 0700.
 base::Result<std::filesystem::path> prepare_spool_dir(const std::filesystem::path& state_dir);
 
 // The envelopes waiting, oldest first, after deleting all but the newest kMaxSpooled and the

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -145,6 +146,19 @@ TEST(DerivedRefresh, BoatWithoutCalculatedInputsLoadsItsTimeIndex) {
   EXPECT_EQ(model.generation, 1u);
   EXPECT_EQ(model.boat_list()[0].rows(), 2u);
   EXPECT_TRUE(model.boat_list()[0].columns.columns.empty());
+}
+
+// A boat whose stored channels feed no calculated channel still gets those that need only its
+// rows and the races: the build computes every channel the boat offers.
+TEST(DerivedRefresh, CalculatedChannelsWithoutStoredInputsAreComputedByTheBuild) {
+  BoatFixture boat{"A", {kGun - 60, kGun - 30, kGun}, {{"Heel", {1, 2, 3}}}};
+  const AnalysisModel model = present::build_analysis(make_document({boat}, {windward_race()}));
+  const AnalysisBoat& built = model.boat_list()[0];
+  EXPECT_TRUE(built.calc_set.empty());
+  ASSERT_NE(std::find(built.calculable.begin(), built.calculable.end(), "TimeToGunCalc"), built.calculable.end());
+  EXPECT_EQ(present::sample_boat_channel_at(model, "A", "TimeToGunCalc", kGun - 60), 60.0);
+  EXPECT_EQ(present::sample_boat_channel_at(model, "A", "TimeToGunCalc", kGun - 30), 30.0);
+  EXPECT_EQ(model.generation, 1u);
 }
 
 TEST(DerivedRefresh, ChannelOutsideTheInputsLoadsWithoutRecalculation) {

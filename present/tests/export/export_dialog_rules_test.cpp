@@ -294,7 +294,7 @@ TEST(OutputOptions, FrameRatesAreUsableAndWrittenShort) {
 }
 
 TEST(OutputOptions, SizeEstimatesAndTheirTexts) {
-  // Whole kB and MB: an estimate shows no decimals it cannot vouch for.
+  // The quality choices and the clip list: whole kB and MB.
   EXPECT_EQ(whole_size_text(estimate_export_bytes(60, 10'000'000, true)), "76 MB");
   EXPECT_EQ(whole_size_text(estimate_export_bytes(60, 10'000'000, false)), "75 MB");
   EXPECT_EQ(whole_size_text(estimate_export_bytes(7200, 40'000'000, true)), "36.12 GB");
@@ -304,6 +304,22 @@ TEST(OutputOptions, SizeEstimatesAndTheirTexts) {
   EXPECT_EQ(whole_size_text(estimate_export_bytes(840, 10'000'000, true)), "1.06 GB");
   EXPECT_EQ(whole_size_text(1'000'000), "1 MB");
   EXPECT_EQ(whole_size_text(999'999), "1000 kB");
+  // The status line's text: kB and MB in their shortest decimal form.
+  const struct {
+    std::uint64_t bytes;
+    const char* text;
+  } exact[] = {{estimate_export_bytes(60, 10'000'000, true), "75.96 MB"},
+               {estimate_export_bytes(60, 10'000'000, false), "75 MB"},
+               {estimate_export_bytes(7200, 40'000'000, true), "36.12 GB"},
+               {1'923'000, "1.923 MB"},
+               {1'000'000, "1 MB"},
+               {999'999, "999.999 kB"},
+               {1500, "1.5 kB"},
+               {1, "0.001 kB"},
+               {0, "0 kB"},
+               {999'999'999, "999.999999 MB"},
+               {1'000'000'000, "1.00 GB"}};
+  for (const auto& c : exact) EXPECT_EQ(exact_size_text(c.bytes), c.text) << c.bytes;
   EXPECT_EQ(estimate_export_bytes(-1, 10'000'000, true), 0u);
   EXPECT_EQ(estimate_export_bytes(kNaN, 10'000'000, true), 0u);
   EXPECT_EQ(estimate_export_bytes(1e300, 10'000'000, true), std::numeric_limits<std::uint64_t>::max());
@@ -371,9 +387,9 @@ TEST(RangeValidation, SummaryLineAndStatusLine) {
   EXPECT_EQ(range_summary_line(state).text, "00:16:50 — duration 30.0 s at 29.97 fps (899 frames)");
   state.quality = QualityChoice::preset_at(2);
   state.resolution = 0;  // 3840x2160 Medium: 10 Mbit/s; 30 s with audio
-  EXPECT_EQ(export_status_line(state, validate_export_range(state)).text, "approx. 38 MB output");
-  state.end = 1040.3125;  // an estimate of 38.3755 MB
-  EXPECT_EQ(export_status_line(state, validate_export_range(state)).text, "approx. 38 MB output");
+  EXPECT_EQ(export_status_line(state, validate_export_range(state)).text, "approx. 37.98 MB output");
+  state.end = 1040.3125;  // 38,375,625 bytes
+  EXPECT_EQ(export_status_line(state, validate_export_range(state)).text, "approx. 38.375625 MB output");
   state.end = 1000;
   EXPECT_EQ(export_status_line(state, validate_export_range(state)).text, "The end time is before the start time.");
 }

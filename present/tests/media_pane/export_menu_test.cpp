@@ -53,5 +53,24 @@ TEST(MediaExportMenu, MenuOrPlainButton) {
   }
 }
 
+// A header too narrow for "⬇" lists its exports in the "…" menu.
+TEST(MediaExportMenu, EntriesInTheMoreMenu) {
+  struct Case {
+    const char* name;
+    HeaderExportState state;
+    std::vector<std::string> labels;
+  };
+  for (const Case& c : {
+           Case{"the plain button's video", {0, 0, true, false}, {"Export this video…"}},
+           Case{"the menu's entries", {2, 0, true, true},
+                {"Export this video…", "Export maneuver clips… (off)", "--Export this photo…", "Export all 2 photos…"}},
+           Case{"nothing to export", {0, 0, false, false}, {"Export this video… (off)"}},
+           Case{"maneuvers but nothing to cut them from", {0, 2, false, false}, {"Export this video… (off)"}},
+       }) {
+    EXPECT_EQ(labels(export_entries_in_more_menu(c.state)), c.labels) << c.name;
+  }
+  EXPECT_EQ(export_entries_in_more_menu({}).front().disabled_hover, "Nothing to export from this media group");
+}
+
 }  // namespace
 }  // namespace present

@@ -40,7 +40,10 @@ present::ProjectionSource session_projection_source(const PlaybackSession& sessi
   present::ProjectionSource source;
   if (!session.shown_frame) return source;
   const present::FrameMessage& frame = *session.shown_frame;
-  source.kind = frame.projection;
+  // The file's own kind: what is drawn follows from it and from what has arrived, and the
+  // rotation keys judge the kind itself (a fisheye drawn flat for want of its lens data is
+  // still a 360-degree source).
+  source.kind = frame.source_projection;
   source.second_planes = session.tracks[1].current.has_value();
   source.first_lens = frame.lens.has_value();
   source.second_lens = frame.lens2.has_value();

@@ -22,7 +22,8 @@ PlaybackSession* session_for_group(OpenDocument& document, const std::string& ke
 const PlaybackSession* session_for_group(const OpenDocument& document, const std::string& key);
 const present::MediaGroupPlan* plan_for_group(const OpenDocument& document, const std::string& key);
 
-// The session's source as the newest frame describes it.
+// The session's source as the newest frame describes it: the file's own kind and what of it
+// has arrived.
 present::ProjectionSource session_projection_source(const PlaybackSession& session);
 datasource::ProjectionKind session_effective_projection(const PlaybackSession& session);
 

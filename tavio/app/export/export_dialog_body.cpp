@@ -310,7 +310,10 @@ void resolution_section(ExportDialogState& state) {
     ImGui::EndCombo();
   }
   note_item("export-aspect");
-  if (state.is_360_view) weak_text("360 footage exports as the flat view this pane shows, so the panorama's own 2:1 shape is not the output shape.");
+  if (state.is_360_view) {
+    weak_text("360 footage exports as the flat view this pane shows, so the panorama's own 2:1 shape is not the "
+              "output shape.");
+  }
 }
 
 // --- 5. Quality ---
@@ -402,8 +405,7 @@ void output_section(ExportDialogState& state) {
   }
   gap(4.0f);
   const auto [w, h] = present::export_output_size(state, state.resolution);
-  traced_label(
-      fmt::format("Saves as “{}” — {}x{}. You choose where next.", state.default_file_name, w, h).c_str());
+  wrapped_label(fmt::format("Saves as “{}” — {}x{}. You choose where next.", state.default_file_name, w, h));
 }
 
 }  // namespace

@@ -17,7 +17,14 @@ void section_heading(const char* heading, bool gap_after) {
 }
 
 void weak_text(const std::string& text) {
-  ImGui::TextDisabled("%s", text.c_str());
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyle().Colors[ImGuiCol_TextDisabled]);
+  ImGui::TextWrapped("%s", text.c_str());
+  ImGui::PopStyleColor();
+  note_item(text);
+}
+
+void wrapped_label(const std::string& text) {
+  ImGui::TextWrapped("%s", text.c_str());
   note_item(text);
 }
 

@@ -16,7 +16,9 @@ inline constexpr ImU32 kMainButtonFill = IM_COL32(60, 90, 150, 255);
 void gap(float points);
 // A 12-point gap, the heading in the strong text colour and (unless told not) a 4-point gap.
 void section_heading(const char* heading, bool gap_after = true);
+// Notes and labels long enough to run past the dialog's edge wrap within it.
 void weak_text(const std::string& text);
+void wrapped_label(const std::string& text);
 void error_text(const std::string& text);
 // min(available width, 400) for the next combo box.
 void combo_width();

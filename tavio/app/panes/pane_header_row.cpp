@@ -54,17 +54,32 @@ bool text_button(RightToLeft& row, const char* label, const char* hover) {
   return clicked;
 }
 
-// The layout buttons; gives the x where the pane's own controls must end.
-float layout_controls(const PaneHeaderInput& input, std::vector<Action>& actions) {
+constexpr const char* kLayoutMenuButton = "…##pane-layout";
+
+// The x where the pane's own controls must end: left of the "…" menu button, or of the four
+// layout buttons.
+float controls_right_edge(const PaneHeaderInput& input, bool layout_menu) {
+  FontScope font(input.fonts, kIconTextSize);
+  const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  const float right = input.row_rect.x + input.row_rect.width;
+  if (layout_menu) return right - text_button_width(kLayoutMenuButton) - spacing;
+  return right - text_button_width("✖") - ImGui::GetFrameHeight() - text_button_width("⬌") - text_button_width("⬍") -
+         4 * spacing;
+}
+
+// The layout buttons, or the "…" menu that holds them; with `media_items` the menu also holds
+// a media pane's files button and "⬇", for which the row had no room.
+void layout_controls(const PaneHeaderInput& input, bool layout_menu, bool media_items, std::vector<Action>& actions) {
   RightToLeft row(input.row_rect);
   FontScope font(input.fonts, kIconTextSize);
-  if (!present::layout_buttons_fit(input.row_rect.width)) {
-    if (text_button(row, "…##pane-layout", "Split, move or close this pane")) ImGui::OpenPopup("pane-layout-menu");
+  if (layout_menu) {
+    if (text_button(row, kLayoutMenuButton, "Split, move or close this pane")) ImGui::OpenPopup("pane-layout-menu");
     if (ImGui::BeginPopup("pane-layout-menu")) {
       pane_layout_menu(input.pane, media_key_of(input.content), actions);
+      if (media_items) media_controls_menu_items(input.content.media(), input.export_state, actions);
       ImGui::EndPopup();
     }
-    return row.right();
+    return;
   }
   if (text_button(row, "✖", "Close pane")) actions.push_back(action::ClosePane{input.pane});
   row.place(ImGui::GetFrameHeight(), ImGui::GetFrameHeight());
@@ -74,7 +89,6 @@ float layout_controls(const PaneHeaderInput& input, std::vector<Action>& actions
   item_hover_text(true, "Open this view in a new window");
   if (text_button(row, "⬌", "Split left / right")) actions.push_back(action::SplitPane{input.pane, present::SplitDir::H});
   if (text_button(row, "⬍", "Split top / bottom")) actions.push_back(action::SplitPane{input.pane, present::SplitDir::V});
-  return row.right();
 }
 
 void kind_picker(const PaneHeaderInput& input, std::vector<Action>& actions) {
@@ -154,7 +168,9 @@ bool has_view_menu(present::PaneKind kind) {
          kind == present::PaneKind::Number;
 }
 
-void pane_header_controls(const PaneHeaderInput& input, float right_edge, std::vector<Action>& actions) {
+// The pane's own controls; true when the header has no room for a media pane's files button
+// and "⬇", which are then left to the "…" menu.
+bool pane_header_controls(const PaneHeaderInput& input, float right_edge, std::vector<Action>& actions) {
   kind_picker(input, actions);
   const float available = right_edge - (ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x);
   const bool is_map = input.content.kind() == present::PaneKind::Map;
@@ -207,14 +223,22 @@ void pane_header_controls(const PaneHeaderInput& input, float right_edge, std::v
     ImGui::SameLine();
     time_offset_toggle(*input.fonts, input.pane, input.offset_toggle->open, input.offset_toggle->enabled, actions);
   }
-  if (input.content.is_media()) {
+  if (!input.content.is_media()) return false;
+  ImGui::SameLine();
+  const bool export_control = input.fonts != nullptr && input.export_state;
+  const float room = right_edge - ImGui::GetCursorScreenPos().x;
+  const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  const bool fit =
+      export_control
+          ? present::controls_fit(room, {kMediaFilesIconWidth, media_export_control_width(*input.fonts)}, spacing)
+          : present::controls_fit(room, {kMediaFilesIconWidth}, spacing);
+  if (!fit) return true;
+  media_files_button(input.pane, input.content.media(), actions);
+  if (export_control) {
     ImGui::SameLine();
-    media_files_button(input.pane, input.content.media(), actions);
-    if (input.fonts != nullptr && input.export_state) {
-      ImGui::SameLine();
-      media_export_control(*input.fonts, *input.export_state, input.content.media(), actions);
-    }
+    media_export_control(*input.fonts, *input.export_state, input.content.media(), actions);
   }
+  return false;
 }
 
 }  // namespace
@@ -223,17 +247,27 @@ void pane_header_row(const PaneHeaderInput& input, std::vector<Action>& actions)
   ImGui::BeginDisabled(!input.active);
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(3.0f, ImGui::GetStyle().ItemSpacing.y));
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(4.0f, 1.0f));
-  const float right_edge = layout_controls(input, actions);
-
-  // The pane's own controls take what is left, from the left edge, centred vertically.
+  // The pane's own controls take what is left, from the left edge, centred vertically; the
+  // layout buttons follow at the right edge. A media pane's controls may take the room of the
+  // layout buttons, which then fold into the "…" menu; its files button and "⬇" join that menu
+  // when even that room is too little.
+  const bool narrow = !present::layout_buttons_fit(input.row_rect.width);
+  const float layout_edge = controls_right_edge(input, narrow);
+  const float right_edge = input.content.is_media() ? controls_right_edge(input, true) : layout_edge;
   const present::Rect& row = input.row_rect;
-  ImGui::PushClipRect(rect_min(row), ImVec2(right_edge, row.y + row.height), true);
-  FontScope font(input.fonts, kSmallTextSize);
-  ImGui::SetCursorScreenPos(ImVec2(row.x, row.y + (row.height - ImGui::GetFrameHeight()) * 0.5f));
-  ImGui::BeginGroup();
-  pane_header_controls(input, right_edge, actions);
-  ImGui::EndGroup();
-  ImGui::PopClipRect();
+  bool media_items = false;
+  float used = 0;
+  {
+    ImGui::PushClipRect(rect_min(row), ImVec2(right_edge, row.y + row.height), true);
+    FontScope font(input.fonts, kSmallTextSize);
+    ImGui::SetCursorScreenPos(ImVec2(row.x, row.y + (row.height - ImGui::GetFrameHeight()) * 0.5f));
+    ImGui::BeginGroup();
+    media_items = pane_header_controls(input, right_edge, actions);
+    ImGui::EndGroup();
+    used = ImGui::GetItemRectMax().x;
+    ImGui::PopClipRect();
+  }
+  layout_controls(input, narrow || media_items || used > layout_edge, media_items, actions);
 
   ImGui::PopStyleVar(2);
   ImGui::EndDisabled();

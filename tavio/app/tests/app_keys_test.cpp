@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "present/media_pane/pane_projection.h"
 #include "tavio/app/core/app.h"
 #include "tavio/app/core/key_routing.h"
 #include "tavio/app/tests/support/headless_app.h"
@@ -170,7 +171,8 @@ TEST_F(AppKeysTest, TypedShortcutsOfOtherWindowKinds) {
   EXPECT_EQ(std::get<WindowTarget>(app_->pending_actions[0].target).id, main_);
 }
 
-// The pane keys act on panes by what their groups' newest pictures are drawn as.
+// The pane keys act on panes by their groups' newest pictures: the fit key by how the picture
+// is drawn, the rotation keys by the kind of file it comes from.
 TEST(KeyTargetPanesTest, ThePicturesOnScreenDecideWhichPaneAKeyActsOn) {
   testing::HeadlessApp run("tavio-key-targets");
   run.open_sample();
@@ -181,32 +183,43 @@ TEST(KeyTargetPanesTest, ThePicturesOnScreenDecideWhichPaneAKeyActsOn) {
   const std::uint64_t onboard = leaves[0].pane;
   const std::uint64_t sphere = leaves[1].pane;
   ASSERT_EQ(leaves[1].content.media(), "MediaGroup_360");
-  const auto frame_of = [](datasource::ProjectionKind kind) {
-    present::FrameMessage frame;
-    frame.projection = kind;
-    return frame;
+  using datasource::ProjectionKind;
+  // The 360 group's newest picture comes from a file of kind `source`; the onboard group's is flat.
+  const auto show = [&](ProjectionKind source, bool lens = false) {
+    for (PlaybackSession& session : app.document->sessions) {
+      present::FrameMessage frame;
+      frame.source_projection = session.key == "MediaGroup_360" ? source : ProjectionKind::Flat;
+      if (lens) frame.lens = datasource::FisheyeLens{};
+      frame.projection = present::effective_projection({frame.source_projection, false, lens, false});
+      session.shown_frame = frame;
+    }
+    return key_context(app, window);
   };
-  for (PlaybackSession& session : app.document->sessions) {
-    session.shown_frame = frame_of(session.key == "MediaGroup_360" ? datasource::ProjectionKind::Equirectangular
-                                                                   : datasource::ProjectionKind::Flat);
-  }
-  KeyContext context = key_context(app, window);
+  KeyContext context = show(ProjectionKind::Equirectangular);
   ASSERT_TRUE(context.fit_pane);
   EXPECT_EQ(context.fit_pane->pane, onboard);
   EXPECT_EQ(context.rotation_pane, onboard);
   EXPECT_FALSE(context.map_pane);
 
-  // The onboard group's picture drawn as a sphere (whatever its file says): neither key has a
-  // pane; a cube map is drawn as it is and may be fitted.
-  for (PlaybackSession& session : app.document->sessions) {
-    if (session.key != "MediaGroup_360") session.shown_frame = frame_of(datasource::ProjectionKind::Equirectangular);
-  }
-  context = key_context(app, window);
+  // A fisheye file without its lens data is drawn flat: both panes may be fitted (the active
+  // one is), but only the flat file may be turned.
+  window.active_pane.reset();
+  context = show(ProjectionKind::Fisheye);
   EXPECT_FALSE(context.fit_pane);
-  EXPECT_FALSE(context.rotation_pane);
-  for (PlaybackSession& session : app.document->sessions) session.shown_frame = frame_of(datasource::ProjectionKind::Cubemap);
+  EXPECT_EQ(context.rotation_pane, onboard);
   window.active_pane = sphere;
-  context = key_context(app, window);
+  context = show(ProjectionKind::Fisheye);
+  ASSERT_TRUE(context.fit_pane);
+  EXPECT_EQ(context.fit_pane->pane, sphere);
+  EXPECT_EQ(context.rotation_pane, onboard);
+  // With its lens data it is drawn as a sphere: neither key acts on it.
+  context = show(ProjectionKind::Fisheye, true);
+  ASSERT_TRUE(context.fit_pane);
+  EXPECT_EQ(context.fit_pane->pane, onboard);
+  EXPECT_EQ(context.rotation_pane, onboard);
+
+  // A cube map is drawn as it is: with the pointer last on its pane, both keys act there.
+  context = show(ProjectionKind::Cubemap);
   ASSERT_TRUE(context.fit_pane);
   EXPECT_EQ(context.fit_pane->pane, sphere);
   EXPECT_EQ(context.rotation_pane, sphere);

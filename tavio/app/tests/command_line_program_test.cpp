@@ -243,6 +243,19 @@ TEST_F(CommandLineProgramTest, AnUnreadableDocumentPrintsOnlyTheError) {
   }
 }
 
+// A boat named with the one-character CSI (U+009B) is printed escaped, as ESC is: the report
+// cannot clear or retitle the terminal it is read on.
+TEST_F(CommandLineProgramTest, DumpEscapesC1ControlsOfDocumentTexts) {
+  fs::create_directories(dir_ / "docs");
+  const fs::path path = dir_ / "docs" / "c1.tvd2";
+  std::ofstream(path) << R"({"version":"3","mainBoatKey":"K","boats":[{"key":"K","name":"Fjord\u009b2J\u009d0;x Runner"}]})";
+  const ProgramRun r = run({"--dump", path.string()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("\n  * Fjord\\u009b2J\\u009d0;x Runner \u2014 "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("\xc2\x9b"), std::string::npos);
+  EXPECT_EQ(r.out.find("\xc2\x9d"), std::string::npos);
+}
+
 // Without a display (and not headless) no window could ever be seen: the run stops at once
 // with the start-up error, whatever the document, instead of running invisibly.
 TEST_F(CommandLineProgramTest, WithoutADisplayTheRunStopsAtOnce) {

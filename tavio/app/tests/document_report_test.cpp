@@ -119,6 +119,25 @@ TEST(DocumentReportTest, ControlCharactersOfDocumentTextsAreEscaped) {
   EXPECT_EQ(summary.find('\r'), std::string::npos);
 }
 
+// The one-character CSI (U+009B) and the other C1 controls, and bytes that are not UTF-8, are
+// escaped as ESC is: a boat named so cannot clear the terminal the report is printed on.
+TEST(DocumentReportTest, C1ControlsAndBrokenUtf8OfDocumentTextsAreEscaped) {
+  present::DocumentProbe probe;
+  probe.title = "T\xc2\x9d" "0;owned\xc2\x9c";
+  present::BoatProbe boat;
+  boat.name = "Fjord\xc2\x9b" "2J R\xc3\xb8nner";
+  probe.boats = {boat};
+  present::RaceProbe race;
+  race.name = "R\x9b" "2J";
+  probe.races = {race};
+  const std::string summary = format_document_summary(probe);
+  EXPECT_NE(summary.find("document: T\\u009d0;owned\\u009c\n"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("    Fjord\\u009b2J R\xc3\xb8nner — 0 channels"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("  R\\x9b2J [?]"), std::string::npos) << summary;
+  EXPECT_EQ(summary.find("\xc2\x9b"), std::string::npos);
+  EXPECT_EQ(summary.find('\x9b'), summary.npos);
+}
+
 present::PresentationModel model_with_media() {
   present::PresentationModel model;
   present::MediaGroupPlan group;

@@ -44,7 +44,7 @@ class OpenDocumentProgramTest : public ::testing::Test {
   // The column store's instance folders left in the temporary folder.
   std::vector<fs::path> colstore_instances() const {
     std::vector<fs::path> left;
-    const fs::path root = dir_ / "tmp" / "OrvanTavioEngine" / "colstore";
+    const fs::path root = dir_ / "tmp" / ("OrvanTavioEngine-" + std::to_string(::getuid())) / "colstore";
     if (!fs::exists(root)) return left;
     for (const auto& entry : fs::directory_iterator(root)) {
       if (entry.is_directory()) left.push_back(entry.path());

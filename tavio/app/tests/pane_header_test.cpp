@@ -4,6 +4,7 @@
 
 #include "present/panes/pane_header_layout.h"
 #include "tavio/app/panes/pane_header_bar.h"
+#include "tavio/app/widgets/control_places.h"
 #include "tavio/app/tests/support/action_text.h"
 #include "tavio/app/tests/support/pane_area_driver.h"
 
@@ -108,8 +109,8 @@ TEST_F(PaneHeaderTest, LayoutMenuItemsAppendTheirActionsAndClose) {
     SCOPED_TRACE(c.item);
     show(header_for(c.content), 200);
     open("…##pane-layout");
-    EXPECT_EQ(d().labels(), (Texts{"…##pane-layout", "Split top / bottom", "Split left / right",
-                                   "Open this view in a new window", "Close pane", "pane-picker", "⚙"}));
+    EXPECT_EQ(d().labels(), (Texts{"pane-picker", "⚙", "…##pane-layout", "Split top / bottom", "Split left / right",
+                                   "Open this view in a new window", "Close pane"}));
     EXPECT_EQ(action_texts(d().click_item(c.item)), Texts{c.expected});
     EXPECT_FALSE(shown("Close pane")) << "the menu closes";
   }
@@ -138,10 +139,10 @@ TEST_F(PaneHeaderTest, KindPickerListsGroupsThenKindsAndMarksTheShownOne) {
 TEST_F(PaneHeaderTest, CommentsAndEmptyPanesShowOnlyThePickerAndTheLayoutButtons) {
   for (PaneKind kind : {PaneKind::Comments, PaneKind::Empty}) {
     show(header_for(kind));
-    EXPECT_EQ(d().labels(), (std::vector<std::string>{"✖", "🗗", "⬌", "⬍", "pane-picker"}));
+    EXPECT_EQ(d().labels(), (std::vector<std::string>{"pane-picker", "✖", "🗗", "⬌", "⬍"}));
   }
   show(header_for(PaneKind::Number));
-  EXPECT_EQ(d().labels(), (std::vector<std::string>{"✖", "🗗", "⬌", "⬍", "pane-picker", "⚙"}));
+  EXPECT_EQ(d().labels(), (std::vector<std::string>{"pane-picker", "⚙", "✖", "🗗", "⬌", "⬍"}));
 }
 
 TEST_F(PaneHeaderTest, MapZoomAndAudibleToggleAppendTheirActions) {
@@ -200,12 +201,84 @@ TEST_F(PaneHeaderTest, ThreeSixtyButtonsFollowTheViewAndTheLevelling) {
   EXPECT_EQ(action_texts(d().click_item("⌖ level")), Texts{"SetPaneHorizon 7 camera"});
 }
 
+// A 360-degree media pane's header with every control it can have: too narrow for them all,
+// its files button and "⬇" go into the "…" menu with the layout buttons, instead of lying
+// hidden under them.
+TEST_F(PaneHeaderTest, ANarrowMediaHeaderPutsItsFilesAndExportButtonsIntoTheMoreMenu) {
+  PaneHeaderInput media = header_for(PaneContent::media("g1"));
+  media.fonts = d().app().gpu->fonts.get();
+  ASSERT_NE(media.fonts, nullptr);
+  media.audible = AudibleState{"g1", true};
+  present::HeaderView360 view;
+  view.levelling.fallback = datasource::kFallbackNone;
+  media.view360 = view;
+  media.offset_toggle = OffsetToggleState{false, true};
+  media.export_state = present::HeaderExportState{0, 0, true, false};
+  const auto place = [&](const char* name) { return control_place(d().window().gui->context(), name); };
+
+  // From wide to narrow: the four layout buttons while every control fits beside them, then the
+  // "…" menu, which leaves the controls its room, then the files button and "⬇" in that menu.
+  // Whatever the width, neither lies under the layout controls.
+  bool buttons = false, folded = false, in_menu = false;
+  for (float width = 600; width >= 200; width -= 4) {
+    SCOPED_TRACE(width);
+    show(media, width);
+    const auto files = place("pane:media-files");
+    const auto exports = place("pane:export");
+    ASSERT_EQ(files.has_value(), exports.has_value());
+    const auto layout = shown("⬍") ? d().item("⬍") : d().item("…##pane-layout");
+    ASSERT_TRUE(layout);
+    if (files) {
+      EXPECT_LT(files->max.x, layout->min.x);
+      EXPECT_LT(exports->max.x, layout->min.x);
+    }
+    if (shown("⬍")) {
+      EXPECT_TRUE(files) << "the layout buttons fold first";
+      buttons = true;
+    } else if (files) {
+      folded = true;
+    } else {
+      in_menu = true;
+    }
+  }
+  EXPECT_TRUE(buttons && folded && in_menu);
+
+  show(media, 260);
+  ASSERT_TRUE(shown("…##pane-layout"));
+  EXPECT_FALSE(place("pane:media-files"));
+  open("…##pane-layout");
+  const Texts labels = d().labels();
+  const auto menu = std::find(labels.begin(), labels.end(), "…##pane-layout");
+  ASSERT_NE(menu, labels.end());
+  EXPECT_EQ(Texts(menu + 1, labels.end()), (Texts{"Split top / bottom", "Split left / right",
+                                                   "Open this view in a new window", "Close pane", "Media…",
+                                                   "Export this video…"}));
+  EXPECT_EQ(action_texts(d().click_item("Media…")), Texts{"OpenMediaWindow g1"});
+  EXPECT_FALSE(shown("Media…")) << "the menu closes";
+  open("…##pane-layout");
+  EXPECT_EQ(action_texts(d().click_item("Export this video…")), Texts{"ExportVideo g1"});
+
+  // A group with photos lists the "⬇" menu's entries; one with nothing to export, a greyed one.
+  media.export_state = present::HeaderExportState{3, 0, true, false};
+  show(media, 260);
+  open("…##pane-layout");
+  EXPECT_TRUE(shown("Export all 3 photos…"));
+  EXPECT_TRUE(d().item("Export this photo…")->disabled);
+  EXPECT_EQ(action_texts(d().click_item("Export all 3 photos…")), Texts{"ExportAllPhotos g1"});
+  media.export_state = present::HeaderExportState{};
+  show(media, 260);
+  open("…##pane-layout");
+  ASSERT_TRUE(shown("Export this video…"));
+  EXPECT_TRUE(d().item("Export this video…")->disabled);
+  EXPECT_TRUE(d().click_item("Export this video…").empty());
+}
+
 TEST_F(PaneHeaderTest, AnInactiveRowIsGreyedAndAppendsNothing) {
   PaneHeaderInput loading = header_for(PaneContent::media("grp:1:media"));
   loading.active = false;
   show(loading);
   const Texts labels = d().labels();
-  EXPECT_EQ(labels, (Texts{"✖", "🗗", "⬌", "⬍", "pane-picker", "⚙"}));
+  EXPECT_EQ(labels, (Texts{"pane-picker", "⚙", "✖", "🗗", "⬌", "⬍"}));
   for (const std::string& label : labels) {
     SCOPED_TRACE(label);
     EXPECT_TRUE(d().item(label)->disabled);

@@ -32,11 +32,16 @@ class PaneViewMenuTest : public ::testing::Test {
     ASSERT_TRUE(driver_.click_item("⚙").empty());
     driver_.pass();
   }
-  // The menu's rows after the header's own controls.
+  // The menu's rows: what the pass drew after ⚙ and before the layout buttons, which the row
+  // draws last.
   Texts rows() const {
     const Texts all = driver_.labels();
     const auto gear = std::find(all.begin(), all.end(), "⚙");
-    return Texts(gear + 1, all.end());
+    if (gear == all.end()) return {};
+    const auto layout = std::find_if(gear + 1, all.end(), [](const std::string& label) {
+      return label == "✖" || label == "…##pane-layout";
+    });
+    return Texts(gear + 1, layout);
   }
   bool shown(const std::string& label) const { return driver_.item(label).has_value(); }
   void hover(const std::string& label) {

@@ -170,7 +170,8 @@ TEST_F(PlatformServicesProgramTest, LaterLaunchesHandTheirDocumentToTheRunningIn
   const fs::path socket_path = dir_ / "run" / "orvan-tavio" / "forward.sock";
   // Documents that open: one that cannot would be answered by a message box, which on a display
   // waits for its button.
-  for (const fs::path& copy : {dir_ / "A.tvd3", dir_ / "other" / "sub" / "B.tvd3", dir_ / "C.tvd3"}) {
+  // B's name holds U+009B, the one-character CSI: logged, it is escaped.
+  for (const fs::path& copy : {dir_ / "A.tvd3", dir_ / "other" / "sub" / "B\xc2\x9b.tvd3", dir_ / "C.tvd3"}) {
     fs::copy_file(fs::path(TAVIO_SOURCE_DIR) / "samples" / "race.tvd3", copy);
   }
 
@@ -183,11 +184,11 @@ TEST_F(PlatformServicesProgramTest, LaterLaunchesHandTheirDocumentToTheRunningIn
   // loaded machine can take seconds to start a program at all.
   const auto start = std::chrono::steady_clock::now();
   const ProgramRun forwarded = testing::finish_tavio(
-      testing::start_tavio({"sub/B.tvd3"}, dir_ / "second", environment({with_display}), {}, dir_ / "other"));
+      testing::start_tavio({"sub/B\xc2\x9b.tvd3"}, dir_ / "second", environment({with_display}), {}, dir_ / "other"));
   EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
   EXPECT_EQ(forwarded.code, 0) << forwarded.err;
   EXPECT_TRUE(wait_for_file(dir_ / "first" / "err", 15s,
-                            "[tavio] forwarded document: " + (dir_ / "other" / "sub" / "B.tvd3").string() + "\n"))
+                            "[tavio] forwarded document: " + (dir_ / "other" / "sub" / "B\\u009b.tvd3").string() + "\n"))
       << testing::read_text_file(dir_ / "first" / "err");
 
   if (::getuid() == 0) {

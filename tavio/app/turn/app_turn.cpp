@@ -1,9 +1,11 @@
 // One event-loop turn after the window events, in its fixed order: the inputs that are not
-// window events, the workers' replies, the queued actions, the quit flag, the run length of a
-// headless run with its capture, the decoded frames due, and the redraw schedule.
+// window events, the workers' replies, the queued actions, a quit signal and the quit flag, the
+// run length of a headless run with its capture, the decoded frames due, and the redraw schedule.
 
 #include <limits>
+#include <optional>
 
+#include "base/log.h"
 #include "tavio/app/core/app.h"
 #include "tavio/app/chrome/control_report.h"
 #include "tavio/app/turn/execute_action.h"
@@ -16,6 +18,8 @@
 #include "tavio/app/core/playback.h"
 #include "tavio/app/core/turn_inputs.h"
 #include "tavio/app/turn/worker_replies.h"
+#include "tavio/app/core/window_bookkeeping.h"
+#include "tavio/platform/quit_signals.h"
 
 namespace tavio {
 namespace {
@@ -61,6 +65,17 @@ void end_run_length(App& app, platform::EventLoop& loop) {
     app.windows.at(target).window->request_redraw();
   }
   app.run_seconds = std::numeric_limits<double>::max();
+}
+
+// SIGTERM, SIGINT or SIGHUP end the run as Quit does, without asking: unsaved changes of the
+// document are dropped, the windows are remembered, and the end of the run stops the workers
+// and removes the temporary folders.
+void quit_on_signal(App& app) {
+  const std::optional<int> signal = platform::take_quit_signal();
+  if (!signal) return;
+  base::log("tavio", "{}: quitting without asking (unsaved changes are not saved)", platform::signal_name(*signal));
+  snapshot_open_windows(app);
+  app.quit = true;
 }
 
 // The loop also wakes for the earliest repaint a media window waits for.
@@ -117,6 +132,7 @@ void App::about_to_wait(platform::EventLoop& loop) {
   take_photo_export_reply(*this);       // 10
   run_pending_actions(*this, loop);     // 11
   refresh_derived_metrics(*this);       // 12
+  quit_on_signal(*this);
   if (quit) {                           // 13
     loop.exit();
     return;

@@ -14,6 +14,7 @@
 #include "tavio/app/export/crash_test_queue.h"
 #include "tavio/app/core/standard_output.h"
 #include "tavio/app/core/usage_setting.h"
+#include "tavio/platform/quit_signals.h"
 #include "tavio/platform/single_instance.h"
 #include "tavio/state/storage.h"
 #include "tavio/telemetry/crash_test.h"
@@ -73,6 +74,10 @@ int run_main(int argc, char** argv) {
     datasource::release_colstore_instance();
     return 0;
   }
+
+  // From here on the run has an orderly end to go to (the report above is ended by these
+  // signals as any program is): a signal is acted on at the event loop's next turn.
+  platform::install_quit_signal_handlers();
 
   if (!line.options.headless) {
     std::vector<std::filesystem::path> documents;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/log.h"
+#include "base/log_text.h"
 #include "datasource/edit/structure_builders.h"
 #include "datasource/loading/body_queries.h"
 #include "present/encoders/encoder_listing.h"
@@ -115,17 +116,21 @@ double wall_seconds(const ExportJobView& job) {
 }
 
 std::string started_lines(const ExportJobView& job) {
-  if (!job.video) return fmt::format("[tavio] export start: job {} “{}” -> {}\n", job.id, job.label, job.output.string());
+  if (!job.video) {
+    return fmt::format("[tavio] export start: job {} “{}” -> {}\n", job.id, base::for_log(job.label),
+                       base::for_log(job.output.native()));
+  }
   const ExportVideoParameters& v = *job.video;
   return fmt::format("[tavio] export start: job {} “{}” — {}s media, {}x{} @ {} fps, {} {} Mbit/s, {} frames -> {}\n",
-                     job.id, job.label, fixed_number(v.media_seconds, 2), v.width, v.height,
+                     job.id, base::for_log(job.label), fixed_number(v.media_seconds, 2), v.width, v.height,
                      fixed_number(v.frame_rate, 3), present::fourcc_text(v.codec), fixed_number(v.bit_rate / 1e6, 1),
-                     job.total_frames, job.output.string());
+                     job.total_frames, base::for_log(job.output.native()));
 }
 
 std::string done_lines(const ExportJobView& job, const ExportDone& done, double wall) {
   const std::string hardware = done.hardware ? (*done.hardware ? "true" : "false") : "unstated";
-  std::string out = fmt::format("[tavio] export done:  job {} “{}” -> {}\n", job.id, job.label, job.output.string());
+  std::string out = fmt::format("[tavio] export done:  job {} “{}” -> {}\n", job.id, base::for_log(job.label),
+                                base::for_log(job.output.native()));
   out += fmt::format("[tavio] export video: {} frames ({} gap), {} span open(s), hardware={}, overlay={}\n",
                      done.frames_encoded, done.gap_frames, done.spans_opened, hardware, done.overlay_drawn);
   out += fmt::format("[tavio] export audio: track={}, {}s written ({}s generated silence)\n", done.track_written,
@@ -157,15 +162,15 @@ void report_finished(const ExportJobView& job) {
                                {"hardware", base::json::JsonValue(hardware)}});
     write_stdout(std::string_view(lines).substr(first));
   } else if (const auto* failed = std::get_if<ExportFailed>(&job.state)) {
-    write_stdout(fmt::format("[tavio] export FAILED: job {} “{}” after {}s: {}\n", job.id, job.label,
-                             fixed_number(wall, 3), failed->error));
+    write_stdout(fmt::format("[tavio] export FAILED: job {} “{}” after {}s: {}\n", job.id, base::for_log(job.label),
+                             fixed_number(wall, 3), base::for_log(failed->error)));
     telemetry::add_breadcrumb("export", "error", telemetry::BreadcrumbLevel::Error, "export failed",
                               {{"job", base::json::JsonValue(job.id)},
                                {"wall_seconds", base::json::JsonValue(wall)},
                                {"error", base::json::JsonValue(failed->error)}});
   } else if (std::holds_alternative<ExportCancelled>(job.state)) {
     write_stdout(fmt::format("[tavio] export cancelled: job {} “{}” after {}s (the partial file has been deleted)\n",
-                             job.id, job.label, fixed_number(wall, 3)));
+                             job.id, base::for_log(job.label), fixed_number(wall, 3)));
   } else {
     const char* state = std::holds_alternative<ExportQueued>(job.state) ? "Queued" : "Running";
     write_stdout(fmt::format("[tavio] export job {} finished as {}\n", job.id, state));
@@ -256,7 +261,7 @@ void take_photo_export_reply(App& app) {
       } else {
         const PhotoExportSummary& summary = std::get<PhotoExportSummary>(reply);
         write_stdout(fmt::format("[tavio] photo export done: {} exported, {} skipped, into {}\n", summary.exported,
-                                 summary.skipped, summary.folder.string()));
+                                 summary.skipped, base::for_log(summary.folder.native())));
       }
       app.photo_export_status = std::move(reply);
       break;

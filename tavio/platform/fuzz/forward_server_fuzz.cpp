@@ -1,5 +1,6 @@
 // Any bytes sent to the running instance's socket: the server's loop reads them to the end,
-// hands on exactly the paths the payload reader reads from them, and closes the connection.
+// hands on exactly the paths the payload reader reads from them, answers that it took them,
+// and closes the connection.
 
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -56,17 +57,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sent += static_cast<size_t>(n);
   }
   ::shutdown(fd, SHUT_WR);
-  // The server closes the connection once it has handed the paths on.
-  char byte;
-  ssize_t received;
-  do {
-    received = ::recv(fd, &byte, 1, 0);
-  } while (received < 0 && errno == EINTR);
-  if (received != 0) std::abort();
+  // The server answers one byte once it has handed the paths on (nothing for a payload it
+  // refuses), then closes the connection.
+  std::string answer;
+  for (;;) {
+    char byte;
+    const ssize_t received = ::recv(fd, &byte, 1, 0);
+    if (received < 0 && errno == EINTR) continue;
+    if (received < 0) std::abort();
+    if (received == 0) break;
+    answer += byte;
+  }
   ::close(fd);
+  const bool accepted = size <= tavio::platform::kMaxForwardPayload;
+  if (answer != (accepted ? std::string("\x06") : std::string())) std::abort();
   const std::string_view payload(reinterpret_cast<const char*>(data), size);
-  const auto expected = size > tavio::platform::kMaxForwardPayload ? std::vector<fs::path>{}
-                                                                    : tavio::platform::decode_forward_payload(payload);
+  const auto expected = accepted ? tavio::platform::decode_forward_payload(payload) : std::vector<fs::path>{};
   if (tavio::platform::take_forwarded_documents() != expected) std::abort();
   return 0;
 }

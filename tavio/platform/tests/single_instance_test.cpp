@@ -166,6 +166,59 @@ TEST_F(ClaimTest, WhenTheServerHasStoppedALaunchRunsAsASecondInstance) {
   ::close(guard);
 }
 
+// Holds the guard and listens on the socket, as a running instance would, but takes no
+// connection: an instance that is stopped, or one that is gone while a copy of it made by fork()
+// lives on with its descriptors.
+class SilentHolder {
+ public:
+  explicit SilentHolder(const fs::path& dir) {
+    guard_ = ::open((dir / "instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    EXPECT_EQ(::flock(guard_, LOCK_EX | LOCK_NB), 0);
+    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ::strcpy(address.sun_path, (dir / "forward.sock").c_str());
+    EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(::listen(listener_, 8), 0);
+  }
+  ~SilentHolder() {
+    ::close(listener_);
+    ::close(guard_);
+  }
+
+ private:
+  int guard_ = -1;
+  int listener_ = -1;
+};
+
+// The documents are not handed to an instance that never says it took them: after the answer
+// window the launch runs as a second instance, and says why.
+TEST_F(ClaimTest, AnInstanceThatNeverAnswersIsNotHandedTheDocuments) {
+  SilentHolder holder(scratch_.path());
+  SingleInstanceOptions o = options(300ms);
+  o.answer_window = 400ms;
+  ::testing::internal::CaptureStderr();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(claim_single_instance_with(o, {"/x.tvd3"}), SingleInstanceOutcome::Unanswered);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[tavio] could not reach the running instance (no answer within 400 ms); starting a second one\n");
+  EXPECT_GE(took, 400ms);
+  EXPECT_LT(took, 5s);
+}
+
+// A forwarded path is logged by the one escaping rule: C1 controls and bytes that are not UTF-8
+// reach no terminal as themselves.
+TEST_F(ClaimTest, AForwardedPathIsLoggedEscaped) {
+  ASSERT_EQ(claim_single_instance_with(options(), {}), SingleInstanceOutcome::First);
+  const fs::path path = "/races/Boat\xc2\x9b" "2J\x9b]0;x\x07.tvd3";
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(claim_single_instance_with(options(), {path}), SingleInstanceOutcome::Forwarded);
+  EXPECT_EQ(wait_for_forwarded(1), Paths{path});
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[tavio] forwarded document: /races/Boat\\u009b2J\\x9b]0;x\\x07.tvd3\n");
+}
+
 // A guard that cannot be had for any reason but another instance holding it: this one runs
 // as the first and still serves the socket.
 TEST_F(ClaimTest, AGuardThatCannotBeTakenStillServesTheSocket) {

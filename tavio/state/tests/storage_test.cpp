@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -98,6 +99,48 @@ TEST_F(StateStorage, EnvironmentFolderIsCreatedOnTheFirstSave) {
   save_app_state(s);
   EXPECT_EQ(file_bytes((nested / "state.json").string()), golden("state.json"));
   EXPECT_EQ(load_app_state(), s);
+}
+
+// The state lists the user's documents and folders: a folder the save makes is the user's alone
+// (the folders above it are made as usual), and so is the file, whatever mode an older one had.
+TEST_F(StateStorage, TheFolderAndFileAreTheUsersAlone) {
+  const fs::path state = dir_ / "config" / "OrvanTavio";
+  save_app_state_to(golden_state(), state);
+  EXPECT_EQ(fs::status(state).permissions() & fs::perms::all, fs::perms::owner_all);
+  save_app_state_to(golden_state(), dir_ / "named" / "with a slash" / "");
+  EXPECT_EQ(fs::status(dir_ / "named" / "with a slash").permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(fs::status(state / "state.json").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  put_bytes("{}");
+  fs::permissions(file(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  save_app_state_to(golden_state(), dir_);
+  EXPECT_EQ(bytes(), golden("state.json"));
+  EXPECT_EQ(fs::status(file()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A link planted under the temporary file's name is never written through: the file it points
+// to keeps its bytes, and the state is saved all the same.
+TEST_F(StateStorage, APlantedTemporaryLinkIsNotFollowed) {
+  const fs::path target = dir_ / "elsewhere";
+  {
+    std::ofstream(target) << "precious";
+  }
+  const fs::path temp = dir_ / ("state.json.tmp." + std::to_string(::getpid()));
+  fs::create_symlink(target, temp);
+  const std::string log = captured([&] { save_app_state_to(golden_state(), dir_); });
+  EXPECT_EQ(log, "");
+  EXPECT_EQ(file_bytes(target.string()), "precious");
+  EXPECT_EQ(bytes(), golden("state.json"));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file())));
+  EXPECT_EQ(others(), std::vector<std::string>{"elsewhere"});
+
+  // A link to a file that is not there is not created through either.
+  fs::remove(target);
+  fs::create_symlink(target, temp);
+  save_app_state_to(AppState{}, dir_);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+  EXPECT_TRUE(others().empty());
 }
 
 TEST_F(StateStorage, UnreadableFileGivesDefaultsSilently) {

@@ -93,6 +93,8 @@ TEST_F(CrashHandlerTest, ASegfaultLeavesOneEnvelopeThatTheNextStartSends) {
   ASSERT_EQ(files.size(), 1u);
   EXPECT_TRUE(files[0].filename().string().ends_with(".envelope"));
   EXPECT_EQ(fs::status(state_.path() / "crash-spool").permissions() & fs::perms::all, fs::perms::owner_all);
+  // The report (with the usage session it ended) is the user's alone.
+  EXPECT_EQ(fs::status(files[0]).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   const std::string text = file_text(files[0]);
   EXPECT_EQ(text.find("/home"), std::string::npos) << text;
   const auto envelope = testing::read_envelope(text);
@@ -167,6 +169,17 @@ TEST_F(CrashHandlerTest, AnUnansweredSpoolIsKeptForTheNextStart) {
   { auto guard = start_client(loopback_settings("http://k@127.0.0.1:1/1"), state_.path()); }
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(spooled(state_.path()).size(), 1u);
+}
+
+// A state folder the spool is the first to need is made private, as the state's own writer
+// makes it: it lists the user's documents and folders.
+TEST_F(CrashHandlerTest, TheSpoolMakesAMissingStateFolderPrivate) {
+  const fs::path state = state_.path() / "config" / "OrvanTavio";
+  const auto spool = prepare_spool_dir(state);
+  ASSERT_TRUE(spool) << spool.error();
+  EXPECT_EQ(*spool, state / "crash-spool");
+  EXPECT_EQ(fs::status(state).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(fs::status(*spool).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
 TEST_F(CrashHandlerTest, TheSpoolKeepsTheNewestTwenty) {

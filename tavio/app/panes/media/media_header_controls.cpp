@@ -7,12 +7,15 @@
 #include "tavio/app/widgets/control_places.h"
 #include "tavio/app/widgets/gui_text.h"
 #include "tavio/app/widgets/hover_text.h"
+#include "tavio/app/widgets/traced_items.h"
 
 namespace tavio {
 namespace {
 
 constexpr float kHeaderIconSize = 12.0f;
 constexpr const char* kExportMenuId = "media-export-menu";
+constexpr const char* kExportGlyph = "\u2B07";
+constexpr const char* kFilesHover = "Show this media group's files \u2014 names, times and offsets";
 
 Action export_action(present::ExportEntryKind kind, const std::string& key) {
   switch (kind) {
@@ -60,7 +63,8 @@ void time_offset_toggle(const platform::GuiFonts& fonts, PaneId pane, bool open,
 
 void media_files_button(PaneId pane, const std::string& key, std::vector<Action>& actions) {
   ImGui::PushID(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(pane)));
-  const bool clicked = ImGui::InvisibleButton("pane_media_window_icon", ImVec2(13, 11));
+  const bool clicked =
+      ImGui::InvisibleButton("pane_media_window_icon", ImVec2(kMediaFilesIconWidth, kMediaFilesIconHeight));
   record_control("pane:media-files");
   const bool hovered = ImGui::IsItemHovered();
   const ImVec2 min = ImGui::GetItemRectMin();
@@ -73,7 +77,7 @@ void media_files_button(PaneId pane, const std::string& key, std::vector<Action>
       list->AddLine(ImVec2(min.x + 2.5f, min.y + dy), ImVec2(max.x - 2.5f, min.y + dy), stroke, 1.0f);
     }
   }
-  hover_text("Show this media group's files \u2014 names, times and offsets", ImGuiHoveredFlags_AllowWhenDisabled);
+  hover_text(kFilesHover, ImGuiHoveredFlags_AllowWhenDisabled);
   if (clicked) actions.push_back(action::OpenMediaWindow{key});
   ImGui::PopID();
 }
@@ -90,6 +94,28 @@ void media_pane_export_menu(const present::HeaderExportState& state, const std::
   }
 }
 
+float media_export_control_width(const platform::GuiFonts& fonts) {
+  FontScope font(fonts, kHeaderIconSize);
+  return ImGui::CalcTextSize(kExportGlyph).x + ImGui::GetStyle().FramePadding.x * 2;
+}
+
+void media_controls_menu_items(const std::string& key, const std::optional<present::HeaderExportState>& export_state,
+                               std::vector<Action>& actions) {
+  ImGui::Separator();
+  if (traced_button("Media\u2026")) append_and_close(actions, action::OpenMediaWindow{key});
+  item_hover_text(true, kFilesHover);
+  if (!export_state) return;
+  ImGui::Separator();
+  for (const present::ExportMenuEntry& entry : present::export_entries_in_more_menu(*export_state)) {
+    if (entry.separator_before) ImGui::Separator();
+    ImGui::BeginDisabled(!entry.enabled);
+    const bool clicked = traced_button(entry.label.c_str());
+    ImGui::EndDisabled();
+    item_hover_text(entry.enabled, {}, entry.disabled_hover);
+    if (clicked && entry.enabled) append_and_close(actions, export_action(entry.kind, key));
+  }
+}
+
 void media_export_control(const platform::GuiFonts& fonts, const present::HeaderExportState& state,
                           const std::string& key, std::vector<Action>& actions) {
   const bool enabled = present::export_control_enabled(state);
@@ -98,7 +124,7 @@ void media_export_control(const platform::GuiFonts& fonts, const present::Header
   bool clicked = false;
   {
     FontScope font(fonts, kHeaderIconSize);
-    clicked = ImGui::Button("\u2B07");
+    clicked = ImGui::Button(kExportGlyph);
   }
   ImGui::EndDisabled();
   record_control("pane:export");

@@ -4,6 +4,7 @@
 // header's list per click.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ void time_offset_toggle(const platform::GuiFonts& fonts, PaneId pane, bool open,
 
 // A 13 × 11 point icon that opens the media window on the group; its id is combined with the
 // pane's, so several media panes never share it.
+inline constexpr float kMediaFilesIconWidth = 13.0f;
+inline constexpr float kMediaFilesIconHeight = 11.0f;
 void media_files_button(PaneId pane, const std::string& key, std::vector<Action>& actions);
 
 // "⬇": a menu of the group's exports when it has photos or the document records maneuvers,
@@ -27,8 +30,16 @@ void media_files_button(PaneId pane, const std::string& key, std::vector<Action>
 void media_export_control(const platform::GuiFonts& fonts, const present::HeaderExportState& state,
                           const std::string& key, std::vector<Action>& actions);
 
+// The width "⬇" takes in the header.
+float media_export_control_width(const platform::GuiFonts& fonts);
+
 // The menu's body inside an open popup: one item per entry, each appending its action.
 void media_pane_export_menu(const present::HeaderExportState& state, const std::string& key,
                             std::vector<Action>& actions);
+
+// The files button and the export control as items of the "…" menu of a header too narrow to
+// show them: "Media…", then the exports; call inside the open popup, whose look they share.
+void media_controls_menu_items(const std::string& key, const std::optional<present::HeaderExportState>& export_state,
+                               std::vector<Action>& actions);
 
 }  // namespace tavio

@@ -303,6 +303,31 @@ TEST_F(ExportDialogApp, AFlatVideoIsExportedAtOneToOne) {
   EXPECT_EQ(probe_value(out, "stream=width,height"), "180\n180");
 }
 
+// The long notes of a 360 group's dialog wrap within the dialog's body instead of running past
+// its right edge.
+TEST_F(ExportDialogApp, LongNotesWrapWithinTheDialog) {
+  act(action::ExportVideo{"MediaGroup_360"});
+  ASSERT_TRUE(app().export_dialog);
+  ASSERT_TRUE(app().export_dialog->state.is_360_view);
+  const std::string note =
+      "360 footage exports as the flat view this pane shows, so the panorama's own 2:1 shape is not the output shape.";
+  const auto [w, h] = present::export_output_size(app().export_dialog->state, app().export_dialog->state.resolution);
+  const std::string saves = fmt::format("Saves as “{}” — {}x{}. You choose where next.",
+                                        app().export_dialog->state.default_file_name, w, h);
+  for (const std::string& label : {note, saves}) {
+    SCOPED_TRACE(label);
+    ASSERT_TRUE(reveal(label)) << drawn();
+    const auto text = item(label);
+    // The metric picker takes the body's whole width, short of its scroll bar.
+    const auto width = item("export-add-metric");
+    ASSERT_TRUE(text && width);
+    EXPECT_GE(text->min.x, width->min.x);
+    EXPECT_LE(text->max.x, width->max.x);
+    // More than one line: the text did need wrapping at this width.
+    EXPECT_GT(text->max.y - text->min.y, 1.5f * ImGui::GetTextLineHeight());
+  }
+}
+
 // A cancel that comes only once the job has written its whole file still wins: the job ends
 // cancelled and leaves nothing in the folder.
 TEST_F(ExportDialogApp, ACancelPressedAsTheJobFinishesLeavesNoFile) {

@@ -151,6 +151,13 @@ class SampleProgram {
     return run_tavio({"--dump", document().string()}, dir_ / "dump").out;
   }
 
+  // Sends the signal to the program and waits for it to end.
+  ProgramRun end_with_signal(int signal) {
+    ::kill(started_.pid, signal);
+    finished_ = true;
+    return finish_tavio(started_);
+  }
+
   // Ctrl+Q in the document window; the run's exit code.
   ProgramRun quit() {
     type_into(document_window_, "ctrl+q");

@@ -1,0 +1,26 @@
+#pragma once
+// A limit on the memory the records read from one JSON text may take. The readers of lists and
+// maps charge what each growth allocates, so that a text of many tiny values (a few bytes each in
+// the text, a record of hundreds of bytes each once read) is refused when it passes the limit,
+// before memory runs out.
+
+#include <cstdint>
+
+namespace base::json {
+
+class RecordBudget {
+ public:
+  explicit RecordBudget(uint64_t limit_bytes) : limit_(limit_bytes) {}
+
+  // Fails the read with the over-budget message once the charges pass the limit.
+  void charge(uint64_t bytes);
+
+  uint64_t used() const { return used_; }
+  uint64_t limit() const { return limit_; }
+
+ private:
+  uint64_t limit_;
+  uint64_t used_ = 0;
+};
+
+}  // namespace base::json

@@ -1,0 +1,214 @@
+// Hostile documents: small files that expand. Each case is made here by a small generator (a
+// .tvd3 of a few KB with a JSON member that inflates to megabytes, or a .tvd2 text) and either
+// opens within its bounds on memory, measured around the load, or is refused with its error.
+
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "base/json/parse.h"
+#include "base/json/writer.h"
+#include "datasource/loading/loaded_document.h"
+#include "datasource/save/save_document.h"
+#include "datasource/tests/loading/colstore_fixture.h"
+#include "datasource/tests/segments/segment_archive.h"
+#include "datasource/zip/zip_reader.h"
+
+namespace datasource {
+namespace {
+namespace hostile_documents_test {
+
+namespace fs = std::filesystem;
+
+std::string repeated(std::string_view piece, size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (size_t k = 0; k < times; ++k) out += piece;
+  return out;
+}
+
+// A list of `times` copies of `item`, without a comma after the last.
+std::string list_of(std::string_view item, size_t times) {
+  return "[" + repeated(std::string(item) + ",", times - 1) + std::string(item) + "]";
+}
+
+constexpr size_t kMiB = size_t{1} << 20;
+
+// Bytes of the heap in use (glibc's own count, exact).
+uint64_t heap_in_use() {
+  const struct mallinfo2 info = ::mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// A line of /proc/self/status in bytes ("VmRSS", "VmHWM").
+uint64_t status_bytes(const std::string& field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(field + ":", 0) == 0) return std::stoull(line.substr(field.size() + 1)) * 1024;
+  }
+  return 0;
+}
+
+// Starts counting the peak of resident memory from now; false where the system does not allow it.
+bool reset_resident_peak() {
+  ::malloc_trim(0);
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return clear.good();
+}
+
+constexpr const char* kSegment = "data/a/2024-05-01/0000Z/full/";
+constexpr const char* kDocument = "document.json";
+constexpr const char* kRaceInfo = "data/a/2024-05-01/0000Z/full/_raceinfo.json";
+
+struct HostileCase {
+  const char* name;
+  const char* file_name;  // a .tvd3 holds the text deflated as `member`; a .tvd2 is the text
+  const char* member;     // document.json, or a data segment's race information beside a small one
+  std::string (*text)();
+  const char* error;  // the start of the load's error; none when the document opens
+  // For one that opens, in bytes per byte of the text: the most the load may add to resident
+  // memory at its peak (beside 32 MiB) and the most the open document may hold (beside 4 MiB).
+  double peak_per_byte = 0;
+  double held_per_byte = 0;
+};
+
+const HostileCase kCases[] = {
+    {"empty arrays beside the records", "empty_arrays.tvd3", kDocument,
+     [] { return R"({"version":"3","boats":[{"key":"a"}],"x":)" + list_of("[]", 2'000'000) + "}"; }, nullptr, 3,
+     1.5},
+    {"tiny numbers beside the records", "zeros.tvd3", kDocument,
+     [] { return R"({"version":"3","boats":[{"key":"a"}],"x":)" + list_of("0", 3'000'000) + "}"; }, nullptr, 3, 1.5},
+    {"tiny arrays in a media file's record", "asset_arrays.tvd3", kDocument,
+     [] {
+       return R"({"version":"3","boats":[{"key":"a"}],"mediaGroups":[{"key":"g","assets":[{"key":"f","x":)" +
+              list_of("[0]", 1'500'000) + "}]}]}";
+     },
+     nullptr, 3, 1.5},
+    // A record of hundreds of bytes for each two bytes of the text.
+    {"empty race records", "races.tvd3", kDocument,
+     [] { return R"({"version":"3","boats":[{"key":"a"}],"races":)" + list_of("{}", 600'000) + "}"; },
+     "document.json: too large to open: its records would take more than "},
+    {"a .tvd2 of empty rows", "empty_rows.tvd2", kDocument,
+     [] {
+       return R"({"boats":[{"key":"a","logFiles":[{"columns":["x"],"index":[],"values":)" + list_of("[]", 2'000'000) +
+              "}]}]}";
+     },
+     nullptr, 6, 0.5},
+    {"empty arrays in a data segment's race information", "race_info.tvd3", kRaceInfo,
+     [] { return R"({"legs":[],"x":)" + list_of("[]", 2'000'000) + "}"; }, nullptr, 3, 1.5},
+};
+
+class HostileDocuments : public test_support::ColstoreTest {
+ protected:
+  fs::path write(const HostileCase& c, const std::string& text) {
+    const fs::path path = dir_.path() / c.file_name;
+    std::ofstream out(path, std::ios::binary);
+    if (path.extension() == ".tvd3") {
+      test_support::ArchiveBuilder archive;
+      archive.add_text(".orvantavio_version", "3");
+      if (c.member != std::string_view(kDocument)) {
+        archive.add_text(kDocument, R"({"version":"3","boats":[{"key":"a"}]})");
+        archive.add_segment(kSegment, 1, {1.7e12}, {{"SOG", false, {3}}});
+      }
+      archive.add_text(c.member, text);
+      out.write(reinterpret_cast<const char*>(archive.bytes().data()), archive.bytes().size());
+    } else {
+      out << text;
+    }
+    return path;
+  }
+  test_support::TempFolder dir_;
+};
+
+TEST_F(HostileDocuments, OpenWithinTheirBoundsOrAreRefused) {
+  for (const HostileCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    uint64_t text_bytes = 0;
+    fs::path path;
+    {
+      const std::string text = c.text();
+      text_bytes = text.size();
+      path = write(c, text);
+    }
+    if (path.extension() == ".tvd3") EXPECT_LT(fs::file_size(path), 64 * 1024) << "a small file";
+
+    const uint64_t heap_before = heap_in_use();
+    const bool peak_counted = reset_resident_peak();
+    const uint64_t resident_before = status_bytes("VmRSS");
+    auto doc = load_document(path);
+    const uint64_t peak = status_bytes("VmHWM") - resident_before;
+    const uint64_t held = heap_in_use() - heap_before;
+
+    if (c.error) {
+      ASSERT_FALSE(doc.ok());
+      EXPECT_EQ(doc.error().rfind(c.error, 0), 0u) << doc.error();
+      continue;
+    }
+    ASSERT_TRUE(doc.ok()) << doc.error();
+    EXPECT_EQ(doc->document.boats.at(0).key, "a");
+    EXPECT_LE(held, c.held_per_byte * text_bytes + 4 * kMiB) << "held while open, for a text of " << text_bytes;
+    if (peak_counted) {
+      EXPECT_LE(peak, c.peak_per_byte * text_bytes + 32 * kMiB) << "peak while loading, for a text of " << text_bytes;
+    }
+  }
+}
+
+// The refusal names the limit: twice the text and 256 MiB.
+TEST_F(HostileDocuments, TheRecordLimitFollowsTheText) {
+  EXPECT_EQ(document_record_limit(0), 256 * kMiB);
+  EXPECT_EQ(document_record_limit(10 * kMiB), 276 * kMiB);
+  const std::string text = kCases[3].text();
+  auto doc = load_document(write(kCases[3], text));
+  ASSERT_FALSE(doc.ok());
+  EXPECT_EQ(doc.error(), "document.json: too large to open: its records would take more than " +
+                             std::to_string(document_record_limit(text.size()) / kMiB) + " MiB of memory");
+}
+
+// A packed member of a media file's record is saved as the plain tree writes it, and the saved
+// document opens again with it packed.
+TEST_F(HostileDocuments, APackedMemberSavesAsRead) {
+  const std::string tiny = "[" + repeated("[0],[1.50],", 400'000) + "[-0.0]]";
+  const std::string json =
+      R"({"version":"3","boats":[{"key":"a"}],"mediaGroups":[{"key":"g","assets":[{"key":"f","x":)" + tiny + "}]}]}";
+  test_support::ArchiveBuilder archive;
+  archive.add_text(".orvantavio_version", "3");
+  archive.add_text("document.json", json);
+  const fs::path source = dir_.path() / "source.tvd3";
+  std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char*>(archive.bytes().data()), archive.bytes().size());
+
+  auto doc = load_document(source);
+  ASSERT_TRUE(doc.ok()) << doc.error();
+  const auto& asset = doc->body.find("mediaGroups")->as_array()[0].find("assets")->as_array()[0];
+  EXPECT_TRUE(asset.find("x")->is_packed());
+
+  SaveContext context;
+  context.now = 1718452800.0;
+  const fs::path saved = dir_.path() / "saved.tvd3";
+  ASSERT_TRUE(save_document_tvd3(*doc, saved, context).ok());
+  auto zip = map_zip_file(saved);
+  ASSERT_TRUE(zip.ok()) << zip.error();
+  auto member = read_zip_entry(*zip, "document.json");
+  ASSERT_TRUE(member.ok()) << member.error();
+  const std::string written(member->begin(), member->end());
+  const auto plain = base::json::parse_json_value(written);
+  ASSERT_TRUE(plain.ok()) << plain.error();
+  EXPECT_EQ(base::json::to_compact(*plain), written) << "written as the plain tree writes itself";
+  const auto* x = plain->find("mediaGroups")->as_array()[0].find("assets")->as_array()[0].find("x");
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(base::json::to_compact(*x), base::json::to_compact(*base::json::parse_json_value(tiny)));
+
+  auto reopened = load_document(saved);
+  ASSERT_TRUE(reopened.ok()) << reopened.error();
+  EXPECT_TRUE(reopened->body.find("mediaGroups")->as_array()[0].find("assets")->as_array()[0].find("x")->is_packed());
+}
+
+}  // namespace hostile_documents_test
+}  // namespace
+}  // namespace datasource

@@ -1,0 +1,179 @@
+// The real program after its own end went wrong: killed while a message box was up, its first
+// instance unable to answer, or ended by a signal. Each time the next launch still opens its
+// document, and a run ended by a signal leaves nothing in the temporary folder.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tavio/app/tests/support/sample_program.h"
+#include "tavio/platform/tests/support/xvfb.h"
+
+namespace tavio {
+namespace {
+namespace crash_recovery_program_test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The processes whose parent is `parent`.
+std::vector<pid_t> children_of(pid_t parent) {
+  std::vector<pid_t> children;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    // "pid (comm) state ppid ...": the name may hold blanks and parentheses, so read after the last ")".
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    long ppid = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &ppid) == 2 && ppid == parent) {
+      children.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+  }
+  return children;
+}
+
+bool is_tavio(pid_t pid) {
+  std::error_code ec;
+  return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec) == testing::tavio_executable();
+}
+
+// Ends a process that is not this test's child (a forked copy left behind) when the test ends.
+struct LeftBehind {
+  pid_t pid = -1;
+  ~LeftBehind() {
+    if (pid > 0) ::kill(pid, SIGKILL);
+  }
+};
+
+// SDL shows an X11 message box from a copy of the program made by fork(). Killed while one is
+// up, the program leaves that copy behind; the copy must not keep the single-instance guard and
+// socket, or every later launch would hand its document to nobody.
+TEST(CrashRecoveryProgramTest, AfterAKillDuringAMessageBoxTheNextLaunchOpensItsDocument) {
+  const std::string display = platform::testing::start_xvfb();
+  ASSERT_FALSE(display.empty());
+  testing::SampleProgram program("tavio-killed-at-box");
+  const fs::path broken = program.dir() / "broken.tvd3";
+  std::ofstream(broken) << "not a zip archive";
+  fs::create_directories(program.dir() / "killed");
+  const std::string temp = "TMPDIR=" + (program.dir() / "tmp").string();
+  fs::create_directories(program.dir() / "tmp");
+  const std::vector<std::string> env = {"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + (program.dir() / "run").string(),
+                                        "ORVAN_TAVIO_USAGE=off", temp};
+  const testing::StartedProgram killed =
+      testing::start_tavio({"--secs", "120", broken.string()}, program.dir() / "killed", env);
+  // The box is up, shown by a copy of the program.
+  LeftBehind box;
+  const bool shown = testing::wait_until(
+      [&] {
+        if (testing::windows_named("^Could not open document$").empty()) return false;
+        for (const pid_t child : children_of(killed.pid)) {
+          if (is_tavio(child)) box.pid = child;
+        }
+        return box.pid > 0;
+      },
+      60s);
+  ::kill(killed.pid, SIGKILL);
+  testing::finish_tavio(killed);
+  ASSERT_TRUE(shown) << testing::read_text_file(program.dir() / "killed" / "err");
+  ASSERT_EQ(::kill(box.pid, 0), 0) << "the box's copy outlives the program";
+
+  // The next launch with the same runtime folder is the first instance, and opens its document
+  // in a window of its own.
+  ASSERT_TRUE(program.start(display, {temp})) << program.errors();
+  EXPECT_TRUE(testing::windows_named("2nd instance").empty()) << program.errors();
+  EXPECT_EQ(program.errors().find("could not reach the running instance"), std::string::npos) << program.errors();
+  EXPECT_FALSE(program.ended());
+}
+
+// A first instance that holds the guard and the socket but never answers (stopped, say): a
+// launch gives up on it after a few seconds, says why, and opens its document itself.
+TEST(CrashRecoveryProgramTest, ALaunchWhoseFirstInstanceNeverAnswersOpensItsDocumentItself) {
+  const std::string display = platform::testing::start_xvfb();
+  ASSERT_FALSE(display.empty());
+  testing::SampleProgram program("tavio-unanswered");
+  const fs::path instance = program.dir() / "run" / "orvan-tavio";
+  fs::create_directories(instance);
+  fs::permissions(instance, fs::perms::owner_all, fs::perm_options::replace);
+  const int guard = ::open((instance / "instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_EQ(::flock(guard, LOCK_EX | LOCK_NB), 0);
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, (instance / "forward.sock").c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 8), 0);
+
+  fs::create_directories(program.dir() / "tmp");
+  ASSERT_TRUE(program.start(display, {"TMPDIR=" + (program.dir() / "tmp").string()})) << program.errors();
+  EXPECT_NE(program.errors().find("[tavio] could not reach the running instance (no answer within 3000 ms); "
+                                  "starting a second one\n"),
+            std::string::npos)
+      << program.errors();
+  EXPECT_FALSE(testing::windows_named("^race\\.tvd3 .*\\(2nd instance\\)").empty()) << program.errors();
+  ::close(listener);
+  ::close(guard);
+}
+
+// The column store's instance folders left in a temporary folder.
+std::vector<fs::path> colstore_instances(const fs::path& temp) {
+  std::vector<fs::path> left;
+  std::error_code ec;
+  const fs::path root = temp / ("OrvanTavioEngine-" + std::to_string(::getuid())) / "colstore";
+  for (const auto& entry : fs::directory_iterator(root, ec)) {
+    if (entry.is_directory()) left.push_back(entry.path());
+  }
+  return left;
+}
+
+// Whether an instance folder holds a document's store (the document was opened into it).
+bool holds_a_document_store(const fs::path& temp) {
+  for (const fs::path& instance : colstore_instances(temp)) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(instance, ec)) {
+      if (entry.is_directory()) return true;
+    }
+  }
+  return false;
+}
+
+// SIGTERM ends the run as Quit does, without asking: the column store goes with it.
+TEST(CrashRecoveryProgramTest, SigtermEndsTheRunInOrderAndLeavesNoColumnStore) {
+  const std::string display = platform::testing::start_xvfb();
+  ASSERT_FALSE(display.empty());
+  testing::SampleProgram program("tavio-sigterm");
+  const fs::path temp = program.dir() / "tmp";
+  fs::create_directories(temp);
+  ASSERT_TRUE(program.start(display, {"TMPDIR=" + temp.string()})) << program.errors();
+  ASSERT_TRUE(testing::wait_until([&] { return holds_a_document_store(temp); }, 60s)) << program.errors();
+
+  const testing::ProgramRun run = program.end_with_signal(SIGTERM);
+  EXPECT_EQ(run.signal, 0) << run.err;
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.err.find("[tavio] SIGTERM: quitting without asking (unsaved changes are not saved)\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(colstore_instances(temp).empty());
+  // The windows were remembered for the next run, as a Quit remembers them.
+  EXPECT_TRUE(fs::exists(program.state_file()));
+}
+
+}  // namespace crash_recovery_program_test
+}  // namespace
+}  // namespace tavio
