@@ -170,7 +170,8 @@ TEST_F(HostileFiles, StayWithinWhatTheFileHolds) {
       {"a .tvd2 whose logs lack most channels",
        [](auto& dir) { return dir.write("lacking.tvd2", logs_lacking_channels(2000, 400)); },
        [](const fs::path& file) {
-         // Eight bytes a value and sixteen a piece, each value or piece at least two bytes of text.
+         // A value takes eight bytes and a piece sixteen, a channel's entry in store.json about a
+         // hundred: each a few times the text that gives rise to it.
          check_store(file, [](uint64_t inflated) { return 16 * inflated; },
                      [](const BoatColumns& boat) {
                        ASSERT_EQ(boat.len(), 801u);
