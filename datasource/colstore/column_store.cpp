@@ -4,29 +4,90 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include <fmt/format.h>
 
+#include "datasource/colstore/store_pieces.h"
 #include "datasource/document/channel_index.h"
 
 namespace datasource {
 
+ColumnSlice::ColumnSlice(ColumnType type, const void* data, size_t count, std::span<const ColumnPiece> pieces,
+                         size_t first)
+    : type_(type), data_(data), count_(count), pieces_(pieces.data()), piece_count_(pieces.size()), first_(first) {
+  // Only the pieces that hold the view's rows are kept; a view within one stored piece is a
+  // plain view of its values.
+  if (count_ == 0 || pieces.empty()) {
+    pieces_ = nullptr;
+    piece_count_ = 0;
+    first_ = 0;
+    return;
+  }
+  const size_t lo = piece_holding(pieces, first_);
+  const size_t hi = piece_holding(pieces, first_ + count_ - 1);
+  pieces_ = pieces.data() + lo;
+  piece_count_ = hi - lo + 1;
+  if (piece_count_ == 1 && !pieces_->missing()) {
+    const size_t width = type_ == ColumnType::Float64 ? 8 : 4;
+    data_ = static_cast<const uint8_t*>(data_) + (pieces_->first_value + (first_ - pieces_->first_row)) * width;
+    pieces_ = nullptr;
+    piece_count_ = 0;
+    first_ = 0;
+  }
+}
+
+double ColumnSlice::piece_value(size_t piece, size_t row) const {
+  const ColumnPiece& p = pieces_[piece];
+  if (p.missing()) return std::numeric_limits<double>::quiet_NaN();
+  return stored(p.first_value + (first_ + row - p.first_row));
+}
+
+double ColumnSlice::in_pieces(size_t row) const {
+  return piece_value(piece_holding({pieces_, piece_count_}, first_ + row), row);
+}
+
 ColumnSlice ColumnSlice::range(size_t first, size_t end) const {
   end = std::min(end, count_);
   first = std::min(first, end);
+  if (pieces_ != nullptr) return ColumnSlice(type_, data_, end - first, {pieces_, piece_count_}, first_ + first);
   size_t width = type_ == ColumnType::Float64 ? 8 : 4;
   return ColumnSlice(type_, static_cast<const uint8_t*>(data_) + first * width, end - first);
 }
 
+bool ColumnSlice::same_view(const ColumnSlice& other) const {
+  return data_ == other.data_ && count_ == other.count_ && type_ == other.type_ && pieces_ == other.pieces_ &&
+         piece_count_ == other.piece_count_ && first_ == other.first_;
+}
+
+ColumnSlice::Iterator::Iterator(const ColumnSlice* s, size_t k) : s_(s), k_(k) {
+  if (s_->pieces_ != nullptr && k_ > 0 && k_ < s_->count_) {
+    piece_ = piece_holding({s_->pieces_, s_->piece_count_}, s_->first_ + k_);
+  }
+}
+
+double ColumnSlice::Iterator::operator*() const {
+  return s_->pieces_ == nullptr ? s_->stored(k_) : s_->piece_value(piece_, k_);
+}
+
+ColumnSlice::Iterator& ColumnSlice::Iterator::operator++() {
+  ++k_;
+  if (s_->pieces_ != nullptr && piece_ + 1 < s_->piece_count_ && s_->first_ + k_ >= s_->pieces_[piece_ + 1].first_row) {
+    ++piece_;
+  }
+  return *this;
+}
+
 Column Column::in_store(std::shared_ptr<const ColumnStore> store, ColumnType type, uint64_t offset, uint64_t count,
-                        uint32_t mapping) {
+                        uint32_t mapping, std::span<const ColumnPiece> pieces) {
   Column c;
   c.form_ = type == ColumnType::Float64 ? Form::StoreF64 : Form::StoreF32;
   c.store_ = std::move(store);
   c.offset_ = offset;
   c.count_ = count;
   c.mapping_ = mapping;
+  c.pieces_ = pieces;
   return c;
 }
 
@@ -38,11 +99,22 @@ Column Column::owned(std::vector<double> values) {
   return c;
 }
 
+Column Column::owned(std::vector<double> values, std::vector<ColumnPiece> pieces, uint64_t rows) {
+  if (pieces.empty()) return owned(std::move(values));
+  Column c;
+  c.form_ = Form::Owned;
+  c.count_ = rows;
+  c.values_ = std::make_shared<const std::vector<double>>(std::move(values));
+  c.owned_pieces_ = std::make_shared<const std::vector<ColumnPiece>>(std::move(pieces));
+  c.pieces_ = *c.owned_pieces_;
+  return c;
+}
+
 ColumnSlice Column::slice() const {
-  if (form_ == Form::Owned) return ColumnSlice(ColumnType::Float64, values_->data(), values_->size());
+  if (form_ == Form::Owned) return ColumnSlice(ColumnType::Float64, values_->data(), count_, pieces_);
   const uint8_t* base = store_->mapping(mapping_).data();
   return ColumnSlice(form_ == Form::StoreF64 ? ColumnType::Float64 : ColumnType::Float32,
-                     base ? base + offset_ : nullptr, count_);
+                     base ? base + offset_ : nullptr, count_, pieces_);
 }
 
 std::optional<double> ColumnCursor::value_at(double t) {
@@ -130,7 +202,9 @@ std::optional<BoatColumns> ColumnStore::boat(const std::string& key) const {
   const Boat& b = it->second;
   auto self = shared_from_this();
   BoatColumns out(self, b.index_offset, b.rows, b.mapping);
-  for (const auto& [name, c] : b.columns) out.columns.emplace(name, Column::in_store(self, c.type, c.offset, c.len, b.mapping));
+  for (const auto& [name, c] : b.columns) {
+    out.columns.emplace(name, Column::in_store(self, c.type, c.offset, c.len, b.mapping, c.pieces));
+  }
   return out;
 }
 
@@ -156,6 +230,19 @@ base::Status check_column_descriptor(const std::string& path, uint64_t mapping_l
   return {};
 }
 
+// The table of pieces named for a column, inside the mapping; empty for a plain column.
+base::Result<std::span<const ColumnPiece>> column_pieces(const std::string& path, const FileMapping& mapping,
+                                                         const ColumnEntry& c, const ColumnPiecesEntry& p) {
+  if (!p.pieces && !p.pieces_offset) return std::span<const ColumnPiece>{};
+  if (!p.pieces || !p.pieces_offset || *p.pieces == 0) {
+    return base::make_error(fmt::format("{}: column {} has an incomplete table of pieces", path, c.name));
+  }
+  auto s = check_column_descriptor(path, mapping.size(), *p.pieces_offset, *p.pieces, sizeof(ColumnPiece));
+  if (!s.ok()) return std::move(s).take_error();
+  return std::span<const ColumnPiece>(reinterpret_cast<const ColumnPiece*>(mapping.data() + *p.pieces_offset),
+                                      static_cast<size_t>(*p.pieces));
+}
+
 }  // namespace
 
 base::Result<std::shared_ptr<const ColumnStore>> open_column_store(const std::filesystem::path& folder) {
@@ -173,10 +260,20 @@ base::Result<std::shared_ptr<const ColumnStore>> open_column_store(const std::fi
   auto index = parse_store_index(text);
   if (!index.ok()) return base::make_error(fmt::format("{}: {}", "store.json", index.error()));
   if (index->version != 1) return base::make_error(fmt::format("{}: version {}", "store.json", index->version));
+  auto pieces = parse_store_pieces(text);
+  if (!pieces.ok()) return base::make_error(fmt::format("{}: {}", "store.json", pieces.error()));
+  // Both readers read the same text, so they see the same boats and columns.
+  if (pieces->boats.size() != index->boats.size()) return base::make_error("store.json: pieces of other boats");
+  for (size_t b = 0; b < index->boats.size(); ++b) {
+    if (pieces->boats[b].columns.size() != index->boats[b].columns.size()) {
+      return base::make_error("store.json: pieces of other columns");
+    }
+  }
 
   auto store = std::make_shared<ColumnStore>();
   store->folder_ = folder;
-  for (const BoatEntry& entry : index->boats) {
+  for (size_t b = 0; b < index->boats.size(); ++b) {
+    const BoatEntry& entry = index->boats[b];
     std::string path = (folder / entry.file).string();
     auto mapping = base::map_file_read_only(path);
     if (!mapping.ok()) return std::move(mapping).take_error();
@@ -191,7 +288,8 @@ base::Result<std::shared_ptr<const ColumnStore>> open_column_store(const std::fi
     boat.rows = entry.rows;
     boat.index_offset = entry.index_offset;
     boat.mapping = static_cast<uint32_t>(store->mappings_.size());
-    for (const ColumnEntry& c : entry.columns) {
+    for (size_t k = 0; k < entry.columns.size(); ++k) {
+      const ColumnEntry& c = entry.columns[k];
       ColumnType type;
       if (c.dtype == "float32") {
         type = ColumnType::Float32;
@@ -200,9 +298,16 @@ base::Result<std::shared_ptr<const ColumnStore>> open_column_store(const std::fi
       } else {
         return base::make_error(fmt::format("{}: column {} dtype {}", path, c.name, c.dtype));
       }
-      auto s = check_column_descriptor(path, length, c.offset, c.len, type == ColumnType::Float64 ? 8 : 4);
+      auto table = column_pieces(path, *mapping, c, pieces->boats[b].columns[k]);
+      if (!table.ok()) return std::move(table).take_error();
+      // A column in pieces stores fewer values than it has rows.
+      uint64_t stored = c.len;
+      if (!table->empty() && !stored_values_of_pieces(*table, c.len, stored)) {
+        return base::make_error(fmt::format("{}: column {} has pieces that do not fit its {} rows", path, c.name, c.len));
+      }
+      auto s = check_column_descriptor(path, length, c.offset, stored, type == ColumnType::Float64 ? 8 : 4);
       if (!s.ok()) return std::move(s).take_error();
-      boat.columns.insert_or_assign(c.name, ColumnStore::StoredColumn{c.offset, c.len, type});
+      boat.columns.insert_or_assign(c.name, ColumnStore::StoredColumn{c.offset, c.len, type, *table});
     }
     store->mappings_.push_back(std::move(*mapping));
     store->boats_.insert_or_assign(entry.key, std::move(boat));

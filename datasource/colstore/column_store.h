@@ -10,56 +10,75 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/file_mapping.h"
 #include "base/result.h"
+#include "datasource/colstore/column_pieces.h"
 
 namespace datasource {
 
 enum class ColumnType : uint8_t { Float32, Float64 };
 
 // A read-only view of a run of values; 32-bit values are widened when read. NaN is a row
-// without a sample.
+// without a sample. A view of a column laid out in pieces reads its missing pieces as NaN.
 class ColumnSlice {
  public:
   ColumnSlice() = default;
   ColumnSlice(ColumnType type, const void* data, size_t count) : type_(type), data_(data), count_(count) {}
+  // `count` rows from row `first` of a column laid out in `pieces` (checked beforehand) over its
+  // stored values at `data`.
+  ColumnSlice(ColumnType type, const void* data, size_t count, std::span<const ColumnPiece> pieces, size_t first = 0);
 
   ColumnType type() const { return type_; }
+  // The stored values: the rows themselves unless the view has pieces.
   const void* data() const { return data_; }
   size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
-  double operator[](size_t row) const {
-    return type_ == ColumnType::Float64 ? static_cast<const double*>(data_)[row]
-                                       : static_cast<double>(static_cast<const float*>(data_)[row]);
-  }
+  bool has_pieces() const { return pieces_ != nullptr; }
+  // Whether every row lies in a missing piece: rows the file held nothing for.
+  bool all_missing() const { return pieces_ != nullptr && piece_count_ == 1 && pieces_->missing(); }
+  double operator[](size_t row) const { return pieces_ == nullptr ? stored(row) : in_pieces(row); }
   // Rows first up to (not including) end, clamped to the slice.
   ColumnSlice range(size_t first, size_t end) const;
+  // Whether both view the same rows of the same values.
+  bool same_view(const ColumnSlice& other) const;
 
+  // Reads the rows in order; a view with pieces moves from piece to piece instead of searching.
   class Iterator {
    public:
-    Iterator(const ColumnSlice* s, size_t k) : s_(s), k_(k) {}
-    double operator*() const { return (*s_)[k_]; }
-    Iterator& operator++() {
-      ++k_;
-      return *this;
-    }
+    Iterator(const ColumnSlice* s, size_t k);
+    double operator*() const;
+    Iterator& operator++();
     bool operator!=(const Iterator& o) const { return k_ != o.k_; }
 
    private:
     const ColumnSlice* s_;
     size_t k_;
+    size_t piece_ = 0;
   };
   Iterator begin() const { return {this, 0}; }
   Iterator end() const { return {this, count_}; }
 
  private:
+  double stored(size_t k) const {
+    return type_ == ColumnType::Float64 ? static_cast<const double*>(data_)[k]
+                                        : static_cast<double>(static_cast<const float*>(data_)[k]);
+  }
+  double piece_value(size_t piece, size_t row) const;
+  double in_pieces(size_t row) const;
+
   ColumnType type_ = ColumnType::Float64;
   const void* data_ = nullptr;
   size_t count_ = 0;
+  // With pieces: those that hold the view's rows (the first may begin before them), and the
+  // view's first row among the column's rows.
+  const ColumnPiece* pieces_ = nullptr;
+  size_t piece_count_ = 0;
+  size_t first_ = 0;
 };
 
 // The values of a slice in row order as 64-bit floats.
@@ -67,14 +86,19 @@ inline const ColumnSlice& column_values_view(const ColumnSlice& slice) { return 
 
 class ColumnStore;
 
-// One channel's values: in the store (32-bit or 64-bit), or held in memory (64-bit).
+// One channel's values: in the store (32-bit or 64-bit), or held in memory (64-bit); either may
+// be laid out in pieces.
 class Column {
  public:
   enum class Form : uint8_t { StoreF32 = 0, StoreF64 = 1, Owned = 2 };
 
+  // `count` rows; with `pieces` (in the same mapping, checked beforehand) the values at
+  // `offset` are only the stored ones.
   static Column in_store(std::shared_ptr<const ColumnStore> store, ColumnType type, uint64_t offset, uint64_t count,
-                         uint32_t mapping);
+                         uint32_t mapping, std::span<const ColumnPiece> pieces = {});
   static Column owned(std::vector<double> values);
+  // `rows` rows laid out in `pieces` (checked beforehand) over `values`.
+  static Column owned(std::vector<double> values, std::vector<ColumnPiece> pieces, uint64_t rows);
 
   Form form() const { return form_; }
   ColumnSlice slice() const;
@@ -87,6 +111,8 @@ class Column {
   uint64_t count_ = 0;
   uint32_t mapping_ = 0;
   std::shared_ptr<const std::vector<double>> values_;
+  std::shared_ptr<const std::vector<ColumnPiece>> owned_pieces_;
+  std::span<const ColumnPiece> pieces_;
 };
 
 // The value in force at a time (sample and hold), with a hint that makes lookups at advancing
@@ -139,6 +165,7 @@ class ColumnStore : public std::enable_shared_from_this<ColumnStore> {
     uint64_t offset = 0;
     uint64_t len = 0;
     ColumnType type = ColumnType::Float32;
+    std::span<const ColumnPiece> pieces;  // in the boat's mapping; empty for a plain column
   };
   struct Boat {
     uint64_t rows = 0;

@@ -13,24 +13,12 @@ namespace {
 // through it.
 constexpr size_t kBufferSize = 256u << 10;
 
-uint64_t align8(uint64_t v) { return (v + 7) & ~uint64_t{7}; }
-
 }  // namespace
 
 ColumnPlan plan_columns(uint64_t rows, const std::vector<std::pair<std::string, bool>>& columns) {
   ColumnPlan plan;
   plan.rows = rows;
-  uint64_t end = rows * 8;
-  for (const auto& [name, is_f64] : columns) {
-    ColumnEntry entry;
-    entry.name = name;
-    entry.offset = align8(end);
-    entry.len = rows;
-    entry.dtype = is_f64 ? "float64" : "float32";
-    end = entry.offset + rows * (is_f64 ? 8 : 4);
-    plan.columns.push_back(std::move(entry));
-  }
-  plan.bytes = end;
+  for (const auto& [name, is_f64] : columns) plan.columns.push_back({name, is_f64});
   return plan;
 }
 
@@ -51,110 +39,114 @@ base::Result<ColumnWriter> ColumnWriter::create(const std::filesystem::path& fol
 base::Status ColumnWriter::write_bytes(const uint8_t* data, size_t size) {
   auto status = out_.write({data, size});
   if (!status) return base::make_error(fmt::format("write {}: {}", file_, status.error()));
+  position_ += size;
   return {};
 }
 
+base::Status ColumnWriter::align() {
+  static const uint8_t zero[8] = {};
+  return write_bytes(zero, static_cast<size_t>((8 - position_ % 8) % 8));
+}
+
 base::Status ColumnWriter::write_index(std::span<const double> times) {
-  if (position_ != plan_.index_offset || times.size() != plan_.rows) {
-    return base::make_error(fmt::format("{}: index does not match the plan ({} values at {}, planned {} at {})", file_,
-                                        times.size(), position_, plan_.rows, plan_.index_offset));
+  if (position_ != 0 || times.size() != plan_.rows) {
+    return base::make_error(fmt::format("{}: index does not match the plan ({} values at {}, planned {} at 0)", file_,
+                                        times.size(), position_, plan_.rows));
   }
   return write_index_part(times);
 }
 
 base::Status ColumnWriter::write_index_part(std::span<const double> times) {
-  if (position_ != plan_.index_offset + index_rows_ * 8 || times.size() > plan_.rows - index_rows_) {
-    return base::make_error(fmt::format("{}: index part does not match the plan ({} values at {}, planned {} at {})",
-                                        file_, times.size(), position_, plan_.rows, plan_.index_offset));
+  if (position_ != index_rows_ * 8 || times.size() > plan_.rows - index_rows_) {
+    return base::make_error(fmt::format("{}: index part does not match the plan ({} values at {}, planned {} at 0)",
+                                        file_, times.size(), position_, plan_.rows));
   }
   static_assert(std::endian::native == std::endian::little);
   auto status = write_bytes(reinterpret_cast<const uint8_t*>(times.data()), times.size() * 8);
   if (!status.ok()) return status;
-  position_ += times.size() * 8;
   index_rows_ += times.size();
   return {};
 }
 
 base::Result<bool> ColumnWriter::begin_column(const std::string& name) {
-  if (in_column_) return base::make_error(fmt::format("{}: column {} began inside another", file_, name));
+  if (column_) return base::make_error(fmt::format("{}: column {} began inside another", file_, name));
   if (index_rows_ != plan_.rows) {
     return base::make_error(
         fmt::format("{}: column {} began after {} of {} index rows", file_, name, index_rows_, plan_.rows));
   }
-  if (next_column_ >= plan_.columns.size()) return base::make_error(fmt::format("{}: no planned column for {}", file_, name));
-  const ColumnEntry& planned = plan_.columns[next_column_];
+  if (written_.size() >= plan_.columns.size()) {
+    return base::make_error(fmt::format("{}: no planned column for {}", file_, name));
+  }
+  const PlannedColumn& planned = plan_.columns[written_.size()];
   if (planned.name != name) {
     return base::make_error(
         fmt::format("{}: column order diverged from the plan ({} where {} was planned)", file_, name, planned.name));
   }
-  if (planned.dtype != "float32" && planned.dtype != "float64") return base::make_error("unknown dtype in plan");
-  static const uint8_t zero[8] = {};
-  while (position_ < planned.offset) {
-    auto status = write_bytes(zero, 1);
-    if (!status.ok()) return std::move(status).take_error();
-    ++position_;
-  }
-  if (position_ > planned.offset) return base::make_error(fmt::format("{}: overran column {}'s offset", file_, name));
-  in_column_ = true;
-  column_bytes_ = 0;
-  return planned.dtype == "float64";
+  if (auto status = align(); !status.ok()) return std::move(status).take_error();
+  ColumnEntry entry;
+  entry.name = name;
+  entry.offset = position_;
+  entry.len = plan_.rows;
+  entry.dtype = planned.is_f64 ? "float64" : "float32";
+  written_.push_back(std::move(entry));
+  pieces_.emplace_back();
+  column_.emplace(planned.is_f64 ? 8 : 4);
+  return planned.is_f64;
 }
 
-base::Status ColumnWriter::write_chunk(std::span<const uint8_t> bytes) {
-  if (!in_column_) return base::make_error(fmt::format("{}: chunk written outside a column", file_));
-  column_bytes_ += bytes.size();
-  auto status = write_bytes(bytes.data(), bytes.size());
-  if (!status.ok()) return status;
-  position_ += bytes.size();
+base::Status ColumnWriter::write_nan(uint64_t count) {
+  const uint64_t nan64 = 0x7FF8000000000000ull;
+  const uint32_t nan32 = 0x7FC00000u;
+  const bool is_f64 = plan_.columns[written_.size() - 1].is_f64;
+  for (uint64_t k = 0; k < count; ++k) {
+    auto status = is_f64 ? write_bytes(reinterpret_cast<const uint8_t*>(&nan64), 8)
+                         : write_bytes(reinterpret_cast<const uint8_t*>(&nan32), 4);
+    if (!status.ok()) return status;
+  }
   return {};
 }
 
-base::Status ColumnWriter::write_missing(uint64_t count, bool is_f64) {
-  const uint64_t nan64 = 0x7FF8000000000000ull;
-  const uint32_t nan32 = 0x7FC00000u;
-  const size_t width = is_f64 ? 8 : 4;
-  // In pieces, so a long run of missing values never needs one large allocation.
-  std::vector<uint8_t> block;
-  const uint64_t per_block = 65536;
-  block.resize(static_cast<size_t>(std::min(count, per_block)) * width);
-  for (size_t k = 0; k + width <= block.size(); k += width) {
-    if (is_f64) {
-      std::memcpy(block.data() + k, &nan64, 8);
-    } else {
-      std::memcpy(block.data() + k, &nan32, 4);
-    }
+base::Status ColumnWriter::write_chunk(std::span<const uint8_t> bytes) {
+  if (!column_) return base::make_error(fmt::format("{}: chunk written outside a column", file_));
+  const size_t width = plan_.columns[written_.size() - 1].is_f64 ? 8 : 4;
+  if (bytes.size() % width != 0) {
+    return base::make_error(fmt::format("{}: a chunk of {} bytes is no whole number of values", file_, bytes.size()));
   }
-  if (count == 0) return write_chunk({});
-  while (count > 0) {
-    uint64_t n = std::min(count, per_block);
-    auto status = write_chunk(std::span<const uint8_t>(block.data(), static_cast<size_t>(n) * width));
-    if (!status.ok()) return status;
-    count -= n;
-  }
+  if (auto status = write_nan(column_->add_values(bytes.size() / width)); !status.ok()) return status;
+  return write_bytes(bytes.data(), bytes.size());
+}
+
+base::Status ColumnWriter::write_missing(uint64_t count) {
+  if (!column_) return base::make_error(fmt::format("{}: missing values written outside a column", file_));
+  column_->add_missing(count);
   return {};
 }
 
 base::Status ColumnWriter::end_column() {
-  if (!in_column_) return base::make_error(fmt::format("{}: end_column outside a column", file_));
-  const ColumnEntry& planned = plan_.columns[next_column_];
-  uint64_t expected = planned.len * (planned.dtype == "float32" ? 4 : 8);
-  if (column_bytes_ != expected) {
+  if (!column_) return base::make_error(fmt::format("{}: end_column outside a column", file_));
+  const ColumnEntry& entry = written_.back();
+  if (column_->rows() != plan_.rows) {
     return base::make_error(
-        fmt::format("{}: column {} wrote {} bytes, planned {}", file_, planned.name, column_bytes_, expected));
+        fmt::format("{}: column {} wrote {} rows, planned {}", file_, entry.name, column_->rows(), plan_.rows));
   }
-  in_column_ = false;
-  ++next_column_;
-  return {};
+  if (auto status = write_nan(column_->finish()); !status.ok()) return status;
+  const std::vector<ColumnPiece> pieces = column_->take_pieces();
+  column_.reset();
+  if (pieces.empty()) return {};
+  if (auto status = align(); !status.ok()) return status;
+  pieces_.back() = PiecesTable{position_, pieces.size()};
+  static_assert(std::endian::native == std::endian::little);
+  return write_bytes(reinterpret_cast<const uint8_t*>(pieces.data()), pieces.size() * sizeof(ColumnPiece));
 }
 
-base::Result<BoatEntry> ColumnWriter::finish() && {
-  if (in_column_) return base::make_error(fmt::format("{}: finished inside a column", file_));
-  if (next_column_ != plan_.columns.size()) {
+base::Result<WrittenBoat> ColumnWriter::finish() && {
+  if (column_) return base::make_error(fmt::format("{}: finished inside a column", file_));
+  if (written_.size() != plan_.columns.size()) {
     return base::make_error(
-        fmt::format("{}: {} of {} planned columns written", file_, next_column_, plan_.columns.size()));
+        fmt::format("{}: {} of {} planned columns written", file_, written_.size(), plan_.columns.size()));
   }
-  if (position_ != plan_.bytes) {
-    return base::make_error(fmt::format("{}: wrote {} bytes, planned {}", file_, position_, plan_.bytes));
+  if (index_rows_ != plan_.rows) {
+    return base::make_error(fmt::format("{}: {} of {} index rows written", file_, index_rows_, plan_.rows));
   }
   if (auto status = out_.flush(); !status) {
     return base::make_error(fmt::format("flush {}: {}", file_, status.error()));
@@ -163,25 +155,30 @@ base::Result<BoatEntry> ColumnWriter::finish() && {
   entry.key = key_;
   entry.file = file_;
   entry.rows = plan_.rows;
-  entry.bytes = plan_.bytes;
-  entry.index_offset = plan_.index_offset;
-  entry.columns = plan_.columns;
-  return entry;
+  entry.bytes = position_;
+  entry.index_offset = 0;
+  entry.columns = std::move(written_);
+  return WrittenBoat{std::move(entry), std::move(pieces_)};
 }
 
-base::Status write_store_index(const std::filesystem::path& folder, const std::vector<BoatEntry>& boats) {
+base::Status write_store_index(const std::filesystem::path& folder, const std::vector<WrittenBoat>& boats) {
   using base::json::JsonArray;
   using base::json::JsonObject;
   using base::json::JsonValue;
   JsonArray boat_values;
-  for (const BoatEntry& boat : boats) {
+  for (const auto& [boat, pieces] : boats) {
     JsonArray columns;
-    for (const ColumnEntry& c : boat.columns) {
+    for (size_t k = 0; k < boat.columns.size(); ++k) {
+      const ColumnEntry& c = boat.columns[k];
       JsonObject column;
       column.set("name", c.name);
       column.set("offset", c.offset);
       column.set("len", c.len);
       column.set("dtype", c.dtype);
+      if (k < pieces.size() && pieces[k]) {
+        column.set("pieces_offset", pieces[k]->offset);
+        column.set("pieces", pieces[k]->count);
+      }
       columns.emplace_back(std::move(column));
     }
     JsonObject entry;

@@ -1,27 +1,47 @@
 #pragma once
-// One boat's ".cols" file, written once in a layout planned beforehand: the time index
-// (64-bit floats) at offset 0, then each column at the next multiple of 8, as 32-bit or 64-bit
-// floats. The writer refuses every write that strays from the plan. "store.json" lists the
-// finished files.
+// One boat's ".cols" file, written once in an order planned beforehand: the time index (64-bit
+// floats) at offset 0, then each column at the next multiple of 8, as 32-bit or 64-bit floats.
+// A column with long runs of missing rows stores only its other rows, followed (at the next
+// multiple of 8) by its table of pieces. The writer refuses every write that strays from the
+// plan. "store.json" lists the finished files, with the tables of pieces beside their columns.
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/result.h"
+#include "datasource/colstore/column_pieces.h"
 #include "datasource/document/channel_index.h"
 #include "datasource/zip/buffered_file_writer.h"
 
 namespace datasource {
 
+struct PlannedColumn {
+  std::string name;
+  bool is_f64 = false;
+};
+
 struct ColumnPlan {
-  std::vector<ColumnEntry> columns;
   uint64_t rows = 0;
-  uint64_t index_offset = 0;
-  uint64_t bytes = 0;
+  std::vector<PlannedColumn> columns;  // in file order
+};
+
+// Where a column laid out in pieces keeps its table of pieces.
+struct PiecesTable {
+  uint64_t offset = 0;  // bytes into the column file
+  uint64_t count = 0;
+  bool operator==(const PiecesTable&) const = default;
+};
+
+// A finished column file: its index entry (a column in pieces has `len` rows, of which it
+// stores fewer values) and the tables of pieces of its columns, in the entry's order.
+struct WrittenBoat {
+  BoatEntry entry;
+  std::vector<std::optional<PiecesTable>> pieces;
 };
 
 // Columns as (name, 64-bit) in file order.
@@ -46,15 +66,19 @@ class ColumnWriter {
   base::Status write_index_part(std::span<const double> times);
   // Opens the next planned column; gives whether it holds 64-bit values.
   base::Result<bool> begin_column(const std::string& name);
+  // Values of the open column, in its width.
   base::Status write_chunk(std::span<const uint8_t> bytes);
-  base::Status write_missing(uint64_t count, bool is_f64);
+  // Rows of the open column the file holds no value for.
+  base::Status write_missing(uint64_t count);
   base::Status end_column();
   // Checks that the plan was met and writes out the buffer.
-  base::Result<BoatEntry> finish() &&;
+  base::Result<WrittenBoat> finish() &&;
 
  private:
   ColumnWriter(std::string key, std::string file, BufferedFileWriter out, ColumnPlan plan);
   base::Status write_bytes(const uint8_t* data, size_t size);
+  base::Status write_nan(uint64_t count);
+  base::Status align();
 
   std::string key_;
   std::string file_;
@@ -62,12 +86,13 @@ class ColumnWriter {
   ColumnPlan plan_;
   uint64_t position_ = 0;
   uint64_t index_rows_ = 0;  // rows of the index written so far
-  uint64_t next_column_ = 0;
-  uint64_t column_bytes_ = 0;
-  bool in_column_ = false;
+  std::vector<ColumnEntry> written_;
+  std::vector<std::optional<PiecesTable>> pieces_;
+  std::optional<PieceBuilder> column_;  // the open column
 };
 
-// Writes folder/"store.json": {"version":1,"boats":[...]} in compact JSON.
-base::Status write_store_index(const std::filesystem::path& folder, const std::vector<BoatEntry>& boats);
+// Writes folder/"store.json": {"version":1,"boats":[...]} in compact JSON; a column in pieces
+// has "pieces_offset" and "pieces" after its other members.
+base::Status write_store_index(const std::filesystem::path& folder, const std::vector<WrittenBoat>& boats);
 
 }  // namespace datasource

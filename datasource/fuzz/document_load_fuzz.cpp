@@ -3,6 +3,9 @@
 // once from the archive held in memory; the two must agree on the rows and the channels, and
 // every column must have a value per row.
 //
+// The column store may take no more than a small multiple of what the file holds once inflated:
+// rows a file says nothing about must not be written out.
+//
 // An input starting with "PK" or "{" is the file itself. Any other input is a list of archive
 // members (fuzz_members.h): the target writes them into a valid archive, so that mutations reach
 // the members' contents instead of dying on the archive's checksums.
@@ -27,6 +30,7 @@
 #include "datasource/loading/channel_queries.h"
 #include "datasource/loading/loaded_document.h"
 #include "datasource/tests/zip_test_support.h"
+#include "datasource/zip/zip_reader.h"
 #include "datasource/zip/zip_writer.h"
 
 namespace fs = std::filesystem;
@@ -115,7 +119,25 @@ void clear_stores() {
   }
 }
 
-std::optional<std::vector<BoatRead>> load_and_read(const fs::path& file, bool store) {
+// What the file holds once inflated: its members' sizes, or its own size.
+uint64_t inflated_size(const std::vector<uint8_t>& bytes) {
+  uint64_t total = bytes.size();
+  if (auto archive = datasource::parse_zip_archive(bytes); archive.ok()) {
+    for (const auto& entry : archive->entries) total += entry.uncompressed_size;
+  }
+  return total;
+}
+
+uint64_t folder_bytes(const fs::path& folder) {
+  uint64_t total = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::recursive_directory_iterator(folder, ec)) {
+    if (entry.is_regular_file(ec)) total += entry.file_size(ec);
+  }
+  return total;
+}
+
+std::optional<std::vector<BoatRead>> load_and_read(const fs::path& file, bool store, uint64_t store_limit) {
   if (store) {
     ::unsetenv("ORVAN_TAVIO_COLSTORE");
   } else {
@@ -126,7 +148,12 @@ std::optional<std::vector<BoatRead>> load_and_read(const fs::path& file, bool st
     auto doc = datasource::load_document(file, [](std::span<uint8_t> out) {
       for (auto& b : out) b = 0x5a;
     });
-    if (doc.ok()) result = read_all(*doc);
+    if (doc.ok()) {
+      if (const auto* stored = std::get_if<datasource::Stored>(&doc->channels)) {
+        if (folder_bytes(stored->store->folder()) > store_limit) std::abort();
+      }
+      result = read_all(*doc);
+    }
   }
   clear_stores();
   return result;
@@ -148,8 +175,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out) std::abort();
   }
-  const auto stored = load_and_read(file, true);
-  const auto resident = load_and_read(file, false);
+  // Values take 8 bytes where a .tvd2 cell may take 2, and pieces 16 bytes each.
+  const uint64_t store_limit = 32 * inflated_size(bytes) + (64u << 10);
+  const auto stored = load_and_read(file, true, store_limit);
+  const auto resident = load_and_read(file, false, store_limit);
   if (stored.has_value() != resident.has_value()) std::abort();
   if (stored) {
     if (stored->size() != resident->size()) std::abort();

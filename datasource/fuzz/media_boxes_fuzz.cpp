@@ -18,19 +18,24 @@ namespace {
 using namespace datasource;
 using namespace datasource::testing;
 
+// The bytes as the movie box of a file of their own size.
 void probe_all(ByteView moov) {
-  const MediaProbe probe = probe_moov(moov);
+  const MediaProbe probe = probe_moov(moov, moov.size());
   (void)media_info_value(probe.tracks);
   (void)quicktime_candidates(probe);
   BoxWalker walker(moov);
   while (auto box = walker.next()) {
     if (box->type != FourCC("trak")) continue;
-    auto samples = track_samples(box->payload);
-    auto count = track_sample_count(box->payload);
+    auto samples = track_samples(box->payload, moov.size());
+    auto count = track_sample_count(box->payload, moov.size());
     if (samples.has_value() != count.has_value()) std::abort();
     if (samples && samples->samples.size() != *count) std::abort();
-    // Either one size for all, capped, or one size entry of 4 bytes per sample.
-    if (samples && samples->samples.size() > std::max<std::size_t>(kMaxUniformSamples, moov.size() / 4)) std::abort();
+    // Either one size for all, no more than the file can hold, or one size entry of 4 bytes per
+    // sample.
+    if (samples && samples->samples.size() > std::max<std::size_t>(std::min<std::size_t>(kMaxUniformSamples, moov.size()),
+                                                                    moov.size() / 4)) {
+      std::abort();
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // Any bytes, read as orientation data: as a GPMF telemetry sample, as Insta360 IMU records and
-// trailer ends, and as whole files of both kinds. The readers never crash, never read outside
-// their input, and every gravity sample they give is a finite unit vector at a finite time.
+// trailer ends, as whole files of both kinds made around them, and as a whole video file. The
+// readers never crash, never read outside their input, and every gravity sample they give is a
+// finite unit vector at a finite time.
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -93,5 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The bytes as the body of an Insta360 trailer, with a footer pointing at all of them.
   write_scratch(insta_trailer(imu_block(bytes)));
   check_streams(read_insta360_orientation(scratch_path()));
+
+  // The bytes as a whole video file, its sample tables as they come: the levelling reader stays
+  // within what the file holds however often its tables point at the same bytes.
+  write_scratch(bytes);
+  check_streams(read_gpmf_orientation(scratch_path()));
   return 0;
 }

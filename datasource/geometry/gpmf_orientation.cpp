@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/log.h"
 #include "datasource/media/gpmf.h"
 #include "datasource/media/isobmff.h"
 #include "datasource/media/regular_file.h"
@@ -18,10 +19,16 @@ double i16_at(ByteView bytes, std::size_t offset) {
 }
 
 // Calls `take(structure, time)` for every structure of a stream element that holds `values`
-// big-endian i16 values, when the element qualifies.
+// big-endian i16 values, when the element qualifies and `kept` samples leave room for it under
+// the walk's limit.
 template <class Take>
-void for_each_structure(const GpmfElement& e, const GpmfOrientationWalk& walk, std::size_t values, Take take) {
+void for_each_structure(const GpmfElement& e, GpmfOrientationWalk& walk, std::size_t values, std::size_t kept,
+                        Take take) {
   if (e.type != 's' || e.repeat < 1 || walk.scale == 0 || e.structure_size / 2 != values) return;
+  if (e.repeat > walk.sample_limit || kept > walk.sample_limit - e.repeat) {
+    walk.over_limit = true;
+    return;
+  }
   for (std::size_t j = 0; j < e.repeat; ++j) {
     const double time =
         walk.sample_start + (static_cast<double>(j) + 0.5) * walk.sample_duration / static_cast<double>(e.repeat);
@@ -30,7 +37,7 @@ void for_each_structure(const GpmfElement& e, const GpmfOrientationWalk& walk, s
 }
 
 void take_quaternions(const GpmfElement& e, GpmfOrientationWalk& walk, std::vector<QuaternionSample>& out) {
-  for_each_structure(e, walk, 4, [&](ByteView s, double time) {
+  for_each_structure(e, walk, 4, out.size(), [&](ByteView s, double time) {
     const auto value = [&](std::size_t i) { return static_cast<float>(i16_at(s, 2 * i) / walk.scale); };
     out.push_back({time, value(0), value(1), value(2), value(3)});
   });
@@ -48,7 +55,7 @@ void handle_element(const GpmfElement& e, GpmfOrientationWalk& walk) {
     if (const double scale = i16_at(e.payload, 0); scale != 0) walk.scale = scale;
   } else if (e.key == FourCC("GRAV")) {
     walk.grav_seen = true;
-    for_each_structure(e, walk, 3, [&](ByteView s, double time) {
+    for_each_structure(e, walk, 3, walk.gravity.size(), [&](ByteView s, double time) {
       const auto v = GravitySample::from_vector(i16_at(s, 0) / walk.scale, i16_at(s, 2) / walk.scale,
                                                 i16_at(s, 4) / walk.scale);
       if (v) walk.gravity.push_back({time, *v});
@@ -75,6 +82,17 @@ void gpmf_walk_orientation(ByteView bytes, GpmfOrientationWalk& walk) {
   walk_gpmf(bytes, [&](const GpmfElement& e) { handle_element(e, walk); });
 }
 
+namespace {
+
+// The most samples a stream of a track `length` seconds long keeps (a second more, so that a
+// track of unknown or rounded length still holds its samples).
+std::size_t orientation_sample_limit(double length) {
+  const double limit = (std::max(length, 0.0) + 1.0) * kHighestOrientationRate;
+  return limit < 0x1p52 ? static_cast<std::size_t>(limit) : std::size_t{1} << 52;
+}
+
+}  // namespace
+
 base::Result<GpmdTrackWalk> read_gpmd_samples(const std::filesystem::path& path, GpmfOrientationWalk& walk) {
   auto file = RegularFile::open(path);
   if (!file) return std::move(file).take_error();
@@ -83,6 +101,7 @@ base::Result<GpmdTrackWalk> read_gpmd_samples(const std::filesystem::path& path,
 
   GpmdTrackWalk result;
   std::optional<TrackSamples> track;
+  double length = 0;
   BoxWalker walker{ByteView(moov->moov)};
   while (auto box = walker.next()) {
     if (box->type != FourCC("trak")) continue;
@@ -90,14 +109,23 @@ base::Result<GpmdTrackWalk> read_gpmd_samples(const std::filesystem::path& path,
     if (!media || media->sample_entry_type != FourCC("gpmd")) continue;
     // The last telemetry track is the one read; an unreadable table reads as no samples.
     result.has_track = true;
-    track = track_samples(box->payload);
+    track = track_samples(box->payload, moov->file_size);
+    if (track) length = gpmf_track_length(box->payload, *track);
   }
   if (!track) return result;
 
+  // What a real track holds: samples that together take no more bytes than the file (checked
+  // before any is read), and no more samples a stream than its length at the highest rate.
   const auto& samples = track->samples;
+  std::uint64_t sample_bytes = 0;
+  for (const TrackSample& sample : samples) {
+    if (sample.size <= kMaxGpmfSampleBytes) sample_bytes += sample.size;
+  }
+  result.over_budget = sample_bytes > file->size();
+  walk.sample_limit = orientation_sample_limit(length);
   const double scale = track->timescale == 0 ? 1.0 : static_cast<double>(track->timescale);
   Bytes buffer;
-  for (std::size_t i = 0; i < samples.size(); ++i) {
+  for (std::size_t i = 0; i < samples.size() && !result.over_budget; ++i) {
     const TrackSample& sample = samples[i];
     std::uint64_t ticks = 0;
     if (i + 1 < samples.size()) {
@@ -118,6 +146,11 @@ base::Result<GpmdTrackWalk> read_gpmd_samples(const std::filesystem::path& path,
     walk.sample_start = start;
     walk.sample_duration = duration;
     gpmf_walk_orientation(ByteView(buffer), walk);
+    result.over_budget = walk.over_limit;
+  }
+  if (result.over_budget) {
+    base::log("360", "{}: the telemetry holds more than a {:.1f} s track and its file can; the horizon is not levelled",
+              path.string(), length);
   }
   return result;
 }
@@ -126,7 +159,7 @@ base::Result<std::optional<OrientationStreams>> read_gpmf_orientation(const std:
   GpmfOrientationWalk walk;
   auto track = read_gpmd_samples(path, walk);
   if (!track) return std::move(track).take_error();
-  if (!track->has_track) return std::optional<OrientationStreams>{};
+  if (!track->has_track || track->over_budget) return std::optional<OrientationStreams>{};
 
   OrientationStreams streams;
   if (walk.grav_seen && walk.gravity.empty()) streams.empty_streams.push_back("GRAV");

@@ -5,6 +5,8 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <span>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -16,31 +18,60 @@
 namespace datasource {
 namespace {
 
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// One channel merged in memory: its stored values, and its rows laid out in pieces so that rows
+// without a value take no room.
+class MergedChannel {
+ public:
+  void add_values(std::span<const double> values) {
+    values_.insert(values_.end(), layout_.add_values(values.size()), kNaN);
+    values_.insert(values_.end(), values.begin(), values.end());
+  }
+  void add_missing(uint64_t rows) { layout_.add_missing(rows); }
+  uint64_t rows() const { return layout_.rows(); }
+  Column finish() && {
+    values_.insert(values_.end(), layout_.finish(), kNaN);
+    const uint64_t rows = layout_.rows();
+    return Column::owned(std::move(values_), layout_.take_pieces(), rows);
+  }
+
+ private:
+  PieceBuilder layout_{sizeof(double)};
+  std::vector<double> values_;
+};
+
 // Merges pieces (log files or segments) already in time order into one in-memory boat.
 class PieceMerger {
  public:
-  void add(const std::vector<double>& times, const std::map<std::string, std::vector<double>>& channels) {
-    const size_t before = index_.size();
+  // The next piece's times; its channels follow through `channel`, then `end_piece`.
+  void begin_piece(const std::vector<double>& times) {
+    before_ = index_.size();
     index_.insert(index_.end(), times.begin(), times.end());
-    for (const auto& [name, values] : channels) {
-      std::vector<double>& merged = channels_[name];
-      merged.resize(before, kNaN);
-      // Cells beyond the piece's times are ignored; short pieces are padded.
-      merged.insert(merged.end(), values.begin(), values.begin() + std::min(values.size(), times.size()));
-      merged.resize(index_.size(), kNaN);
+  }
+  // A channel first met here has no values in the pieces before.
+  MergedChannel& channel(const std::string& name) {
+    auto [it, fresh] = channels_.try_emplace(name);
+    if (fresh) it->second.add_missing(before_);
+    return it->second;
+  }
+  // Cells beyond the piece's times are ignored; a channel the piece leaves out, or does not
+  // fill to its end, has no values there.
+  void end_piece() {
+    for (auto& [name, channel] : channels_) {
+      if (channel.rows() < index_.size()) channel.add_missing(index_.size() - channel.rows());
     }
-    for (auto& [name, values] : channels_) values.resize(index_.size(), kNaN);
   }
   BoatColumns finish() {
     BoatColumns boat(std::move(index_));
-    for (auto& [name, values] : channels_) boat.columns.emplace(name, Column::owned(std::move(values)));
+    for (auto& [name, channel] : channels_) boat.columns.emplace(name, std::move(channel).finish());
     return boat;
   }
 
  private:
-  static constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   std::vector<double> index_;
-  std::map<std::string, std::vector<double>> channels_;
+  size_t before_ = 0;
+  std::map<std::string, MergedChannel> channels_;
 };
 
 bool wanted(const std::optional<std::vector<std::string>>& names, const std::string& name) {
@@ -54,13 +85,23 @@ base::Result<BoatColumns> inline_channel_data(const Boat* boat, const std::strin
   if (logs.empty()) return base::make_error(fmt::format("no inline log data for boat {}", key));
   PieceMerger merger;
   for (const LogFile* log : logs) {
-    std::map<std::string, std::vector<double>> channels;
+    merger.begin_piece(log_times_in_seconds(*log));
+    std::set<std::string_view> taken;
     for (size_t c = 0; c < log->columns.size(); ++c) {
       const std::string& name = log->columns[c];
-      if (!wanted(names, name) || channels.count(name)) continue;
-      append_log_channel(*log, c, channels[name]);
+      if (!wanted(names, name) || !taken.insert(name).second) continue;
+      MergedChannel& channel = merger.channel(name);
+      const LogRunSink sink{[&](std::span<const double> values) -> base::Status {
+                              channel.add_values(values);
+                              return {};
+                            },
+                            [&](uint64_t rows) -> base::Status {
+                              channel.add_missing(rows);
+                              return {};
+                            }};
+      (void)for_each_log_run(*log, c, sink);
     }
-    merger.add(log_times_in_seconds(*log), channels);
+    merger.end_piece();
   }
   return merger.finish();
 }
@@ -80,7 +121,13 @@ base::Result<BoatColumns> resident_channel_data(const ResidentArchive& source, c
   std::stable_sort(segments.begin(), segments.end(),
                    [&](const SegmentData& a, const SegmentData& b) { return first(a) < first(b); });
   PieceMerger merger;
-  for (const SegmentData& s : segments) merger.add(s.index, s.channels);
+  for (const SegmentData& s : segments) {
+    merger.begin_piece(s.index);
+    for (const auto& [name, values] : s.channels) {
+      merger.channel(name).add_values(std::span(values).first(std::min(values.size(), s.index.size())));
+    }
+    merger.end_piece();
+  }
   return merger.finish();
 }
 

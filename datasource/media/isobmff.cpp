@@ -100,6 +100,7 @@ base::Result<MoovData> read_moov(const std::filesystem::path& path) {
   auto file = RegularFile::open(path);
   if (!file) return std::move(file).take_error();
   MoovData data;
+  data.file_size = file->size();
   bool found = false;
   std::uint64_t pos = 0;
   while (auto box = top_level_box_at(*file, pos)) {
@@ -194,7 +195,7 @@ std::uint32_t usable_entries(ByteView payload, std::size_t first, std::size_t en
 
 }  // namespace
 
-std::optional<SampleTable> read_sample_table(ByteView stbl) {
+std::optional<SampleTable> read_sample_table(ByteView stbl, std::uint64_t file_bytes) {
   SampleTable table;
 
   auto stsz = find_box(stbl, "stsz");
@@ -202,7 +203,8 @@ std::optional<SampleTable> read_sample_table(ByteView stbl) {
   table.uniform_size = *read_u32(*stsz, 4);
   const std::uint32_t declared = *read_u32(*stsz, 8);
   if (table.uniform_size != 0) {
-    table.sample_count = std::min(declared, kMaxUniformSamples);
+    const std::uint64_t held = file_bytes / table.uniform_size;
+    table.sample_count = static_cast<std::uint32_t>(std::min<std::uint64_t>({declared, kMaxUniformSamples, held}));
   } else {
     table.sample_sizes = stsz->subspan(12);
     table.sample_count = static_cast<std::uint32_t>(std::min<std::uint64_t>(declared, table.sample_sizes.size() / 4));
@@ -323,10 +325,10 @@ void walk_samples(const SampleTable& table, Place&& place) {
 
 }  // namespace
 
-std::optional<TrackSamples> track_samples(ByteView trak) {
+std::optional<TrackSamples> track_samples(ByteView trak, std::uint64_t file_bytes) {
   auto media = track_media_box(trak);
   if (!media) return std::nullopt;
-  auto table = read_sample_table(media->sample_table);
+  auto table = read_sample_table(media->sample_table, file_bytes);
   if (!table) return std::nullopt;
   TrackSamples result{std::move(media->handler_name), media->handler_type, media->sample_entry_type,
                       media->timescale, {}};
@@ -339,10 +341,10 @@ std::optional<TrackSamples> track_samples(ByteView trak) {
   return result;
 }
 
-std::optional<std::uint32_t> track_sample_count(ByteView trak) {
+std::optional<std::uint32_t> track_sample_count(ByteView trak, std::uint64_t file_bytes) {
   auto media = track_media_box(trak);
   if (!media) return std::nullopt;
-  auto table = read_sample_table(media->sample_table);
+  auto table = read_sample_table(media->sample_table, file_bytes);
   if (!table) return std::nullopt;
   std::uint32_t count = 0;
   walk_samples(*table, [&](const TrackSample&) {

@@ -22,7 +22,7 @@ namespace datasource {
 
 // The largest `moov` payload read into memory; a larger one is refused as an error.
 inline constexpr std::uint64_t kMaxMoovBytes = 512ull << 20;
-// The most samples a track with one uniform sample size lists.
+// The most samples a track with one uniform sample size lists, whatever the file's size.
 inline constexpr std::uint32_t kMaxUniformSamples = 4'000'000;
 
 struct Box {
@@ -49,6 +49,7 @@ std::optional<ByteView> find_box(ByteView parent, FourCC type);
 struct MoovData {
   Bytes moov;                          // payload of the first top-level `moov`
   std::vector<FourCC> top_level_types;  // every top-level box in file order, `moov` included
+  std::uint64_t file_size = 0;          // bytes of the whole file
 };
 
 // Scans the top-level boxes of a file and reads the first `moov` payload. Errors: "open {}: {}"
@@ -97,7 +98,9 @@ struct SampleTable {
   std::uint64_t chunk_offset(std::uint32_t index) const;
 };
 
-std::optional<SampleTable> read_sample_table(ByteView stbl);
+// The sample table of a `stbl` payload in a file of `file_bytes` bytes. Real samples do not
+// overlap, so a table of one uniform size lists no more samples than the file can hold.
+std::optional<SampleTable> read_sample_table(ByteView stbl, std::uint64_t file_bytes);
 
 struct TrackSample {
   std::uint64_t offset = 0;  // absolute file offset
@@ -115,8 +118,9 @@ struct TrackSamples {
   std::vector<TrackSample> samples;  // in chunk order
 };
 
-std::optional<TrackSamples> track_samples(ByteView trak);
+// The samples of a track in a file of `file_bytes` bytes.
+std::optional<TrackSamples> track_samples(ByteView trak, std::uint64_t file_bytes);
 // The number of samples `track_samples` would list, without building the list.
-std::optional<std::uint32_t> track_sample_count(ByteView trak);
+std::optional<std::uint32_t> track_sample_count(ByteView trak, std::uint64_t file_bytes);
 
 }  // namespace datasource

@@ -267,7 +267,7 @@ void read_sample_entries(ByteView mdia, ProbedTrack& track) {
   }
 }
 
-std::optional<TimeCodeInfo> read_time_code(ByteView trak, ByteView mdia) {
+std::optional<TimeCodeInfo> read_time_code(ByteView trak, ByteView mdia, std::uint64_t file_bytes) {
   auto stsd = descend_box_path(mdia, {"minf", "stbl", "stsd"});
   if (!stsd || stsd->size() < 8) return std::nullopt;
   auto entry = find_box(stsd->subspan(8), "tmcd");
@@ -288,7 +288,7 @@ std::optional<TimeCodeInfo> read_time_code(ByteView trak, ByteView mdia) {
       info.tagged_date = format_mp4_date(times->modification);
     }
   }
-  if (auto samples = track_samples(trak); samples && !samples->samples.empty() && samples->samples[0].size >= 4)
+  if (auto samples = track_samples(trak, file_bytes); samples && !samples->samples.empty() && samples->samples[0].size >= 4)
     info.first_sample_offset = samples->samples[0].offset;
   info.non_drop = (flags & 1) == 0;
   return info;
@@ -296,7 +296,7 @@ std::optional<TimeCodeInfo> read_time_code(ByteView trak, ByteView mdia) {
 
 }  // namespace
 
-MediaProbe probe_moov(ByteView moov) {
+MediaProbe probe_moov(ByteView moov, std::uint64_t file_bytes) {
   MediaProbe probe;
   if (auto items = metadata_items(moov); !items.empty()) {
     ProbedTrack general;
@@ -323,14 +323,14 @@ MediaProbe probe_moov(ByteView moov) {
     } else {
       if (handler == FourCC("tmcd") && !time_code_seen) {
         time_code_seen = true;
-        probe.time_code = read_time_code(trak, *mdia);
+        probe.time_code = read_time_code(trak, *mdia, file_bytes);
       }
       continue;
     }
     track.title = handler_title(*hdlr);
     if (track.kind == "Video") {
       if (auto tkhd = find_box(trak, "tkhd")) track.rotation = rotation_from_tkhd(*tkhd);
-      track.frame_count = track_sample_count(trak);
+      track.frame_count = track_sample_count(trak, file_bytes);
       if (auto mdhd = find_box(*mdia, "mdhd")) {
         if (auto timing = header_timing(*mdhd)) {
           track.timescale = timing->timescale;
@@ -360,7 +360,7 @@ MediaProbe probe_moov(ByteView moov) {
 base::Result<MediaProbe> probe_media_file(const std::filesystem::path& path) {
   auto moov = read_moov(path);
   if (!moov) return std::move(moov).take_error();
-  MediaProbe probe = probe_moov(moov->moov);
+  MediaProbe probe = probe_moov(moov->moov, moov->file_size);
   TimeCodeInfo* tc = probe.time_code ? &*probe.time_code : nullptr;
   if (tc && tc->non_drop && tc->first_sample_offset) {
     if (auto file = RegularFile::open(path)) {

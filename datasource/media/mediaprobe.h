@@ -50,8 +50,9 @@ struct MediaProbe {
 // Errors are those of `read_moov`.
 base::Result<MediaProbe> probe_media_file(const std::filesystem::path& path);
 
-// Probes a `moov` payload; never fails, missing parts stay empty.
-MediaProbe probe_moov(ByteView moov);
+// Probes the `moov` payload of a file of `file_bytes` bytes; never fails, missing parts stay
+// empty.
+MediaProbe probe_moov(ByteView moov, std::uint64_t file_bytes);
 
 // The format name of a sample-entry code ("avc1" gives "AVC"), or nothing.
 std::optional<std::string> sample_entry_format(FourCC code);

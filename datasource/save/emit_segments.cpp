@@ -1,5 +1,6 @@
 #include "datasource/save/emit_segments.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -68,6 +69,15 @@ void fill_member(std::vector<uint8_t>& out, uint32_t version, const std::vector<
   }
 }
 
+// Whether the rows of the runs all lie in missing pieces of the column: rows its file held
+// nothing for. A window's segment leaves such a channel out, as the file did, rather than
+// write a value per row for it; a channel that holds nothing anywhere stays in the boat's first
+// window, so that it is not lost.
+bool holds_nothing(const ColumnSlice& values, const std::vector<RowRun>& runs) {
+  return std::all_of(runs.begin(), runs.end(),
+                     [&](const RowRun& run) { return values.range(run.first, run.end).all_missing(); });
+}
+
 }  // namespace
 
 std::string json_string_literal(std::string_view text) {
@@ -110,6 +120,7 @@ base::Status emit_boat_segments(std::string_view boat_key, const BoatColumns& co
     for (const auto& [name, column] : columns.columns) {
       const std::string& stem = stems.at(name);
       const ColumnSlice values = column.slice();
+      if (holds_nothing(values, runs) && !(first_window && holds_nothing(values, {{0, values.size()}}))) continue;
       const bool f64 = values.type() == ColumnType::Float64;
       auto value = [&](size_t row) {
         return row < values.size() ? values[row] : std::numeric_limits<double>::quiet_NaN();

@@ -92,7 +92,7 @@ base::Status write_channel(ColumnWriter& writer, const ZipArchive& archive, cons
   for (const Segment& segment : segments) {
     auto it = segment.metadata.columns.find(name);
     if (it == segment.metadata.columns.end()) {
-      if (auto s = writer.write_missing(segment.metadata.length, union_f64); !s.ok()) return s;
+      if (auto s = writer.write_missing(segment.metadata.length); !s.ok()) return s;
       continue;
     }
     std::string member = column_member(segment.prefix, name, it->second);
@@ -126,7 +126,7 @@ uint64_t total_rows(const std::vector<Segment>& segments) {
   return rows;
 }
 
-base::Result<BoatEntry> write_boat(const ZipArchive& archive, const std::string& key,
+base::Result<WrittenBoat> write_boat(const ZipArchive& archive, const std::string& key,
                                    const std::vector<Segment>& segments,
                                    const std::filesystem::path& folder, uint32_t file_number) {
   const uint64_t rows = total_rows(segments);
@@ -168,7 +168,7 @@ base::Result<ExtractedSegments> extract_data_segments(const ZipArchive& archive,
                                                       const std::vector<std::string>& prefixes,
                                                       const std::filesystem::path& store_folder) {
   ExtractedSegments out;
-  std::vector<BoatEntry> entries;
+  std::vector<WrittenBoat> entries;
   uint32_t file_number = 0;
   for (const Boat& boat : boats) {
     std::vector<std::string> segments = boat_segments(prefixes, boat.key);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 
@@ -33,69 +33,73 @@ std::vector<double> log_times_in_seconds(const LogFile& log) {
   return times;
 }
 
-void append_log_channel(const LogFile& log, size_t column, std::vector<double>& out) {
+base::Status for_each_log_run(const LogFile& log, size_t column, const LogRunSink& sink) {
+  // Values go on in runs of at most this many, so a long run needs no copy of its own size.
+  constexpr size_t kRunValues = 65536;
+  std::vector<double> run;
+  uint64_t missing = 0;
+  auto hand_on_values = [&]() -> base::Status {
+    if (run.empty()) return {};
+    auto status = sink.values(run);
+    run.clear();
+    return status;
+  };
+  auto hand_on_missing = [&]() -> base::Status {
+    if (missing == 0) return {};
+    auto status = sink.missing(missing);
+    missing = 0;
+    return status;
+  };
   const size_t n = log.index.size();
   const size_t rows = std::min(n, log.values.row_count());
   for (size_t r = 0; r < rows; ++r) {
-    const auto row = log.values.row(r);  // missing cells are NaN already
-    out.push_back(column < row.size() ? row[column] : std::nan(""));
+    const auto row = log.values.row(r);  // null cells are NaN already
+    if (column >= row.size() || std::isnan(row[column])) {
+      if (!run.empty()) {
+        if (auto s = hand_on_values(); !s.ok()) return s;
+      }
+      ++missing;
+      continue;
+    }
+    if (missing != 0) {
+      if (auto s = hand_on_missing(); !s.ok()) return s;
+    }
+    run.push_back(row[column]);
+    if (run.size() == kRunValues) {
+      if (auto s = hand_on_values(); !s.ok()) return s;
+    }
   }
-  out.insert(out.end(), n - rows, std::nan(""));
+  missing += n - rows;
+  if (auto s = hand_on_values(); !s.ok()) return s;
+  return hand_on_missing();
 }
 
 namespace {
 
-// Where each channel of a log file is read (the first column of its name) and whether any row
-// holds a value there; found in one pass over the file's cells.
-struct LogLayout {
+// Where each channel of a log file is read: the first column of its name.
+std::unordered_map<std::string_view, size_t> log_positions(const LogFile& log) {
   std::unordered_map<std::string_view, size_t> position;
-  std::vector<bool> has_value;  // by column
-};
-
-LogLayout log_layout(const LogFile& log) {
-  LogLayout layout;
-  layout.position.reserve(log.columns.size());
-  for (size_t c = 0; c < log.columns.size(); ++c) layout.position.emplace(log.columns[c], c);
-  layout.has_value.assign(log.columns.size(), false);
-  const size_t rows = std::min(log.index.size(), log.values.row_count());
-  for (size_t r = 0; r < rows; ++r) {
-    const auto row = log.values.row(r);
-    for (size_t c = 0; c < row.size() && c < layout.has_value.size(); ++c) {
-      if (!std::isnan(row[c])) layout.has_value[c] = true;
-    }
-  }
-  return layout;
+  position.reserve(log.columns.size());
+  for (size_t c = 0; c < log.columns.size(); ++c) position.emplace(log.columns[c], c);
+  return position;
 }
 
-base::Result<BoatEntry> import_boat(const std::string& key, const std::vector<const LogFile*>& logs,
+base::Result<WrittenBoat> import_boat(const std::string& key, const std::vector<const LogFile*>& logs,
                                     const std::filesystem::path& folder, uint32_t file_number) {
   uint64_t rows = 0;
-  std::vector<LogLayout> layouts;
-  layouts.reserve(logs.size());
-  // Every channel the logs name, and whether any of them holds a value of it.
-  std::map<std::string, bool> names;
+  std::vector<std::unordered_map<std::string_view, size_t>> positions;
+  positions.reserve(logs.size());
+  // Every channel the logs name, each a 64-bit column. A channel's rows without a value (in a log
+  // without it, or null or left out in its rows) are pieces of missing values, so a file that
+  // declares many columns and fills few costs the store no more than the values it holds.
+  std::set<std::string> names;
   for (const LogFile* log : logs) {
     rows += log->index.size();
-    layouts.push_back(log_layout(*log));
-    const LogLayout& layout = layouts.back();
-    for (const auto& [name, column] : layout.position) {
-      bool& filled = names.emplace(std::string(name), false).first->second;
-      filled = filled || layout.has_value[column];
-    }
+    positions.push_back(log_positions(*log));
+    names.insert(log->columns.begin(), log->columns.end());
   }
-  // A channel without a single value is no column of its own: all of them read one run of
-  // missing values written once, so a file that declares many columns and fills none costs
-  // the store no more than one column.
   std::vector<std::pair<std::string, bool>> planned;
-  std::vector<std::string> unfilled;
-  for (const auto& [name, filled] : names) {
-    if (filled) {
-      planned.emplace_back(name, true);
-    } else {
-      unfilled.push_back(name);
-    }
-  }
-  if (!unfilled.empty()) planned.emplace_back(unfilled.front(), true);
+  for (const std::string& name : names) planned.emplace_back(name, true);
   auto writer = ColumnWriter::create(folder, file_number, key, plan_columns(rows, planned));
   if (!writer.ok()) return std::move(writer).take_error();
   std::vector<double> index;
@@ -105,39 +109,29 @@ base::Result<BoatEntry> import_boat(const std::string& key, const std::vector<co
     index.insert(index.end(), times.begin(), times.end());
   }
   if (auto s = writer->write_index(index); !s.ok()) return std::move(s).take_error();
-  std::vector<double> values;
-  for (const auto& [name, _] : planned) {
+  const LogRunSink sink{
+      [&](std::span<const double> values) {
+        return writer->write_chunk({reinterpret_cast<const uint8_t*>(values.data()), values.size() * 8});
+      },
+      [&](uint64_t count) { return writer->write_missing(count); }};
+  for (const std::string& name : names) {
     if (auto begun = writer->begin_column(name); !begun.ok()) return std::move(begun).take_error();
     for (size_t l = 0; l < logs.size(); ++l) {
-      const LogFile& log = *logs[l];
-      const auto column = layouts[l].position.find(name);
-      if (column == layouts[l].position.end() || !layouts[l].has_value[column->second]) {
-        if (auto s = writer->write_missing(log.index.size(), true); !s.ok()) return std::move(s).take_error();
-        continue;
-      }
-      values.clear();
-      append_log_channel(log, column->second, values);
-      auto s = writer->write_chunk({reinterpret_cast<const uint8_t*>(values.data()), values.size() * 8});
+      const auto column = positions[l].find(name);
+      auto s = column == positions[l].end() ? writer->write_missing(logs[l]->index.size())
+                                            : for_each_log_run(*logs[l], column->second, sink);
       if (!s.ok()) return std::move(s).take_error();
     }
     if (auto s = writer->end_column(); !s.ok()) return std::move(s).take_error();
   }
-  auto entry = std::move(*writer).finish();
-  if (!entry.ok() || unfilled.size() < 2) return entry;
-  const ColumnEntry shared = entry->columns.back();
-  for (size_t k = 1; k < unfilled.size(); ++k) {
-    ColumnEntry column = shared;
-    column.name = unfilled[k];
-    entry->columns.push_back(std::move(column));
-  }
-  return entry;
+  return std::move(*writer).finish();
 }
 
 }  // namespace
 
 base::Result<std::shared_ptr<const ColumnStore>> import_inline_log_data(const std::vector<Boat>& boats,
                                                                        const std::filesystem::path& store_folder) {
-  std::vector<BoatEntry> entries;
+  std::vector<WrittenBoat> entries;
   uint32_t file_number = 0;
   for (const Boat& boat : boats) {
     auto logs = logs_with_samples(boat);

@@ -267,19 +267,22 @@ TEST(TrackMediaBox, MissingOrShortPiecesGiveNothing) {
   for (const auto& [name, trak] : cases) EXPECT_FALSE(track_media_box(*find_box(view(trak), "trak"))) << name;
 }
 
+// A file size that limits no table of these tests.
+constexpr std::uint64_t kAnyFileSize = 1ull << 40;
+
 // A trak whose sample table is made of the given boxes.
 template <class... Parts>
 std::optional<TrackSamples> samples_of(const Parts&... stbl_parts) {
   const Bytes trak = trak_box(tkhd_v0(0, 0), mdhd_v0(1000, 0), hdlr("vide", ""), stsd(visual_entry("avc1", 2, 2)),
                               stbl_parts...);
-  return track_samples(*find_box(ByteView(trak), "trak"));
+  return track_samples(*find_box(ByteView(trak), "trak"), kAnyFileSize);
 }
 
 template <class... Parts>
 std::optional<std::uint32_t> count_of(const Parts&... stbl_parts) {
   const Bytes trak = trak_box(tkhd_v0(0, 0), mdhd_v0(1000, 0), hdlr("vide", ""), stsd(visual_entry("avc1", 2, 2)),
                               stbl_parts...);
-  return track_sample_count(*find_box(ByteView(trak), "trak"));
+  return track_sample_count(*find_box(ByteView(trak), "trak"), kAnyFileSize);
 }
 
 std::vector<std::uint32_t> per_chunk_counts(const TrackSamples& s, const std::vector<std::uint32_t>& chunk_offsets) {
@@ -329,6 +332,19 @@ TEST(TrackSamples, UniformCountIsCapped) {
   std::vector<std::uint32_t> chunks(200, 0);
   auto count = count_of(stts({}), stsz_uniform(1, 10'000'000), stsc({{1, 100'000}}), stco(chunks));
   EXPECT_EQ(count, 4'000'000u);
+}
+
+// A 28 KB file whose table declares 100 million samples of 100 bytes lists the 280 it can hold,
+// before anything is allocated for the others.
+TEST(TrackSamples, UniformCountIsNoMoreThanTheFileHolds) {
+  const Bytes trak = trak_box(tkhd_v0(0, 0), mdhd_v0(1000, 0), hdlr("meta", ""), stsd(box("gpmd", Be().zeros(8))),
+                              stts({{100'000'000, 1}}), stsz_uniform(100, 100'000'000), stsc({{1, 100'000'000}}),
+                              stco({0}));
+  const ByteView view = *find_box(ByteView(trak), "trak");
+  EXPECT_EQ(track_sample_count(view, 28'000), 280u);
+  EXPECT_EQ(track_samples(view, 28'000)->samples.size(), 280u);
+  EXPECT_EQ(track_samples(view, 99)->samples.size(), 0u);
+  EXPECT_EQ(track_sample_count(view, kAnyFileSize), kMaxUniformSamples);
 }
 
 TEST(TrackSamples, TableCountIsClampedToEntries) {

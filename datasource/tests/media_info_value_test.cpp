@@ -15,7 +15,7 @@ TEST(MediaInfoValue, VideoAndAudioWithoutGeneral) {
   const Bytes moov = concat(
       trak_box(tkhd_v0(0, 0), mdhd_v0(30000, 1001), hdlr("vide", "VideoHandler"), stsd(visual_entry("avc1", 1920, 1080))),
       trak_box(tkhd_v0(0, 0), mdhd_v0(48000, 1024), hdlr("soun", ""), stsd(audio_entry("mp4a"))));
-  const MediaProbe p = probe_moov(ByteView(moov));
+  const MediaProbe p = probe_moov(ByteView(moov), 1ull << 40);
   EXPECT_EQ(base::json::to_compact(media_info_value(p.tracks)),
             R"({"tracks":[{"@type":"Video","Format":"AVC","Width":"1920","Height":"1080","Title":"VideoHandler"},)"
             R"({"@type":"Audio","Format":"AAC"}]})");

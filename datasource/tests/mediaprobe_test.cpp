@@ -29,7 +29,7 @@ Bytes audio_trak(std::string_view code = "mp4a", std::string_view name = "SoundH
 
 template <class... Parts>
 MediaProbe probe(const Parts&... moov_children) {
-  return probe_moov(ByteView(concat(moov_children...)));
+  return probe_moov(ByteView(concat(moov_children...)), 1ull << 40);
 }
 
 TEST(ProbeMoov, VideoAndAudioTracks) {
@@ -168,7 +168,7 @@ TEST(ProbeMoov, QuicktimeMetadataMakesAGeneralTrack) {
   for (const Bytes& moov : {concat(qt_meta(keys, ilst), video_trak()),
                             concat(box("udta", qt_meta(keys, ilst)), video_trak()),
                             concat(box("udta", box("meta", Be().u32(0), keys, ilst)), video_trak())}) {
-    auto p = probe_moov(ByteView(moov));
+    auto p = probe_moov(ByteView(moov), 1ull << 40);
     ASSERT_EQ(p.tracks.size(), 2u);
     EXPECT_EQ(p.tracks[0].kind, "General");
     EXPECT_THAT(p.tracks[0].extra, ElementsAre(Pair("com_apple_quicktime_creationdate", "2024-06-01T14:03:07+0200"),

@@ -224,7 +224,7 @@ base::Result<std::optional<GpsTimes>> gpmf_gps_times(const std::filesystem::path
     if (box->type != FourCC("trak")) continue;
     auto media = track_media_box(box->payload);
     if (!media || media->sample_entry_type != FourCC("gpmd")) continue;
-    track = track_samples(box->payload);
+    track = track_samples(box->payload, moov->file_size);
     if (!track) return std::optional<GpsTimes>{};
     length = gpmf_track_length(box->payload, *track);
     break;

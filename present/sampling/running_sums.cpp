@@ -23,8 +23,9 @@ RunningSums::RunningSums(const ColumnSlice& column, AngleKind kind, std::size_t 
   if (angle) b_.resize(rows_ + 1);
   double a = 0, b = 0;
   std::uint32_t present = 0;
-  for (std::size_t k = 0; k < rows_; ++k) {
-    const double v = values[k];
+  auto value = values.begin();
+  for (std::size_t k = 0; k < rows_; ++k, ++value) {
+    const double v = *value;
     if (std::isnan(v)) {
       // The first row without a sample: from here on the counts differ from the row numbers.
       if (present_.empty()) {
@@ -75,7 +76,7 @@ std::shared_ptr<const RunningSums> RunningSumsCache::sums_for(std::size_t boat, 
   const ColumnSlice slice = column.slice();
   auto same_column = [&](const Entry& e) {
     const ColumnSlice held = e.column.slice();
-    return held.data() == slice.data() && held.size() == slice.size() && held.type() == slice.type();
+    return held.same_view(slice);
   };
   auto key = std::make_tuple(boat, channel, kind);
   {

@@ -51,6 +51,9 @@ struct PersistedWindow {
 
 inline constexpr std::size_t kMaxRecentDocuments = 10;
 inline constexpr std::size_t kMaxRecentZones = 5;
+// The most document windows a start restores: each is a window of the system's with a GPU
+// context of its own, and more than a screen can show is no layout anyone made.
+inline constexpr std::size_t kMaxRememberedWindows = 16;
 
 struct AppState {
   std::vector<std::string> recent;  // document paths, newest first

@@ -119,6 +119,7 @@ void tidy_loaded_state(AppState& state) {
   // are cut here, once, so that nothing later walks the surplus.
   if (state.recent.size() > kMaxRecentDocuments) state.recent.resize(kMaxRecentDocuments);
   if (state.recent_zones.size() > kMaxRecentZones) state.recent_zones.resize(kMaxRecentZones);
+  if (state.windows.size() > kMaxRememberedWindows) state.windows.resize(kMaxRememberedWindows);
   for (auto& path : state.recent) {
     if (is_extended_drive_path(path)) path.erase(0, 4);
   }

@@ -34,7 +34,8 @@ void save_app_state_to(const AppState& state, const std::optional<std::filesyste
 AppState salvage_app_state(std::string_view bytes);
 
 // After reading: older members moved into their current places, the sampling window
-// sanitized and recent paths of the extended-length form shortened.
+// sanitized, the lists cut to their limits and recent paths of the extended-length form
+// shortened.
 void tidy_loaded_state(AppState& state);
 
 }  // namespace tavio

@@ -32,21 +32,6 @@ std::string read_file(const std::filesystem::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST(ColumnPlan, OffsetsAreEightAligned) {
-  ColumnPlan plan = plan_columns(3, {{"A", false}, {"B", true}, {"C", false}});
-  ASSERT_EQ(plan.columns.size(), 3u);
-  EXPECT_EQ(plan.columns[0].offset, 24u);
-  EXPECT_EQ(plan.columns[1].offset, 40u);
-  EXPECT_EQ(plan.columns[1].dtype, "float64");
-  EXPECT_EQ(plan.columns[2].offset, 64u);
-  EXPECT_EQ(plan.columns[2].len, 3u);
-  EXPECT_EQ(plan.bytes, 76u);
-  ColumnPlan empty = plan_columns(0, {{"A", false}, {"B", true}});
-  EXPECT_EQ(empty.columns[0].offset, 0u);
-  EXPECT_EQ(empty.columns[1].offset, 0u);
-  EXPECT_EQ(empty.bytes, 0u);
-}
-
 TEST(ColumnWriter, FileNames) {
   EXPECT_EQ(column_file_name(0), "boat0000.cols");
   EXPECT_EQ(column_file_name(12), "boat0012.cols");
@@ -69,7 +54,7 @@ TEST(ColumnWriter, RefusesWritesThatStrayFromThePlan) {
   EXPECT_FALSE(*is_f64);
   EXPECT_EQ(w->begin_column("A").error(), "boat0003.cols: column A began inside another");
   ASSERT_TRUE(w->write_chunk(f32_bytes({1, 2})).ok());
-  EXPECT_EQ(w->end_column().error(), "boat0003.cols: column A wrote 8 bytes, planned 12");
+  EXPECT_EQ(w->end_column().error(), "boat0003.cols: column A wrote 2 rows, planned 3");
   EXPECT_EQ(std::move(*w).finish().error(), "boat0003.cols: finished inside a column");
 }
 
@@ -108,13 +93,13 @@ TEST(ColumnWriter, FinishCountsPlannedColumns) {
 // Two boats written and read back through the mapping.
 struct WrittenStore {
   TempFolder dir;
-  std::vector<BoatEntry> entries;
+  std::vector<WrittenBoat> entries;
   WrittenStore() {
     auto a = ColumnWriter::create(dir.path(), 0, "alpha", plan_columns(3, {{"SOG", false}, {"Lat", true}}));
     EXPECT_TRUE(a->write_index(std::vector<double>{100, 101, 102}).ok());
     EXPECT_TRUE(a->begin_column("SOG").ok());
     EXPECT_TRUE(a->write_chunk(f32_bytes({5.5f})).ok());
-    EXPECT_TRUE(a->write_missing(1, false).ok());
+    EXPECT_TRUE(a->write_missing(1).ok());
     EXPECT_TRUE(a->write_chunk(f32_bytes({6.25f})).ok());
     EXPECT_TRUE(a->end_column().ok());
     EXPECT_TRUE(a->begin_column("Lat").ok());
@@ -162,6 +147,178 @@ TEST(ColumnStore, WritesAndReadsWithoutCopying) {
   EXPECT_EQ(held.value("SOG", 2), 6.25);
 }
 
+// Rows as a dense list, NaN where missing.
+std::vector<double> dense(const ColumnSlice& slice) {
+  std::vector<double> out;
+  for (double v : slice) out.push_back(v);
+  return out;
+}
+
+bool same_rows(const std::vector<double>& a, const std::vector<double>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t k = 0; k < a.size(); ++k) {
+    if (!(a[k] == b[k] || (std::isnan(a[k]) && std::isnan(b[k])))) return false;
+  }
+  return true;
+}
+
+TEST(PieceBuilder, LongMissingRunsArePiecesShortOnesStoredValues) {
+  struct Step {
+    bool missing;
+    uint64_t rows;
+  };
+  struct Case {
+    const char* name;
+    size_t width;
+    std::vector<Step> steps;
+    std::vector<ColumnPiece> pieces;
+    uint64_t stored;
+  };
+  const uint64_t M = kMissingPiece;
+  const Case cases[] = {
+      {"all stored", 8, {{false, 3}, {false, 2}}, {}, 5},
+      {"four 64-bit values are stored", 8, {{false, 3}, {true, 4}, {false, 2}}, {}, 9},
+      {"five are a piece", 8, {{false, 3}, {true, 5}, {false, 2}}, {{0, 0}, {3, M}, {8, 3}}, 5},
+      {"eight 32-bit values are stored", 4, {{true, 8}, {false, 1}}, {}, 9},
+      {"nine are a piece", 4, {{true, 9}, {false, 1}}, {{0, M}, {9, 0}}, 1},
+      {"runs in a row merge", 8, {{false, 1}, {true, 3}, {true, 3}, {false, 1}}, {{0, 0}, {1, M}, {7, 1}}, 2},
+      {"a short run after a piece joins it", 8, {{true, 9}, {false, 0}, {true, 1}}, {{0, M}}, 0},
+      {"a whole column missing", 8, {{true, 1000}}, {{0, M}}, 0},
+      {"missing at the end", 4, {{false, 2}, {true, 100}}, {{0, 0}, {2, M}}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PieceBuilder b(c.width);
+    uint64_t nan = 0, rows = 0;
+    for (const Step& step : c.steps) {
+      rows += step.rows;
+      if (step.missing) {
+        b.add_missing(step.rows);
+      } else {
+        nan += b.add_values(step.rows);
+      }
+    }
+    nan += b.finish();
+    EXPECT_EQ(b.rows(), rows);
+    EXPECT_EQ(b.stored_values(), c.stored);
+    const auto pieces = b.take_pieces();
+    EXPECT_EQ(pieces, c.pieces);
+    uint64_t stored = rows;
+    if (!pieces.empty()) ASSERT_TRUE(stored_values_of_pieces(pieces, rows, stored));
+    EXPECT_EQ(stored, c.stored);
+    uint64_t given = 0;
+    for (const Step& step : c.steps) given += step.missing ? 0 : step.rows;
+    EXPECT_EQ(nan, c.stored - given);
+  }
+}
+
+TEST(PieceBuilder, PiecesThatDoNotFitTheirRowsAreRefused) {
+  const uint64_t M = kMissingPiece;
+  uint64_t stored = 0;
+  EXPECT_TRUE(stored_values_of_pieces(std::vector<ColumnPiece>{{0, M}, {4, 0}, {6, M}, {9, 2}}, 10, stored));
+  EXPECT_EQ(stored, 3u);
+  const std::vector<ColumnPiece> bad[] = {
+      {},                            // no piece
+      {{1, 0}},                      // not from row 0
+      {{0, 0}, {0, M}},              // an empty piece
+      {{0, M}, {5, 0}, {3, M}},      // out of order
+      {{0, M}, {10, 0}},             // a piece past the rows
+      {{0, 1}},                      // values not from the first
+      {{0, 0}, {2, M}, {5, 3}},      // a gap in the values
+  };
+  for (const auto& pieces : bad) EXPECT_FALSE(stored_values_of_pieces(pieces, 10, stored)) << pieces.size();
+}
+
+// A column whose missing runs are pieces reads as the same rows as its dense form, through
+// indexing, iteration, ranges and the cursor, from the store and from memory alike.
+TEST(ColumnStore, ColumnsInPiecesReadAsTheirRows) {
+  TempFolder dir;
+  const size_t rows = 4000;
+  std::vector<double> times(rows);
+  for (size_t k = 0; k < rows; ++k) times[k] = 1000.0 + static_cast<double>(k);
+  // Values in stretches, missing between them (long and short runs); 32-bit and 64-bit.
+  std::mt19937_64 rng(7);
+  std::vector<std::pair<bool, uint64_t>> runs;
+  for (uint64_t done = 0; done < rows;) {
+    const uint64_t n = std::min<uint64_t>(rows - done, 1 + rng() % 300);
+    runs.emplace_back(runs.size() % 2 == 1, n);
+    done += n;
+  }
+  std::vector<double> expected;
+  auto w = ColumnWriter::create(dir.path(), 0, "b", plan_columns(rows, {{"F", false}, {"D", true}}));
+  ASSERT_TRUE(w.ok());
+  ASSERT_TRUE(w->write_index(times).ok());
+  for (bool f64 : {false, true}) {
+    ASSERT_TRUE(w->begin_column(f64 ? "D" : "F").ok());
+    expected.clear();
+    for (const auto& [missing, n] : runs) {
+      if (missing) {
+        ASSERT_TRUE(w->write_missing(n).ok());
+        expected.insert(expected.end(), n, kNaN);
+        continue;
+      }
+      std::vector<double> values(n);
+      for (auto& v : values) v = static_cast<double>(expected.size() + (&v - values.data()));
+      expected.insert(expected.end(), values.begin(), values.end());
+      std::vector<float> narrow(values.begin(), values.end());
+      auto bytes = f64 ? f64_bytes(values) : std::vector<uint8_t>(reinterpret_cast<uint8_t*>(narrow.data()),
+                                                                   reinterpret_cast<uint8_t*>(narrow.data() + n));
+      ASSERT_TRUE(w->write_chunk(bytes).ok());
+    }
+    ASSERT_TRUE(w->end_column().ok());
+  }
+  auto entry = std::move(*w).finish();
+  ASSERT_TRUE(entry.ok()) << entry.error();
+  ASSERT_TRUE(entry->pieces[0].has_value());
+  ASSERT_TRUE(entry->pieces[1].has_value());
+  ASSERT_TRUE(write_store_index(dir.path(), {*entry}).ok());
+  // About half the rows are missing, and they take no room.
+  EXPECT_LT(std::filesystem::file_size(dir.path() / "boat0000.cols"), rows * (8 + 4 + 8) * 3 / 4);
+  auto store = open_column_store(dir.path());
+  ASSERT_TRUE(store.ok()) << store.error();
+  auto boat = (*store)->boat("b");
+  ASSERT_TRUE(boat.has_value());
+
+  // The same rows held in memory.
+  std::vector<double> stored_values;
+  PieceBuilder layout(8);
+  for (const auto& [missing, n] : runs) {
+    if (missing) {
+      layout.add_missing(n);
+    } else {
+      stored_values.insert(stored_values.end(), layout.add_values(n), kNaN);
+      const size_t row = static_cast<size_t>(layout.rows() - n);
+      stored_values.insert(stored_values.end(), expected.begin() + row, expected.begin() + row + n);
+    }
+  }
+  stored_values.insert(stored_values.end(), layout.finish(), kNaN);
+  const Column owned = Column::owned(stored_values, layout.take_pieces(), rows);
+
+  for (const Column* column : {&std::as_const(boat->columns).at("F"), &std::as_const(boat->columns).at("D"), &owned}) {
+    const ColumnSlice slice = column->slice();
+    EXPECT_TRUE(slice.has_pieces());
+    ASSERT_EQ(slice.size(), rows);
+    EXPECT_TRUE(same_rows(dense(slice), expected));
+    for (int k = 0; k < 300; ++k) {
+      const size_t a = rng() % (rows + 1), b = rng() % (rows + 1);
+      const size_t first = std::min(a, b), end = std::max(a, b);
+      const ColumnSlice part = slice.range(first, end);
+      const std::vector<double> want(expected.begin() + first, expected.begin() + end);
+      ASSERT_TRUE(same_rows(dense(part), want)) << first << ".." << end;
+      for (size_t r = first; r < end; r += 37) {
+        ASSERT_TRUE(same_rows({part[r - first]}, {expected[r]})) << r;
+        ASSERT_TRUE(same_rows({slice[r]}, {expected[r]})) << r;
+      }
+    }
+    // Sample and hold across the pieces, as over the dense rows.
+    ColumnCursor cursor{slice, boat->index(), 0};
+    ColumnCursor plain{ColumnSlice(ColumnType::Float64, expected.data(), rows), boat->index(), 0};
+    for (size_t r = 0; r < rows; r += 7) ASSERT_EQ(cursor.value_at(times[r]), plain.value_at(times[r])) << r;
+  }
+  EXPECT_TRUE(boat->columns.at("F").slice().same_view(boat->columns.at("F").slice()));
+  EXPECT_FALSE(boat->columns.at("F").slice().same_view(boat->columns.at("F").slice().range(1, rows)));
+}
+
 TEST(ColumnStore, ChannelNamesInByteOrder) {
   BoatColumns boat(std::vector<double>{1});
   for (const char* name : {"SOG", "heel", "Heading", "BoatSpeed"}) boat.columns.emplace(name, Column::owned({1}));
@@ -189,6 +346,17 @@ TEST(ColumnStore, OpeningChecksEveryDescriptor) {
        "{d}/boat0000.cols: 64 bytes mapped, 50 recorded"},
       {R"({"version":1,"boats":[{"key":"a","file":"missing.cols","rows":3,"bytes":64,"index_offset":0,"columns":[]}]})",
        "open {d}/missing.cols: No such file or directory"},
+      {R"({"version":1,"boats":[{"key":"a","file":"boat0000.cols","rows":3,"bytes":64,"index_offset":0,"columns":[["X",24,3,"float32"]]}]})",
+       "store.json: invalid type: string \"X\", expected u64 at line 1 column 108"},
+      {R"({"version":1,"boats":[{"key":"a","file":"boat0000.cols","rows":3,"bytes":64,"index_offset":0,"columns":[{"name":"X","offset":24,"len":3,"dtype":"float32","pieces":1}]}]})",
+       "{d}/boat0000.cols: column X has an incomplete table of pieces"},
+      {R"({"version":1,"boats":[{"key":"a","file":"boat0000.cols","rows":3,"bytes":64,"index_offset":0,"columns":[{"name":"X","offset":24,"len":3,"dtype":"float32","pieces":0,"pieces_offset":0}]}]})",
+       "{d}/boat0000.cols: column X has an incomplete table of pieces"},
+      {R"({"version":1,"boats":[{"key":"a","file":"boat0000.cols","rows":3,"bytes":64,"index_offset":0,"columns":[{"name":"X","offset":24,"len":3,"dtype":"float32","pieces":4,"pieces_offset":8}]}]})",
+       "{d}/boat0000.cols: descriptor 8..72 outside a 64-byte mapping"},
+      // The index's times read as pieces: 100.0 as a first row is no row 0.
+      {R"({"version":1,"boats":[{"key":"a","file":"boat0000.cols","rows":3,"bytes":64,"index_offset":0,"columns":[{"name":"X","offset":24,"len":3,"dtype":"float32","pieces":1,"pieces_offset":0}]}]})",
+       "{d}/boat0000.cols: column X has pieces that do not fit its 3 rows"},
   };
   for (const auto& c : cases) {
     WrittenStore w;

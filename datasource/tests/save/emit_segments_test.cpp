@@ -59,6 +59,43 @@ std::vector<double> f64_values(const EmittedMember& m) {
   return out;
 }
 
+// Rows a file held nothing for (a column's missing pieces) are left out of a window's segment
+// as they were left out of the file's, so a save writes no value per row for them; a channel that
+// holds nothing anywhere stays in the first window. Values that are NaN in the data stay.
+TEST(EmitSegments, WindowsLeaveOutChannelsTheirFileHeldNothingFor) {
+  const std::vector<double> times{kDay + 60, kDay + 61, kDay + 4 * 3600, kDay + 4 * 3600 + 1, kDay + 8 * 3600};
+  BoatColumns b(times);
+  const uint64_t M = datasource::kMissingPiece;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // Early: values in the first window only; Late: in the last only; Empty: nowhere; Nan: NaN
+  // values stored in the middle window.
+  b.columns.emplace("Early", Column::owned({1, 2}, {{0, 0}, {2, M}}, 5));
+  b.columns.emplace("Late", Column::owned({5}, {{0, M}, {4, 0}}, 5));
+  b.columns.emplace("Empty", Column::owned({}, {{0, M}}, 5));
+  b.columns.emplace("Nan", Column::owned({nan, nan, nan, nan, 9}, {}, 5));
+  const auto members = emit(b);
+  EXPECT_EQ(names_of(members), (std::vector<std::string>{
+                                   "data/B1/2024-06-15/0000Z/full/_index.dat",
+                                   "data/B1/2024-06-15/0000Z/full/Early.dat",
+                                   "data/B1/2024-06-15/0000Z/full/Empty.dat",
+                                   "data/B1/2024-06-15/0000Z/full/Nan.dat",
+                                   "data/B1/2024-06-15/0000Z/full/_metadata.json",
+                                   "data/B1/2024-06-15/0400Z/full/_index.dat",
+                                   "data/B1/2024-06-15/0400Z/full/Nan.dat",
+                                   "data/B1/2024-06-15/0400Z/full/_metadata.json",
+                                   "data/B1/2024-06-15/0800Z/full/_index.dat",
+                                   "data/B1/2024-06-15/0800Z/full/Late.dat",
+                                   "data/B1/2024-06-15/0800Z/full/Nan.dat",
+                                   "data/B1/2024-06-15/0800Z/full/_metadata.json",
+                               }));
+  EXPECT_EQ(f64_values(members[1]), (std::vector<double>{1, 2}));
+  EXPECT_TRUE(std::isnan(f64_values(members[2])[1]));
+  EXPECT_EQ(f64_values(members[9]), (std::vector<double>{5}));
+  const auto metadata = base::json::parse_json_value(text_of(members[7]));
+  ASSERT_TRUE(metadata.ok());
+  EXPECT_EQ(base::json::to_compact(*metadata->find("columns")), R"({"Nan":{"dtype":"float64"}})");
+}
+
 TEST(EmitSegments, WindowsSplitAtFourHourBoundaries) {
   const double before = kDay + 8 * 3600 - 0.001;  // 07:59:59.999
   auto members = emit(boat({before, kDay + 8 * 3600}, {"Heel"}));

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "base/json/writer.h"
 
 #include "datasource/segments/extract.h"
@@ -68,6 +70,49 @@ TEST(ExtractSegments, OrdersByTimeMergesUnitsAndWidensChannels) {
   EXPECT_FALSE(r->race_info.count("none"));
   EXPECT_EQ(base::json::to_compact(r->race_info_values.at("B")),
             R"({"legs":[{"time":"y"},{"time":"x"}],"marks":[{"n":1}],"races":[],"events":[]})");  // prefix order
+}
+
+// Segments that each carry a few of the boat's channels: what a segment leaves out is a missing
+// piece, not a value per row, so the store holds the index and the values the segments hold.
+TEST(ExtractSegments, SegmentsLackingChannelsStoreOnlyTheirValues) {
+  constexpr size_t kSegments = 40;
+  constexpr size_t kRows = 1000;
+  ArchiveBuilder b;
+  uint64_t values = 0;
+  for (size_t k = 0; k < kSegments; ++k) {
+    std::vector<double> index(kRows), ramp(kRows);
+    for (size_t r = 0; r < kRows; ++r) {
+      index[r] = 1.7e9 + static_cast<double>(k * kRows + r);
+      ramp[r] = static_cast<double>(r);
+    }
+    // Every segment has SOG; each has a channel of its own, every fourth a 64-bit one.
+    std::vector<test_support::TestChannel> channels{{"SOG", false, ramp}, {"C" + std::to_string(k), k % 4 == 0, ramp}};
+    values += kRows * 4 + kRows * (k % 4 == 0 ? 8 : 4);
+    b.add_segment(fmt::format("data/B/2024-05-01/{:02}00Z/full/", k), 5, index, channels);
+  }
+  // A two-row segment without either: its two rows of SOG are cheaper stored than as a piece.
+  b.add_segment("data/B/2024-05-02/0000Z/full/", 5, {1.8e9, 1.8e9 + 1}, {});
+  ZipArchive a = b.build();
+  TempFolder dir;
+  auto r = extract_data_segments(a, boats({"B"}), sorted_prefixes(a), dir.path());
+  ASSERT_TRUE(r.ok()) << r.error();
+  const uint64_t rows = kSegments * kRows + 2;
+  const uint64_t size = std::filesystem::file_size(dir.path() / "boat0000.cols");
+  EXPECT_GE(size, rows * 8 + values + 2 * 4);
+  EXPECT_LE(size, rows * 8 + values + 2 * 4 + kSegments * 3 * 16 + kSegments * 8);
+  auto boat = r->store->boat("B");
+  ASSERT_TRUE(boat.has_value());
+  EXPECT_FALSE(boat->columns.at("SOG").slice().has_pieces());
+  const std::vector<double> sog = values_of(boat->columns.at("SOG"));
+  EXPECT_EQ(sog[kRows + 5], 5);
+  EXPECT_TRUE(std::isnan(sog[rows - 1]));
+  for (size_t k : {size_t{0}, size_t{7}, kSegments - 1}) {
+    const Column& column = boat->columns.at("C" + std::to_string(k));
+    EXPECT_EQ(column.form(), k % 4 == 0 ? Column::Form::StoreF64 : Column::Form::StoreF32);
+    std::vector<double> expected(rows, kNaN);
+    for (size_t row = 0; row < kRows; ++row) expected[k * kRows + row] = static_cast<double>(row);
+    EXPECT_TRUE(same_values(values_of(column), expected)) << k;
+  }
 }
 
 TEST(ExtractSegments, Failures) {
@@ -187,9 +232,9 @@ TEST(InlineImport, MergesLogFilesInTimeOrder) {
 }
 
 // A log that declares far more columns than it fills: the store holds the time index, the
-// filled columns and one shared run of missing values, however many columns are declared, and
-// every declared column still reads (the empty ones as missing values throughout).
-TEST(InlineImport, DeclaredColumnsWithoutValuesCostOneSharedRun) {
+// filled columns and one missing piece for each of the others, and every declared column still
+// reads (the empty ones as missing values throughout).
+TEST(InlineImport, DeclaredColumnsWithoutValuesCostAPieceEach) {
   constexpr size_t kDeclared = 20000;
   constexpr size_t kRows = 500;
   std::vector<std::string> columns;
@@ -209,8 +254,8 @@ TEST(InlineImport, DeclaredColumnsWithoutValuesCostOneSharedRun) {
   auto store = import_inline_log_data(doc, dir.path());
   ASSERT_TRUE(store.ok()) << store.error();
   const uint64_t rows = kRows + 1;
-  // The index, C1, C9 and the shared run.
-  EXPECT_EQ(std::filesystem::file_size(dir.path() / "boat0000.cols"), 4 * rows * 8);
+  // The index, C1, C9's one value, and 16 bytes a piece: C9's two, one for each other column.
+  EXPECT_EQ(std::filesystem::file_size(dir.path() / "boat0000.cols"), 2 * rows * 8 + 8 + kDeclared * 16);
   auto b = (*store)->boat("B");
   ASSERT_TRUE(b.has_value());
   EXPECT_EQ(b->columns.size(), kDeclared);

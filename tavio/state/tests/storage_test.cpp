@@ -265,6 +265,23 @@ TEST_F(StateStorage, OverlongRecentListsAreCutWhenRead) {
   EXPECT_EQ(s.recent_zones, (std::vector<std::string>{"A/a", "B/b", "C/c", "D/d", "E/e"}));
 }
 
+// A file listing thousands of windows opens the first of them only, in their order, and the
+// state written back lists no more.
+TEST_F(StateStorage, OverlongWindowListIsCutWhenRead) {
+  std::string text = R"({"windows":[)";
+  for (int n = 0; n < 2000; ++n) {
+    text += (n ? "," : "") + std::string(R"({"frame":[)") + std::to_string(n) + R"(,0,640,480],"timeline":"hidden"})";
+  }
+  text += "]}";
+  put_bytes(text);
+  const AppState s = load_app_state_from(dir_);
+  ASSERT_EQ(s.windows.size(), kMaxRememberedWindows);
+  EXPECT_EQ(s.windows.front().frame, (std::array<double, 4>{0, 0, 640, 480}));
+  EXPECT_EQ(s.windows.back().frame, (std::array<double, 4>{kMaxRememberedWindows - 1.0, 0, 640, 480}));
+  save_app_state_to(s, dir_);
+  EXPECT_EQ(load_app_state_from(dir_).windows, s.windows);
+}
+
 // A FIFO or a device in the place of "state.json" gives the defaults at once.
 TEST_F(StateStorage, SpecialFileInPlaceOfTheStateGivesDefaults) {
   ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
