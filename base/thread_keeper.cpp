@@ -26,7 +26,7 @@ struct ThreadKeeper::State {
   std::chrono::steady_clock::duration exit_wait;
   ThreadMaker make;
 
-  mutable std::mutex mutex;
+  std::mutex mutex;
   std::condition_variable changed;
   std::vector<Start> starts;         // asked for, not made yet
   std::vector<std::uint64_t> ended;  // made threads whose body has returned, not joined yet

@@ -1,16 +1,11 @@
 #include "base/json/parse.h"
 
+#include "base/json/record.h"
+
 namespace base::json {
 
 Result<JsonValue> parse_json_value(std::string_view bytes, JsonPacking packing) {
-  TextSource src(bytes, nullptr, packing);
-  try {
-    JsonValue value = src.read_any();
-    src.finish();
-    return value;
-  } catch (Failure& f) {
-    return make_error(src.message(f));
-  }
+  return read_text<JsonValue>(bytes, nullptr, packing);
 }
 
 }  // namespace base::json

@@ -3,7 +3,6 @@
 
 #include <string_view>
 
-#include "base/json/text_source.h"
 #include "base/json/value.h"
 #include "base/result.h"
 

@@ -352,8 +352,9 @@ struct JsonReader<R> {
 
 // The text route: exactly one T from the bytes, only white space after it.
 template <class T>
-Result<T> read_text(std::string_view bytes, RecordBudget* budget = nullptr) {
-  TextSource src(bytes, budget);
+Result<T> read_text(std::string_view bytes, RecordBudget* budget = nullptr,
+                    JsonPacking packing = JsonPacking::None) {
+  TextSource src(bytes, budget, packing);
   try {
     T value = JsonReader<T>::read(src);
     src.finish();

@@ -16,7 +16,6 @@ class RecordBudget {
   void charge(uint64_t bytes);
 
   uint64_t used() const { return used_; }
-  uint64_t limit() const { return limit_; }
 
  private:
   uint64_t limit_;

@@ -55,15 +55,14 @@ const JsonArray& JsonValue::read_packed() const {
 
 void JsonValue::unpack() {
   PackedArray* packed = p_;
-  JsonArray* plain;
+  JsonArray* plain = nullptr;
   if (packed->references.load(std::memory_order_acquire) == 1) {
     // The only holder keeps the elements already read, so what was looked up in them stays valid.
     plain = packed->elements.exchange(nullptr, std::memory_order_acq_rel);
-    if (!plain) plain = new JsonArray(TextSource::unpack_array(packed->text, packed->packing));
-  } else {
-    const JsonArray* shared = packed->elements.load(std::memory_order_acquire);
-    plain = shared ? new JsonArray(*shared) : new JsonArray(TextSource::unpack_array(packed->text, packed->packing));
+  } else if (const JsonArray* shared = packed->elements.load(std::memory_order_acquire)) {
+    plain = new JsonArray(*shared);
   }
+  if (!plain) plain = new JsonArray(TextSource::unpack_array(packed->text, packed->packing));
   drop_packed(packed);
   packed_ = false;
   a_ = plain;

@@ -20,9 +20,7 @@ ColumnSlice::ColumnSlice(ColumnType type, const void* data, size_t count, std::s
   // Only the pieces that hold the view's rows are kept; a view within one stored piece is a
   // plain view of its values.
   if (count_ == 0 || pieces.empty()) {
-    pieces_ = nullptr;
-    piece_count_ = 0;
-    first_ = 0;
+    *this = ColumnSlice(type, data, count);
     return;
   }
   const size_t lo = piece_holding(pieces, first_);
@@ -30,11 +28,8 @@ ColumnSlice::ColumnSlice(ColumnType type, const void* data, size_t count, std::s
   pieces_ = pieces.data() + lo;
   piece_count_ = hi - lo + 1;
   if (piece_count_ == 1 && !pieces_->missing()) {
-    const size_t width = type_ == ColumnType::Float64 ? 8 : 4;
-    data_ = static_cast<const uint8_t*>(data_) + (pieces_->first_value + (first_ - pieces_->first_row)) * width;
-    pieces_ = nullptr;
-    piece_count_ = 0;
-    first_ = 0;
+    const uint64_t value = pieces_->first_value + (first_ - pieces_->first_row);
+    *this = ColumnSlice(type_, static_cast<const uint8_t*>(data_) + value * width(), count_);
   }
 }
 
@@ -52,8 +47,7 @@ ColumnSlice ColumnSlice::range(size_t first, size_t end) const {
   end = std::min(end, count_);
   first = std::min(first, end);
   if (pieces_ != nullptr) return ColumnSlice(type_, data_, end - first, {pieces_, piece_count_}, first_ + first);
-  size_t width = type_ == ColumnType::Float64 ? 8 : 4;
-  return ColumnSlice(type_, static_cast<const uint8_t*>(data_) + first * width, end - first);
+  return ColumnSlice(type_, static_cast<const uint8_t*>(data_) + first * width(), end - first);
 }
 
 bool ColumnSlice::same_view(const ColumnSlice& other) const {

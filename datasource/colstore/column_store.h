@@ -64,6 +64,7 @@ class ColumnSlice {
   Iterator end() const { return {this, count_}; }
 
  private:
+  size_t width() const { return type_ == ColumnType::Float64 ? 8 : 4; }
   double stored(size_t k) const {
     return type_ == ColumnType::Float64 ? static_cast<const double*>(data_)[k]
                                         : static_cast<double>(static_cast<const float*>(data_)[k]);

@@ -34,7 +34,6 @@ struct ColumnPlan {
 struct PiecesTable {
   uint64_t offset = 0;  // bytes into the column file
   uint64_t count = 0;
-  bool operator==(const PiecesTable&) const = default;
 };
 
 // A finished column file: its index entry (a column in pieces has `len` rows, of which it

@@ -120,7 +120,7 @@ base::Status emit_boat_segments(std::string_view boat_key, const BoatColumns& co
     for (const auto& [name, column] : columns.columns) {
       const std::string& stem = stems.at(name);
       const ColumnSlice values = column.slice();
-      if (holds_nothing(values, runs) && !(first_window && holds_nothing(values, {{0, values.size()}}))) continue;
+      if (holds_nothing(values, runs) && !(first_window && values.all_missing())) continue;
       const bool f64 = values.type() == ColumnType::Float64;
       auto value = [&](size_t row) {
         return row < values.size() ? values[row] : std::numeric_limits<double>::quiet_NaN();

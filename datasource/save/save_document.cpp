@@ -125,12 +125,14 @@ size_t rederive_relative_paths(JsonValue& body, const Document& document, const 
       const Asset& asset = document.media_groups[g].assets[a];
       JsonObject& record = asset_list[a].as_object();
       std::optional<fs::path> file = asset.locate_file(folder, relinks);
-      if (file) record.set("path", base::utf8_lossy(anchored_path(*file, here).native()));
-      record.set("pathExists", file.has_value());
+      const bool exists = file.has_value();
       if (!file) file = expected_file(asset, folder);
+      if (file) file = anchored_path(*file, here);
+      if (exists) record.set("path", base::utf8_lossy(file->native()));
+      record.set("pathExists", exists);
       if (file) {
         JsonArray components;
-        for (std::string& name : relative_path_between(target_folder, anchored_path(*file, here))) {
+        for (std::string& name : relative_path_between(target_folder, *file)) {
           components.emplace_back(base::utf8_lossy(name));
         }
         record.set("relativePathComponents", std::move(components));

@@ -55,15 +55,11 @@ base::Status for_each_log_run(const LogFile& log, size_t column, const LogRunSin
   for (size_t r = 0; r < rows; ++r) {
     const auto row = log.values.row(r);  // null cells are NaN already
     if (column >= row.size() || std::isnan(row[column])) {
-      if (!run.empty()) {
-        if (auto s = hand_on_values(); !s.ok()) return s;
-      }
+      if (auto s = hand_on_values(); !s.ok()) return s;
       ++missing;
       continue;
     }
-    if (missing != 0) {
-      if (auto s = hand_on_missing(); !s.ok()) return s;
-    }
+    if (auto s = hand_on_missing(); !s.ok()) return s;
     run.push_back(row[column]);
     if (run.size() == kRunValues) {
       if (auto s = hand_on_values(); !s.ok()) return s;

@@ -37,6 +37,7 @@ bool load_missing_channels(const datasource::LoadedDocument& document, const dat
   if (!has_rows) {
     boat.columns = datasource::BoatColumns(*loaded);
     boat.columns.columns.clear();
+    recalculate = true;
   }
   // Only the names asked for: the column store's view offers every channel of the boat, and
   // taking them all would hide later requests for them.
@@ -45,7 +46,6 @@ bool load_missing_channels(const datasource::LoadedDocument& document, const dat
     if (column == loaded->columns.end() || column->second.size() != boat.rows()) continue;
     boat.columns.columns.insert_or_assign(name, column->second);
   }
-  if (!has_rows) recalculate = true;
   for (const std::string& name : missing) {
     if (boat.calc_set.contains(name)) recalculate = true;
   }

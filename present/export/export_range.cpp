@@ -147,18 +147,25 @@ std::uint64_t estimate_export_bytes(double seconds, std::uint32_t video_bitrate,
   return static_cast<std::uint64_t>(bytes);
 }
 
-std::string whole_size_text(std::uint64_t bytes) {
+namespace {
+
+// Two decimals of GB from 10^9 bytes; below that MB from 10^6, else kB, written by `amount`.
+template <class Amount>
+std::string size_text(std::uint64_t bytes, Amount amount) {
   const double b = double(bytes);
   if (bytes >= 1'000'000'000) return fmt::format("{:.2f} GB", b / 1e9);
-  if (bytes >= 1'000'000) return fmt::format("{:.0f} MB", b / 1e6);
-  return fmt::format("{:.0f} kB", b / 1e3);
+  if (bytes >= 1'000'000) return amount(b / 1e6) + " MB";
+  return amount(b / 1e3) + " kB";
+}
+
+}  // namespace
+
+std::string whole_size_text(std::uint64_t bytes) {
+  return size_text(bytes, [](double v) { return fmt::format("{:.0f}", v); });
 }
 
 std::string exact_size_text(std::uint64_t bytes) {
-  const double b = double(bytes);
-  if (bytes >= 1'000'000'000) return fmt::format("{:.2f} GB", b / 1e9);
-  if (bytes >= 1'000'000) return base::plain_number(b / 1e6) + " MB";
-  return base::plain_number(b / 1e3) + " kB";
+  return size_text(bytes, [](double v) { return base::plain_number(v); });
 }
 
 }  // namespace present

@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "base/log.h"
-#include "base/log_text.h"
 #include "base/thread_name.h"
 #include "base/thread_failure.h"
 #include "tavio/platform/env_flag.h"
@@ -35,7 +34,7 @@ constexpr std::string_view kIdentityUnreadableText =
 // A line's feed names and details come from the package manager and the network: escaped as
 // every foreign text printed is, so that none of their bytes reaches the terminal as a control.
 void print_line(std::string_view line) {
-  const std::string shown = base::escape_for_log(line);
+  const std::string shown = escape_for_log(line);
   std::fwrite(shown.data(), 1, shown.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);

@@ -16,23 +16,21 @@ void section_heading(const char* heading, bool gap_after) {
   if (gap_after) gap(4.0f);
 }
 
-void weak_text(const std::string& text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyle().Colors[ImGuiCol_TextDisabled]);
-  ImGui::TextWrapped("%s", text.c_str());
-  ImGui::PopStyleColor();
-  note_item(text);
-}
-
 void wrapped_label(const std::string& text) {
   ImGui::TextWrapped("%s", text.c_str());
   note_item(text);
 }
 
+void weak_text(const std::string& text) {
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyle().Colors[ImGuiCol_TextDisabled]);
+  wrapped_label(text);
+  ImGui::PopStyleColor();
+}
+
 void error_text(const std::string& text) {
   ImGui::PushStyleColor(ImGuiCol_Text, kErrorColour);
-  ImGui::TextWrapped("%s", text.c_str());
+  wrapped_label(text);
   ImGui::PopStyleColor();
-  note_item(text);
 }
 
 void combo_width() { ImGui::SetNextItemWidth(std::min(ImGui::GetContentRegionAvail().x, 400.0f)); }

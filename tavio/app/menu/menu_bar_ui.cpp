@@ -19,6 +19,13 @@ void request_close(platform::WindowId window_id) {
   SDL_PushEvent(&event);
 }
 
+// A menu item, reported under its label; true when it was clicked.
+bool reported_item(const std::string& label, const char* shortcut, bool marked, bool enabled) {
+  const bool clicked = ImGui::MenuItem(label.c_str(), shortcut, marked, enabled);
+  record_control("menu-item:" + label);
+  return clicked;
+}
+
 // Draws one entry; true for a submenu that is open.
 bool draw_entry(MenuEntry& entry, platform::WindowId window_id, SDL_Window* window) {
   const std::string label = label_without_mnemonics(entry.text);
@@ -36,25 +43,18 @@ bool draw_entry(MenuEntry& entry, platform::WindowId window_id, SDL_Window* wind
       ImGui::EndMenu();
       return true;
     }
-    case MenuEntryKind::CloseWindow: {
-      const bool clicked = ImGui::MenuItem(label.c_str(), nullptr, false, entry.enabled);
-      record_control("menu-item:" + label);
-      if (clicked) request_close(window_id);
+    case MenuEntryKind::CloseWindow:
+      if (reported_item(label, nullptr, false, entry.enabled)) request_close(window_id);
       return false;
-    }
-    case MenuEntryKind::Maximize: {
-      const bool clicked = ImGui::MenuItem(label.c_str(), nullptr, false, entry.enabled);
-      record_control("menu-item:" + label);
-      if (clicked && window != nullptr) SDL_MaximizeWindow(window);
+    case MenuEntryKind::Maximize:
+      if (reported_item(label, nullptr, false, entry.enabled) && window != nullptr) SDL_MaximizeWindow(window);
       return false;
-    }
     case MenuEntryKind::Item:
     case MenuEntryKind::CheckItem: {
       const std::string shortcut = entry.accelerator ? accelerator_text(*entry.accelerator) : std::string();
-      const bool clicked =
-          ImGui::MenuItem(label.c_str(), shortcut.empty() ? nullptr : shortcut.c_str(), entry.marked, entry.enabled);
-      record_control("menu-item:" + label);
-      if (clicked) click_menu_entry(entry);
+      if (reported_item(label, shortcut.empty() ? nullptr : shortcut.c_str(), entry.marked, entry.enabled)) {
+        click_menu_entry(entry);
+      }
       return false;
     }
   }
@@ -91,10 +91,6 @@ void close_popups_under_bar_click(const ImGuiWindow* bar) {
   ImGui::ClosePopupToLevel(0, true);
 }
 
-bool contains(const std::array<float, 4>& rect, ImVec2 point) {
-  return point.x >= rect[0] && point.y >= rect[1] && point.x < rect[2] && point.y < rect[3];
-}
-
 // A menu that the pointer opened by passing onto its title from another open menu stays open
 // when its title is then clicked (the toolkit would take the click as "close it again"): the
 // click is spent.
@@ -102,7 +98,9 @@ void keep_hover_opened_menu(MenuBarWindow& state) {
   if (!state.hover_opened_title) return;
   ImGuiIO& io = ImGui::GetIO();
   // (The pass that opened it may have drawn no menu: the one it replaced was after it.)
-  if (!ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId) || !contains(*state.hover_opened_title, io.MousePos)) {
+  const std::array<float, 4>& title = *state.hover_opened_title;
+  if (!ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId) ||
+      !ImRect(title[0], title[1], title[2], title[3]).Contains(io.MousePos)) {
     state.hover_opened_title.reset();
     return;
   }

@@ -36,7 +36,6 @@ class RightToLeft {
     ImGui::SetCursorScreenPos(ImVec2(right_, row_.y + (row_.height - height) * 0.5f));
     right_ -= ImGui::GetStyle().ItemSpacing.x;
   }
-  float right() const { return right_; }
 
  private:
   present::Rect row_;

@@ -6,8 +6,8 @@
 
 namespace tavio {
 
-bool close_popups_on_escape() {
-  if (!escape_pressed()) return false;
+void close_popups_on_escape() {
+  if (!escape_pressed()) return;
   const ImGuiContext& g = *ImGui::GetCurrentContext();
   // The floating panels are modal and keep their own Escape rule: what lies above the last of
   // them closes.
@@ -16,10 +16,9 @@ bool close_popups_on_escape() {
     const ImGuiWindow* popup = g.OpenPopupStack[level].Window;
     if (popup != nullptr && (popup->Flags & ImGuiWindowFlags_Modal) != 0) keep = level + 1;
   }
-  if (keep >= g.OpenPopupStack.Size) return false;
+  if (keep >= g.OpenPopupStack.Size) return;
   ImGui::ClosePopupToLevel(keep, true);
   consume_escape();
-  return true;
 }
 
 void consume_escape() {

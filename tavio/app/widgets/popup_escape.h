@@ -6,9 +6,8 @@
 
 namespace tavio {
 
-// Call at the start of a window's pass, before anything reads Escape. True when it closed
-// something.
-bool close_popups_on_escape();
+// Call at the start of a window's pass, before anything reads Escape.
+void close_popups_on_escape();
 
 // Escape counts as not pressed for the rest of the pass.
 void consume_escape();
