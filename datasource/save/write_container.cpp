@@ -28,8 +28,10 @@ namespace {
 
 constexpr std::string_view kVersionMember = ".orvantavio_version";
 constexpr std::string_view kDocumentMember = "document.json";
-// How much of the file is put in place before the system is asked to start writing it out.
-constexpr std::uint64_t kWritebackStep = std::uint64_t{16} << 20;
+// How much of the file is put in place before the system is asked to start writing it out: small
+// stretches keep the device busy from the start (a 423 MiB copy was written out fastest at 2 to
+// 8 MiB, 15 % slower at 16 MiB, slower still at 64 MiB or at the final fsync alone).
+constexpr std::uint64_t kWritebackStep = std::uint64_t{4} << 20;
 
 std::span<const uint8_t> as_bytes(std::string_view text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
