@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/thread_arenas.h"
 #include "bench/support/child_run.h"
 #include "datasource/colstore/instance.h"
 #include "tavio/app/core/app.h"
@@ -60,6 +61,8 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program's start does: no worker shares the UI thread's allocator arena.
+  base::give_each_thread_its_own_arena();
   const fs::path path = argc > 1 ? fs::path(argv[1]) : fs::path("large.tvd3");
   if (!bench_support::ensure_large_document(path)) return 1;
   tavio::testing::ScopedStateDir state_dir("tavio-bench-save");

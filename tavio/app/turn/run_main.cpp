@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/log_text.h"
+#include "base/thread_arenas.h"
 #include "base/thread_failure.h"
 #include "datasource/colstore/instance.h"
 #include "present/export/export_queue.h"
@@ -42,6 +43,7 @@ int finish_early(EarlyExit exit) {
 }  // namespace
 
 int run_main(int argc, char** argv) {
+  base::give_each_thread_its_own_arena();
   ignore_broken_pipe_signal();
   // Arguments are taken as the bytes they are: on Linux a path need not be valid UTF-8.
   std::vector<std::string_view> words;
