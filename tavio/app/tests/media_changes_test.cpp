@@ -247,7 +247,12 @@ TEST_F(MediaChangesTest, AnEditWhileAnotherHolderSharesTheDocumentChangesNothing
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(apply_media_edit(app(), removal_of(kOnboard)));
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "[tavio] media: the document is in use and could not be edited\n");
+  // The lines of the program's own (the media workers still starting log theirs meanwhile).
+  std::string program_lines;
+  for (std::size_t at = err.find("[tavio]"); at != std::string::npos; at = err.find("[tavio]", at + 1)) {
+    program_lines += err.substr(at, err.find('\n', at) + 1 - at);
+  }
+  EXPECT_EQ(program_lines, "[tavio] media: the document is in use and could not be edited\n");
   EXPECT_EQ(session_keys(), before);
   EXPECT_TRUE(document().history.entries.empty());
   EXPECT_EQ(loaded().document.media_groups.size(), 2u);
