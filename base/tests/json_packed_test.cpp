@@ -74,7 +74,9 @@ TEST(PackedArrays, WrittenComparedAndLookedIntoAsPlain) {
     EXPECT_TRUE(plain == packed) << text;
     EXPECT_TRUE(packed == parse(text, JsonPacking::DenseArraysAnySize)) << text;
     // Looked into, element by element, as a plain array.
-    if (packed.is_array()) EXPECT_TRUE(JsonValue(packed.as_array()) == plain) << text;
+    if (packed.is_array()) {
+      EXPECT_TRUE(JsonValue(packed.as_array()) == plain) << text;
+    }
   }
   EXPECT_FALSE(parse("[[1],[2]]", JsonPacking::DenseArraysAnySize) == parse("[[1],[3]]", JsonPacking::None));
   EXPECT_FALSE(parse("[[1],[2]]", JsonPacking::DenseArraysAnySize) == parse("[[1],[2],[]]", JsonPacking::None));
