@@ -7,8 +7,8 @@
 // far above the threads the program runs, every thread that allocates gets an arena of its own,
 // or one that an ended thread left, and none ever shares the main thread's.
 //
-// The C library fixes the limit once a ninth arena is made, so this is called first thing in
-// `main`, before other threads allocate.
+// The C library fixes its limit for good once more than eight arenas exist, so this is called
+// first thing in `main`, before other threads allocate.
 
 namespace base {
 

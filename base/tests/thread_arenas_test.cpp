@@ -67,7 +67,7 @@ int arenas_in_use() {
 }
 
 TEST(ThreadArenasDeathTest, EveryThreadAllocatesFromAnArenaOfItsOwn) {
-  // A fresh process: the limit is fixed for good once a process has made its ninth arena.
+  // A fresh process: the limit is fixed for good once more than eight arenas exist.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(allocate_on_many_threads(true), ::testing::ExitedWithCode(0), "arenas");
   // Without it the threads share arenas, the main thread's among them.
