@@ -121,7 +121,7 @@ base::Result<GpmdTrackWalk> read_gpmd_samples(const std::filesystem::path& path,
   for (const TrackSample& sample : samples) {
     if (sample.size <= kMaxGpmfSampleBytes) sample_bytes += sample.size;
   }
-  result.over_budget = sample_bytes > file->size();
+  result.over_budget = sample_bytes > moov->file_size;
   walk.sample_limit = orientation_sample_limit(length);
   const double scale = track->timescale == 0 ? 1.0 : static_cast<double>(track->timescale);
   Bytes buffer;
