@@ -103,10 +103,12 @@ base::Status emit_boat_segments(std::string_view boat_key, const BoatColumns& co
     }
   }
   const std::map<std::string, std::string> stems = channel_stems(columns);
+  std::vector<int64_t> window_starts;
+  for (const auto& [start, runs] : windows) window_starts.push_back(start);
 
   // One member's bytes at a time: built, handed on, then built over for the next.
   std::vector<uint8_t> bytes;
-  bool first_window = true;
+  size_t window = 0;
   for (const auto& [start, runs] : windows) {
     auto prefix = segment_prefix(boat_key, start);
     if (!prefix.ok()) return std::move(prefix).take_error();
@@ -120,7 +122,7 @@ base::Status emit_boat_segments(std::string_view boat_key, const BoatColumns& co
     for (const auto& [name, column] : columns.columns) {
       const std::string& stem = stems.at(name);
       const ColumnSlice values = column.slice();
-      if (holds_nothing(values, runs) && !(first_window && values.all_missing())) continue;
+      if (holds_nothing(values, runs) && !(window == 0 && values.all_missing())) continue;
       const bool f64 = values.type() == ColumnType::Float64;
       auto value = [&](size_t row) {
         return row < values.size() ? values[row] : std::numeric_limits<double>::quiet_NaN();
@@ -137,12 +139,11 @@ base::Status emit_boat_segments(std::string_view boat_key, const BoatColumns& co
     if (auto s = sink(*prefix + std::string(kMetadataSuffix), text_bytes(metadata)); !s.ok()) return s;
 
     if (race_info != nullptr) {
-      const auto window_info = segment_race_info_value(*race_info, static_cast<double>(start),
-                                                       static_cast<double>(start) + kSegmentWindowMs, first_window);
+      const auto window_info = segment_race_info_value(*race_info, window_starts, window);
       const std::string text = base::json::to_compact(window_info);
       if (auto s = sink(*prefix + std::string(kRaceInfoSuffix), text_bytes(text)); !s.ok()) return s;
     }
-    first_window = false;
+    ++window;
   }
   return {};
 }

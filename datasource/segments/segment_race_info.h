@@ -1,17 +1,22 @@
 #pragma once
 // The part of a boat's race information (as JSON) that concerns one segment's time window.
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "base/json/value.h"
 
 namespace datasource {
 
-// A copy of the value in which "events", "legs" and "races" keep only the elements whose
-// interval [time, time + duration] overlaps the window [start_ms, end_ms] (both inclusive); an
-// element without a readable time is kept only in the boat's first window, so that nothing is
-// lost across windows. "marks" and every other member stay whole.
-base::json::JsonValue segment_race_info_value(const base::json::JsonValue& value, double start_ms, double end_ms,
-                                              bool first_window);
+// A copy of the value for window `window` of a boat's data windows (`window_starts`: their
+// starts in milliseconds, ascending, each window kSegmentWindowMs long, both ends inclusive), in
+// which "events", "legs" and "races" keep only the elements that window carries. An element goes
+// to every window its interval [time, time + duration] overlaps; one that overlaps none goes to
+// the nearest window (the earlier of two equally near), and one without a readable time to the
+// first, so that every element is saved in at least one segment. "marks" and every other member
+// stay whole.
+base::json::JsonValue segment_race_info_value(const base::json::JsonValue& value,
+                                              std::span<const int64_t> window_starts, size_t window);
 
 }  // namespace datasource

@@ -186,8 +186,14 @@ std::vector<Window> windows_of(const std::vector<double>& times) {
   return out;
 }
 
-JsonValue log_file(const SimRegatta& r, const SimBoat& b, const Window& w, bool first_window, bool in_seconds,
-                   int number) {
+// The race information that window w of the boat's windows carries.
+JsonValue window_race_info(const JsonValue& info, const std::vector<Window>& windows, size_t w) {
+  std::vector<int64_t> starts;
+  for (const Window& win : windows) starts.push_back(static_cast<int64_t>(win.start_ms));
+  return datasource::segment_race_info_value(info, starts, w);
+}
+
+JsonValue log_file(const SimBoat& b, const Window& w, JsonValue window_info, bool in_seconds, int number) {
   const auto& names = sim_channel_names();
   JsonArray index, rows;
   for (size_t row = w.first; row < w.end; ++row) {
@@ -212,8 +218,7 @@ JsonValue log_file(const SimRegatta& r, const SimBoat& b, const Window& w, bool 
   log.set("columns", std::move(columns));
   log.set("index", std::move(index));
   log.set("values", std::move(rows));
-  log.set("raceInfo", datasource::segment_race_info_value(race_info(r, b), w.start_ms,
-                                                          w.start_ms + datasource::kSegmentWindowMs, first_window));
+  log.set("raceInfo", std::move(window_info));
   return log;
 }
 
@@ -242,7 +247,8 @@ JsonValue sample_document_body(const SimRegatta& r, bool inline_logs) {
       JsonArray logs;
       auto windows = windows_of(b.times);
       for (size_t w = 0; w < windows.size(); ++w) {
-        logs.push_back(log_file(r, b, windows[w], w == 0, window_in_seconds(k, w), static_cast<int>(w + 1)));
+        logs.push_back(log_file(b, windows[w], window_race_info(race_info(r, b), windows, w), window_in_seconds(k, w),
+                                static_cast<int>(w + 1)));
       }
       boat.set("logFiles", std::move(logs));
     }
@@ -321,8 +327,7 @@ base::Status add_boat_segments(datasource::ZipWriter& zip, const BoatSeries& b) 
       if (auto s = zip.add_file(*prefix + names[c] + ".dat", member); !s.ok()) return s;
     }
     if (!b.race_info.is_null()) {
-      JsonValue info = datasource::segment_race_info_value(b.race_info, win.start_ms,
-                                                           win.start_ms + datasource::kSegmentWindowMs, w == 0);
+      JsonValue info = window_race_info(b.race_info, windows, w);
       if (auto s = add_text(*prefix + "_raceinfo.json", base::json::to_compact(info)); !s.ok()) return s;
     }
   }

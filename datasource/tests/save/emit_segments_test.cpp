@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "base/json/parse.h"
 #include "base/json/writer.h"
+#include "datasource/loading/channel_queries.h"
 #include "datasource/save/emit_segments.h"
+#include "datasource/save/save_document.h"
+#include "datasource/tests/loading/colstore_fixture.h"
 
 namespace {
 
@@ -166,6 +172,117 @@ TEST(EmitSegments, RaceInformationPerWindow) {
             R"({"type":"Note"}],"extra":1})");
   EXPECT_EQ(text_of(members[7]),
             R"({"marks":[{"name":"M1"}],"events":[{"time":"2024-06-15T08:00:00Z","type":"Tack"}],"extra":1})");
+}
+
+// What the report of a boat shows of its race information: how many events (maneuvers among
+// them), legs and races it has, and each element of those lists, sorted.
+struct SeenRaceInfo {
+  size_t events = 0, maneuvers = 0, legs = 0, races = 0;
+  std::vector<std::string> elements;
+};
+
+SeenRaceInfo seen_race_info(const datasource::LoadedDocument& doc, const std::string& key) {
+  SeenRaceInfo out;
+  const datasource::RaceInfo info = datasource::boat_race_info(doc, key);
+  out.events = info.events.size();
+  out.maneuvers = std::count_if(info.events.begin(), info.events.end(), [](const datasource::RiEvent& e) {
+    return e.event_type == "Tack" || e.event_type == "Gybe";
+  });
+  out.legs = info.legs.size();
+  out.races = info.races.size();
+  if (auto it = doc.race_info_values.find(key); it != doc.race_info_values.end()) {
+    for (const char* list : {"events", "legs", "races"}) {
+      for (const auto& element : it->second.find(list)->as_array()) {
+        out.elements.push_back(fmt::format("{} {}", list, base::json::to_compact(element)));
+      }
+    }
+  }
+  std::sort(out.elements.begin(), out.elements.end());
+  return out;
+}
+
+void expect_same(const SeenRaceInfo& saved, const SeenRaceInfo& before) {
+  EXPECT_EQ(saved.events, before.events);
+  EXPECT_EQ(saved.maneuvers, before.maneuvers);
+  EXPECT_EQ(saved.legs, before.legs);
+  EXPECT_EQ(saved.races, before.races);
+  EXPECT_EQ(saved.elements, before.elements);
+}
+
+class SavedRaceInformation : public test_support::ColstoreTest {
+ protected:
+  datasource::LoadedDocument load(const std::filesystem::path& path) {
+    auto doc = datasource::load_document(path);
+    EXPECT_TRUE(doc.ok()) << doc.error();
+    return doc.ok() ? std::move(*doc) : datasource::LoadedDocument{};
+  }
+  void save(datasource::LoadedDocument& doc, const std::filesystem::path& target) {
+    datasource::SaveContext context;
+    context.now = kDay;
+    const base::Status status = datasource::save_document_tvd3(doc, target, context);
+    EXPECT_TRUE(status.ok()) << status.error();
+  }
+};
+
+// An old-format document whose boat has race information outside its data windows, converted
+// to a .tvd3 and that saved once more with its segments made afresh: each save keeps every
+// event, leg and race, once. The data lie at 16:30 and 17:00 on 15 June and at 04:30 on the
+// 16th (UTC): segments for the windows 16:00-20:00 and 04:00-08:00, nothing from 20:00 to 04:00.
+TEST_F(SavedRaceInformation, ElementsOutsideTheDataWindowsSurviveEverySave) {
+  constexpr const char* body = R"({{"mainBoatKey":"A","boats":[{{"key":"A","name":"Aurora","logFiles":[{{"key":"l1",
+      "columns":["BSP"],"index":[1718469000,1718470800,1718512200],"values":[[5],[6],[7]],"raceInfo":{}}}]}}]}})";
+  struct Case {
+    const char* name;
+    const char* race_info;
+    size_t events, legs, races;
+  };
+  const Case cases[] = {
+      {"events before the data",
+       R"({"events":[{"time":"2024-06-15T07:30:00Z","eventType":"Tack"},
+                     {"time":"2024-06-15T16:45:00Z","eventType":"Gybe"}]})",
+       2, 0, 0},
+      // 23:00 is nearer the first window, 02:00 the second, midnight as near to both.
+      {"events between the windows",
+       R"({"events":[{"time":"2024-06-15T23:00:00Z","eventType":"Tack"},
+                     {"time":"2024-06-16T02:00:00Z","eventType":"Gybe"},
+                     {"time":"2024-06-16T00:00:00Z","eventType":"Tack"}],
+           "legs":[{"time":"2024-06-15T21:00:00Z","eventType":"Upwind","duration":1800}]})",
+       3, 1, 0},
+      {"events after the data",
+       R"({"events":[{"time":"2024-06-16T20:00:00Z","eventType":"Gybe"}],
+           "legs":[{"time":"2024-06-16T09:00:00Z","eventType":"Downwind","duration":600}]})",
+       1, 1, 0},
+      {"a 12 h race ending before the data",
+       R"({"races":[{"time":"2024-06-15T03:00:00Z","raceType":"WindwardLeeward","raceDuration":43200,
+                     "duration":43200}]})",
+       0, 0, 1},
+      {"a 12 h race over both windows", R"({"races":[{"time":"2024-06-15T18:00:00Z","duration":43200}]})", 0, 0, 1},
+      {"elements without a time",
+       R"({"events":[{"eventType":"Tack"}],"legs":[{"eventType":"Reach"}],"races":[{"raceType":"Fleet"}]})", 1, 1, 1},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path old_format =
+        root_.write(fmt::format("row{}/race.tvd2", row++), fmt::format(body, c.race_info));
+    const std::filesystem::path dir = old_format.parent_path();
+    datasource::LoadedDocument doc = load(old_format);
+    const SeenRaceInfo before = seen_race_info(doc, "A");
+    EXPECT_EQ(before.events, c.events);
+    EXPECT_EQ(before.legs, c.legs);
+    EXPECT_EQ(before.races, c.races);
+    EXPECT_EQ(before.elements.size(), c.events + c.legs + c.races);
+
+    save(doc, dir / "race.tvd3");
+    datasource::LoadedDocument converted = load(dir / "race.tvd3");
+    expect_same(seen_race_info(converted, "A"), before);
+
+    // As the loader leaves a .tvd3 whose archive it could not copy: the save makes the
+    // segments afresh from the column store.
+    converted.save_materials = datasource::Reemit{};
+    save(converted, dir / "again.tvd3");
+    expect_same(seen_race_info(load(dir / "again.tvd3"), "A"), before);
+  }
 }
 
 TEST(EmitSegments, KeysThatCannotNameAFolderAreRefused) {

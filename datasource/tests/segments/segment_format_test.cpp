@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json/parse.h"
+#include "base/json/writer.h"
 #include "datasource/segments/extract.h"
 #include "datasource/segments/segment_format.h"
 #include "datasource/segments/segment_race_info.h"
@@ -95,28 +96,52 @@ TEST(SegmentFormat, MetadataTextIsByteExact) {
 
 base::json::JsonValue json(const char* text) { return *base::json::parse_json_value(text); }
 
-TEST(SegmentRaceInfo, ElementsGoToEveryWindowTheyOverlap) {
-  const double h = 3600000;
-  auto info = json(R"({"events":[{"time":"2024-05-01T08:00:00Z","eventType":"Tack"},{"time":12},{"eventType":"x"}],
-     "legs":[{"time":"2024-05-01T03:00:00Z","duration":7200}],
-     "races":[{"time":"2024-05-01T03:00:00Z","raceDuration":43200,"duration":43200}],
-     "marks":[{"name":"W"}],"other":1})");
-  const double day = 1714521600000;  // 2024-05-01T00:00Z
-  auto w4 = segment_race_info_value(info, day + 4 * h, day + 8 * h, false);
-  auto w8 = segment_race_info_value(info, day + 8 * h, day + 12 * h, false);
-  auto w0 = segment_race_info_value(info, day, day + 4 * h, true);
-  EXPECT_EQ(w4.find("events")->as_array().size(), 1u);  // 08:00 is the end of this window
-  EXPECT_EQ(w8.find("events")->as_array().size(), 1u);  // and the start of the next
-  EXPECT_EQ(w4.find("legs")->as_array().size(), 1u);    // 03:00 + 2 h reaches into 04:00
-  EXPECT_EQ(w0.find("legs")->as_array().size(), 1u);
-  // A 12-hour race overlaps every window it spans.
-  EXPECT_EQ(w4.find("races")->as_array().size(), 1u);
-  EXPECT_EQ(w8.find("races")->as_array().size(), 1u);
-  // Elements without a readable time stay in the first window only.
-  EXPECT_EQ(w0.find("events")->as_array().size(), 2u);
-  EXPECT_EQ(w4.find("marks")->as_array().size(), 1u);
-  EXPECT_EQ(w8.find("other")->as_uint(), 1u);
-  EXPECT_EQ(segment_race_info_value(json("[1]"), 0, 1, true), json("[1]"));
+// Which of a boat's windows carry an element: the data lie in the windows starting at 04:00,
+// 08:00 and 16:00 (none from 12:00 to 16:00). Every element lands in at least one of them.
+TEST(SegmentRaceInfo, EveryElementGoesToTheWindowsItOverlapsOrElseTheNearest) {
+  const int64_t day = 1714521600000;  // 2024-05-01T00:00Z
+  const int64_t h = 3600000;
+  const std::vector<int64_t> starts{day + 4 * h, day + 8 * h, day + 16 * h};
+  struct Case {
+    const char* key;
+    const char* element;
+    std::vector<size_t> windows;
+  };
+  const Case cases[] = {
+      {"events", R"({"time":"2024-05-01T05:00:00Z"})", {0}},
+      {"events", R"({"time":"2024-05-01T08:00:00Z"})", {0, 1}},  // the end of one window, the start of the next
+      {"legs", R"({"time":"2024-05-01T03:00:00Z","duration":7200})", {0}},  // reaches into 04:00
+      {"races", R"({"time":"2024-05-01T03:00:00Z","duration":43200})", {0, 1}},  // 12 h, up to 15:00
+      {"races", R"({"time":"2024-05-01T03:00:00Z","duration":50400})", {0, 1, 2}},  // 14 h, up to 17:00
+      {"events", R"({"time":"2024-05-01T01:00:00Z"})", {0}},          // before every window
+      {"events", R"({"time":"2024-05-01T13:00:00Z"})", {1}},          // 1 h after 12:00, 3 h before 16:00
+      {"events", R"({"time":"2024-05-01T15:00:00Z"})", {2}},          // 3 h after, 1 h before
+      {"events", R"({"time":"2024-05-01T14:00:00Z"})", {1}},          // as near to both: the earlier
+      {"legs", R"({"time":"2024-05-01T13:00:00Z","duration":9000})", {2}},  // ends 15:30, nearer the next
+      {"legs", R"({"time":"2024-05-01T15:30:00Z","duration":-9000})", {2}},  // the same, counted back
+      {"races", R"({"time":"2024-05-02T07:00:00Z"})", {2}},         // after every window
+      {"events", R"({"eventType":"Note"})", {0}},                    // no time: the first window
+      {"events", R"({"time":12})", {0}},
+      {"legs", R"({"time":"soon"})", {0}},
+      {"events", "7", {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{} {}", c.key, c.element));
+    auto info = json(fmt::format(R"({{"{}":[{}],"marks":[{{"name":"W"}}],"other":1}})", c.key, c.element).c_str());
+    std::vector<size_t> carried;
+    for (size_t w = 0; w < starts.size(); ++w) {
+      const auto piece = segment_race_info_value(info, starts, w);
+      if (!piece.find(c.key)->as_array().empty()) carried.push_back(w);
+      EXPECT_EQ(piece.find("marks")->as_array().size(), 1u);
+      EXPECT_EQ(piece.find("other")->as_uint(), 1u);
+    }
+    EXPECT_EQ(carried, c.windows);
+  }
+  // One window alone carries everything with a time; a value that is not an object is kept.
+  const std::vector<int64_t> one{day + 8 * h};
+  const auto all = json(R"({"events":[{"time":"2024-04-30T00:00:00Z"},{"time":"2024-05-03T00:00:00Z"}]})");
+  EXPECT_EQ(base::json::to_compact(segment_race_info_value(all, one, 0)), base::json::to_compact(all));
+  EXPECT_EQ(base::json::to_compact(segment_race_info_value(json("[1]"), one, 0)), "[1]");
 }
 
 }  // namespace segment_format_test
