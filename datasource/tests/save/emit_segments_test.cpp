@@ -1,4 +1,5 @@
-// Data segments built from a boat's channels: windows, member names, widths and race information.
+// Data segments built from a boat's channels: windows, member names, widths and race information,
+// and that race information kept whole through saves that make the segments afresh.
 
 #include <gtest/gtest.h>
 
