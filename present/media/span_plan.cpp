@@ -16,6 +16,7 @@ SpanPlan plan_from_projection(const datasource::ProjectionInfo& probed, bool is_
   const ProjectionKind base =
       probed.kind == ProjectionKind::Flat && is_360 ? ProjectionKind::Equirectangular : probed.kind;
   SpanPlan plan;
+  plan.source_kind = base;
   plan.levelled = datasource::is_spherical(base);
 
   // A fisheye kind needs its calibrations: without the first lens it draws flat, a pair without

@@ -1,7 +1,7 @@
 #pragma once
 // How one file of a media group is to be drawn, decided once before it is first shown: the
-// projection (after the fallbacks for missing lens calibrations), up to two lens calibrations,
-// the partner file of a dual-file rig and the file's own turn.
+// projection (after the fallbacks for missing lens calibrations) and the file's own kind, up to
+// two lens calibrations, the partner file of a dual-file rig and the file's own turn.
 
 #include <cstdint>
 #include <optional>
@@ -13,7 +13,10 @@
 namespace present {
 
 struct SpanPlan {
-  datasource::ProjectionKind kind = datasource::ProjectionKind::Flat;
+  datasource::ProjectionKind kind = datasource::ProjectionKind::Flat;  // as drawn
+  // The file's own kind, before the fallbacks for missing calibrations: the document's turn of
+  // the file and the rotation keys are judged on it (a fisheye drawn flat is no flat file).
+  datasource::ProjectionKind source_kind = datasource::ProjectionKind::Flat;
   std::optional<datasource::FisheyeLens> lens;
   std::optional<datasource::FisheyeLens> lens2;
   std::optional<datasource::PartnerFile> partner;  // holds the second lens's video

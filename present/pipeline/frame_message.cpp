@@ -16,7 +16,7 @@ FrameMessage frame_message_for(const DescribedPlan& described, PairedFrame frame
   const SpanPlan& plan = described.plan;
   FrameMessage message;
   message.projection = plan.kind;
-  message.source_projection = plan.kind;
+  message.source_projection = plan.source_kind;
   message.lens = plan.lens;
   message.lens2 = plan.lens2;
   const bool has_second = frame.second != nullptr;

@@ -30,30 +30,33 @@ TEST(SpanPlanTest, KindsAfterTheirFallbacks) {
     const char* name;
     datasource::ProjectionInfo info;
     bool is_360;
-    ProjectionKind kind;
+    ProjectionKind kind, source;
     bool lens, lens2, partner, levelled;
     std::uint32_t rotation;
   } cases[] = {
       {"flat video keeps its quarter turn", probed(ProjectionKind::Flat, false, false, 90), false,
-       ProjectionKind::Flat, false, false, false, false, 90},
+       ProjectionKind::Flat, ProjectionKind::Flat, false, false, false, false, 90},
       {"flat but marked 360", probed(ProjectionKind::Flat, false, false, 90), true, ProjectionKind::Equirectangular,
-       false, false, false, true, 0},
+       ProjectionKind::Equirectangular, false, false, false, true, 0},
       {"cube map is not levelled", probed(ProjectionKind::Cubemap, false, false, 180), true, ProjectionKind::Cubemap,
-       false, false, false, false, 180},
-      {"gopro eac", probed(ProjectionKind::GoproEac, true, true, 270), false, ProjectionKind::GoproEac, false, false,
-       false, true, 0},
+       ProjectionKind::Cubemap, false, false, false, false, 180},
+      {"gopro eac", probed(ProjectionKind::GoproEac, true, true, 270), false, ProjectionKind::GoproEac,
+       ProjectionKind::GoproEac, false, false, false, true, 0},
       {"calibrated pair", probed(ProjectionKind::FisheyePair, true, true, 90), false, ProjectionKind::FisheyePair,
-       true, true, true, true, 0},
-      {"pair with one lens", probed(ProjectionKind::FisheyePair, true, false), false, ProjectionKind::Fisheye, true,
-       false, false, true, 0},
+       ProjectionKind::FisheyePair, true, true, true, true, 0},
+      {"pair with one lens", probed(ProjectionKind::FisheyePair, true, false), false, ProjectionKind::Fisheye,
+       ProjectionKind::FisheyePair, true, false, false, true, 0},
       {"pair without calibration draws flat, still levelled", probed(ProjectionKind::FisheyePair, false, false, 90),
-       false, ProjectionKind::Flat, false, false, false, true, 90},
+       false, ProjectionKind::Flat, ProjectionKind::FisheyePair, false, false, false, true, 90},
+      {"fisheye without calibration draws flat", probed(ProjectionKind::Fisheye, false, false), true,
+       ProjectionKind::Flat, ProjectionKind::Fisheye, false, false, false, true, 0},
       {"single fisheye keeps what was probed", probed(ProjectionKind::Fisheye, true, false), false,
-       ProjectionKind::Fisheye, true, false, true, true, 0},
+       ProjectionKind::Fisheye, ProjectionKind::Fisheye, true, false, true, true, 0},
   };
   for (const auto& c : cases) {
     const SpanPlan plan = plan_from_projection(c.info, c.is_360);
     EXPECT_EQ(plan.kind, c.kind) << c.name;
+    EXPECT_EQ(plan.source_kind, c.source) << c.name;
     EXPECT_EQ(plan.lens.has_value(), c.lens) << c.name;
     EXPECT_EQ(plan.lens2.has_value(), c.lens2) << c.name;
     EXPECT_EQ(plan.partner.has_value(), c.partner) << c.name;

@@ -61,6 +61,7 @@ TEST(FrameMessageTest, WhatCanBeDrawn) {
   for (const auto& c : cases) {
     DescribedPlan plan;
     plan.plan.kind = c.planned;
+    plan.plan.source_kind = c.planned;
     if (c.lens) plan.plan.lens = lens_of(LensRecordKind::Mei19);
     if (c.lens2) plan.plan.lens2 = lens_of(LensRecordKind::KannalaBrandt5);
     plan.plan.partner = datasource::PartnerFile{"/m/VID_B.insv", 1, std::nullopt};
