@@ -14,6 +14,9 @@
 #       A libFuzzer target (only in a TAVIO_FUZZ build); scripts/fuzz-smoke runs each briefly.
 #       SOURCES (relative to the calling folder) are the parser's own files, compiled into the
 #       target: the sanitised build then compiles only those, not the whole library they live in.
+#   tavio_sanitized_test(NAME SOURCE [DEPS libs...])
+#       A GoogleTest executable of one test file (only in a TAVIO_FUZZ build), for the tests of
+#       memory faults that a plain build may not show; scripts/fuzz-smoke runs each.
 #   tavio_unity(TARGET)
 #       Compiles the target's sources in batches of files joined into one translation unit
 #       (-DTAVIO_UNITY=OFF compiles each on its own): the shared headers are parsed once a batch.
@@ -145,6 +148,18 @@ function(tavio_tests name)
   else()
     tavio_precompile(${name}_tests REUSE_FROM base_tests)
   endif()
+endfunction()
+
+function(tavio_sanitized_test name source)
+  if(NOT TAVIO_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(${name} ${source})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/sanitized-tests)
+  add_dependencies(sanitized_tests ${name})
 endfunction()
 
 function(tavio_fuzzer name source)

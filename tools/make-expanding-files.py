@@ -14,6 +14,10 @@ take gigabytes of memory or of the temporary folder.
       readings (compare with BASE itself, which has none)
   tools/make-expanding-files.py sparse-stsz BASE.mp4 OUT.mp4
       BASE with a telemetry track whose table declares 100 million samples of one size
+  tools/make-expanding-files.py race-info-legs OUT.tvd3 [--legs 5000000] [--width 0]
+      a data segment whose race information holds LEGS distinct legs, each WIDTH empty arrays
+      and its number ([0], [1], ... for width 0): merged for saving, each is held plain beside
+      its text, which the program refuses past the records' budget
   tools/make-expanding-files.py state-windows DIR [--windows 2000]
       DIR/state.json listing WINDOWS document windows
   tools/make-expanding-files.py fuzz-seeds [CORPUS]
@@ -82,6 +86,21 @@ def write_tvd2_lacking(out, channels, rows):
             f.write(",".join("[1]" for _ in range(rows)))
             f.write("]}")
         f.write("]}]}")
+
+
+def write_race_info_legs(out, legs, width):
+    empties = "[]," * width
+    text = '{"legs":[' + ",".join("[%s%d]" % (empties, k) for k in range(legs)) + "]}"
+    segment = "data/B/2024-05-01/0000Z/full/"
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
+        z.writestr(".orvantavio_version", "3")
+        z.writestr("document.json", json.dumps({"version": "3", "mainBoatKey": "B", "boats": [{"key": "B"}]}))
+        z.writestr(segment + "_metadata.json", json.dumps(
+            {"version": 5, "length": 1, "columns": {"SOG": {"dtype": "float32"}},
+             "index": {"href": "_index.dat", "dtype": "float64"}}))
+        z.writestr(segment + "_index.dat", dat([1.7e12], "d"))
+        z.writestr(segment + "SOG.dat", dat([3.0], "f"))
+        z.writestr(segment + "_raceinfo.json", text)
 
 
 # --- movies ---------------------------------------------------------------------------------
@@ -256,6 +275,10 @@ def main():
     p = sub.add_parser("sparse-stsz")
     p.add_argument("base")
     p.add_argument("out")
+    p = sub.add_parser("race-info-legs")
+    p.add_argument("out")
+    p.add_argument("--legs", type=int, default=5_000_000)
+    p.add_argument("--width", type=int, default=0)
     p = sub.add_parser("state-windows")
     p.add_argument("folder")
     p.add_argument("--windows", type=int, default=2000)
@@ -270,6 +293,8 @@ def main():
         write_telemetry_again(args.base, args.out, args.samples)
     elif args.kind == "sparse-stsz":
         write_sparse_stsz(args.base, args.out)
+    elif args.kind == "race-info-legs":
+        write_race_info_legs(args.out, args.legs, args.width)
     elif args.kind == "state-windows":
         write_state_windows(args.folder, args.windows)
     else:

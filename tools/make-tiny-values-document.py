@@ -7,20 +7,26 @@ OUT`): 60 MB of tiny values make a .tvd3 of about 58 KB.
 
   tools/make-tiny-values-document.py OUT.tvd3 --mb 60 [--kind arrays|numbers|records]
   tools/make-tiny-values-document.py OUT.tvd2 --mb 200 --kind rows
+  tools/make-tiny-values-document.py OUT.tvd2 --mb 19 --kind race-info-arrays
 
 arrays: `[]` beside the records (a member no record reads); numbers: `0` there; records: `{}` as
-race records, which the program refuses past its limit; rows: `[]` as the rows of a .tvd2 log.
+race records, which the program refuses past its limit; rows: `[]` as the rows of a .tvd2 log;
+race-info-arrays: `[]` beside the lists of a .tvd2 log's race information, which the load looks
+into.
 """
 import argparse
 import zipfile
 
-ITEMS = {"arrays": "[]", "numbers": "0", "records": "{}", "rows": "[]"}
+ITEMS = {"arrays": "[]", "numbers": "0", "records": "{}", "rows": "[]", "race-info-arrays": "[]"}
 
 
 def document_text(kind, count):
     items = ",".join([ITEMS[kind]] * count)
     if kind == "rows":
         return '{"boats":[{"key":"a","logFiles":[{"columns":["x"],"index":[],"values":[' + items + "]}]}]}"
+    if kind == "race-info-arrays":
+        return ('{"boats":[{"key":"a","logFiles":[{"columns":["x"],"index":[],"values":[],'
+                '"raceInfo":{"legs":[],"x":[' + items + "]}}]}]}")
     member = "races" if kind == "records" else "x"
     return '{"version":"3","boats":[{"key":"a"}],"' + member + '":[' + items + "]}"
 
@@ -34,7 +40,7 @@ def main():
 
     count = int(args.mb * 1_000_000) // (len(ITEMS[args.kind]) + 1)
     text = document_text(args.kind, count).encode()
-    if args.kind == "rows":
+    if args.kind in ("rows", "race-info-arrays"):
         with open(args.out, "wb") as out:
             out.write(text)
         return

@@ -21,4 +21,13 @@ struct PackedArray {
   ~PackedArray() { delete elements.load(std::memory_order_acquire); }
 };
 
+// The plain array of a value that was packed and was made plain while its copies shared the
+// elements it had looked into: a copy of them, and the packed buffer (this holder's reference),
+// kept until the value goes.
+struct LookedArray : JsonArray {
+  LookedArray(const JsonArray& elements, PackedArray* buffer) : JsonArray(elements), looked(buffer) {}
+  ~LookedArray();
+  PackedArray* looked;
+};
+
 }  // namespace base::json

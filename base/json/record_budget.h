@@ -5,6 +5,7 @@
 // before memory runs out.
 
 #include <cstdint>
+#include <string>
 
 namespace base::json {
 
@@ -14,6 +15,10 @@ class RecordBudget {
 
   // Fails the read with the over-budget message once the charges pass the limit.
   void charge(uint64_t bytes);
+  // Counts as `charge` does, for callers outside the readers: false once the charges pass the
+  // limit, and `refusal` says why.
+  bool take(uint64_t bytes);
+  std::string refusal() const;
 
   uint64_t used() const { return used_; }
 

@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 #include "base/json/number_text.h"
-#include "base/json/packed_array.h"
+#include "base/json/value_heap.h"
 
 namespace base::json {
 
@@ -474,21 +474,6 @@ JsonValue TextSource::read_any() { return parse_value(); }
 
 namespace {
 
-// What the allocator takes for a block of n bytes (glibc: a header of 8 bytes, 16-byte steps,
-// 32 bytes at least); nothing for none.
-uint64_t heap_block(uint64_t n) { return n == 0 ? 0 : std::max<uint64_t>(32, (n + 8 + 15) & ~uint64_t{15}); }
-
-// A text longer than the standard library's short-text buffer has a block of its own.
-uint64_t text_heap(size_t length) { return length > 15 ? heap_block(length + 1) : 0; }
-
-uint64_t string_value_heap(size_t length) {
-  return length == 0 ? 0 : heap_block(sizeof(SharedText::Block)) + text_heap(length);
-}
-
-uint64_t plain_array_heap(size_t count, uint64_t elements_heap) {
-  return heap_block(sizeof(JsonArray)) + heap_block(count * sizeof(JsonValue)) + elements_heap;
-}
-
 // An array is packed once its plain form passes this many times its text and this slack: small
 // arrays stay plain whatever they hold.
 constexpr uint64_t kPackingRatio = 3;
@@ -549,7 +534,7 @@ JsonValue TextSource::parse_array() {
       leave();
       JsonValue packed =
           JsonValue::packed_array(std::string(reinterpret_cast<const char*>(p_ + start), i_ - start), packing_);
-      held_ = heap_block(sizeof(PackedArray)) + text_heap(i_ - start);
+      held_ = packed_array_heap(i_ - start);
       return packed;
     }
   }

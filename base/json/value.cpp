@@ -55,17 +55,21 @@ const JsonArray& JsonValue::read_packed() const {
 
 void JsonValue::unpack() {
   PackedArray* packed = p_;
-  JsonArray* plain = nullptr;
+  packed_ = false;
   if (packed->references.load(std::memory_order_acquire) == 1) {
     // The only holder keeps the elements already read, so what was looked up in them stays valid.
-    plain = packed->elements.exchange(nullptr, std::memory_order_acq_rel);
+    JsonArray* plain = packed->elements.exchange(nullptr, std::memory_order_acq_rel);
+    a_ = plain ? plain : new JsonArray(TextSource::unpack_array(packed->text, packed->packing));
+    drop_packed(packed);
   } else if (const JsonArray* shared = packed->elements.load(std::memory_order_acquire)) {
-    plain = new JsonArray(*shared);
+    // The copies look into these elements too: this value changes its own, and holds the buffer
+    // so that what it looked up before stays valid while it lives.
+    a_ = new LookedArray(*shared, packed);
+    keeps_looked_ = true;
+  } else {
+    a_ = new JsonArray(TextSource::unpack_array(packed->text, packed->packing));
+    drop_packed(packed);
   }
-  if (!plain) plain = new JsonArray(TextSource::unpack_array(packed->text, packed->packing));
-  drop_packed(packed);
-  packed_ = false;
-  a_ = plain;
 }
 
 JsonValue::JsonValue(const JsonValue& other) : u_(0), kind_(other.kind_), f32_(other.f32_), packed_(other.packed_) {
@@ -98,10 +102,12 @@ JsonValue& JsonValue::operator=(JsonValue&& other) noexcept {
     kind_ = other.kind_;
     f32_ = other.f32_;
     packed_ = other.packed_;
+    keeps_looked_ = other.keeps_looked_;
     u_ = other.u_;
     other.kind_ = JsonKind::Null;
     other.u_ = 0;
     other.packed_ = false;
+    other.keeps_looked_ = false;
   }
   return *this;
 }
@@ -112,6 +118,8 @@ void JsonValue::release() noexcept {
     case JsonKind::Array:
       if (packed_) {
         drop_packed(p_);
+      } else if (keeps_looked_) {
+        delete static_cast<LookedArray*>(a_);
       } else {
         delete a_;
       }
@@ -121,12 +129,15 @@ void JsonValue::release() noexcept {
   }
   kind_ = JsonKind::Null;
   packed_ = false;
+  keeps_looked_ = false;
   u_ = 0;
 }
 
 void JsonValue::drop_packed(PackedArray* packed) noexcept {
   if (packed->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete packed;
 }
+
+LookedArray::~LookedArray() { JsonValue::drop_packed(looked); }
 
 double JsonValue::as_double() const {
   switch (kind_) {

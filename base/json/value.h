@@ -11,7 +11,9 @@
 // array however many values it holds (see `JsonPacking`). A packed array is an array like any
 // other to its users: looking into it reads its elements (once; the elements stay with the value),
 // changing it turns it into a plain array, copying it shares the text, and writing it or reading
-// records from it walks its text one element at a time.
+// records from it walks its text one element at a time. What a look returned stays valid while the
+// value lives unchanged, as with plain arrays: a value made plain while its copies share the
+// elements it looked into keeps those elements until it goes.
 
 #include <cstdint>
 #include <memory>
@@ -28,6 +30,7 @@ class JsonValue;
 class JsonObject;
 using JsonArray = std::vector<JsonValue>;
 struct PackedArray;
+struct LookedArray;
 
 enum class JsonKind : uint8_t { Null, Bool, UInt, NegInt, Float, String, Array, Object };
 
@@ -77,10 +80,11 @@ class JsonValue {
 
   JsonValue(const JsonValue& other);
   JsonValue(JsonValue&& other) noexcept
-      : u_(other.u_), kind_(other.kind_), f32_(other.f32_), packed_(other.packed_) {
+      : u_(other.u_), kind_(other.kind_), f32_(other.f32_), packed_(other.packed_), keeps_looked_(other.keeps_looked_) {
     other.kind_ = JsonKind::Null;
     other.u_ = 0;
     other.packed_ = false;
+    other.keeps_looked_ = false;
   }
   JsonValue& operator=(const JsonValue& other);
   JsonValue& operator=(JsonValue&& other) noexcept;
@@ -127,6 +131,7 @@ class JsonValue {
   friend bool operator==(const JsonValue& a, const JsonValue& b);
 
  private:
+  friend struct LookedArray;
   void release() noexcept;
   static void drop_packed(PackedArray* packed) noexcept;
   const JsonArray& read_packed() const;
@@ -145,6 +150,9 @@ class JsonValue {
   JsonKind kind_;
   bool f32_ = false;
   bool packed_ = false;
+  // A plain array that was packed: `a_` is the array of a LookedArray, which also holds the
+  // packed buffer whose elements were looked into.
+  bool keeps_looked_ = false;
 };
 #pragma pack(pop)
 

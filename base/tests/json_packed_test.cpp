@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/json/parse.h"
 #include "base/json/writer.h"
@@ -106,6 +110,42 @@ TEST(PackedArrays, AChangeMakesItPlainAndCopiesStayApart) {
   JsonValue nested = parse(R"({"x": [[0], [1.50], [2]]})", JsonPacking::DenseArraysAnySize);
   nested.find("x")->as_array()[0] = JsonValue("zero");
   EXPECT_EQ(base::json::to_compact(nested), R"({"x":["zero",[1.5],[2]]})");
+}
+
+// What a look returned stays valid while the value lives, whatever its copies do: every order of
+// const and non-const looks by a value and one or two copies, then every order of dropping all
+// but one, reading what each live value's looks returned after each drop (AddressSanitizer tells
+// a read of freed memory).
+TEST(PackedArrays, ALookStaysValidWhileTheValueLives) {
+  constexpr const char* kText = "[[0],[1],[2]]";
+  for (int values = 2; values <= 3; ++values) {
+    // Each look: (value, non-const).
+    std::vector<std::pair<int, bool>> looks;
+    for (int v = 0; v < values; ++v) looks.insert(looks.end(), {{v, false}, {v, true}});
+    std::sort(looks.begin(), looks.end());
+    do {
+      std::vector<int> drops(values);
+      std::iota(drops.begin(), drops.end(), 0);
+      do {
+        std::vector<std::optional<JsonValue>> held(values);
+        held[0] = parse(kText, JsonPacking::DenseArraysAnySize);
+        ASSERT_TRUE(held[0]->is_packed());
+        for (int v = 1; v < values; ++v) held[v] = *held[0];
+        std::vector<std::vector<const JsonValue*>> seen(values);
+        for (auto [v, changeable] : looks) {
+          seen[v].push_back(changeable ? &held[v]->as_array()[1] : &std::as_const(*held[v]).as_array()[1]);
+        }
+        for (int k = 0; k + 1 < values; ++k) {
+          held[drops[k]].reset();
+          for (int v = 0; v < values; ++v) {
+            if (!held[v]) continue;
+            for (const JsonValue* element : seen[v]) EXPECT_EQ(base::json::to_compact(*element), "[1]");
+            EXPECT_EQ(base::json::to_compact(*held[v]), kText);
+          }
+        }
+      } while (std::next_permutation(drops.begin(), drops.end()));
+    } while (std::next_permutation(looks.begin(), looks.end()));
+  }
 }
 
 // The records read from a packed tree are those of the plain tree, and so are the failures.

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "base/json/array_elements.h"
 #include "base/time/utc.h"
 #include "datasource/document/race_info_values.h"
 
@@ -21,16 +22,21 @@ const JsonValue* string_member(const JsonValue& v, const char* name) {
   return m && m->is_string() ? m : nullptr;
 }
 
-// The display times come from the first and the last leg of the log's race information.
+// The display times come from the first and the last leg of the log's race information. The legs
+// are walked, not looked into: a packed list keeps no expansion.
 std::pair<std::string, std::string> display_times(const JsonValue& log_file,
                                                   const std::string& start,
                                                   const std::string& end) {
   std::pair<std::string, std::string> out{start, end};
   const JsonValue* info = log_file.find("raceInfo");
   const JsonValue* legs = info && info->is_object() ? info->find("legs") : nullptr;
-  if (!legs || !legs->is_array() || legs->as_array().empty()) return out;
-  const JsonValue& first = legs->as_array().front();
-  const JsonValue& last = legs->as_array().back();
+  if (!legs || !legs->is_array()) return out;
+  base::json::ArrayElements walk(*legs);
+  const JsonValue* leg = walk.next();
+  if (!leg) return out;
+  const JsonValue first = *leg;
+  JsonValue last = first;
+  while ((leg = walk.next())) last = *leg;
   if (const JsonValue* time = string_member(first, "time")) {
     if (const auto t = base::parse_iso_time(time->as_string())) out.first = base::format_iso_utc(*t);
   }
@@ -83,7 +89,8 @@ std::optional<JsonValue> complete_log_file_times(const JsonValue& log_file,
   return JsonValue(std::move(out));
 }
 
-std::map<std::string, JsonValue> collect_body_race_info(const JsonValue& body) {
+base::Result<std::map<std::string, JsonValue>> collect_body_race_info(const JsonValue& body,
+                                                                      base::json::RecordBudget& budget) {
   std::map<std::string, JsonValue> out;
   const JsonValue* boats = body.find("boats");
   if (!boats || !boats->is_array()) return out;
@@ -94,12 +101,15 @@ std::map<std::string, JsonValue> collect_body_race_info(const JsonValue& body) {
     const JsonValue* log_files = boat.find("logFiles");
     const auto values = collect_race_info_values(
         log_files && log_files->is_array() ? log_files->as_array() : kNoLogFiles);
-    auto merged = merge_race_info_values(values);
-    if (!merged) continue;
-    auto [it, inserted] = out.try_emplace(key->as_string(), std::move(*merged));
+    auto merged = merge_race_info_values(values, budget);
+    if (!merged.ok()) return std::move(merged).take_error();
+    if (!*merged) continue;
+    auto [it, inserted] = out.try_emplace(key->as_string(), std::move(**merged));
     if (!inserted) {
       // Two boats with one key: keep the race information of both.
-      it->second = *merge_race_info_values({&it->second, &*merged});
+      auto both = merge_race_info_values({&it->second, &**merged}, budget);
+      if (!both.ok()) return std::move(both).take_error();
+      it->second = std::move(**both);
     }
   }
   return out;
@@ -112,8 +122,9 @@ bool race_info_lacks_channel_data(std::string_view boat_key, const JsonValue& ra
     bool has_content = false;
     for (const auto& member : race_info.as_object()) {
       const JsonValue& v = member.value;
+      // A packed list is walked to its first element, not looked into: it keeps no expansion.
       const bool empty = v.is_null() || (v.is_object() && v.as_object().empty()) ||
-                         (v.is_array() && v.as_array().empty());
+                         (v.is_array() && !base::json::ArrayElements(v).next());
       if (!empty) has_content = true;
     }
     if (!has_content) return false;

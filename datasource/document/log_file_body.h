@@ -9,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json/record_budget.h"
 #include "base/json/value.h"
+#include "base/result.h"
 #include "datasource/document/channel_index.h"
 
 namespace datasource {
@@ -23,9 +25,10 @@ std::optional<base::json::JsonValue> complete_log_file_times(
     const base::json::JsonValue& log_file, const std::vector<double>& sample_times);
 
 // Boat key to the merged race information of its log files, ordered by key. Boats that share
-// a key have their race information merged, earlier boat first.
-std::map<std::string, base::json::JsonValue> collect_body_race_info(
-    const base::json::JsonValue& body);
+// a key have their race information merged, earlier boat first. Fails with the budget's message
+// when the merged values would pass it.
+base::Result<std::map<std::string, base::json::JsonValue>> collect_body_race_info(
+    const base::json::JsonValue& body, base::json::RecordBudget& budget);
 
 // Whether a boat carries race information with content but no channel data in the store
 // (`store` is null when the channel data did not go to one).

@@ -5,7 +5,9 @@
 #include <optional>
 #include <vector>
 
+#include "base/json/record_budget.h"
 #include "base/json/value.h"
+#include "base/result.h"
 
 namespace datasource {
 
@@ -17,8 +19,9 @@ std::vector<const base::json::JsonValue*> collect_race_info_values(
 // One object: a copy of the first value when it is an object (else an empty object) whose
 // "races", "events", "legs" and "marks" hold the elements of every input's array of that
 // name in input order, without elements whose compact JSON text was already taken. None for
-// an empty list.
-std::optional<base::json::JsonValue> merge_race_info_values(
-    const std::vector<const base::json::JsonValue*>& values);
+// an empty list. What it holds meanwhile (the copies and the texts compared) counts against
+// `budget`: past it, the merge fails with the budget's message.
+base::Result<std::optional<base::json::JsonValue>> merge_race_info_values(
+    const std::vector<const base::json::JsonValue*>& values, base::json::RecordBudget& budget);
 
 }  // namespace datasource

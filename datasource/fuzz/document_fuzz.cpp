@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   if (tree.ok()) {
-    (void)datasource::collect_body_race_info(*tree);
+    base::json::RecordBudget race_info_budget(datasource::document_record_limit(size));
+    (void)datasource::collect_body_race_info(*tree, race_info_budget);
     if (const auto* boats = tree->find("boats"); boats && boats->is_array()) {
       for (const auto& boat : boats->as_array()) {
         if (const auto* logs = boat.find("logFiles"); logs && logs->is_array()) {

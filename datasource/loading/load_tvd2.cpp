@@ -113,6 +113,10 @@ base::Result<LoadedDocument> load_tvd2_document(std::string_view bytes, const fs
   doc.from_tvd3 = false;
   doc.load_stamp = current_load_stamp();
   doc.channels = InlineLogs{};
+  // The logs' race information, merged per boat, takes no more than the text's records may.
+  base::json::RecordBudget race_info_budget(document_record_limit(bytes.size()));
+  auto race_info = collect_body_race_info(doc.body, race_info_budget);
+  if (!race_info.ok()) return base::make_error("tvd2 JSON: race information: " + race_info.error());
 
   std::shared_ptr<const ColumnStore> store;
   if (colstore_enabled(true)) {
@@ -136,7 +140,7 @@ base::Result<LoadedDocument> load_tvd2_document(std::string_view bytes, const fs
 
   if (store) {
     doc.channels = Stored{store, typed_race_info(doc.document)};
-    doc.race_info_values = collect_body_race_info(doc.body);
+    doc.race_info_values = std::move(*race_info);
     StoreIndex held = keys_of(*store);
     auto blocked = unsaveable_boats(doc.race_info_values, &held);
     if (blocked.empty()) {
@@ -155,7 +159,7 @@ base::Result<LoadedDocument> load_tvd2_document(std::string_view bytes, const fs
     doc.save_materials = Refused{std::string(kNotExtracted)};
     return doc;
   }
-  auto blocked = unsaveable_boats(collect_body_race_info(doc.body), nullptr);
+  auto blocked = unsaveable_boats(*race_info, nullptr);
   if (blocked.empty()) {
     convert_to_tvd3_shape(doc);
   } else {

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "base/json/parse.h"
+#include "base/json/value_heap.h"
 #include "datasource/colstore/column_writer.h"
 #include "datasource/document/document.h"
 #include "datasource/document/race_info_values.h"
@@ -38,32 +39,47 @@ struct Segment {
   double first_time = std::numeric_limits<double>::max();  // none for an empty index
 };
 
-// Race information of the boat's segments: unreadable or malformed members are passed over.
-void gather_race_info(const ZipArchive& archive, const std::string& key, const std::vector<std::string>& segments,
-                      ExtractedSegments& out) {
+// Race information of the boat's segments: unreadable or malformed members are passed over. The
+// members read and the values merged from them take no more than the records of their text may:
+// past that the extraction fails, and the document is read from its archive, which keeps the
+// members as they are.
+base::Status gather_race_info(const ZipArchive& archive, const std::string& key,
+                              const std::vector<std::string>& segments, ExtractedSegments& out) {
   RaceInfo typed;
   std::vector<base::json::JsonValue> parsed;
+  uint64_t text_bytes = 0;
   for (const std::string& prefix : segments) {
     std::string member = prefix;
     member += kRaceInfoSuffix;
     auto bytes = read_zip_entry(archive, member);
     if (!bytes.ok()) continue;
+    text_bytes += bytes->size();
     // As document.json: dense arrays stay packed, and records past the limit of the member's
     // size are passed over.
     auto value = base::json::parse_json_value(
         std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
         base::json::JsonPacking::DenseArrays);
     if (!value.ok()) continue;
-    parsed.push_back(*value);
     base::json::RecordBudget budget(document_record_limit(bytes->size()));
     if (value->is_array() || value->is_object()) {
       if (auto info = base::json::from_json_value<RaceInfo>(*value, &budget); info.ok()) typed.append_new(*info);
     }
+    parsed.push_back(std::move(*value));
   }
   out.race_info.insert_or_assign(key, std::move(typed));
+  base::json::RecordBudget budget(document_record_limit(text_bytes));
+  auto too_large = [&](const std::string& why) {
+    return base::make_error(fmt::format("race information of boat {}: {}", key, why));
+  };
   std::vector<const base::json::JsonValue*> pointers;
-  for (const auto& v : parsed) pointers.push_back(&v);
-  if (auto merged = merge_race_info_values(pointers)) out.race_info_values.insert_or_assign(key, std::move(*merged));
+  for (const auto& v : parsed) {
+    if (!budget.take(base::json::value_heap(v))) return too_large(budget.refusal());
+    pointers.push_back(&v);
+  }
+  auto merged = merge_race_info_values(pointers, budget);
+  if (!merged.ok()) return too_large(merged.error());
+  if (*merged) out.race_info_values.insert_or_assign(key, std::move(**merged));
+  return {};
 }
 
 // Reads a boat's segments, ordered by their first time (stable: equal times keep prefix order).
@@ -173,7 +189,9 @@ base::Result<ExtractedSegments> extract_data_segments(const ZipArchive& archive,
   for (const Boat& boat : boats) {
     std::vector<std::string> segments = boat_segments(prefixes, boat.key);
     if (segments.empty()) continue;
-    gather_race_info(archive, boat.key, segments, out);
+    if (auto gathered = gather_race_info(archive, boat.key, segments, out); !gathered.ok()) {
+      return std::move(gathered).take_error();
+    }
     auto heads = read_segment_heads(archive, segments);
     if (!heads.ok()) return std::move(heads).take_error();
     // Only empty segments: no file, like a boat without segments (its race information stays).

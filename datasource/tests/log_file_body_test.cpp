@@ -63,18 +63,49 @@ TEST(CompleteLogFileTimes, Table) {
   for (const auto& c : cases) EXPECT_EQ(completed(c.log_file, c.samples), c.expected) << c.log_file;
 }
 
+// A budget far above what these merges hold.
+base::json::RecordBudget ample() { return base::json::RecordBudget(uint64_t{1} << 30); }
+
 TEST(MergeRaceInfoValues, ConcatenatesWithoutRepeats) {
-  EXPECT_FALSE(datasource::merge_race_info_values({}));
+  auto budget = ample();
+  EXPECT_FALSE(*datasource::merge_race_info_values({}, budget));
   const JsonValue a = json(R"({"extra": 1, "legs": [{"t": 1}, {"t": 2}], "marks": "x"})");
   const JsonValue b = json(R"({"legs": [{"t": 2}, {"t": 3}], "races": [1], "extra": 2})");
   const JsonValue c = json("[1, 2]");
-  const auto merged = datasource::merge_race_info_values({&a, &b, &c});
-  ASSERT_TRUE(merged);
-  EXPECT_EQ(base::json::to_compact(*merged),
+  const auto merged = datasource::merge_race_info_values({&a, &b, &c}, budget);
+  ASSERT_TRUE(merged.ok() && *merged);
+  EXPECT_EQ(base::json::to_compact(**merged),
             R"({"extra":1,"legs":[{"t":1},{"t":2},{"t":3}],"marks":[],"races":[1],"events":[]})");
-  const auto from_array = datasource::merge_race_info_values({&c, &a});
-  EXPECT_EQ(base::json::to_compact(*from_array),
+  const auto from_array = datasource::merge_race_info_values({&c, &a}, budget);
+  ASSERT_TRUE(from_array.ok() && *from_array);
+  EXPECT_EQ(base::json::to_compact(**from_array),
             R"({"races":[],"events":[],"legs":[{"t":1},{"t":2}],"marks":[]})");
+}
+
+// What a merge holds counts against its budget: distinct elements pass it, repeated ones (held
+// once) do not, and a packed list counts as what it unpacks to.
+TEST(MergeRaceInfoValues, PastTheBudgetFails) {
+  std::string distinct = R"({"legs": [)";
+  std::string repeated = distinct;
+  for (int k = 0; k < 20000; ++k) {
+    distinct += (k ? ",[" : "[") + std::to_string(k) + "]";
+    repeated += k ? ",[0]" : "[0]";
+  }
+  distinct += "]}";
+  repeated += "]}";
+  for (auto packing : {base::json::JsonPacking::None, base::json::JsonPacking::DenseArraysAnySize}) {
+    const auto many = base::json::parse_json_value(distinct, packing);
+    const auto same = base::json::parse_json_value(repeated, packing);
+    ASSERT_TRUE(many.ok() && same.ok());
+    base::json::RecordBudget tight(1 << 20);
+    const auto refused = datasource::merge_race_info_values({&*many}, tight);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "too large to open: its records would take more than 1 MiB of memory");
+    base::json::RecordBudget enough(1 << 20);
+    const auto merged = datasource::merge_race_info_values({&*same, &*same}, enough);
+    ASSERT_TRUE(merged.ok()) << merged.error();
+    EXPECT_EQ(base::json::to_compact(**merged), R"({"legs":[[0]],"races":[],"events":[],"marks":[]})");
+  }
 }
 
 TEST(CollectBodyRaceInfo, PerBoatKey) {
@@ -85,7 +116,10 @@ TEST(CollectBodyRaceInfo, PerBoatKey) {
       {"key": "none", "logFiles": [{"raceInfo": null}]},
       {"key": "nologs"},
       {"key": "b", "logFiles": [{"raceInfo": {"legs": [2, 3]}}]}]})");
-  const auto map = datasource::collect_body_race_info(body);
+  auto budget = ample();
+  const auto collected = datasource::collect_body_race_info(body, budget);
+  ASSERT_TRUE(collected.ok());
+  const auto& map = *collected;
   ASSERT_EQ(map.size(), 2u);
   auto it = map.begin();
   EXPECT_EQ(it->first, "a");
@@ -94,8 +128,10 @@ TEST(CollectBodyRaceInfo, PerBoatKey) {
   EXPECT_EQ(it->first, "b");
   // Two boats with one key: the race information of both is kept.
   EXPECT_EQ(base::json::to_compact(it->second), R"({"legs":[1,2,3],"races":[],"events":[],"marks":[]})");
-  EXPECT_TRUE(datasource::collect_body_race_info(json(R"({"boats": {}})")).empty());
-  EXPECT_TRUE(datasource::collect_body_race_info(json("[]")).empty());
+  EXPECT_TRUE(datasource::collect_body_race_info(json(R"({"boats": {}})"), budget)->empty());
+  EXPECT_TRUE(datasource::collect_body_race_info(json("[]"), budget)->empty());
+  base::json::RecordBudget tight(64);
+  EXPECT_FALSE(datasource::collect_body_race_info(body, tight).ok());
 }
 
 TEST(RaceInfoLacksChannelData, ContentAndStore) {

@@ -103,6 +103,13 @@ const HostileCase kCases[] = {
      nullptr, 6, 0.5},
     {"empty arrays in a data segment's race information", "race_info.tvd3", kRaceInfo,
      [] { return R"({"legs":[],"x":)" + list_of("[]", 2'000'000) + "}"; }, nullptr, 3, 1.5},
+    // The load asks whether each member of the race information is empty.
+    {"empty arrays in a .tvd2 log's race information", "race_info_arrays.tvd2", kDocument,
+     [] {
+       return R"({"boats":[{"key":"a","logFiles":[{"columns":["x"],"index":[],"values":[],"raceInfo":{"legs":[],"x":)" +
+              list_of("[]", 2'000'000) + "}}]}]}";
+     },
+     nullptr, 6, 1.5},
 };
 
 class HostileDocuments : public test_support::ColstoreTest {
@@ -123,6 +130,23 @@ class HostileDocuments : public test_support::ColstoreTest {
       out << text;
     }
     return path;
+  }
+  // The text of a member of the document saved as saved.tvd3 beside it (empty after a failure).
+  std::string saved_member(LoadedDocument& doc, const std::string& name) {
+    SaveContext context;
+    context.now = 1718452800.0;
+    const fs::path saved = dir_.path() / "saved.tvd3";
+    if (auto written = save_document_tvd3(doc, saved, context); !written.ok()) {
+      ADD_FAILURE() << written.error();
+      return {};
+    }
+    auto zip = map_zip_file(saved);
+    auto member = zip.ok() ? read_zip_entry(*zip, name) : base::Result<std::vector<uint8_t>>(base::make_error(zip.error()));
+    if (!member.ok()) {
+      ADD_FAILURE() << member.error();
+      return {};
+    }
+    return std::string(member->begin(), member->end());
   }
   test_support::TempFolder dir_;
 };
@@ -171,6 +195,21 @@ TEST_F(HostileDocuments, TheRecordLimitFollowsTheText) {
                              std::to_string(document_record_limit(text.size()) / kMiB) + " MiB of memory");
 }
 
+// Race information merged for saving holds each distinct leg plain beside its text: past the
+// record limit of the members' text the column store is not made, and the document is read from
+// its archive, which a save copies with the race information as it was.
+TEST_F(HostileDocuments, RaceInformationPastItsLimitStaysInItsArchive) {
+  std::string legs = R"({"legs":[[0])";
+  for (int k = 1; k < 2'000'000; ++k) legs += ",[" + std::to_string(k) + "]";
+  legs += "]}";
+  const HostileCase distinct{"distinct legs", "distinct_legs.tvd3", kRaceInfo, nullptr, nullptr};
+  auto doc = load_document(write(distinct, legs));
+  ASSERT_TRUE(doc.ok()) << doc.error();
+  EXPECT_TRUE(std::holds_alternative<ResidentArchive>(doc->channels));
+  EXPECT_TRUE(doc->race_info_values.empty());
+  EXPECT_TRUE(saved_member(*doc, kRaceInfo) == legs);
+}
+
 // A packed member of a media file's record is saved as the plain tree writes it, and the saved
 // document opens again with it packed.
 TEST_F(HostileDocuments, APackedMemberSavesAsRead) {
@@ -188,15 +227,7 @@ TEST_F(HostileDocuments, APackedMemberSavesAsRead) {
   const auto& asset = doc->body.find("mediaGroups")->as_array()[0].find("assets")->as_array()[0];
   EXPECT_TRUE(asset.find("x")->is_packed());
 
-  SaveContext context;
-  context.now = 1718452800.0;
-  const fs::path saved = dir_.path() / "saved.tvd3";
-  ASSERT_TRUE(save_document_tvd3(*doc, saved, context).ok());
-  auto zip = map_zip_file(saved);
-  ASSERT_TRUE(zip.ok()) << zip.error();
-  auto member = read_zip_entry(*zip, "document.json");
-  ASSERT_TRUE(member.ok()) << member.error();
-  const std::string written(member->begin(), member->end());
+  const std::string written = saved_member(*doc, "document.json");
   const auto plain = base::json::parse_json_value(written);
   ASSERT_TRUE(plain.ok()) << plain.error();
   EXPECT_EQ(base::json::to_compact(*plain), written) << "written as the plain tree writes itself";
@@ -204,7 +235,7 @@ TEST_F(HostileDocuments, APackedMemberSavesAsRead) {
   ASSERT_NE(x, nullptr);
   EXPECT_EQ(base::json::to_compact(*x), base::json::to_compact(*base::json::parse_json_value(tiny)));
 
-  auto reopened = load_document(saved);
+  auto reopened = load_document(dir_.path() / "saved.tvd3");
   ASSERT_TRUE(reopened.ok()) << reopened.error();
   EXPECT_TRUE(reopened->body.find("mediaGroups")->as_array()[0].find("assets")->as_array()[0].find("x")->is_packed());
 }
