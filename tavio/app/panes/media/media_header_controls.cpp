@@ -119,7 +119,6 @@ float media_export_control_width(const platform::GuiFonts& fonts) { return glyph
 
 void media_controls_menu_items(const std::string& key, const std::optional<present::HeaderExportState>& export_state,
                                std::vector<Action>& actions) {
-  ImGui::Separator();
   if (traced_button("Media\u2026")) append_and_close(actions, action::OpenMediaWindow{key});
   item_hover_text(true, kFilesHover);
   if (!export_state) return;
