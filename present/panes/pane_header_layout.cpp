@@ -1,5 +1,6 @@
 #include "present/panes/pane_header_layout.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -29,14 +30,13 @@ std::vector<std::pair<std::uint64_t, std::string>> collect_pane_kind_labels(cons
 
 bool layout_buttons_fit(float row_width) { return row_width >= kLayoutButtonsMinWidth; }
 
-bool controls_fit(float room, std::initializer_list<float> widths, float spacing) {
+std::size_t controls_that_fit(float room, const std::vector<float>& widths, float spacing) {
   float needed = 0;
-  bool first = true;
-  for (const float width : widths) {
-    needed += (first ? 0.0f : spacing) + width;
-    first = false;
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    needed += (i == 0 ? 0.0f : spacing) + widths[i];
+    if (!(needed <= room)) return i;
   }
-  return needed <= room;
+  return widths.size();
 }
 
 HeaderBadgeSlots header_badge_slots(float available, bool has_bearing, bool has_window, bool has_map_zoom) {
@@ -56,6 +56,40 @@ HeaderBadgeSlots header_badge_slots(float available, bool has_bearing, bool has_
     room -= slot.width;
   }
   return shown;
+}
+
+namespace {
+
+float slot_widths(const HeaderBadgeSlots& shown) {
+  return (shown.bearing ? kBearingBadgeWidth : 0.0f) + (shown.window ? kWindowBadgesWidth : 0.0f) +
+         (shown.map_zoom ? kMapZoomWidth : 0.0f);
+}
+
+// The pane's own controls laid out in `room`, the width from the row's left edge to the edge
+// they must end before.
+HeaderRowPlan plan_controls(const HeaderRowWidths& widths, float room) {
+  HeaderRowPlan plan;
+  const float picker = std::min(widths.picker, room);
+  if (!(picker >= widths.picker_least)) return plan;
+  plan.picker = picker;
+  // Every later control is preceded by the spacing; each badge slot's width includes it.
+  const float after_picker = room - picker - widths.spacing;
+  plan.badges = header_badge_slots(after_picker, widths.bearing, widths.window, widths.map_zoom);
+  plan.controls_shown = controls_that_fit(after_picker - slot_widths(plan.badges), widths.controls, widths.spacing);
+  return plan;
+}
+
+}  // namespace
+
+HeaderRowPlan plan_header_row(const HeaderRowWidths& widths) {
+  if (layout_buttons_fit(widths.row)) {
+    HeaderRowPlan plan = plan_controls(widths, widths.row - widths.layout_buttons - widths.spacing);
+    if (plan.picker == widths.picker && plan.controls_shown == widths.controls.size()) {
+      plan.layout_buttons = true;
+      return plan;
+    }
+  }
+  return plan_controls(widths, widths.row - widths.more_menu - widths.spacing);
 }
 
 std::string format_bearing_label(double degrees) {

@@ -79,13 +79,65 @@ TEST(PaneHeaderLayout, LayoutButtonsNeed248Points) {
   EXPECT_TRUE(layout_buttons_fit(248.0f));
 }
 
-TEST(PaneHeaderLayout, ControlsFitWithTheSpacingBetweenThem) {
+TEST(PaneHeaderLayout, LeadingControlsFitWithTheSpacingBetweenThem) {
   const struct {
     float room;
-    bool fits;
-  } cases[] = {{13 + 3 + 22, true}, {13 + 3 + 21.9f, false}, {0, false}, {-40, false}, {std::nanf(""), false}};
-  for (const auto& c : cases) EXPECT_EQ(controls_fit(c.room, {13, 22}, 3), c.fits) << c.room;
-  EXPECT_TRUE(controls_fit(13, {13}, 3));  // no spacing before the first
+    std::size_t fit;
+  } cases[] = {{13 + 3 + 22, 2}, {13 + 3 + 21.9f, 1}, {13, 1}, {12.9f, 0}, {0, 0}, {-40, 0}, {std::nanf(""), 0}};
+  for (const auto& c : cases) EXPECT_EQ(controls_that_fit(c.room, {13, 22}, 3), c.fit) << c.room;
+  // A control that does not fit ends the walk, even where a later, smaller one would fit.
+  EXPECT_EQ(controls_that_fit(20, {5, 30, 5}, 3), 1u);
+  EXPECT_EQ(controls_that_fit(-1, {}, 3), 0u);
+}
+
+// A 360-degree media pane (audible toggle, "360°", "⌖ camera", ⚙, ↔, files and "⬇") and a map
+// pane with all three badge slots, from wide to narrow: every control is drawn or folded.
+TEST(PaneHeaderLayout, RowPlanFoldsTheLayoutButtonsThenTheControlsFromTheLastThenNarrowsThePicker) {
+  HeaderRowWidths media;
+  media.spacing = 3;
+  media.layout_buttons = 85;
+  media.more_menu = 20;
+  media.picker = 130;
+  media.picker_least = 26;
+  media.controls = {20, 30, 55, 20, 20, 36};  // with the spacing: 196 points after the picker's 133
+  HeaderRowWidths map = media;
+  map.bearing = map.window = map.map_zoom = true;
+  map.controls = {20};
+  const struct {
+    const HeaderRowWidths* pane;
+    float row;
+    HeaderRowPlan plan;
+  } cases[] = {
+      {&media, 600, {true, 130, {}, 6}},
+      {&media, 85 + 3 + 329, {true, 130, {}, 6}},  // everything fits beside the layout buttons
+      {&media, 85 + 3 + 328.9f, {false, 130, {}, 6}},
+      {&media, 20 + 3 + 329, {false, 130, {}, 6}},
+      {&media, 20 + 3 + 328.9f, {false, 130, {}, 5}},  // the files and "⬇" go first
+      {&media, 240, {false, 130, {}, 2}},
+      {&media, 20 + 3 + 133 + 19.9f, {false, 130, {}, 0}},
+      {&media, 20 + 3 + 130, {false, 130, {}, 0}},
+      {&media, 20 + 3 + 129, {false, 129, {}, 0}},  // then the picker narrows
+      {&media, 20 + 3 + 26, {false, 26, {}, 0}},
+      {&media, 20 + 3 + 25.9f, {false, 0, {}, 0}},  // and at last goes into the menu too
+      {&media, 10, {false, 0, {}, 0}},
+      {&map, 600, {true, 130, {true, true, true}, 1}},
+      {&map, 85 + 3 + 133 + 25 + 46 + 84 + 43, {true, 130, {true, true, false}, 1}},
+      {&map, 248, {true, 130, {false, false, false}, 1}},  // the badge slots take the room left
+      {&map, 247, {false, 130, {true, false, false}, 1}},
+      {&map, 20 + 3 + 133 + 19.9f, {false, 130, {false, false, false}, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    HeaderRowWidths widths = *c.pane;
+    widths.row = c.row;
+    const HeaderRowPlan plan = plan_header_row(widths);
+    EXPECT_EQ(plan.layout_buttons, c.plan.layout_buttons);
+    EXPECT_FLOAT_EQ(plan.picker, c.plan.picker);
+    EXPECT_EQ(plan.badges.bearing, c.plan.badges.bearing);
+    EXPECT_EQ(plan.badges.window, c.plan.badges.window);
+    EXPECT_EQ(plan.badges.map_zoom, c.plan.badges.map_zoom);
+    EXPECT_EQ(plan.controls_shown, c.plan.controls_shown);
+  }
 }
 
 TEST(PaneHeaderLayout, BadgeSlotWalkStopsAtTheFirstSlotThatDoesNotFit) {

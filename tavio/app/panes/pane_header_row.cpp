@@ -18,6 +18,11 @@ namespace {
 
 constexpr float kIconTextSize = 12.0f;
 constexpr float kSmallTextSize = 11.0f;
+constexpr float kKindPickerWidth = 130.0f;
+constexpr const char* kLayoutMenuButton = "…##pane-layout";
+constexpr const char* kViewMenuButton = "⚙";
+constexpr const char* kViewMenuItem = "⚙ View settings";
+constexpr const char* kViewMenuHover = "Configure metrics and picture fit";
 
 std::optional<std::string> media_key_of(const present::PaneContent& content) {
   if (content.is_media()) return content.media();
@@ -53,46 +58,141 @@ bool text_button(RightToLeft& row, const char* label, const char* hover) {
   return clicked;
 }
 
-constexpr const char* kLayoutMenuButton = "…##pane-layout";
+// The pane's controls right of the kind picker and the badges, in drawing order: each is drawn
+// in the row where it fits, else offered in the "…" menu.
+enum class OwnControl { Audible, Recentre360, Horizon, ViewMenu, Offset, MediaFiles };
 
-// The x where the pane's own controls must end: left of the "…" menu button, or of the four
-// layout buttons.
-float controls_right_edge(const PaneHeaderInput& input, bool layout_menu) {
-  FontScope font(input.fonts, kIconTextSize);
-  const float spacing = ImGui::GetStyle().ItemSpacing.x;
-  const float right = input.row_rect.x + input.row_rect.width;
-  if (layout_menu) return right - text_button_width(kLayoutMenuButton) - spacing;
-  return right - text_button_width("✖") - ImGui::GetFrameHeight() - text_button_width("⬌") - text_button_width("⬍") -
-         4 * spacing;
+struct RowControl {
+  OwnControl control;
+  float width;
+};
+
+// A text button of the 360-degree controls, drawn alike in the row and in the "…" menu.
+struct TextControl {
+  std::string label;
+  bool enabled = false;
+  std::string hover;
+  std::string disabled_hover;
+  Action action;
+};
+
+TextControl recentre_control(PaneId pane, const present::HeaderView360& view) {
+  const std::string lens =
+      view.partner_name ? fmt::format("\nFull sphere: second lens from {}", *view.partner_name) : std::string();
+  return {view.partner_name ? "360°+" : "360°", !view.view_is_default,
+          "Recentre the 360 view (or double-click the pane)" + lens,
+          "360 video — drag to look around, scroll to zoom" + lens, action::Recentre360{pane}};
 }
 
-// The layout buttons, or the "…" menu that holds them; with `media_items` the menu also holds
-// a media pane's files button and "⬇", for which the row had no room.
-void layout_controls(const PaneHeaderInput& input, bool layout_menu, bool media_items, std::vector<Action>& actions) {
-  RightToLeft row(input.row_rect);
-  FontScope font(input.fonts, kIconTextSize);
-  if (layout_menu) {
-    if (text_button(row, kLayoutMenuButton, "Split, move or close this pane")) ImGui::OpenPopup("pane-layout-menu");
-    if (ImGui::BeginPopup("pane-layout-menu")) {
-      pane_layout_menu(input.pane, media_key_of(input.content), actions);
-      if (media_items) media_controls_menu_items(input.content.media(), input.export_state, actions);
-      ImGui::EndPopup();
-    }
-    return;
+TextControl horizon_control(PaneId pane, const present::HeaderView360& view) {
+  const std::string gravity =
+      view.tilt_deg ? fmt::format("\nGravity is {:.0f}° off vertical right now", *view.tilt_deg) : std::string();
+  const bool camera = view.levelling.horizon == datasource::kHorizonCamera;
+  const std::string hover =
+      camera ? "Camera horizon: the view is tilted exactly as the camera was held.\nClick to level it from gravity." +
+                   gravity
+             : "Gravity horizon: the view is levelled from the camera's own gravity stream.\nClick for the camera's "
+               "horizon." + gravity;
+  return {camera ? "⌖ camera" : "⌖ level", view.levelling.fallback == datasource::kFallbackNone, hover,
+          fmt::format("Camera horizon: {}.\nThe view is tilted exactly as the camera was held.{}",
+                      datasource::levelling_unavailable_reason(view.levelling.fallback), gravity),
+          action::SetPaneHorizon{pane, camera ? present::HorizonMode::Gravity : present::HorizonMode::Camera}};
+}
+
+// A click appends the control's action, and in a menu closes the menu.
+void text_control(const TextControl& control, bool in_menu, std::vector<Action>& actions) {
+  ImGui::BeginDisabled(!control.enabled);
+  const bool clicked = traced_button(control.label.c_str());
+  item_hover_text(control.enabled, control.hover, control.disabled_hover);
+  ImGui::EndDisabled();
+  if (!clicked || !control.enabled) return;
+  if (in_menu) {
+    append_and_close(actions, control.action);
+  } else {
+    actions.push_back(control.action);
   }
-  if (text_button(row, "✖", "Close pane")) actions.push_back(action::ClosePane{input.pane});
-  row.place(ImGui::GetFrameHeight(), ImGui::GetFrameHeight());
-  const bool new_window = platform::vector_icon_button("##new-window", platform::kOverlapWindows);
-  note_item("🗗");
-  if (new_window) actions.push_back(action::NewWindow{media_key_of(input.content)});
-  item_hover_text(true, "Open this view in a new window");
-  if (text_button(row, "⬌", "Split left / right")) actions.push_back(action::SplitPane{input.pane, present::SplitDir::H});
-  if (text_button(row, "⬍", "Split top / bottom")) actions.push_back(action::SplitPane{input.pane, present::SplitDir::V});
 }
 
-void kind_picker(const PaneHeaderInput& input, std::vector<Action>& actions) {
+std::string audible_hover(bool audible) {
+  return audible ? "Audible — click to mute this media group" : "Muted — click to make this media group audible";
+}
+
+bool has_view_menu(present::PaneKind kind) {
+  return kind == present::PaneKind::Media || kind == present::PaneKind::Map || kind == present::PaneKind::Chart ||
+         kind == present::PaneKind::Number;
+}
+
+std::vector<RowControl> own_controls(const PaneHeaderInput& input) {
+  std::vector<RowControl> controls;
+  const auto text_width = [&](float size, const std::string& label) {
+    FontScope font(input.fonts, size);
+    return text_button_width(label.c_str());
+  };
+  if (input.audible) controls.push_back({OwnControl::Audible, kSpeakerToggleWidth});
+  if (input.view360) {
+    controls.push_back(
+        {OwnControl::Recentre360, text_width(kSmallTextSize, recentre_control(input.pane, *input.view360).label)});
+    controls.push_back(
+        {OwnControl::Horizon, text_width(kSmallTextSize, horizon_control(input.pane, *input.view360).label)});
+  }
+  if (has_view_menu(input.content.kind())) {
+    controls.push_back({OwnControl::ViewMenu, text_width(kIconTextSize, kViewMenuButton)});
+  }
+  if (input.fonts != nullptr && input.offset_toggle) {
+    controls.push_back({OwnControl::Offset, time_offset_toggle_width(*input.fonts)});
+  }
+  if (input.content.is_media()) {
+    // The files button and "⬇" go together.
+    float width = kMediaFilesIconWidth;
+    if (input.fonts != nullptr && input.export_state) {
+      width += ImGui::GetStyle().ItemSpacing.x + media_export_control_width(*input.fonts);
+    }
+    controls.push_back({OwnControl::MediaFiles, width});
+  }
+  return controls;
+}
+
+present::HeaderRowPlan plan_row(const PaneHeaderInput& input, const std::vector<RowControl>& controls) {
+  present::HeaderRowWidths widths;
+  widths.row = input.row_rect.width;
+  widths.spacing = ImGui::GetStyle().ItemSpacing.x;
+  {
+    FontScope font(input.fonts, kIconTextSize);
+    widths.layout_buttons = text_button_width("✖") + ImGui::GetFrameHeight() + text_button_width("⬌") +
+                            text_button_width("⬍") + 3 * widths.spacing;
+    widths.more_menu = text_button_width(kLayoutMenuButton);
+  }
+  {
+    FontScope font(input.fonts, kSmallTextSize);
+    widths.picker = kKindPickerWidth;
+    // The list's arrow and a glimpse of the title.
+    widths.picker_least = 2 * ImGui::GetFrameHeight();
+  }
+  widths.bearing = input.bearing.has_value();
+  widths.window = input.window.which.has_value();
+  widths.map_zoom = input.content.kind() == present::PaneKind::Map;
+  for (const RowControl& control : controls) widths.controls.push_back(control.width);
+  return present::plan_header_row(widths);
+}
+
+// The ⚙ menu shows the bearing and the time window itself when the header has no room for
+// their badges.
+PaneViewMenuContext view_menu_context(const PaneHeaderInput& input, const present::HeaderBadgeSlots& badges) {
+  PaneViewMenuContext menu;
+  menu.pane = input.pane;
+  menu.input = &input.view_menu;
+  menu.colouring = input.colouring ? &*input.colouring : nullptr;
+  menu.track_range_window = input.window;
+  menu.window_editor = input.window;
+  if (badges.window && !(input.colouring && input.colouring->span_label)) menu.window_editor.which.reset();
+  menu.bearing = input.bearing && !badges.bearing ? &*input.bearing : nullptr;
+  menu.fonts = input.fonts;
+  return menu;
+}
+
+void kind_picker(const PaneHeaderInput& input, float width, std::vector<Action>& actions) {
   FontScope font(input.fonts, kSmallTextSize);
-  ImGui::SetNextItemWidth(130.0f);
+  ImGui::SetNextItemWidth(width);
   const bool open = ImGui::BeginCombo("##pane-picker", input.title.c_str());
   note_item("pane-picker");
   record_control("pane:showing:" + input.title);
@@ -120,125 +220,136 @@ void window_badges(const PaneHeaderInput& input, std::vector<Action>& actions) {
   }
 }
 
-void audible_toggle(const AudibleState& audible, std::vector<Action>& actions) {
-  ImGui::SameLine();
-  const bool clicked = speaker_toggle_button("##audible", audible.audible);
-  note_item(audible.audible ? "speaker on" : "speaker off");
-  if (clicked) actions.push_back(action::ToggleGroupAudible{audible.key});
-  item_hover_text(true, audible.audible ? "Audible — click to mute this media group"
-                                        : "Muted — click to make this media group audible");
-}
-
-void view360_buttons(const PaneHeaderInput& input, const present::HeaderView360& view, std::vector<Action>& actions) {
-  FontScope font(input.fonts, kSmallTextSize);
-  const std::string lens =
-      view.partner_name ? fmt::format("\nFull sphere: second lens from {}", *view.partner_name) : std::string();
-  ImGui::SameLine();
-  const bool can_recentre = !view.view_is_default;
-  ImGui::BeginDisabled(!can_recentre);
-  if (traced_button(view.partner_name ? "360°+" : "360°")) actions.push_back(action::Recentre360{input.pane});
-  item_hover_text(can_recentre, "Recentre the 360 view (or double-click the pane)" + lens,
-                  "360 video — drag to look around, scroll to zoom" + lens);
-  ImGui::EndDisabled();
-
-  const std::string gravity =
-      view.tilt_deg ? fmt::format("\nGravity is {:.0f}° off vertical right now", *view.tilt_deg) : std::string();
-  const bool camera = view.levelling.horizon == datasource::kHorizonCamera;
-  const bool can_level = view.levelling.fallback == datasource::kFallbackNone;
-  ImGui::SameLine();
-  ImGui::BeginDisabled(!can_level);
-  if (traced_button(camera ? "⌖ camera" : "⌖ level")) {
-    actions.push_back(action::SetPaneHorizon{input.pane, camera ? present::HorizonMode::Gravity
-                                                                : present::HorizonMode::Camera});
-  }
-  const std::string enabled_hover =
-      camera ? "Camera horizon: the view is tilted exactly as the camera was held.\nClick to level it from gravity." +
-                   gravity
-             : "Gravity horizon: the view is levelled from the camera's own gravity stream.\nClick for the camera's "
-               "horizon." + gravity;
-  item_hover_text(can_level, enabled_hover,
-                  fmt::format("Camera horizon: {}.\nThe view is tilted exactly as the camera was held.{}",
-                              datasource::levelling_unavailable_reason(view.levelling.fallback), gravity));
-  ImGui::EndDisabled();
-}
-
-bool has_view_menu(present::PaneKind kind) {
-  return kind == present::PaneKind::Media || kind == present::PaneKind::Map || kind == present::PaneKind::Chart ||
-         kind == present::PaneKind::Number;
-}
-
-// The pane's own controls; true when the header has no room for a media pane's files button
-// and "⬇", which are then left to the "…" menu.
-bool pane_header_controls(const PaneHeaderInput& input, float right_edge, std::vector<Action>& actions) {
-  kind_picker(input, actions);
-  const float available = right_edge - (ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x);
-  const bool is_map = input.content.kind() == present::PaneKind::Map;
-  const present::HeaderBadgeSlots slots =
-      present::header_badge_slots(available, input.bearing.has_value(), input.window.which.has_value(), is_map);
-
-  // What the ⚙ menu shows itself because the header has no room for it.
-  const present::BearingChoices* menu_bearing = input.bearing ? &*input.bearing : nullptr;
+void badges(const PaneHeaderInput& input, const present::HeaderBadgeSlots& slots, std::vector<Action>& actions) {
   if (slots.bearing) {
     ImGui::SameLine();
     map_bearing_badge(input.pane, *input.bearing, input.fonts, actions);
-    menu_bearing = nullptr;
   }
   if (slots.map_zoom) map_zoom(input, actions);
-
-  present::PaneTimeWindow menu_window = input.window;
-  if (slots.window && input.window.which) {
-    if (input.colouring && input.colouring->span_label) {
-      ImGui::SameLine();
-      track_range_badge(input.pane, *input.colouring->span_label, input.colouring->range, input.window, input.fonts,
-                        actions);
-    } else {
-      window_badges(input, actions);
-      menu_window.which.reset();
-    }
-  }
-
-  if (input.audible) audible_toggle(*input.audible, actions);
-  if (input.view360) view360_buttons(input, *input.view360, actions);
-
-  if (has_view_menu(input.content.kind())) {
-    FontScope font(input.fonts, kIconTextSize);
+  if (!slots.window) return;
+  if (input.colouring && input.colouring->span_label) {
     ImGui::SameLine();
-    if (traced_button("⚙")) ImGui::OpenPopup("pane-view-menu");
-    item_hover_text(true, "Configure metrics and picture fit");
-    if (ImGui::BeginPopup("pane-view-menu")) {
-      PaneViewMenuContext menu;
-      menu.pane = input.pane;
-      menu.input = &input.view_menu;
-      menu.colouring = input.colouring ? &*input.colouring : nullptr;
-      menu.track_range_window = input.window;
-      menu.window_editor = menu_window;
-      menu.bearing = menu_bearing;
-      menu.fonts = input.fonts;
-      pane_view_menu(menu, actions);
+    track_range_badge(input.pane, *input.colouring->span_label, input.colouring->range, input.window, input.fonts,
+                      actions);
+  } else {
+    window_badges(input, actions);
+  }
+}
+
+// One of the pane's own controls as the row draws it.
+void row_control(const PaneHeaderInput& input, OwnControl control, const present::HeaderBadgeSlots& slots,
+                 std::vector<Action>& actions) {
+  ImGui::SameLine();
+  switch (control) {
+    case OwnControl::Audible: {
+      const bool clicked = speaker_toggle_button("##audible", input.audible->audible);
+      note_item(input.audible->audible ? "speaker on" : "speaker off");
+      if (clicked) actions.push_back(action::ToggleGroupAudible{input.audible->key});
+      item_hover_text(true, audible_hover(input.audible->audible));
+      return;
+    }
+    case OwnControl::Recentre360: {
+      FontScope font(input.fonts, kSmallTextSize);
+      text_control(recentre_control(input.pane, *input.view360), false, actions);
+      return;
+    }
+    case OwnControl::Horizon: {
+      FontScope font(input.fonts, kSmallTextSize);
+      text_control(horizon_control(input.pane, *input.view360), false, actions);
+      return;
+    }
+    case OwnControl::ViewMenu: {
+      FontScope font(input.fonts, kIconTextSize);
+      if (traced_button(kViewMenuButton)) ImGui::OpenPopup("pane-view-menu");
+      item_hover_text(true, kViewMenuHover);
+      if (ImGui::BeginPopup("pane-view-menu")) {
+        pane_view_menu(view_menu_context(input, slots), actions);
+        ImGui::EndPopup();
+      }
+      return;
+    }
+    case OwnControl::Offset:
+      time_offset_toggle(*input.fonts, input.pane, input.title, input.offset_toggle->open,
+                         input.offset_toggle->enabled, actions);
+      return;
+    case OwnControl::MediaFiles:
+      media_files_button(input.pane, input.content.media(), actions);
+      if (input.fonts != nullptr && input.export_state) {
+        ImGui::SameLine();
+        media_export_control(*input.fonts, *input.export_state, input.content.media(), actions);
+      }
+      return;
+  }
+}
+
+// One of the pane's own controls as an item of the "…" menu, in the menu's look.
+void menu_control(const PaneHeaderInput& input, OwnControl control, const present::HeaderBadgeSlots& slots,
+                  std::vector<Action>& actions) {
+  switch (control) {
+    case OwnControl::Audible:
+      if (traced_check_item("Audible", input.audible->audible)) {
+        append_and_close(actions, action::ToggleGroupAudible{input.audible->key});
+      }
+      item_hover_text(true, audible_hover(input.audible->audible));
+      return;
+    case OwnControl::Recentre360: text_control(recentre_control(input.pane, *input.view360), true, actions); return;
+    case OwnControl::Horizon: text_control(horizon_control(input.pane, *input.view360), true, actions); return;
+    case OwnControl::ViewMenu: {
+      const bool open = ImGui::BeginMenu(kViewMenuItem);
+      note_item(kViewMenuItem);
+      if (open) {
+        pane_view_menu(view_menu_context(input, slots), actions);
+        ImGui::EndMenu();
+      }
+      return;
+    }
+    case OwnControl::Offset:
+      time_offset_menu_item(input.pane, input.offset_toggle->open, input.offset_toggle->enabled, actions);
+      return;
+    case OwnControl::MediaFiles:
+      media_controls_menu_items(input.content.media(), input.export_state, actions);
+      return;
+  }
+}
+
+// What the row had no room for, after the layout menu's items: the kind list, then the
+// controls in the row's order.
+void folded_controls(const PaneHeaderInput& input, const present::HeaderRowPlan& plan,
+                     const std::vector<RowControl>& controls, std::vector<Action>& actions) {
+  if (plan.picker == 0) {
+    ImGui::Separator();
+    static const std::vector<present::MediaRef> kNoMedia;
+    pane_kind_menu(input.media_refs ? *input.media_refs : kNoMedia, input.content, input.pane, actions);
+  }
+  if (plan.controls_shown >= controls.size()) return;
+  ImGui::Separator();
+  for (std::size_t i = plan.controls_shown; i < controls.size(); ++i) {
+    menu_control(input, controls[i].control, plan.badges, actions);
+  }
+}
+
+// The layout buttons, or the "…" menu that holds them and whatever the row had no room for.
+void layout_controls(const PaneHeaderInput& input, const present::HeaderRowPlan& plan,
+                     const std::vector<RowControl>& controls, std::vector<Action>& actions) {
+  RightToLeft row(input.row_rect);
+  FontScope font(input.fonts, kIconTextSize);
+  if (!plan.layout_buttons) {
+    if (text_button(row, kLayoutMenuButton, "Split, move or close this pane")) ImGui::OpenPopup("pane-layout-menu");
+    if (ImGui::BeginPopup("pane-layout-menu")) {
+      pane_layout_menu(input.pane, media_key_of(input.content), actions);
+      folded_controls(input, plan, controls, actions);
       ImGui::EndPopup();
     }
+    return;
   }
-  if (input.fonts != nullptr && input.offset_toggle) {
-    ImGui::SameLine();
-    time_offset_toggle(*input.fonts, input.pane, input.title, input.offset_toggle->open, input.offset_toggle->enabled,
-                       actions);
-  }
-  if (!input.content.is_media()) return false;
-  ImGui::SameLine();
-  const bool export_control = input.fonts != nullptr && input.export_state;
-  const float room = right_edge - ImGui::GetCursorScreenPos().x;
-  const float spacing = ImGui::GetStyle().ItemSpacing.x;
-  const bool fit =
-      export_control
-          ? present::controls_fit(room, {kMediaFilesIconWidth, media_export_control_width(*input.fonts)}, spacing)
-          : present::controls_fit(room, {kMediaFilesIconWidth}, spacing);
-  if (!fit) return true;
-  media_files_button(input.pane, input.content.media(), actions);
-  if (export_control) {
-    ImGui::SameLine();
-    media_export_control(*input.fonts, *input.export_state, input.content.media(), actions);
-  }
-  return false;
+  if (text_button(row, "✖", "Close pane")) actions.push_back(action::ClosePane{input.pane});
+  row.place(ImGui::GetFrameHeight(), ImGui::GetFrameHeight());
+  const bool new_window = platform::vector_icon_button("##new-window", platform::kOverlapWindows);
+  note_item("🗗");
+  if (new_window) actions.push_back(action::NewWindow{media_key_of(input.content)});
+  item_hover_text(true, "Open this view in a new window");
+  if (text_button(row, "⬌", "Split left / right")) actions.push_back(action::SplitPane{input.pane, present::SplitDir::H});
+  if (text_button(row, "⬍", "Split top / bottom")) actions.push_back(action::SplitPane{input.pane, present::SplitDir::V});
 }
 
 }  // namespace
@@ -247,27 +358,21 @@ void pane_header_row(const PaneHeaderInput& input, std::vector<Action>& actions)
   ImGui::BeginDisabled(!input.active);
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(3.0f, ImGui::GetStyle().ItemSpacing.y));
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(4.0f, 1.0f));
-  // The pane's own controls take what is left, from the left edge, centred vertically; the
-  // layout buttons follow at the right edge. A media pane's controls may take the room of the
-  // layout buttons, which then fold into the "…" menu; its files button and "⬇" join that menu
-  // when even that room is too little.
-  const bool narrow = !present::layout_buttons_fit(input.row_rect.width);
-  const float layout_edge = controls_right_edge(input, narrow);
-  const float right_edge = input.content.is_media() ? controls_right_edge(input, true) : layout_edge;
+  // The pane's own controls from the left edge, centred vertically, as many as fit; the layout
+  // buttons, or the "…" menu with whatever did not fit, at the right edge.
+  const std::vector<RowControl> controls = own_controls(input);
+  const present::HeaderRowPlan plan = plan_row(input, controls);
   const present::Rect& row = input.row_rect;
-  bool media_items = false;
-  float used = 0;
-  {
-    ImGui::PushClipRect(rect_min(row), ImVec2(right_edge, row.y + row.height), true);
+  if (plan.picker > 0) {
     FontScope font(input.fonts, kSmallTextSize);
     ImGui::SetCursorScreenPos(ImVec2(row.x, row.y + (row.height - ImGui::GetFrameHeight()) * 0.5f));
     ImGui::BeginGroup();
-    media_items = pane_header_controls(input, right_edge, actions);
+    kind_picker(input, plan.picker, actions);
+    badges(input, plan.badges, actions);
+    for (std::size_t i = 0; i < plan.controls_shown; ++i) row_control(input, controls[i].control, plan.badges, actions);
     ImGui::EndGroup();
-    used = ImGui::GetItemRectMax().x;
-    ImGui::PopClipRect();
   }
-  layout_controls(input, narrow || media_items || used > layout_edge, media_items, actions);
+  layout_controls(input, plan, controls, actions);
 
   ImGui::PopStyleVar(2);
   ImGui::EndDisabled();

@@ -2,8 +2,8 @@
 // The controls row of a pane header: from the right edge the layout buttons (or the "…" menu
 // of a narrow header), from the left the pane's own controls: kind picker, badges, map zoom,
 // audible toggle, 360-degree buttons, the ⚙ menu and a media pane's offset, files and export
-// buttons. A row with no room for the files and export buttons puts them into the "…" menu,
-// with the layout buttons. Every control only appends an action.
+// buttons. Whatever the row has no room for goes into the "…" menu, with the layout buttons,
+// so every control stays within reach at any width. Every control only appends an action.
 
 #include <optional>
 #include <string>

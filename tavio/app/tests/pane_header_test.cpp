@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <utility>
 
 #include "present/panes/pane_header_layout.h"
 #include "tavio/app/panes/pane_header_bar.h"
@@ -37,6 +39,8 @@ class PaneHeaderTest : public ::testing::Test {
     EXPECT_TRUE(d().click_item(control).empty()) << control;
     d().pass();
   }
+  // A click on nothing closes any popup.
+  void close_popups() { d().click(450, 600); }
   bool shown(const std::string& label) const { return driver_.item(label).has_value(); }
   PaneAreaDriver& d() { return driver_; }
 
@@ -201,62 +205,183 @@ TEST_F(PaneHeaderTest, ThreeSixtyButtonsFollowTheViewAndTheLevelling) {
   EXPECT_EQ(action_texts(d().click_item("⌖ level")), Texts{"SetPaneHorizon 7 camera"});
 }
 
-// A 360-degree media pane's header with every control it can have: too narrow for them all,
-// its files button and "⬇" go into the "…" menu with the layout buttons, instead of lying
-// hidden under them.
-TEST_F(PaneHeaderTest, ANarrowMediaHeaderPutsItsFilesAndExportButtonsIntoTheMoreMenu) {
+// A 360-degree media pane's header with every control it can have.
+PaneHeaderInput full_media_header(const platform::GuiFonts* fonts) {
   PaneHeaderInput media = header_for(PaneContent::media("g1"));
-  media.fonts = d().app().gpu->fonts.get();
-  ASSERT_NE(media.fonts, nullptr);
+  media.fonts = fonts;
   media.audible = AudibleState{"g1", true};
   present::HeaderView360 view;
+  view.view_is_default = false;
+  view.levelling.horizon = datasource::kHorizonCamera;
   view.levelling.fallback = datasource::kFallbackNone;
   media.view360 = view;
   media.offset_toggle = OffsetToggleState{false, true};
   media.export_state = present::HeaderExportState{0, 0, true, false};
-  const auto place = [&](const char* name) { return control_place(d().window().gui->context(), name); };
+  return media;
+}
 
-  // From wide to narrow: the four layout buttons while every control fits beside them, then the
-  // "…" menu, which leaves the controls its room, then the files button and "⬇" in that menu.
-  // Whatever the width, neither lies under the layout controls.
-  bool buttons = false, folded = false, in_menu = false;
-  for (float width = 600; width >= 200; width -= 4) {
-    SCOPED_TRACE(width);
-    show(media, width);
-    const auto files = place("pane:media-files");
-    const auto exports = place("pane:export");
-    ASSERT_EQ(files.has_value(), exports.has_value());
-    const auto layout = shown("⬍") ? d().item("⬍") : d().item("…##pane-layout");
-    ASSERT_TRUE(layout);
-    if (files) {
-      EXPECT_LT(files->max.x, layout->min.x);
-      EXPECT_LT(exports->max.x, layout->min.x);
+// One control of a pane header: its name in the row, its item in the "…" menu, and what a
+// click on it does in the row: the action it appends, or the item of the popup it opens.
+struct SweptControl {
+  const char* row;
+  const char* menu;
+  const char* appends;
+  const char* opens;
+};
+
+// From wide to a strip that holds the "…" menu and nothing else, as a pane split again and
+// again gets: at every width each control is drawn whole, apart from the others and from the
+// controls at the right edge, and a click on its middle does what it should; or it is an item
+// of the "…" menu.
+TEST_F(PaneHeaderTest, EveryHeaderControlIsDrawnWholeOrInTheMoreMenuAtEveryWidth) {
+  const platform::GuiFonts* fonts = d().app().gpu->fonts.get();
+  ASSERT_NE(fonts, nullptr);
+  const SweptControl picker{"pane-picker", "Comments", nullptr, "Comments"};
+  const SweptControl view_menu{"⚙", "⚙ View settings", nullptr, "Edit after-gun metrics"};
+  PaneHeaderInput map = header_for(PaneKind::Map);
+  map.bearing = present::BearingChoices{};
+  map.window = present::PaneTimeWindow{present::TimeWindowKind::MapTail, 60, 15};
+  PaneHeaderInput chart = header_for(PaneKind::Chart);
+  chart.window = present::PaneTimeWindow{present::TimeWindowKind::ChartWindow, 30, 30};
+  const struct {
+    PaneHeaderInput input;
+    std::vector<SweptControl> controls;
+  } panes[] = {
+      {full_media_header(fonts),
+       {picker,
+        {"speaker on", "[x] Audible", "ToggleGroupAudible g1", nullptr},
+        {"360°", "360°", "Recentre360 7", nullptr},
+        {"⌖ camera", "⌖ camera", "SetPaneHorizon 7 gravity", nullptr},
+        view_menu,
+        {"offset-toggle", "↔ Time offset", "ToggleOffsetAdjuster 7", nullptr},
+        {"media-files", "Media…", "OpenMediaWindow g1", nullptr},
+        {"export", "Export this video…", "ExportVideo g1", nullptr}}},
+      {map, {picker, view_menu}},
+      {chart, {picker, view_menu}},
+      {header_for(PaneKind::Number), {picker, view_menu}},
+  };
+  const auto place = [&](const std::string& name) {
+    return control_place(d().window().gui->context(), "pane:" + name);
+  };
+  for (const auto& pane : panes) {
+    SCOPED_TRACE(pane.input.title);
+    std::set<std::string> drawn_somewhere, folded_somewhere;
+    for (float width = 600; width >= 30; width -= 6) {
+      SCOPED_TRACE(width);
+      show(pane.input, width);
+      // Every control the row draws, left to right, lies in the row and apart from the others.
+      std::vector<std::pair<ImVec2, ImVec2>> boxes;
+      for (const TracedItem& item : d().trace().items) boxes.emplace_back(item.min, item.max);
+      for (const char* untraced : {"offset-toggle", "media-files", "export"}) {
+        if (const auto rect = place(untraced)) boxes.emplace_back(rect->min, rect->max);
+      }
+      std::sort(boxes.begin(), boxes.end(), [](const auto& a, const auto& b) { return a.first.x < b.first.x; });
+      const float row_left = header_.x + 3, row_right = header_.x + header_.width - 3;
+      EXPECT_GE(boxes.front().first.x, row_left);
+      EXPECT_LE(boxes.back().second.x, row_right);
+      for (std::size_t i = 1; i < boxes.size(); ++i) EXPECT_LE(boxes[i - 1].second.x, boxes[i].first.x) << i;
+
+      std::vector<const SweptControl*> folded;
+      for (const SweptControl& control : pane.controls) {
+        SCOPED_TRACE(control.row);
+        if (!place(control.row)) {
+          folded.push_back(&control);
+          folded_somewhere.insert(control.row);
+          continue;
+        }
+        drawn_somewhere.insert(control.row);
+        const ImVec2 centre = place(control.row)->centre();
+        const Texts appended = action_texts(d().click(centre.x, centre.y));
+        if (control.appends != nullptr) {
+          EXPECT_EQ(appended, Texts{control.appends});
+        } else {
+          EXPECT_TRUE(appended.empty());
+          d().pass();
+          EXPECT_TRUE(place(control.opens));
+          close_popups();
+        }
+        show(pane.input, width);
+      }
+      EXPECT_EQ(shown("…##pane-layout"), !shown("⬍"));
+      if (folded.empty()) continue;
+      ASSERT_TRUE(shown("…##pane-layout"));
+      open("…##pane-layout");
+      for (const SweptControl* control : folded) EXPECT_TRUE(place(control->menu)) << control->menu;
+      close_popups();
     }
-    if (shown("⬍")) {
-      EXPECT_TRUE(files) << "the layout buttons fold first";
-      buttons = true;
-    } else if (files) {
-      folded = true;
-    } else {
-      in_menu = true;
+    // The sweep saw every control both in the row and in the menu.
+    for (const SweptControl& control : pane.controls) {
+      EXPECT_EQ(drawn_somewhere.count(control.row), 1u) << control.row;
+      EXPECT_EQ(folded_somewhere.count(control.row), 1u) << control.row;
     }
   }
-  EXPECT_TRUE(buttons && folded && in_menu);
+}
 
-  show(media, 260);
+// A header with room for nothing but the "…" menu offers every control there, in the row's
+// order after the layout items; each item does what its control does and closes the menu.
+TEST_F(PaneHeaderTest, TheMoreMenuOfANarrowHeaderOffersEveryControlInTheRowsOrder) {
+  PaneHeaderInput media = full_media_header(d().app().gpu->fonts.get());
+  show(media, 40);
   ASSERT_TRUE(shown("…##pane-layout"));
-  EXPECT_FALSE(place("pane:media-files"));
+  EXPECT_FALSE(shown("pane-picker"));
   open("…##pane-layout");
   const Texts labels = d().labels();
   const auto menu = std::find(labels.begin(), labels.end(), "…##pane-layout");
   ASSERT_NE(menu, labels.end());
-  EXPECT_EQ(Texts(menu + 1, labels.end()), (Texts{"Split top / bottom", "Split left / right",
-                                                   "Open this view in a new window", "Close pane", "Media…",
-                                                   "Export this video…"}));
-  EXPECT_EQ(action_texts(d().click_item("Media…")), Texts{"OpenMediaWindow g1"});
-  EXPECT_FALSE(shown("Media…")) << "the menu closes";
+  EXPECT_EQ(Texts(menu + 1, labels.end()),
+            (Texts{"Split top / bottom", "Split left / right", "Open this view in a new window", "Close pane",
+                   "[x] Onboard", "Drone", "Onboard", "Map", "Chart", "Number", "Comments", "[x] Audible", "360°",
+                   "⌖ camera", "⚙ View settings", "↔ Time offset", "Media…", "Export this video…"}));
+  close_popups();
+  const struct {
+    const char* item;
+    const char* expected;
+  } cases[] = {
+      {"Drone", "SetPaneContent 7 media g2"},
+      {"Chart", "SetPaneContent 7 chart"},
+      {"[x] Audible", "ToggleGroupAudible g1"},
+      {"360°", "Recentre360 7"},
+      {"⌖ camera", "SetPaneHorizon 7 gravity"},
+      {"↔ Time offset", "ToggleOffsetAdjuster 7"},
+      {"Media…", "OpenMediaWindow g1"},
+      {"Export this video…", "ExportVideo g1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    show(media, 40);
+    open("…##pane-layout");
+    EXPECT_EQ(action_texts(d().click_item(c.item)), Texts{c.expected});
+    EXPECT_FALSE(shown("Close pane")) << "the menu closes";
+  }
+
+  // The view settings open beside the menu, with the pane's own settings; a choice there
+  // closes both.
+  media.view_menu.fit = present::PaneFit::Fit;
+  show(media, 40);
   open("…##pane-layout");
-  EXPECT_EQ(action_texts(d().click_item("Export this video…")), Texts{"ExportVideo g1"});
+  const auto settings = d().item("⚙ View settings");
+  ASSERT_TRUE(settings);
+  d().move(settings->min.x + 5, (settings->min.y + settings->max.y) * 0.5f);
+  d().pass();
+  d().pass();
+  ASSERT_TRUE(shown("Edit after-gun metrics"));
+  EXPECT_EQ(action_texts(d().click_item("Edit after-gun metrics")), Texts{"EditPaneMetrics 7 1"});
+  EXPECT_FALSE(shown("Close pane"));
+  EXPECT_FALSE(shown("Edit after-gun metrics"));
+
+  // An open adjuster ticks the item; a group without files has it greyed and silent.
+  media.offset_toggle = OffsetToggleState{true, true};
+  show(media, 40);
+  open("…##pane-layout");
+  EXPECT_TRUE(shown("[x] ↔ Time offset"));
+  close_popups();
+  media.offset_toggle = OffsetToggleState{false, false};
+  show(media, 40);
+  open("…##pane-layout");
+  ASSERT_TRUE(shown("↔ Time offset"));
+  EXPECT_TRUE(d().item("↔ Time offset")->disabled);
+  EXPECT_TRUE(d().click_item("↔ Time offset").empty());
+  close_popups();
 
   // A group with photos lists the "⬇" menu's entries; one with nothing to export, a greyed one.
   media.export_state = present::HeaderExportState{3, 0, true, false};

@@ -211,6 +211,16 @@ const std::vector<WalkStep> kWalkSteps = {
     {"document", {{"pane:\u2b0c"}}, WalkShows::Control, "pane:pane-picker", 1, WalkClose::None, nullptr, 900},
     {"document", {{"pane:\u2b0c"}}, WalkShows::Control, "pane:\u2026##pane-layout", 1, WalkClose::None},
     {"document", {{"pane:\u2026##pane-layout"}}},
+    // That pane showing the onboard camera has room for its kind picker alone: its other
+    // controls are in the menu, the view settings beside it.
+    {"document", {{"pane:pane-picker"}, {"pane:Onboard camera"}}, WalkShows::Control, "pane:showing:Onboard camera",
+     1, WalkClose::None, nullptr, 1100},
+    {"document", {{"pane:\u2026##pane-layout"}, {"pane:\u2699 View settings", WalkPress::Rest}}, WalkShows::Popups,
+     nullptr, 2},
+    {"document", {{"pane:\u2026##pane-layout"}, {"pane:\u2194 Time offset"}}, WalkShows::Control,
+     "media-offset:See-through", 1, WalkClose::None},
+    {"document", {{"pane:\u2026##pane-layout"}, {"pane:[x] \u2194 Time offset"}}, WalkShows::Gone,
+     "media-offset:See-through", 1, WalkClose::None},
     // The settings window, last: it opens from the window options.
     {"document", {{"window-options"}, {"settings"}}, WalkShows::Window, "settings", 1, WalkClose::None},
     {"settings", {{"swatch-0"}}},

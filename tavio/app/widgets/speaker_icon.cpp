@@ -26,7 +26,7 @@ void paint_speaker_icon(ImDrawList& list, ImVec2 min, ImVec2 max, bool audible, 
 }
 
 bool speaker_toggle_button(const char* id, bool audible) {
-  const bool clicked = ImGui::InvisibleButton(id, ImVec2(20.0f, 16.0f));
+  const bool clicked = ImGui::InvisibleButton(id, ImVec2(kSpeakerToggleWidth, kSpeakerToggleHeight));
   const ImVec2 min = ImGui::GetItemRectMin();
   const ImVec2 max = ImGui::GetItemRectMax();
   ImDrawList& list = *ImGui::GetWindowDrawList();

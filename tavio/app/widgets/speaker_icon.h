@@ -16,6 +16,8 @@ void paint_speaker_icon(ImDrawList& list, ImVec2 min, ImVec2 max, bool audible, 
 
 // A 20 × 16-point clickable speaker, green when audible, grey otherwise; true when clicked.
 // The caller adds its hover text (the item is the last one) and acts on the click.
+inline constexpr float kSpeakerToggleWidth = 20.0f;
+inline constexpr float kSpeakerToggleHeight = 16.0f;
 bool speaker_toggle_button(const char* id, bool audible);
 
 }  // namespace tavio

@@ -16,6 +16,18 @@ constexpr float kHeaderIconSize = 12.0f;
 constexpr const char* kExportMenuId = "media-export-menu";
 constexpr const char* kExportGlyph = "\u2B07";
 constexpr const char* kFilesHover = "Show this media group's files \u2014 names, times and offsets";
+constexpr const char* kOffsetGlyph = "\u2194";
+
+void offset_hover(bool open, bool enabled) {
+  if (!enabled) {
+    hover_text("This media group has no files to line up", ImGuiHoveredFlags_AllowWhenDisabled);
+  } else if (open) {
+    hover_text("Close the time offset adjuster", ImGuiHoveredFlags_AllowWhenDisabled);
+  } else {
+    hover_text("Adjust this media group's time offset \u2014 nudge the footage along the timeline to line it up with "
+               "the data", ImGuiHoveredFlags_AllowWhenDisabled);
+  }
+}
 
 Action export_action(present::ExportEntryKind kind, const std::string& key) {
   switch (kind) {
@@ -25,6 +37,11 @@ Action export_action(present::ExportEntryKind kind, const std::string& key) {
     case present::ExportEntryKind::Video: break;
   }
   return action::ExportVideo{key};
+}
+
+float glyph_button_width(const platform::GuiFonts& fonts, const char* glyph) {
+  FontScope font(fonts, kHeaderIconSize);
+  return ImGui::CalcTextSize(glyph).x + ImGui::GetStyle().FramePadding.x * 2;
 }
 
 // The icon's stroke follows its interaction state, as text on a button would.
@@ -44,22 +61,25 @@ void time_offset_toggle(const platform::GuiFonts& fonts, PaneId pane, const std:
   bool clicked = false;
   {
     FontScope font(fonts, kHeaderIconSize);
-    clicked = ImGui::Button("\u2194");
+    clicked = ImGui::Button(kOffsetGlyph);
   }
   ImGui::EndDisabled();
   record_control("pane:offset-toggle");
   record_control("pane:offset-toggle:" + title);
   if (open) ImGui::PopStyleColor();
-  if (!enabled) {
-    hover_text("This media group has no files to line up", ImGuiHoveredFlags_AllowWhenDisabled);
-  } else if (open) {
-    hover_text("Close the time offset adjuster", ImGuiHoveredFlags_AllowWhenDisabled);
-  } else {
-    hover_text("Adjust this media group's time offset \u2014 nudge the footage along the timeline to line it up with "
-               "the data", ImGuiHoveredFlags_AllowWhenDisabled);
-  }
+  offset_hover(open, enabled);
   if (enabled && clicked) actions.push_back(action::ToggleOffsetAdjuster{pane});
   ImGui::PopID();
+}
+
+float time_offset_toggle_width(const platform::GuiFonts& fonts) { return glyph_button_width(fonts, kOffsetGlyph); }
+
+void time_offset_menu_item(PaneId pane, bool open, bool enabled, std::vector<Action>& actions) {
+  ImGui::BeginDisabled(!enabled);
+  const bool clicked = traced_check_item("\u2194 Time offset", open);
+  ImGui::EndDisabled();
+  offset_hover(open, enabled);
+  if (enabled && clicked) append_and_close(actions, action::ToggleOffsetAdjuster{pane});
 }
 
 void media_files_button(PaneId pane, const std::string& key, std::vector<Action>& actions) {
@@ -95,14 +115,10 @@ void media_pane_export_menu(const present::HeaderExportState& state, const std::
   }
 }
 
-float media_export_control_width(const platform::GuiFonts& fonts) {
-  FontScope font(fonts, kHeaderIconSize);
-  return ImGui::CalcTextSize(kExportGlyph).x + ImGui::GetStyle().FramePadding.x * 2;
-}
+float media_export_control_width(const platform::GuiFonts& fonts) { return glyph_button_width(fonts, kExportGlyph); }
 
 void media_controls_menu_items(const std::string& key, const std::optional<present::HeaderExportState>& export_state,
                                std::vector<Action>& actions) {
-  ImGui::Separator();
   if (traced_button("Media\u2026")) append_and_close(actions, action::OpenMediaWindow{key});
   item_hover_text(true, kFilesHover);
   if (!export_state) return;

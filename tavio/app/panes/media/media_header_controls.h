@@ -19,6 +19,11 @@ namespace tavio {
 // finds one pane's among several.
 void time_offset_toggle(const platform::GuiFonts& fonts, PaneId pane, const std::string& title, bool open,
                         bool enabled, std::vector<Action>& actions);
+// The width the toggle takes in the header.
+float time_offset_toggle_width(const platform::GuiFonts& fonts);
+// The toggle as an item of the "…" menu of a header too narrow to show it, ticked while the
+// adjuster is open; call inside the open popup.
+void time_offset_menu_item(PaneId pane, bool open, bool enabled, std::vector<Action>& actions);
 
 // A 13 × 11 point icon that opens the media window on the group; its id is combined with the
 // pane's, so several media panes never share it.

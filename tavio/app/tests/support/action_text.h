@@ -45,6 +45,7 @@ inline std::string action_text(const Action& action) {
   }
   if (const auto* a = std::get_if<SetChartRaw>(&action)) return fmt::format("SetChartRaw {} {}", a->pane, a->on);
   if (const auto* a = std::get_if<SetChartAvg>(&action)) return fmt::format("SetChartAvg {} {}", a->pane, a->on);
+  if (const auto* a = std::get_if<ToggleOffsetAdjuster>(&action)) return fmt::format("ToggleOffsetAdjuster {}", a->pane);
   if (const auto* a = std::get_if<OpenMediaWindow>(&action)) return "OpenMediaWindow " + opt(a->group);
   if (const auto* a = std::get_if<ExportVideo>(&action)) return "ExportVideo " + a->source;
   if (const auto* a = std::get_if<ExportAllPhotos>(&action)) return "ExportAllPhotos " + a->source;
