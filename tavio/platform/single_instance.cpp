@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "base/log.h"
+#include "base/temp_folder.h"
 #include "base/thread_name.h"
 #include "base/thread_failure.h"
 #include "base/unicode_space.h"
@@ -363,7 +364,7 @@ SingleInstanceOutcome claim_single_instance_with(const SingleInstanceOptions& op
 }
 
 SingleInstanceOutcome claim_single_instance(const std::vector<fs::path>& documents) {
-  auto dir = single_instance_dir(env_text("XDG_RUNTIME_DIR"), fs::temp_directory_path());
+  auto dir = single_instance_dir(env_text("XDG_RUNTIME_DIR"), base::temp_folder());
   if (!dir) {
     base::log("tavio", "single-instance folder refused ({}); starting anyway", dir.error());
     return SingleInstanceOutcome::First;
