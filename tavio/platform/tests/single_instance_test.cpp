@@ -115,8 +115,8 @@ TEST(SingleInstanceDir, RefusesALinkOrAFolderOfAnotherUser) {
   }
 }
 
-// Without the user's runtime folder, a temporary folder that is missing or a file gives an error
-// naming the folder it could not make, and the program starts without the claim.
+// Without the user's runtime folder, a temporary folder that is missing or a file is an error
+// naming the folder that could not be made (the claim logs it and the program starts anyway).
 TEST(SingleInstanceDir, AnUnusableTemporaryFolderIsAnError) {
   ScratchFolder scratch("tavio-si-unusable");
   const fs::path file = scratch.path() / "file";
