@@ -19,6 +19,7 @@
 
 #include "base/ascii_text.h"
 #include "base/log.h"
+#include "base/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -82,11 +83,6 @@ base::Status make_private_levels(const fs::path& shared, const std::vector<std::
     }
   }
   return {};
-}
-
-fs::path temporary_files_folder() {
-  const char* tmp = std::getenv("TMPDIR");
-  return (tmp && *tmp) ? fs::path(tmp) : fs::path("/tmp");
 }
 
 std::string engine_folder_name() { return fmt::format("OrvanTavioEngine-{}", ::getuid()); }
@@ -171,10 +167,10 @@ ColstoreInstance::~ColstoreInstance() {
   if (!folder_.empty()) remove_tree(folder_);
 }
 
-fs::path colstore_root() { return temporary_files_folder() / engine_folder_name() / "colstore"; }
+fs::path colstore_root() { return base::temp_folder() / engine_folder_name() / "colstore"; }
 
 std::optional<ColstoreInstance> open_colstore_instance() {
-  return open_colstore_instance_under(temporary_files_folder(), ::getuid());
+  return open_colstore_instance_under(base::temp_folder(), ::getuid());
 }
 
 std::optional<ColstoreInstance> open_colstore_instance_under(const fs::path& temp_folder, uid_t owner) {

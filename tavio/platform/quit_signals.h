@@ -4,7 +4,8 @@
 // 250 ms while a window is open), ends the run in order, so workers stop and temporary folders
 // go. A second such signal, the run not having ended yet, ends the process at once, as it would
 // without this handling. Copies of the process that fork() makes (SDL's message boxes) get the
-// system's handling back.
+// system's handling back. A signal the caller set to be ignored (nohup's SIGHUP, SIGINT in a
+// program a shell starts in the background) stays ignored, in the program and in its copies.
 
 #include <optional>
 #include <string>

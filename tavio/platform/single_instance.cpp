@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "base/log.h"
+#include "base/temp_folder.h"
 #include "base/thread_name.h"
 #include "base/thread_failure.h"
 #include "base/unicode_space.h"
@@ -30,7 +31,7 @@ namespace {
 
 constexpr auto kRetryPause = std::chrono::milliseconds(50);
 constexpr auto kSendTimeout = std::chrono::seconds(5);
-// What the server sends back once a payload's paths are in its list.
+// What the server sends back to say it takes a payload's paths.
 constexpr char kTaken = '\x06';
 
 std::mutex g_forwarded_mutex;
@@ -116,6 +117,15 @@ std::optional<std::string> wait_for_answer(int fd, std::chrono::milliseconds win
   }
 }
 
+// Gives up waiting: once both ways are shut, an answer the running instance sends fails, so it
+// does not take the documents this launch opens itself. An answer that arrived before the shutdown
+// is still read, and then the documents are the running instance's after all.
+bool answered_before_giving_up(int fd) {
+  ::shutdown(fd, SHUT_RDWR);
+  char byte = 0;
+  return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 1 && byte == kTaken;
+}
+
 std::vector<fs::path> absolute_paths(const std::vector<fs::path>& documents) {
   std::vector<fs::path> paths;
   for (const fs::path& path : documents) {
@@ -170,12 +180,34 @@ std::vector<fs::path> decode_forward_payload(std::string_view payload) {
   return paths;
 }
 
-void add_forwarded_documents(const std::vector<fs::path>& paths) {
-  std::lock_guard lock(g_forwarded_mutex);
+namespace {
+
+void add_forwarded_documents_locked(const std::vector<fs::path>& paths) {
   for (const fs::path& path : paths) {
     base::log("tavio", "forwarded document: {}", path.native());
     g_forwarded.push_back(path);
   }
+}
+
+// Answers the client that its documents are taken, and takes them only when the answer went
+// through: a launch that gave up waiting has shut its end, so the answer fails (an error, not
+// SIGPIPE) and the launch opens them itself. Under the list's lock, so that once the answer can
+// be read the paths are in the list for the next take.
+void take_if_answered(int client, const std::vector<fs::path>& paths) {
+  std::lock_guard lock(g_forwarded_mutex);
+  if (::send(client, &kTaken, 1, MSG_NOSIGNAL) != 1) {
+    base::log("tavio", "single-instance: the launch gave up before the answer ({}); its documents are left to it",
+              system_error(errno));
+    return;
+  }
+  add_forwarded_documents_locked(paths);
+}
+
+}  // namespace
+
+void add_forwarded_documents(const std::vector<fs::path>& paths) {
+  std::lock_guard lock(g_forwarded_mutex);
+  add_forwarded_documents_locked(paths);
 }
 
 std::vector<fs::path> take_forwarded_documents() {
@@ -283,9 +315,7 @@ void ForwardServer::serve_client(int client) {
       return;
     }
   }
-  add_forwarded_documents(decode_forward_payload(payload));
-  // The client waits for this before it ends: its documents are in the list now.
-  [[maybe_unused]] const ssize_t answered = ::send(client, &kTaken, 1, MSG_NOSIGNAL);
+  take_if_answered(client, decode_forward_payload(payload));
 }
 
 SingleInstanceOutcome claim_single_instance_with(const SingleInstanceOptions& options,
@@ -303,9 +333,10 @@ SingleInstanceOutcome claim_single_instance_with(const SingleInstanceOptions& op
       return SingleInstanceOutcome::Unanswered;
     }
     const bool sent = send_payload(*connected, encode_forward_payload(absolute_paths(documents)));
-    const std::optional<std::string> unanswered = sent ? wait_for_answer(*connected, options.answer_window) : std::nullopt;
+    std::optional<std::string> unanswered =
+        sent ? wait_for_answer(*connected, options.answer_window) : "the documents could not be sent";
+    if (unanswered && answered_before_giving_up(*connected)) unanswered.reset();
     ::close(*connected);
-    if (!sent) return SingleInstanceOutcome::Unanswered;
     if (unanswered) {
       base::log("tavio", "could not reach the running instance ({}); starting a second one", *unanswered);
       return SingleInstanceOutcome::Unanswered;
@@ -333,7 +364,7 @@ SingleInstanceOutcome claim_single_instance_with(const SingleInstanceOptions& op
 }
 
 SingleInstanceOutcome claim_single_instance(const std::vector<fs::path>& documents) {
-  auto dir = single_instance_dir(env_text("XDG_RUNTIME_DIR"), fs::temp_directory_path());
+  auto dir = single_instance_dir(env_text("XDG_RUNTIME_DIR"), base::temp_folder());
   if (!dir) {
     base::log("tavio", "single-instance folder refused ({}); starting anyway", dir.error());
     return SingleInstanceOutcome::First;

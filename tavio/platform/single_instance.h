@@ -9,8 +9,9 @@
 // copy of the process that fork() makes for a message box, so both end with the process. The
 // server takes connections only from the same user id; each connection carries one payload:
 // the paths' bytes, each ended by a NUL (a file name may hold a line feed, never a NUL), and
-// the server answers one byte once it has taken them. A launch that gets no answer within a
-// few seconds runs as a second instance with its own document.
+// the server answers one byte and takes them only when that answer went through. A launch that
+// gets no answer within a few seconds shuts its end, so that a late answer fails and the paths
+// are not taken, and runs as a second instance with its own document.
 
 #include <sys/file.h>
 #include <sys/types.h>

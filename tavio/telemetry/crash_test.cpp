@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/log.h"
+#include "base/temp_folder.h"
 #include "tavio/platform/env_flag.h"
 #include "tavio/platform/log_text.h"
 #include "tavio/telemetry/crash_handler.h"
@@ -51,7 +52,7 @@ std::string describe_job_state(const std::optional<CrashTestQueue::JobState>& st
 
 void run_worker_crash_test(CrashTestQueue& queue, std::chrono::milliseconds limit) {
   const std::uint64_t id =
-      queue.push_queued("crash-test", std::filesystem::temp_directory_path() / "orvan-crash-test.mp4",
+      queue.push_queued("crash-test", base::temp_folder() / "orvan-crash-test.mp4",
                         [] { throw std::runtime_error(std::string(kWorkerCrashMessage)); });
   queue.poll();
   const auto start = std::chrono::steady_clock::now();

@@ -1,6 +1,7 @@
 // The real program after its own end went wrong: killed while a message box was up, its first
 // instance unable to answer, or ended by a signal. Each time the next launch still opens its
-// document, and a run ended by a signal leaves nothing in the temporary folder.
+// document, and a run ended by a signal leaves nothing in the temporary folder; a signal its
+// caller set to be ignored does not end it.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -153,6 +154,15 @@ bool holds_a_document_store(const fs::path& temp) {
   return false;
 }
 
+// The run ended by SIGTERM as Quit ends it, without asking, and said so.
+void expect_ended_in_order_by_sigterm(const testing::ProgramRun& run) {
+  EXPECT_EQ(run.signal, 0) << run.err;
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.err.find("[tavio] SIGTERM: quitting without asking (unsaved changes are not saved)\n"),
+            std::string::npos)
+      << run.err;
+}
+
 // SIGTERM ends the run as Quit does, without asking: the column store goes with it.
 TEST(CrashRecoveryProgramTest, SigtermEndsTheRunInOrderAndLeavesNoColumnStore) {
   const std::string display = platform::testing::start_xvfb();
@@ -164,14 +174,62 @@ TEST(CrashRecoveryProgramTest, SigtermEndsTheRunInOrderAndLeavesNoColumnStore) {
   ASSERT_TRUE(testing::wait_until([&] { return holds_a_document_store(temp); }, 60s)) << program.errors();
 
   const testing::ProgramRun run = program.end_with_signal(SIGTERM);
-  EXPECT_EQ(run.signal, 0) << run.err;
-  EXPECT_EQ(run.code, 0) << run.err;
-  EXPECT_NE(run.err.find("[tavio] SIGTERM: quitting without asking (unsaved changes are not saved)\n"),
-            std::string::npos)
-      << run.err;
+  expect_ended_in_order_by_sigterm(run);
   EXPECT_TRUE(colstore_instances(temp).empty());
   // The windows were remembered for the next run, as a Quit remembers them.
   EXPECT_TRUE(fs::exists(program.state_file()));
+}
+
+// The signals the kernel says the process ignores: the "SigIgn" mask of its status.
+unsigned long long ignored_signals(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigIgn:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
+  }
+  return 0;
+}
+
+// SIGHUP and SIGINT ignored in this process while a program is started, which inherits that
+// through fork and exec, as nohup and a shell's background job hand it on.
+class IgnoredWhileStarting {
+ public:
+  IgnoredWhileStarting() {
+    for (std::size_t i = 0; i < std::size(kIgnored); ++i) previous_[i] = std::signal(kIgnored[i], SIG_IGN);
+  }
+  ~IgnoredWhileStarting() {
+    for (std::size_t i = 0; i < std::size(kIgnored); ++i) std::signal(kIgnored[i], previous_[i]);
+  }
+  IgnoredWhileStarting(const IgnoredWhileStarting&) = delete;
+  IgnoredWhileStarting& operator=(const IgnoredWhileStarting&) = delete;
+
+  static constexpr int kIgnored[] = {SIGHUP, SIGINT};
+
+ private:
+  void (*previous_[std::size(kIgnored)])(int) = {};
+};
+
+// A signal the caller set to be ignored stays ignored: it neither ends the run nor drops its
+// edits. SIGTERM, not ignored, still ends the run in order.
+TEST(CrashRecoveryProgramTest, ASignalTheCallerIgnoresDoesNotEndTheRun) {
+  const std::string display = platform::testing::start_xvfb();
+  ASSERT_FALSE(display.empty());
+  testing::SampleProgram program("tavio-ignored-signals");
+  {
+    IgnoredWhileStarting ignoring;
+    ASSERT_TRUE(program.start(display)) << program.errors();
+  }
+  const unsigned long long ignored = ignored_signals(program.pid());
+  for (const int signal : IgnoredWhileStarting::kIgnored) {
+    EXPECT_TRUE((ignored >> (signal - 1)) & 1) << signal << " in SigIgn " << std::hex << ignored;
+    ::kill(program.pid(), signal);
+  }
+  // A handled signal ends the run within a turn of the event loop (at most a quarter second).
+  EXPECT_FALSE(testing::wait_until([&] { return program.ended(); }, 2s)) << program.errors();
+
+  const testing::ProgramRun run = program.end_with_signal(SIGTERM);
+  expect_ended_in_order_by_sigterm(run);
+  EXPECT_EQ(run.err.find("SIGHUP"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("SIGINT"), std::string::npos) << run.err;
 }
 
 }  // namespace crash_recovery_program_test

@@ -156,7 +156,11 @@ bool another_user_can_forward(const fs::path& socket_path) {
     std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(1);
     const char payload[] = "/from/another/user.tvd3";
-    ::_exit(::send(fd, payload, sizeof payload, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof payload) ? 0 : 1);
+    if (::send(fd, payload, sizeof payload, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof payload)) ::_exit(1);
+    // Handed over only when the running instance answers that it took the path.
+    ::shutdown(fd, SHUT_WR);
+    char answer = 0;
+    ::_exit(::recv(fd, &answer, 1, 0) == 1 ? 0 : 1);
   }
   int status = 0;
   ::waitpid(pid, &status, 0);

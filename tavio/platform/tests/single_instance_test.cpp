@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 namespace tavio::platform {
@@ -46,8 +47,11 @@ Paths wait_for_forwarded(std::size_t count) {
   return all;
 }
 
-// Connects to the socket directly and sends raw bytes.
-void send_raw(const fs::path& socket_path, const std::string& bytes) {
+enum class Client { WaitsForTheAnswer, GoneBeforeTheAnswer };
+
+// Connects to the socket directly and sends raw bytes; a client that waits reads until the
+// server closes the connection, one that is gone closes its end at once.
+void send_raw(const fs::path& socket_path, const std::string& bytes, Client client = Client::WaitsForTheAnswer) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -58,6 +62,12 @@ void send_raw(const fs::path& socket_path, const std::string& bytes) {
     const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
     if (n <= 0) break;
     sent += static_cast<std::size_t>(n);
+  }
+  if (client == Client::WaitsForTheAnswer) {
+    ::shutdown(fd, SHUT_WR);
+    char answer;
+    while (::recv(fd, &answer, 1, 0) > 0) {
+    }
   }
   ::close(fd);
 }
@@ -102,6 +112,27 @@ TEST(SingleInstanceDir, RefusesALinkOrAFolderOfAnotherUser) {
     auto foreign = single_instance_dir(std::nullopt, scratch.path());
     ASSERT_FALSE(foreign);
     EXPECT_EQ(foreign.error(), fallback.string() + ": belongs to another user");
+  }
+}
+
+// Without the user's runtime folder, a temporary folder that is missing or a file is an error
+// naming the folder that could not be made (the claim logs it and the program starts anyway).
+TEST(SingleInstanceDir, AnUnusableTemporaryFolderIsAnError) {
+  ScratchFolder scratch("tavio-si-unusable");
+  const fs::path file = scratch.path() / "file";
+  { std::ofstream(file) << "x"; }
+  const std::string name = "orvan-tavio-" + std::to_string(::getuid());
+  const struct {
+    fs::path temp;
+    std::string error;
+  } cases[] = {
+      {scratch.path() / "missing", (scratch.path() / "missing" / name).string() + ": No such file or directory"},
+      {file, (file / name).string() + ": Not a directory"},
+  };
+  for (const auto& c : cases) {
+    auto dir = single_instance_dir(std::nullopt, c.temp);
+    ASSERT_FALSE(dir) << c.temp;
+    EXPECT_EQ(dir.error(), c.error);
   }
 }
 
@@ -186,6 +217,19 @@ class SilentHolder {
     ::close(guard_);
   }
 
+  // Comes to life: takes the waiting connection, reads its payload to the end and answers it;
+  // whether the answer could be delivered.
+  bool answer_late() {
+    const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) return false;
+    char buffer[4096];
+    while (::recv(client, buffer, sizeof buffer, 0) > 0) {
+    }
+    const bool delivered = ::send(client, "\x06", 1, MSG_NOSIGNAL) == 1;
+    ::close(client);
+    return delivered;
+  }
+
  private:
   int guard_ = -1;
   int listener_ = -1;
@@ -205,6 +249,30 @@ TEST_F(ClaimTest, AnInstanceThatNeverAnswersIsNotHandedTheDocuments) {
             "[tavio] could not reach the running instance (no answer within 400 ms); starting a second one\n");
   EXPECT_GE(took, 400ms);
   EXPECT_LT(took, 5s);
+  // The launch that gave up shut its end: an instance that comes back to life cannot answer it,
+  // so it does not take the document the launch now opens itself.
+  EXPECT_FALSE(holder.answer_late());
+}
+
+// The server takes a payload's paths only when its answer reaches the client: a client gone
+// before the answer (a launch that gave up waiting) keeps its documents; the next one is served.
+TEST(ForwardServer, AClientGoneBeforeTheAnswerIsNotServed) {
+  ScratchFolder scratch("tavio-si-gone");
+  take_forwarded_documents();
+  const fs::path socket = scratch.path() / "forward.sock";
+  auto server = ForwardServer::start(socket, ::getuid(), 5s);
+  ASSERT_TRUE(server) << server.error();
+  ::testing::internal::CaptureStderr();
+  send_raw(socket, std::string("/gave/up.tvd3\0", 14), Client::GoneBeforeTheAnswer);
+  send_raw(socket, std::string("/waited.tvd3\0", 13));
+  EXPECT_EQ(wait_for_forwarded(1), Paths{"/waited.tvd3"});
+  EXPECT_TRUE(take_forwarded_documents().empty());
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log.rfind("[tavio] single-instance: the launch gave up before the answer (Broken pipe); its documents "
+                      "are left to it\n",
+                      0),
+            0u)
+      << log;
 }
 
 // A forwarded path is logged by the one escaping rule: C1 controls and bytes that are not UTF-8

@@ -47,6 +47,7 @@ class SampleProgram {
   SampleProgram& operator=(const SampleProgram&) = delete;
 
   const std::filesystem::path& dir() const { return dir_; }
+  pid_t pid() const { return started_.pid; }
   std::filesystem::path document() const { return dir_ / "race.tvd3"; }
   std::filesystem::path state_file() const { return dir_ / "run" / "state" / "state.json"; }
   std::string errors() const { return read_text_file(started_.err_file); }
