@@ -192,6 +192,51 @@ TEST(CrashRecoveryProgramTest, SigtermEndsTheRunInOrderAndLeavesNoColumnStore) {
   EXPECT_TRUE(fs::exists(program.state_file()));
 }
 
+// A copy of the sample whose document.json also holds `megabytes` of empty arrays beside the
+// records (a member no record reads): it takes a while to read, its data the sample's.
+void write_slow_sample(const fs::path& out, int megabytes) {
+  const char* script =
+      "import sys, zipfile\n"
+      "with zipfile.ZipFile(sys.argv[1]) as a, zipfile.ZipFile(sys.argv[2], 'w', zipfile.ZIP_DEFLATED) as b:\n"
+      "  for info in a.infolist():\n"
+      "    data = a.read(info.filename)\n"
+      "    if info.filename == 'document.json':\n"
+      "      text = data.decode().rstrip()\n"
+      "      data = (text[:-1] + ',\"x\":[' + ','.join(['[]'] * (int(sys.argv[3]) * 1000000 // 3)) + ']}').encode()\n"
+      "    b.writestr(info, data, compress_type=zipfile.ZIP_DEFLATED)\n";
+  ASSERT_EQ(testing::run_command({"python3", "-c", script, testing::sample_document().string(), out.string(),
+                                  std::to_string(megabytes)})
+                .first,
+            0);
+}
+
+// A signal while the document is still being read: the run waits for its loader before the
+// column store's folder goes, so the load ends as it would have (its store filled) and not
+// with its folder gone from under it.
+TEST(CrashRecoveryProgramTest, ASignalDuringALoadEndsTheRunAfterTheLoader) {
+  const std::string display = platform::testing::start_xvfb();
+  ASSERT_FALSE(display.empty());
+  testing::SampleProgram program("tavio-signal-while-loading");
+  const fs::path slow = program.dir() / "slow.tvd3";
+  write_slow_sample(slow, 100);
+  const fs::path temp = program.dir() / "tmp";
+  fs::create_directories(temp);
+  fs::create_directories(program.dir() / "loading");
+  const testing::StartedProgram started = testing::start_tavio(
+      {"--secs", "120", slow.string()}, program.dir() / "loading",
+      {"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + (program.dir() / "run").string(), "ORVAN_TAVIO_USAGE=off",
+       "TMPDIR=" + temp.string()});
+  // The document's store is made as its load starts.
+  const bool loading = testing::wait_until([&] { return holds_a_document_store(temp); }, 60s, 5ms);
+  ::kill(started.pid, SIGTERM);
+  const testing::ProgramRun run = testing::finish_tavio(started);
+  ASSERT_TRUE(loading) << run.err;
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.err.find(" bytes extracted in "), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("extraction failed"), std::string::npos) << run.err;
+  EXPECT_TRUE(colstore_instances(temp).empty());
+}
+
 }  // namespace crash_recovery_program_test
 }  // namespace
 }  // namespace tavio
