@@ -57,45 +57,6 @@ TEST(ForkedChild, MarkedDescriptorsAreClosedInACopyOnly) {
   ::close(c);
 }
 
-// A lock held on a marked descriptor ends with the process that took it, even while a copy of
-// that process lives on.
-TEST(ForkedChild, ALockEndsWithItsProcessNotWithItsCopy) {
-  const fs::path lock = fs::temp_directory_path() / ("tavio-forked-lock-" + std::to_string(::getpid()));
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t holder = ::fork();
-  ASSERT_GE(holder, 0);
-  if (holder == 0) {
-    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) ::_exit(1);
-    if (!close_in_forked_children(fd)) ::_exit(3);
-    if (::fork() == 0) {
-      // A message box waiting for its button. Its descriptors were closed before fork()
-      // returned here, so it reports only now.
-      const pid_t copy = ::getpid();
-      [[maybe_unused]] const ssize_t n = ::write(ready[1], &copy, sizeof copy);
-      ::pause();
-      ::_exit(0);
-    }
-    ::pause();
-    ::_exit(0);
-  }
-  ::close(ready[1]);
-  pid_t copy = -1;
-  ASSERT_EQ(::read(ready[0], &copy, sizeof copy), static_cast<ssize_t>(sizeof copy));
-  ::close(ready[0]);
-  const int mine = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
-  EXPECT_NE(::flock(mine, LOCK_EX | LOCK_NB), 0) << "held while its process runs";
-
-  ::kill(holder, SIGKILL);
-  ::waitpid(holder, nullptr, 0);
-  EXPECT_EQ(::kill(copy, 0), 0) << "the copy lives on";
-  EXPECT_EQ(::flock(mine, LOCK_EX | LOCK_NB), 0);
-  ::kill(copy, SIGKILL);
-  ::close(mine);
-  fs::remove(lock);
-}
-
 // While it lives, this test process takes over the processes left by the processes it made, so
 // that it can see how they end.
 struct Subreaper {
@@ -115,50 +76,57 @@ int end_signal_of(pid_t orphan) {
   return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
 
-// A process made by fork() here that asks for its copies to end with it, then runs `body` and
-// waits to be killed.
-template <class Body>
-pid_t start_holder(Body body) {
-  const pid_t holder = ::fork();
-  if (holder == 0) {
-    end_forked_children_with_this_process();
-    body();
-    for (;;) ::pause();
-  }
-  return holder;
-}
-
-// A message box's copy ends with the process that made it, and the lock it shares with that
-// process (unmarked) is free once both are gone; the next run can sweep what the lock guarded.
-TEST(ForkedChild, ACopyEndsWithItsProcessAndReleasesItsLock) {
-  const fs::path lock = fs::temp_directory_path() / ("tavio-forked-end-" + std::to_string(::getpid()));
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  Subreaper subreaper;
-  const pid_t holder = start_holder([&] {
-    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) ::_exit(1);
-    if (::fork() == 0) {
-      const pid_t copy = ::getpid();
-      [[maybe_unused]] const ssize_t n = ::write(ready[1], &copy, sizeof copy);
+// A lock a process holds is free once that process ends, though a copy of it (a message box
+// waiting for its button) had it too: closed in the copy as it starts when marked, else gone with
+// the copy, which ends with its process; the next run can then sweep what the lock guarded.
+TEST(ForkedChild, ALockEndsWithItsProcessWhateverBecomesOfItsCopy) {
+  struct LockCase {
+    const char* what;
+    bool marked;
+    bool copies_end_with_it;
+  };
+  for (const LockCase& c : {LockCase{"marked, the copy lives on", true, false},
+                            LockCase{"unmarked, the copy ends with its process", false, true}}) {
+    SCOPED_TRACE(c.what);
+    const fs::path lock = fs::temp_directory_path() / ("tavio-forked-lock-" + std::to_string(::getpid()));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    Subreaper subreaper;
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+      const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      if (::flock(fd, LOCK_EX | LOCK_NB) != 0) ::_exit(1);
+      if (c.marked && !close_in_forked_children(fd)) ::_exit(3);
+      if (c.copies_end_with_it) end_forked_children_with_this_process();
+      if (::fork() == 0) {
+        // A marked descriptor was closed before fork() returned here, so it reports only now.
+        const pid_t copy = ::getpid();
+        [[maybe_unused]] const ssize_t n = ::write(ready[1], &copy, sizeof copy);
+        for (;;) ::pause();
+      }
       for (;;) ::pause();
     }
-  });
-  ASSERT_GT(holder, 0);
-  ::close(ready[1]);
-  pid_t copy = -1;
-  ASSERT_EQ(::read(ready[0], &copy, sizeof copy), static_cast<ssize_t>(sizeof copy));
-  ::close(ready[0]);
-  const int mine = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
-  EXPECT_NE(::flock(mine, LOCK_EX | LOCK_NB), 0) << "held while its process runs";
+    ::close(ready[1]);
+    pid_t copy = -1;
+    ASSERT_EQ(::read(ready[0], &copy, sizeof copy), static_cast<ssize_t>(sizeof copy));
+    ::close(ready[0]);
+    const int mine = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
+    EXPECT_NE(::flock(mine, LOCK_EX | LOCK_NB), 0) << "held while its process runs";
 
-  ::kill(holder, SIGKILL);
-  ::waitpid(holder, nullptr, 0);
-  EXPECT_EQ(end_signal_of(copy), SIGKILL);
-  EXPECT_EQ(::flock(mine, LOCK_EX | LOCK_NB), 0);
-  ::kill(copy, SIGKILL);
-  ::close(mine);
-  fs::remove(lock);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    if (c.copies_end_with_it) {
+      EXPECT_EQ(end_signal_of(copy), SIGKILL);
+    } else {
+      EXPECT_EQ(::waitpid(copy, nullptr, WNOHANG), 0) << "the copy lives on";
+    }
+    EXPECT_EQ(::flock(mine, LOCK_EX | LOCK_NB), 0);
+    ::kill(copy, SIGKILL);
+    ::waitpid(copy, nullptr, 0);
+    ::close(mine);
+    fs::remove(lock);
+  }
 }
 
 // A helper the process waits for (a dialog, from a thread of its own) ends with it; a program
@@ -173,11 +141,14 @@ TEST(ForkedChild, AWaitedHelperEndsWithItsProcessAStartedProgramLivesOn) {
                                     (dir / name).string()};
   };
   Subreaper subreaper;
-  const pid_t holder = start_holder([&] {
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    end_forked_children_with_this_process();
     std::thread([&] { (void)run_process(helper("waited")); }).detach();
     if (!start_process(helper("started")).ok()) ::_exit(1);
-  });
-  ASSERT_GT(holder, 0);
+    for (;;) ::pause();
+  }
   const auto pid_in = [&](const char* name) {
     pid_t pid = -1;
     for (int i = 0; i < 1000 && pid < 0; ++i) {
