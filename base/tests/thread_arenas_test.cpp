@@ -81,8 +81,9 @@ TEST(ThreadArenasDeathTest, AnArenaLimitTheUserSetIsKept) {
     const char* variable;
     const char* value;
   };
-  for (const Setting& setting : {Setting{"MALLOC_ARENA_MAX", "2"}, Setting{"GLIBC_TUNABLES", "glibc.malloc.arena_max=2"},
-                                 Setting{"GLIBC_TUNABLES", "glibc.malloc.trim_threshold=1048576:glibc.malloc.arena_max=2"}}) {
+  for (const Setting& setting :
+       {Setting{"MALLOC_ARENA_MAX", "2"}, Setting{"GLIBC_TUNABLES", "glibc.malloc.arena_max=2"},
+        Setting{"GLIBC_TUNABLES", "glibc.malloc.trim_threshold=1048576:glibc.malloc.arena_max=2"}}) {
     SCOPED_TRACE(std::string(setting.variable) + "=" + setting.value);
     // The test process is started again for the death test: the C library reads these at its start.
     ::setenv(setting.variable, setting.value, 1);

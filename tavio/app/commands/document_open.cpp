@@ -78,7 +78,8 @@ void open_document(App& app, std::filesystem::path path, bool reload) {
   // Shared, as a thread's body is copied. When no thread can be made, the request, and with it
   // the reply's only sending end, is dropped: the next turn reports this load as one that ended
   // without a reply.
-  auto request = std::make_shared<LoadRequest>(LoadRequest{std::move(channel.sender), app.state.relinks, path, generation});
+  auto request =
+      std::make_shared<LoadRequest>(LoadRequest{std::move(channel.sender), app.state.relinks, path, generation});
   app.document_loaders->start([request] { document_loader_thread(std::move(*request)); });
 
   set_window_titles(app, document_display_name(path.string(), ""));

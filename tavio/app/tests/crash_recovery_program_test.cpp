@@ -194,7 +194,7 @@ TEST(CrashRecoveryProgramTest, SigtermEndsTheRunInOrderAndLeavesNoColumnStore) {
 
 // A copy of the sample whose document.json also holds `megabytes` of empty arrays beside the
 // records (a member no record reads): it takes a while to read, its data the sample's.
-void write_slow_sample(const fs::path& out, int megabytes) {
+bool write_slow_sample(const fs::path& out, int megabytes) {
   const char* script =
       "import sys, zipfile\n"
       "with zipfile.ZipFile(sys.argv[1]) as a, zipfile.ZipFile(sys.argv[2], 'w', zipfile.ZIP_DEFLATED) as b:\n"
@@ -202,12 +202,11 @@ void write_slow_sample(const fs::path& out, int megabytes) {
       "    data = a.read(info.filename)\n"
       "    if info.filename == 'document.json':\n"
       "      text = data.decode().rstrip()\n"
-      "      data = (text[:-1] + ',\"x\":[' + ','.join(['[]'] * (int(sys.argv[3]) * 1000000 // 3)) + ']}').encode()\n"
+      "      data = (text[:-1] + ',\"x\":[' + '[],' * (int(sys.argv[3]) * 1000000 // 3) + '[]]}').encode()\n"
       "    b.writestr(info, data, compress_type=zipfile.ZIP_DEFLATED)\n";
-  ASSERT_EQ(testing::run_command({"python3", "-c", script, testing::sample_document().string(), out.string(),
-                                  std::to_string(megabytes)})
-                .first,
-            0);
+  return testing::run_command({"python3", "-c", script, testing::sample_document().string(), out.string(),
+                               std::to_string(megabytes)})
+             .first == 0;
 }
 
 // A signal while the document is still being read: the run waits for its loader before the
@@ -218,7 +217,7 @@ TEST(CrashRecoveryProgramTest, ASignalDuringALoadEndsTheRunAfterTheLoader) {
   ASSERT_FALSE(display.empty());
   testing::SampleProgram program("tavio-signal-while-loading");
   const fs::path slow = program.dir() / "slow.tvd3";
-  write_slow_sample(slow, 100);
+  ASSERT_TRUE(write_slow_sample(slow, 100));
   const fs::path temp = program.dir() / "tmp";
   fs::create_directories(temp);
   fs::create_directories(program.dir() / "loading");
