@@ -5,7 +5,8 @@
 // tens of milliseconds on a busy machine. Nothing is lost at the keeper's end: it waits for every
 // thread it started (each must have been told to end by then) and joins it; a thread still
 // running after `exit_wait` is logged and left to end with the process instead of holding the
-// exit up for good.
+// exit up for good. The process must then end without tearing down its static objects, which
+// such a thread may still use: the program's `main` ends with `_Exit`.
 
 #include <chrono>
 #include <cstddef>

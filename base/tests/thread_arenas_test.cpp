@@ -74,4 +74,22 @@ TEST(ThreadArenasDeathTest, EveryThreadAllocatesFromAnArenaOfItsOwn) {
   EXPECT_EXIT(allocate_on_many_threads(false), ::testing::ExitedWithCode(1), "arenas");
 }
 
+// A limit the user set is kept: the threads share its two arenas.
+TEST(ThreadArenasDeathTest, AnArenaLimitTheUserSetIsKept) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Setting {
+    const char* variable;
+    const char* value;
+  };
+  for (const Setting& setting :
+       {Setting{"MALLOC_ARENA_MAX", "2"}, Setting{"GLIBC_TUNABLES", "glibc.malloc.arena_max=2"},
+        Setting{"GLIBC_TUNABLES", "glibc.malloc.trim_threshold=1048576:glibc.malloc.arena_max=2"}}) {
+    SCOPED_TRACE(std::string(setting.variable) + "=" + setting.value);
+    // The test process is started again for the death test: the C library reads these at its start.
+    ::setenv(setting.variable, setting.value, 1);
+    EXPECT_EXIT(allocate_on_many_threads(true), ::testing::ExitedWithCode(1), " 2 arenas");
+    ::unsetenv(setting.variable);
+  }
+}
+
 }  // namespace

@@ -1,7 +1,10 @@
 #include "tavio/platform/forked_child.h"
 
 #include <pthread.h>
+#include <sys/prctl.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <array>
 #include <atomic>
@@ -24,7 +27,24 @@ void close_marked_in_child() {
   }
 }
 
+// The process that forks, noted just before each fork(): the copy's parent unless it has ended.
+std::atomic<pid_t> g_forking_process{0};
+
+void note_forking_process() { g_forking_process.store(::getpid(), std::memory_order_relaxed); }
+
+// Runs in the copy. SIGKILL: nothing the copy took over from this process (a handler, an ignored
+// or blocked signal) keeps it from ending.
+void end_with_forking_process() {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != g_forking_process.load(std::memory_order_relaxed)) ::_exit(1);
+}
+
 }  // namespace
+
+void end_forked_children_with_this_process() {
+  static std::once_flag registered;
+  std::call_once(registered, [] { ::pthread_atfork(note_forking_process, nullptr, end_with_forking_process); });
+}
 
 bool close_in_forked_children(int fd) {
   static std::once_flag registered;

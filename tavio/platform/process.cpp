@@ -18,9 +18,9 @@ extern char** environ;
 namespace tavio::platform {
 namespace {
 
-// posix_spawn set-up that every helper shares: its own argument vector, and SIGPIPE back at
-// its default (this program ignores it, so that its own writes report a closed reader as an
-// error; a helper gets what a program started from a shell would have).
+// posix_spawn set-up for a program started for the user: its own argument vector, and SIGPIPE
+// back at its default (this program ignores it, so that its own writes report a closed reader
+// as an error; a helper gets what a program started from a shell would have).
 class Spawn {
  public:
   explicit Spawn(const std::vector<std::string>& argv) {
@@ -43,7 +43,6 @@ class Spawn {
   Spawn& operator=(const Spawn&) = delete;
 
   void open_null(int fd, int flags) { posix_spawn_file_actions_addopen(&actions_, fd, "/dev/null", flags, 0); }
-  void redirect(int from, int to) { posix_spawn_file_actions_adddup2(&actions_, from, to); }
 
   // The child's id, or the error number.
   int run(pid_t& pid) { return posix_spawnp(&pid, args_[0], &actions_, &attributes_, args_.data(), environ); }
@@ -53,6 +52,55 @@ class Spawn {
   posix_spawnattr_t attributes_;
   std::vector<char*> args_;
 };
+
+// Puts `fd` at `target` in a child about to exec, open across the exec. Only calls that are
+// safe between fork() and exec.
+bool move_to(int fd, int target) {
+  if (fd == target) return ::fcntl(fd, F_SETFD, 0) == 0;
+  return ::dup2(fd, target) == target;
+}
+
+// Starts a helper whose answer this process waits for: standard input from /dev/null, output
+// and errors to the descriptors given, SIGPIPE back at its default. Made by fork(), unlike the
+// programs started for the user, so that the fork handlers let it end with this process (a
+// dialog left on screen by a program that has ended answers nobody). The child's error number
+// comes back through a pipe that a successful exec closes. 0, or the error number.
+int fork_helper(const std::vector<std::string>& argv, int out_fd, int err_fd, pid_t& pid) {
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return errno;
+  pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (null >= 0 && move_to(null, STDIN_FILENO) && move_to(out_fd, STDOUT_FILENO) && move_to(err_fd, STDERR_FILENO)) {
+      ::signal(SIGPIPE, SIG_DFL);
+      ::execvp(args[0], args.data());
+    }
+    const int error = errno;
+    [[maybe_unused]] const ssize_t n = ::write(report[1], &error, sizeof error);
+    ::_exit(127);
+  }
+  if (pid < 0) {
+    const int error = errno;
+    ::close(report[0]);
+    ::close(report[1]);
+    return error;
+  }
+  ::close(report[1]);
+  int error = 0;
+  ssize_t n = -1;
+  while ((n = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  ::close(report[0]);
+  if (n != static_cast<ssize_t>(sizeof error)) return 0;
+  // Not started: the child that could not become the helper is collected here.
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return error;
+}
 
 // Reads both pipes to their end, whichever has data first (a helper that fills one pipe while
 // the other is not read would otherwise never finish).
@@ -99,18 +147,14 @@ base::Result<ProcessOutput> run_process(const std::vector<std::string>& argv) {
     return base::make_error(fmt::format("run {}: {}", argv[0], std::strerror(error)));
   }
 
-  Spawn spawn(argv);
-  spawn.open_null(STDIN_FILENO, O_RDONLY);
-  spawn.redirect(out_pipe[1], STDOUT_FILENO);
-  spawn.redirect(err_pipe[1], STDERR_FILENO);
   pid_t pid = -1;
-  const int spawned = spawn.run(pid);
+  const int started = fork_helper(argv, out_pipe[1], err_pipe[1], pid);
   close(out_pipe[1]);
   close(err_pipe[1]);
-  if (spawned != 0) {
+  if (started != 0) {
     close(out_pipe[0]);
     close(err_pipe[0]);
-    return base::make_error(fmt::format("run {}: {}", argv[0], std::strerror(spawned)));
+    return base::make_error(fmt::format("run {}: {}", argv[0], std::strerror(started)));
   }
 
   ProcessOutput output;

@@ -18,12 +18,13 @@ struct ProcessOutput {
 };
 
 // Runs `argv[0]` (looked up in PATH) with `argv`, standard input from /dev/null, and waits for
-// it. An error when it cannot be started.
+// it. An error when it cannot be started. Made by fork(), so it ends with this process once
+// `end_forked_children_with_this_process` was called.
 base::Result<ProcessOutput> run_process(const std::vector<std::string>& argv);
 
 // Starts `argv[0]` (looked up in PATH) with `argv` and does not wait for it: standard input
-// and output go to /dev/null, and a thread of its own collects its exit. An error when it
-// cannot be started.
+// and output go to /dev/null, and a thread of its own collects its exit. It lives on after
+// this process. An error when it cannot be started.
 base::Result<pid_t> start_process(const std::vector<std::string>& argv);
 
 }  // namespace tavio::platform

@@ -3,8 +3,7 @@
 #include <fmt/format.h>
 
 #include <exception>
-#include <system_error>
-#include <thread>
+#include <memory>
 #include <utility>
 
 #include "base/log.h"
@@ -76,14 +75,12 @@ void open_document(App& app, std::filesystem::path path, bool reload) {
   rearm_document_watch(app, path, reload);
 
   auto channel = base::make_channel<LoadReply>(1);
-  LoadRequest request{std::move(channel.sender), app.state.relinks, path, generation};
-  try {
-    std::thread(document_loader_thread, std::move(request)).detach();
-  } catch (const std::system_error& e) {
-    // The request, and with it the reply's only sending end, is gone: the next turn reports
-    // this load as one that ended without a reply.
-    base::log("tavio", "could not start the document loader: {}", e.what());
-  }
+  // Shared, as a thread's body is copied. When no thread can be made, the request, and with it
+  // the reply's only sending end, is dropped: the next turn reports this load as one that ended
+  // without a reply.
+  auto request =
+      std::make_shared<LoadRequest>(LoadRequest{std::move(channel.sender), app.state.relinks, path, generation});
+  app.document_loaders->start([request] { document_loader_thread(std::move(*request)); });
 
   set_window_titles(app, document_display_name(path.string(), ""));
   app.loader = PendingLoad{std::move(channel.receiver), std::move(path), reload};

@@ -41,7 +41,8 @@ App::App(LaunchOptions options, AppState loaded_state)
       usage_mode(options.usage_mode),
       second_instance(options.second_instance),
       state(std::move(loaded_state)),
-      media_threads(std::make_unique<base::ThreadKeeper>("media-threads")) {
+      media_threads(std::make_unique<base::ThreadKeeper>("media-threads")),
+      document_loaders(std::make_unique<base::ThreadKeeper>("document-loaders")) {
   state.second_instance = second_instance;
   // Nobody answers a box in a headless run: its text is logged and the run goes on.
   dialogs = headless ? std::make_unique<platform::ScriptedDialogs>() : platform::make_system_dialogs();

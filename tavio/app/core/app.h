@@ -118,6 +118,9 @@ class App final : public platform::LoopHandler {
   // waits for either; dropped after the document, whose drop tells them to end.
   std::unique_ptr<base::ThreadKeeper> media_threads;
   std::optional<OpenDocument> document;
+  // Makes the document loaders' threads and joins them; closed at the exit before the column
+  // store they write into is removed.
+  std::unique_ptr<base::ThreadKeeper> document_loaders;
   std::optional<PendingLoad> loader;
   // The watch of the open document's folder, while there is one.
   std::optional<DocumentWatch> document_watch;

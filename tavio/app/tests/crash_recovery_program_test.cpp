@@ -1,4 +1,4 @@
-// The real program after its own end went wrong: killed while a message box was up, its first
+// The real program after its own end went wrong: ended while a message box was up, its first
 // instance unable to answer, or ended by a signal. Each time the next launch still opens its
 // document, and a run ended by a signal leaves nothing in the temporary folder; a signal its
 // caller set to be ignored does not end it.
@@ -63,37 +63,65 @@ struct LeftBehind {
   }
 };
 
-// SDL shows an X11 message box from a copy of the program made by fork(). Killed while one is
-// up, the program leaves that copy behind; the copy must not keep the single-instance guard and
-// socket, or every later launch would hand its document to nobody.
-TEST(CrashRecoveryProgramTest, AfterAKillDuringAMessageBoxTheNextLaunchOpensItsDocument) {
+// Whether the process has ended (gone, or left for its new parent to collect).
+bool has_gone(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const std::size_t close = line.rfind(')');
+  return close == std::string::npos || line.find_first_of("ZX", close) == close + 2;
+}
+
+// The column store's instance folders left in a temporary folder.
+std::vector<fs::path> colstore_instances(const fs::path& temp) {
+  std::vector<fs::path> left;
+  std::error_code ec;
+  const fs::path root = temp / ("OrvanTavioEngine-" + std::to_string(::getuid())) / "colstore";
+  for (const auto& entry : fs::directory_iterator(root, ec)) {
+    if (entry.is_directory()) left.push_back(entry.path());
+  }
+  return left;
+}
+
+// SDL shows an X11 message box from a copy of the program made by fork(). Ended while one is up
+// (the first SIGTERM waits for a turn the box holds up, the second ends it at once), the program
+// takes that copy with it: neither its box nor its window stays on screen, and nothing the
+// program held is kept. The next launch is the first instance, opens its document, and sweeps
+// the ended run's column store.
+TEST(CrashRecoveryProgramTest, EndedDuringAMessageBoxTheProgramTakesTheBoxAlong) {
   const std::string display = platform::testing::start_xvfb();
   ASSERT_FALSE(display.empty());
-  testing::SampleProgram program("tavio-killed-at-box");
+  testing::SampleProgram program("tavio-ended-at-box");
   const fs::path broken = program.dir() / "broken.tvd3";
   std::ofstream(broken) << "not a zip archive";
-  fs::create_directories(program.dir() / "killed");
-  const std::string temp = "TMPDIR=" + (program.dir() / "tmp").string();
-  fs::create_directories(program.dir() / "tmp");
+  fs::create_directories(program.dir() / "ended");
+  const fs::path tmp = program.dir() / "tmp";
+  const std::string temp = "TMPDIR=" + tmp.string();
+  fs::create_directories(tmp);
   const std::vector<std::string> env = {"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + (program.dir() / "run").string(),
                                         "ORVAN_TAVIO_USAGE=off", temp};
-  const testing::StartedProgram killed =
-      testing::start_tavio({"--secs", "120", broken.string()}, program.dir() / "killed", env);
+  const testing::StartedProgram ended =
+      testing::start_tavio({"--secs", "120", broken.string()}, program.dir() / "ended", env);
   // The box is up, shown by a copy of the program.
   LeftBehind box;
   const bool shown = testing::wait_until(
       [&] {
         if (testing::windows_named("^Could not open document$").empty()) return false;
-        for (const pid_t child : children_of(killed.pid)) {
+        for (const pid_t child : children_of(ended.pid)) {
           if (is_tavio(child)) box.pid = child;
         }
         return box.pid > 0;
       },
       60s);
-  ::kill(killed.pid, SIGKILL);
-  testing::finish_tavio(killed);
-  ASSERT_TRUE(shown) << testing::read_text_file(program.dir() / "killed" / "err");
-  ASSERT_EQ(::kill(box.pid, 0), 0) << "the box's copy outlives the program";
+  testing::repeat_until([&] { ::kill(ended.pid, SIGTERM); }, [&] { return testing::has_ended(ended); }, 2s, 30s);
+  const testing::ProgramRun run = testing::finish_tavio(ended);
+  ASSERT_TRUE(shown) << run.err;
+  EXPECT_EQ(run.signal, SIGTERM) << run.err;
+  const std::vector<fs::path> left = colstore_instances(tmp);
+  ASSERT_EQ(left.size(), 1u);
+
+  EXPECT_TRUE(testing::wait_until([&] { return has_gone(box.pid); }, 10s)) << "the box's copy outlives the program";
+  EXPECT_TRUE(testing::wait_until([] { return testing::windows_named("^Could not open document$").empty(); }, 10s));
 
   // The next launch with the same runtime folder is the first instance, and opens its document
   // in a window of its own.
@@ -101,6 +129,7 @@ TEST(CrashRecoveryProgramTest, AfterAKillDuringAMessageBoxTheNextLaunchOpensItsD
   EXPECT_TRUE(testing::windows_named("2nd instance").empty()) << program.errors();
   EXPECT_EQ(program.errors().find("could not reach the running instance"), std::string::npos) << program.errors();
   EXPECT_FALSE(program.ended());
+  EXPECT_FALSE(fs::exists(left.front())) << "the ended run's column store is swept";
 }
 
 // A first instance that holds the guard and the socket but never answers (stopped, say): a
@@ -130,17 +159,6 @@ TEST(CrashRecoveryProgramTest, ALaunchWhoseFirstInstanceNeverAnswersOpensItsDocu
   EXPECT_FALSE(testing::windows_named("^race\\.tvd3 .*\\(2nd instance\\)").empty()) << program.errors();
   ::close(listener);
   ::close(guard);
-}
-
-// The column store's instance folders left in a temporary folder.
-std::vector<fs::path> colstore_instances(const fs::path& temp) {
-  std::vector<fs::path> left;
-  std::error_code ec;
-  const fs::path root = temp / ("OrvanTavioEngine-" + std::to_string(::getuid())) / "colstore";
-  for (const auto& entry : fs::directory_iterator(root, ec)) {
-    if (entry.is_directory()) left.push_back(entry.path());
-  }
-  return left;
 }
 
 // Whether an instance folder holds a document's store (the document was opened into it).
@@ -230,6 +248,50 @@ TEST(CrashRecoveryProgramTest, ASignalTheCallerIgnoresDoesNotEndTheRun) {
   expect_ended_in_order_by_sigterm(run);
   EXPECT_EQ(run.err.find("SIGHUP"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("SIGINT"), std::string::npos) << run.err;
+}
+
+// A copy of the sample whose document.json also holds `megabytes` of empty arrays beside the
+// records (a member no record reads): it takes a while to read, its data the sample's.
+bool write_slow_sample(const fs::path& out, int megabytes) {
+  const char* script =
+      "import sys, zipfile\n"
+      "with zipfile.ZipFile(sys.argv[1]) as a, zipfile.ZipFile(sys.argv[2], 'w', zipfile.ZIP_DEFLATED) as b:\n"
+      "  for info in a.infolist():\n"
+      "    data = a.read(info.filename)\n"
+      "    if info.filename == 'document.json':\n"
+      "      text = data.decode().rstrip()\n"
+      "      data = (text[:-1] + ',\"x\":[' + '[],' * (int(sys.argv[3]) * 1000000 // 3) + '[]]}').encode()\n"
+      "    b.writestr(info, data, compress_type=zipfile.ZIP_DEFLATED)\n";
+  return testing::run_command({"python3", "-c", script, testing::sample_document().string(), out.string(),
+                               std::to_string(megabytes)})
+             .first == 0;
+}
+
+// A signal while the document is still being read: the run waits for its loader before the
+// column store's folder goes, so the load ends as it would have (its store filled) and not
+// with its folder gone from under it.
+TEST(CrashRecoveryProgramTest, ASignalDuringALoadEndsTheRunAfterTheLoader) {
+  const std::string display = platform::testing::start_xvfb();
+  ASSERT_FALSE(display.empty());
+  testing::SampleProgram program("tavio-signal-while-loading");
+  const fs::path slow = program.dir() / "slow.tvd3";
+  ASSERT_TRUE(write_slow_sample(slow, 100));
+  const fs::path temp = program.dir() / "tmp";
+  fs::create_directories(temp);
+  fs::create_directories(program.dir() / "loading");
+  const testing::StartedProgram started = testing::start_tavio(
+      {"--secs", "120", slow.string()}, program.dir() / "loading",
+      {"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + (program.dir() / "run").string(), "ORVAN_TAVIO_USAGE=off",
+       "TMPDIR=" + temp.string()});
+  // The document's store is made as its load starts.
+  const bool loading = testing::wait_until([&] { return holds_a_document_store(temp); }, 60s, 5ms);
+  ::kill(started.pid, SIGTERM);
+  const testing::ProgramRun run = testing::finish_tavio(started);
+  ASSERT_TRUE(loading) << run.err;
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.err.find(" bytes extracted in "), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("extraction failed"), std::string::npos) << run.err;
+  EXPECT_TRUE(colstore_instances(temp).empty());
 }
 
 }  // namespace crash_recovery_program_test

@@ -1,6 +1,6 @@
 // Help ▸ Check for Updates… in the real program on a private X server, with the outcome
 // simulated: each check shows its outcome box, and once the box is closed the next request
-// starts a check of its own.
+// starts a check of its own. A box still open at Quit goes with the program.
 
 #include <gtest/gtest.h>
 
@@ -48,6 +48,22 @@ TEST(UpdateCheckProgram, TwoChecksShowTwoOutcomeBoxes) {
   EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(count_of(run.out, "updates: check says UpToDate \u2014 (simulated)\n"), 2u) << run.out;
   EXPECT_EQ(run.out.find("already running"), std::string::npos) << run.out;
+}
+
+// A check's box still open at Quit goes with the program: nothing answers it any more.
+TEST(UpdateCheckProgram, AnOutcomeBoxStillOpenAtQuitGoesWithTheProgram) {
+  const std::string display = platform::testing::start_xvfb();
+  ASSERT_FALSE(display.empty());
+  testing::SampleProgram program("tavio-update-box-at-quit");
+  ASSERT_TRUE(program.start(display, {"ORVAN_TAVIO_UPDATE_SIM=feed"})) << program.errors();
+  ASSERT_TRUE(testing::click_path_until(
+      program.controls(), program.document_window(), {"menu:Help", "menu-item:Check for Updates\u2026"},
+      [&] { return !testing::windows_named("^Check for Updates$").empty(); }, 90s, 10s))
+      << program.errors();
+
+  const testing::ProgramRun run = program.quit();
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_TRUE(testing::wait_until([] { return testing::windows_named("^Check for Updates$").empty(); }, 10s));
 }
 
 }  // namespace

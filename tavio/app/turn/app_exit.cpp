@@ -160,6 +160,9 @@ void App::exiting(platform::EventLoop&) {
   // A report that could not be written still lets both of these finish before the run ends
   // by the standard-output rule.
   telemetry::end_usage_session();
+  // A document still loading writes into the column store: its loader is waited for and joined
+  // before the store's folder goes.
+  document_loaders.reset();
   datasource::release_colstore_instance();
   exit_code = exit_code_after_output(written, exit_code);
 }

@@ -16,6 +16,7 @@
 #include "tavio/app/core/standard_output.h"
 #include "tavio/app/core/usage_setting.h"
 #include "tavio/platform/quit_signals.h"
+#include "tavio/platform/forked_child.h"
 #include "tavio/platform/single_instance.h"
 #include "tavio/state/storage.h"
 #include "tavio/telemetry/crash_test.h"
@@ -80,6 +81,7 @@ int run_main(int argc, char** argv) {
   // From here on the run has an orderly end to go to (the report above is ended by these
   // signals as any program is): a signal is acted on at the event loop's next turn.
   platform::install_quit_signal_handlers();
+  platform::end_forked_children_with_this_process();
 
   if (!line.options.headless) {
     std::vector<std::filesystem::path> documents;
