@@ -10,8 +10,9 @@
 #include <system_error>
 
 #include "base/log.h"
-#include "base/utf8.h"
+#include "datasource/colstore/instance.h"
 #include "datasource/loading/loaded_document.h"
+#include "datasource/save/write_container.h"
 
 namespace fs = std::filesystem;
 
@@ -44,7 +45,9 @@ bool remove_if_leftover(const fs::path& path, std::chrono::seconds min_age) {
 std::vector<fs::path> remove_save_leftovers(const fs::path& target, std::chrono::seconds min_age) {
   std::vector<fs::path> removed;
   if (!target.has_filename()) return removed;
-  const std::string prefix = "." + base::utf8_lossy(target.filename().native()) + ".orvansave-";
+  // A unique name made now is as long as those of earlier saves, so a leftover's file name was
+  // cut short where this prefix is.
+  const std::string prefix = temporary_save_prefix(target, unique_name().size());
   const fs::path folder = document_folder(target);
   std::error_code ec;
   for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end; it.increment(ec)) {

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "base/file_name_head.h"
 #include "base/log.h"
 #include "base/thread_name.h"
 #include "base/utf8.h"
@@ -120,9 +121,15 @@ void release_in_background(int fd) {
 
 }  // namespace
 
-fs::path temporary_save_path(const fs::path& target) {
+std::string temporary_save_prefix(const fs::path& target, std::size_t unique_bytes) {
+  constexpr std::string_view kMark = ".orvansave-";
   const std::string name = target.has_filename() ? base::utf8_lossy(target.filename().native()) : "document";
-  return document_folder(target) / fmt::format(".{}.orvansave-{}", name, unique_name());
+  return fmt::format(".{}{}", base::file_name_head(name, 1 + kMark.size() + unique_bytes), kMark);
+}
+
+fs::path temporary_save_path(const fs::path& target) {
+  const std::string unique = unique_name();
+  return document_folder(target) / (temporary_save_prefix(target, unique.size()) + unique);
 }
 
 base::Status write_container_atomically(const fs::path& target, std::string_view document_json,

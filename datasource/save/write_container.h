@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -40,6 +41,10 @@ using SaveHook = std::function<void(const std::filesystem::path&)>;
 // ".<file name>.orvansave-<unique name>" in the target's folder ("document" for a target
 // without a file name).
 std::filesystem::path temporary_save_path(const std::filesystem::path& target);
+// The start of those names, ".<file name>.orvansave-", for a unique name `unique_bytes` long:
+// a file name too long to leave room for the rest is cut short, so that whatever name the
+// target has, its temporary can be made.
+std::string temporary_save_prefix(const std::filesystem::path& target, std::size_t unique_bytes);
 
 // A target that is a symbolic link stays one: the file it leads to is the one written and
 // replaced (file_behind_links).

@@ -7,8 +7,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include <fmt/format.h>
+
+#include "base/file_name_head.h"
 
 namespace present {
 namespace {
@@ -22,6 +25,15 @@ std::optional<struct stat> regular_entry(const std::filesystem::path& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return st;
+}
+
+// The output's file name and `suffix`, in the output's folder; a file name too long to leave
+// room for the suffix is cut short, so that any output name the file system takes can be written.
+std::filesystem::path beside(const std::filesystem::path& output, const std::string& suffix) {
+  const std::string name = output.filename().string();
+  std::filesystem::path part = output;
+  part.replace_filename(std::string(base::file_name_head(name, suffix.size())) + suffix);
+  return part;
 }
 
 }  // namespace
@@ -40,9 +52,7 @@ bool remove_if_same_file(const std::filesystem::path& path, const FileIdentity& 
 }
 
 std::filesystem::path part_file_path(const std::filesystem::path& output, std::uint64_t job_id) {
-  std::filesystem::path part = output;
-  part.replace_filename(fmt::format("{}.part-{}-{}", output.filename().string(), ::getpid(), job_id));
-  return part;
+  return beside(output, fmt::format(".part-{}-{}", ::getpid(), job_id));
 }
 
 void PartFileRegistry::add(std::uint64_t job_id, const std::filesystem::path& path, const FileIdentity& identity) {
@@ -75,9 +85,7 @@ std::size_t PartFileRegistry::size() const {
 }
 
 std::filesystem::path photo_part_file_path(const std::filesystem::path& output) {
-  std::filesystem::path part = output;
-  part.replace_filename(fmt::format("{}.part-{}", output.filename().string(), ::getpid()));
-  return part;
+  return beside(output, fmt::format(".part-{}", ::getpid()));
 }
 
 base::Result<PartFile> PartFile::create(const std::filesystem::path& output, const PartFileSlot& slot) {

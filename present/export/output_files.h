@@ -31,9 +31,10 @@ std::optional<FileIdentity> file_identity(const std::filesystem::path& path);
 // `only_empty`, only while that file is empty. True when it was removed.
 bool remove_if_same_file(const std::filesystem::path& path, const FileIdentity& identity, bool only_empty);
 
-// "{output file name}.part-{process id}-{job id}" in the output's folder.
+// "{output file name}.part-{process id}-{job id}" in the output's folder, the output's file name
+// cut short where the whole would be too long for one file name.
 std::filesystem::path part_file_path(const std::filesystem::path& output, std::uint64_t job_id);
-// "{output file name}.part-{process id}": the temporary of the one photo export.
+// "{output file name}.part-{process id}": the temporary of the one photo export, cut the same way.
 std::filesystem::path photo_part_file_path(const std::filesystem::path& output);
 
 // The temporaries of running jobs, by job id, so that the queue can remove those of a job that

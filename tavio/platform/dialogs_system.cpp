@@ -5,6 +5,7 @@
 
 #include "base/log.h"
 #include "tavio/platform/dialogs.h"
+#include "tavio/platform/message_wrap.h"
 #include "tavio/platform/os_window.h"
 #include "tavio/platform/process.h"
 
@@ -69,7 +70,8 @@ std::optional<MessageAnswer> show_sdl_message_box(const MessageBoxRequest& reque
   data.flags |= SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
   data.window = request.owner != nullptr ? request.owner->sdl() : nullptr;
   data.title = request.title.c_str();
-  data.message = request.text.c_str();
+  const std::string text = wrap_message_text(request.text);
+  data.message = text.c_str();
   data.numbuttons = static_cast<int>(buttons.size());
   data.buttons = buttons.data();
   int chosen = -1;

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "tavio/platform/dialogs.h"
+#include "tavio/platform/message_wrap.h"
 
 namespace tavio::platform {
 namespace {
@@ -106,10 +107,12 @@ std::vector<std::string> zenity_message_arguments(const MessageBoxRequest& reque
     arguments.push_back("--cancel-label=" + button_label(request, three ? 2 : 1));
     if (three) arguments.push_back("--extra-button=" + button_label(request, 1));
   }
-  // The texts are shown as they are written, never read as markup.
+  // The texts are shown as they are written, never read as markup, in the lines the text is
+  // wrapped to: zenity's own wrapping leaves a long word such as a path whole, however wide.
   arguments.push_back("--no-markup");
+  arguments.push_back("--no-wrap");
   arguments.push_back("--title=" + request.title);
-  arguments.push_back("--text=" + request.text);
+  arguments.push_back("--text=" + wrap_message_text(request.text));
   return arguments;
 }
 

@@ -136,6 +136,67 @@ TEST_F(WriteContainer, HookSeesTheValidatedTemporaryFileBeforeTheRename) {
   EXPECT_EQ(entries_of(folder_.path()), std::set<std::string>{"Race 3.tvd3"});
 }
 
+// Any name the file system takes is saved: the temporary's name borrows only as much of the
+// target's as leaves room for its own parts, and the leftover of a save killed half-way, named
+// the same way, is swept by the next save.
+TEST_F(WriteContainer, NamesOfEveryLengthAreSavedAndTheirLeftoversSwept) {
+  const std::string e = "\xC3\xA9", replaced = "\xEF\xBF\xBD";
+  struct Case {
+    std::string name;
+    std::string borrowed;  // what the temporary's name holds of it
+  };
+  const Case cases[] = {
+      {"Race 3.tvd3", "Race 3.tvd3"},
+      {std::string(198, 'r') + ".tvd3", std::string(198, 'r') + ".tvd3"},  // the longest kept whole
+      {std::string(199, 'r') + ".tvd3", std::string(199, 'r') + ".tvd"},
+      {std::string(202, 'r') + e + std::string(41, 's') + ".tvd3", std::string(202, 'r')},  // 250 bytes
+      {std::string(250, 'r') + ".tvd3", std::string(203, 'r')},
+      // Bytes that are no UTF-8 are borrowed as U+FFFD, three bytes each.
+      {std::string(245, '\xFF') + ".tvd3", [&] {
+         std::string r;
+         for (int i = 0; i < 67; ++i) r += replaced;
+         return r;
+       }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.name.size()) + " bytes");
+    const fs::path target = folder_.path() / c.name;
+    std::vector<fs::path> temporaries;
+    const auto save_target = [&](const datasource::SaveHook& more) {
+      return datasource::write_container_atomically(target, "{}", segments(10, 4), 0, [&](const fs::path& temp) {
+        temporaries.push_back(temp);
+        if (more) more(temp);
+      });
+    };
+    // The first save leaves a leftover as a killed one would: its temporary under another
+    // unique name.
+    fs::path leftover;
+    auto status = save_target([&](const fs::path& temp) {
+      std::string name = temp.filename().string();
+      name.replace(name.size() - 4, 4, "feed");
+      leftover = temp.parent_path() / name;
+      fs::copy_file(temp, leftover);
+    });
+    ASSERT_TRUE(status.ok()) << status.error();
+    ASSERT_TRUE(save_testing::age(leftover));
+    EXPECT_EQ(entries_of(folder_.path()), (std::set<std::string>{c.name, leftover.filename().string()}));
+    status = save_target(nullptr);
+    ASSERT_TRUE(status.ok()) << status.error();
+    EXPECT_TRUE(datasource::validate_written_container(target).ok());
+    EXPECT_EQ(entries_of(folder_.path()), std::set<std::string>{c.name});
+
+    for (const fs::path& temp : temporaries) {
+      const std::string name = temp.filename().string();
+      const std::string start = "." + c.borrowed + ".orvansave-";
+      EXPECT_LE(name.size(), 255u);
+      ASSERT_TRUE(name.starts_with(start)) << name;
+      EXPECT_EQ(name.size() - start.size(), 40u) << name;
+      EXPECT_EQ(name.find_first_not_of("0123456789abcdef", start.size()), std::string::npos) << name;
+    }
+    fs::remove(target);
+  }
+}
+
 TEST_F(WriteContainer, TheNewFileTakesTheTargetsMode) {
   save_testing::write_all(target(), "old");
   ASSERT_EQ(::chmod(target().c_str(), 0640), 0);

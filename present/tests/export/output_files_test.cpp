@@ -33,6 +33,41 @@ TEST(PartFiles, NamedBesideTheOutput) {
             fs::path(fmt::format("/videos/race day.mp4.part-{}-7", ::getpid())));
 }
 
+// Any output name the file system takes can have its temporaries: the output's name gives way
+// to the suffix, cut before a character that would not fit whole.
+TEST(PartFiles, ALongOutputNameGivesWayToTheSuffix) {
+  const fs::path dir = folder("long-names");
+  const std::string e = "\xC3\xA9";
+  const std::string video_suffix = fmt::format(".part-{}-12", ::getpid());
+  const std::string photo_suffix = fmt::format(".part-{}", ::getpid());
+  const std::string filler = std::string(255 - video_suffix.size() - 1, 'v');
+  const std::string straddling = filler + e + std::string(250 - filler.size() - 6, 'w') + ".jpg";
+  struct Case {
+    std::string output;
+    std::string video;  // what the video's temporary holds of the output's name
+    std::string photo;  // and the photo's
+  };
+  const Case cases[] = {
+      {"race day.mp4", "race day.mp4", "race day.mp4"},
+      {std::string(246, 'v') + ".mp4", std::string(255 - video_suffix.size(), 'v'),
+       std::string(255 - photo_suffix.size(), 'v')},
+      // The two-byte character would straddle the video's limit.
+      {straddling, filler, straddling.substr(0, 255 - photo_suffix.size())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output.size());
+    const fs::path output = dir / c.output;
+    EXPECT_EQ(part_file_path(output, 12), dir / (c.video + video_suffix));
+    EXPECT_EQ(photo_part_file_path(output), dir / (c.photo + photo_suffix));
+    auto video = PartFile::create(output, {12, nullptr});
+    ASSERT_TRUE(video.ok()) << video.error();
+    auto photo = PartFile::create_at(photo_part_file_path(output), {0, nullptr});
+    ASSERT_TRUE(photo.ok()) << photo.error();
+    ASSERT_TRUE(photo->commit(output).ok());
+    EXPECT_TRUE(fs::exists(output));
+  }
+}
+
 TEST(PartFiles, CommittedOntoTheOutput) {
   const fs::path dir = folder("commit");
   const fs::path output = dir / "out.mp4";

@@ -2,6 +2,7 @@
 // not on this machine: a comment added through Edit ▸ Add Comment… and Ctrl+S. Put back into the
 // media folder, the video is found when the saved document is opened again. A copy reached
 // through a symbolic link is saved into the file the link leads to, and the link stays a link.
+// A copy of the longest names is saved too.
 //
 // Controls are clicked where the program reports it drew them, and no input is trusted to land:
 // each is given again until its effect shows in the program's report or in the saved copy.
@@ -130,6 +131,28 @@ TEST_F(DocumentSaveProgramTest, ADocumentReachedThroughALinkStaysALink) {
   put_video_back();
   const std::string reopened = program_.dump();
   EXPECT_TRUE(has(reopened, kVideoFound)) << reopened;
+}
+
+// A document whose name takes 250 of the 255 bytes a file name may have is saved with Ctrl+S:
+// the save's temporary file borrows only as much of the name as leaves room for its own parts,
+// cut before a two-byte character that would not fit whole, and is gone once the save is done.
+TEST_F(DocumentSaveProgramTest, ADocumentOfALongNameIsSaved) {
+  const std::string name = "race " + std::string(197, 'r') + "\u00e9" + std::string(41, 's') + ".tvd3";
+  ASSERT_EQ(name.size(), 250u);
+  const fs::path file = program_.dir() / name;
+  fs::rename(program_.document(), file);
+  ASSERT_TRUE(program_.start(display_, {}, 120, file)) << program_.errors();
+  const auto before = fs::last_write_time(file);
+  EXPECT_TRUE(testing::type_until(
+      program_.document_window(), "ctrl+s", [&] { return fs::last_write_time(file) != before; }, 5s, 60s))
+      << program_.errors();
+  const testing::ProgramRun quit = program_.quit();
+  EXPECT_EQ(quit.code, 0) << quit.err;
+  EXPECT_EQ(quit.err.find("save failed"), std::string::npos) << quit.err;
+  for (const std::string& entry : entries_of(program_.dir())) EXPECT_FALSE(has(entry, ".orvansave-")) << entry;
+  fs::create_directories(program_.dir() / "dump");
+  const testing::ProgramRun saved = testing::run_tavio({"--dump", file.string()}, program_.dir() / "dump");
+  EXPECT_TRUE(has(saved.out, "\ncomments: 10\n")) << saved.out << saved.err;
 }
 
 }  // namespace document_save_program_test

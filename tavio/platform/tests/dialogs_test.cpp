@@ -107,18 +107,19 @@ TEST(DialogsTest, ZenityMessageCommandLines) {
   };
   const Case cases[] = {
       {{MessageIcon::Error, MessageButtons::Ok, "Could not open document", "a <b>.tvd3", {}, nullptr},
-       {"--error", "--ok-label=OK", "--no-markup", "--title=Could not open document", "--text=a <b>.tvd3"}},
+       {"--error", "--ok-label=OK", "--no-markup", "--no-wrap", "--title=Could not open document",
+        "--text=a <b>.tvd3"}},
       {{MessageIcon::Information, MessageButtons::Ok, "About", "t", {}, nullptr},
-       {"--info", "--ok-label=OK", "--no-markup", "--title=About", "--text=t"}},
+       {"--info", "--ok-label=OK", "--no-markup", "--no-wrap", "--title=About", "--text=t"}},
       {{MessageIcon::Warning, MessageButtons::Ok, "W", "t", {}, nullptr},
-       {"--warning", "--ok-label=OK", "--no-markup", "--title=W", "--text=t"}},
+       {"--warning", "--ok-label=OK", "--no-markup", "--no-wrap", "--title=W", "--text=t"}},
       {{MessageIcon::Question, MessageButtons::YesNo, "The document changed on disk", "Reload it now?",
         {"Reload", "Keep"}, nullptr},
-       {"--question", "--ok-label=Reload", "--cancel-label=Keep", "--no-markup",
+       {"--question", "--ok-label=Reload", "--cancel-label=Keep", "--no-markup", "--no-wrap",
         "--title=The document changed on disk", "--text=Reload it now?"}},
       {{MessageIcon::Warning, MessageButtons::YesNoCancel, "Close", "Save changes?", {}, nullptr},
        {"--question", "--icon-name=dialog-warning", "--ok-label=Yes", "--cancel-label=Cancel", "--extra-button=No",
-        "--no-markup", "--title=Close", "--text=Save changes?"}},
+        "--no-markup", "--no-wrap", "--title=Close", "--text=Save changes?"}},
   };
   for (const Case& c : cases) EXPECT_EQ(zenity_message_arguments(c.request), c.arguments) << c.request.title;
 }
@@ -219,7 +220,7 @@ TEST_F(FakeZenity, CancelAndFailureGiveNothing) {
   const std::string said = ::testing::internal::GetCapturedStderr();
   std::vector<std::string> expected = zenity_open_arguments(request);
   const std::vector<std::string> error_box = {
-      "--error", "--ok-label=OK", "--no-markup", "--title=Could not show the file dialog",
+      "--error", "--ok-label=OK", "--no-markup", "--no-wrap", "--title=Could not show the file dialog",
       "--text=The file dialog could not be shown: zenity ended with exit status 255."};
   expected.insert(expected.end(), error_box.begin(), error_box.end());
   EXPECT_EQ(arguments(), expected);

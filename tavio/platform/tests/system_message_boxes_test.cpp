@@ -1,7 +1,7 @@
 // The system dialogs' message boxes on private X servers, answered by keys as a user answers
 // them: SDL's own box, and zenity's box with the same title, text, icon and buttons where
-// SDL's cannot be shown. Each box is shown by a child job, so a box that never appears or is
-// never answered ends the test within a bound.
+// SDL's cannot be shown; each within the screen, however long its text. Each box is shown by a
+// child job, so a box that never appears or is never answered ends the test within a bound.
 
 #include <gtest/gtest.h>
 
@@ -58,6 +58,12 @@ const MessageBoxRequest kInformation{MessageIcon::Information, MessageButtons::O
 const MessageBoxRequest kReload{MessageIcon::Question, MessageButtons::YesNo, "The document changed on disk",
                                 "\u201crace.tvd3\u201d was changed by another application. Reload it now?",
                                 {"Reload", "Keep"}, nullptr};
+// A save that failed for a document of a long name: its path has no space to break at.
+const MessageBoxRequest kLongReason{
+    MessageIcon::Error, MessageButtons::Ok, "Could not save document",
+    "/home/skipper/races/" + std::string(240, 'r') + ".tvd3\n\ncreate /home/skipper/races/." + std::string(240, 'r') +
+        ".tvd3.orvansave-0123456789abcdef0123456789abcdef01234567: Permission denied",
+    {}, nullptr};
 const MessageBoxRequest kSaveChanges{MessageIcon::Warning, MessageButtons::YesNoCancel, "Orvan Tavio",
                                      "Save changes before closing?", {}, nullptr};
 
@@ -84,6 +90,12 @@ void answer_boxes(Route route, const std::vector<BoxCase>& cases) {
     if (route == Route::Zenity) {
       EXPECT_EQ(testing::window_process_arguments(*window), zenity_message_arguments(c.request));
     }
+    // However long its text, the box lies within the screen.
+    const testing::HorizontalSpan shown = testing::horizontal_span(*window);
+    const testing::HorizontalSpan screen = testing::horizontal_span("-root");
+    EXPECT_GT(shown.width, 0);
+    EXPECT_GE(shown.left, 0);
+    EXPECT_LE(shown.left + shown.width, screen.width) << "a box " << shown.width << " pixels wide";
     testing::press_keys(*window, c.keys);
     EXPECT_EQ(as_answer(box.wait(20s)), c.answer) << box.said();
     // An answered box is no failure: nothing is logged.
@@ -99,6 +111,7 @@ void answer_boxes(Route route, const std::vector<BoxCase>& cases) {
 
 TEST(SystemMessageBoxesTest, SdlBoxesWhereTheServerHasCoreFonts) {
   answer_boxes(Route::Sdl, {{kError, {"Return"}, MessageAnswer::Ok},
+                            {kLongReason, {"Return"}, MessageAnswer::Ok},
                             {kReload, {"Return"}, MessageAnswer::Yes},
                             {kReload, {"Escape"}, MessageAnswer::No},
                             {kSaveChanges, {"Escape"}, MessageAnswer::Cancel},
@@ -107,6 +120,7 @@ TEST(SystemMessageBoxesTest, SdlBoxesWhereTheServerHasCoreFonts) {
 
 TEST(SystemMessageBoxesTest, ZenityBoxesWhereSdlCannotShowOne) {
   answer_boxes(Route::Zenity, {{kError, {"Return"}, MessageAnswer::Ok},
+                               {kLongReason, {"Return"}, MessageAnswer::Ok},
                                {kInformation, {"Escape"}, MessageAnswer::Cancel},
                                {kReload, {"Return"}, MessageAnswer::Yes},
                                {kReload, {"Escape"}, MessageAnswer::No},

@@ -184,6 +184,21 @@ class ExportDialogApp : public ::testing::Test {
     }
     return false;
   }
+  // From the open dialog, exports `seconds` of the onboard video a minute into it to `output`;
+  // the job once the queue has finished it, none when nothing was queued.
+  const present::ExportJob* export_seconds(const fs::path& output, double seconds) {
+    present::ExportDialogState& state = app().export_dialog->state;
+    const double start = std::floor(span_.start) + 61;
+    type_into("export-start", present::format_dialog_time(state.dialog_zone, start));
+    type_into("export-end", present::format_dialog_time(state.dialog_zone, start + seconds));
+    run_->dialogs().push(std::vector<fs::path>{output});
+    ::testing::internal::CaptureStdout();
+    click("Export…");
+    EXPECT_TRUE(run_jobs(5min));
+    ::testing::internal::GetCapturedStdout();
+    const auto& jobs = app().exports->queue()->jobs();
+    return jobs.empty() ? nullptr : &jobs.front();
+  }
   fs::path fresh_folder(const std::string& name) {
     const fs::path folder = fs::path(media::test::scratch_dir()) / name;
     fs::remove_all(folder);
@@ -288,19 +303,10 @@ TEST_F(ExportDialogApp, AFlatVideoIsExportedAtOneToOne) {
                     "output shape."));
   EXPECT_TRUE(item("25% (180x180)")) << drawn();
   // Two seconds are enough to show the shape.
-  present::ExportDialogState& state = app().export_dialog->state;
-  const double start = std::floor(span_.start) + 61;
-  type_into("export-start", present::format_dialog_time(state.dialog_zone, start));
-  type_into("export-end", present::format_dialog_time(state.dialog_zone, start + 2));
-
   const fs::path out = fresh_folder("export-dialog-square") / "square.mp4";
-  run_->dialogs().push(std::vector<fs::path>{out});
-  ::testing::internal::CaptureStdout();
-  click("Export…");
-  ASSERT_TRUE(run_jobs(5min));
-  ::testing::internal::GetCapturedStdout();
-  const present::ExportJob& job = app().exports->queue()->jobs().front();
-  EXPECT_EQ(job.state.kind, present::ExportJobState::Kind::Done) << job.state.debug_text();
+  const present::ExportJob* job = export_seconds(out, 2);
+  ASSERT_NE(job, nullptr);
+  EXPECT_EQ(job->state.kind, present::ExportJobState::Kind::Done) << job->state.debug_text();
   EXPECT_EQ(probe_value(out, "stream=width,height"), "180\n180");
 }
 
@@ -443,6 +449,40 @@ TEST_F(ExportDialogApp, ThePhotoAtThePlayheadOpensThePhotoDialogAndItsExportStar
   EXPECT_TRUE(run_->turn_until([](App& a) { return !a.photo_export; }, std::chrono::seconds(120)));
   ::testing::internal::GetCapturedStdout();
   EXPECT_TRUE(fs::exists(chosen));
+}
+
+// Output names that take 250 of the 255 bytes a file name may have are exported, a video and a
+// photo: their temporaries borrow only as much of the name as leaves room for their own parts.
+TEST_F(ExportDialogApp, TheLongestOutputNamesAreExported) {
+  const fs::path folder = fresh_folder("export-dialog-long-names");
+  // A two-byte character where the temporaries' names cut the output's.
+  const std::string head = std::string(235, 'v') + "\u00e9";
+  const fs::path video = folder / (head + std::string(250 - head.size() - 4, 'w') + ".mp4");
+  const fs::path photo = folder / (head + std::string(250 - head.size() - 4, 'p') + ".jpg");
+  ASSERT_EQ(video.filename().string().size(), 250u);
+
+  act(action::ExportVideo{key_});
+  ASSERT_TRUE(app().export_dialog);
+  click_in_body("25% (320x180)");
+  const present::ExportJob* job = export_seconds(video, 1);
+  ASSERT_NE(job, nullptr);
+  EXPECT_EQ(job->state.kind, present::ExportJobState::Kind::Done) << job->state.debug_text();
+  EXPECT_EQ(probe_value(video, "stream=width,height"), "320\n180");
+
+  seek_playback(app(), kPhotoTime);
+  act(action::ExportPhoto{key_});
+  ASSERT_TRUE(app().export_dialog);
+  run_->dialogs().push(std::vector<fs::path>{photo});
+  click("Export…");
+  ASSERT_TRUE(app().photo_export);
+  ::testing::internal::CaptureStdout();
+  EXPECT_TRUE(run_->turn_until([](App& a) { return !a.photo_export; }, std::chrono::seconds(120)));
+  ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(app().photo_export_status);
+  EXPECT_EQ(*app().photo_export_status, PhotoExportReply(PhotoExportSummary{folder, 1, 0}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 2);
+  EXPECT_TRUE(fs::is_regular_file(video));
+  EXPECT_TRUE(fs::is_regular_file(photo));
 }
 
 TEST_F(ExportDialogApp, ManeuverClipsAreReservedNumberedAndWritten) {

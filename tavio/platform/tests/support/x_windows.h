@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -69,6 +70,23 @@ inline bool wait_until_gone(const std::string& title, std::chrono::seconds limit
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return !top_level_window_titled(title);
+}
+
+// Where a window lies across the screen, in pixels, as xwininfo tells (`id`, or "-root" for
+// the screen itself); a width of 0 when it cannot tell.
+struct HorizontalSpan {
+  int left = 0;
+  int width = 0;
+};
+inline HorizontalSpan horizontal_span(const std::string& id) {
+  const std::vector<std::string> asked =
+      id == "-root" ? std::vector<std::string>{"xwininfo", "-root"} : std::vector<std::string>{"xwininfo", "-id", id};
+  const std::string info = tool_output(asked);
+  const auto field = [&](const std::string& name) {
+    const std::size_t at = info.find(name);
+    return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + name.size());
+  };
+  return {field("Absolute upper-left X:"), field("Width:")};
 }
 
 // The visible windows of a program's window class ("zenity"), as xdotool lists them.
