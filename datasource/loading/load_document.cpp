@@ -230,7 +230,7 @@ base::Result<LoadedDocument> load_document(const fs::path& path, const base::Ran
   }
   if (!loaded.ok()) return loaded;
   // Saves write beside the file a link leads to, so their leftovers lie there.
-  remove_save_leftovers(file_behind_links(path));
+  if (auto behind = file_behind_links(path); behind.ok()) remove_save_leftovers(*behind);
   loaded->path = path;
   std::error_code unknown;
   loaded->working_folder = fs::current_path(unknown);
