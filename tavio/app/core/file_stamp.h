@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "base/file_version.h"
+
 namespace tavio {
 
 struct FileStamp {
@@ -26,6 +28,9 @@ struct FileStamp {
   static bool differs(const std::optional<FileStamp>& first, const std::optional<FileStamp>& second,
                       const std::optional<FileStamp>& candidate);
 };
+
+// The stamp of a file's version as the lower layers tell it.
+FileStamp file_stamp_from(const base::FileVersion& version);
 
 // The stamp of the file now; none when it cannot be opened for reading.
 std::optional<FileStamp> file_stamp_of(const std::filesystem::path& path);
