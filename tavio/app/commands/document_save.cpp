@@ -63,7 +63,7 @@ bool replaces_a_changed_file(const App& app, const datasource::LoadedDocument& l
   const std::optional<FileStamp> now = file_stamp_of(target);
   if (!now) return false;
   const std::optional<FileStamp> known =
-      loaded.file_version ? std::optional<FileStamp>(file_stamp_from(*loaded.file_version)) : std::nullopt;
+      loaded.file_version ? std::optional<FileStamp>(FileStamp{*loaded.file_version}) : std::nullopt;
   const std::optional<FileStamp> kept = app.document_watch ? app.document_watch->seen_stamp : std::nullopt;
   return FileStamp::changed(known, kept, *now);
 }

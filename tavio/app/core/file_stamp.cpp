@@ -1,18 +1,11 @@
 #include "tavio/app/core/file_stamp.h"
 
-#include "base/file_version.h"
-
 namespace tavio {
-
-FileStamp file_stamp_from(const base::FileVersion& version) {
-  return FileStamp{version.device, version.inode, version.size, version.modified_seconds,
-                   version.modified_nanoseconds};
-}
 
 std::optional<FileStamp> file_stamp_of(const std::filesystem::path& path) {
   const std::optional<base::FileVersion> version = base::file_version_at(path);
   if (!version) return std::nullopt;
-  return file_stamp_from(*version);
+  return FileStamp{*version};
 }
 
 bool FileStamp::changed(const std::optional<FileStamp>& recorded, const std::optional<FileStamp>& other,

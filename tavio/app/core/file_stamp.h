@@ -1,9 +1,8 @@
 #pragma once
 // One version of a file as the folder watch tells versions apart: the file's identity on its
-// file system, its size and its modification time. An editor that saves by renaming a new file
-// over the old one changes the identity, so that is a new version too.
+// file system, its size and its modification time (base::FileVersion). An editor that saves by
+// renaming a new file over the old one changes the identity, so that is a new version too.
 
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 
@@ -11,13 +10,7 @@
 
 namespace tavio {
 
-struct FileStamp {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::int64_t size = 0;
-  std::int64_t modified_seconds = 0;
-  std::int64_t modified_nanoseconds = 0;
-
+struct FileStamp : base::FileVersion {
   bool operator==(const FileStamp&) const = default;
 
   // Whether `candidate` is a version other than the `recorded` one and the `other` one (an
@@ -28,9 +21,6 @@ struct FileStamp {
   static bool differs(const std::optional<FileStamp>& first, const std::optional<FileStamp>& second,
                       const std::optional<FileStamp>& candidate);
 };
-
-// The stamp of a file's version as the lower layers tell it.
-FileStamp file_stamp_from(const base::FileVersion& version);
 
 // The stamp of the file now; none when it cannot be opened for reading.
 std::optional<FileStamp> file_stamp_of(const std::filesystem::path& path);
