@@ -60,23 +60,20 @@ std::string quoted_name(const fs::path& path) {
 // without passing through memory of this process's own. False when it cannot be read (a
 // cleaner of the temporary folder may have removed it), with `out` left as it was.
 bool gather_from_store_copy(const fs::path& copy, GatheredSegments& out) {
-  auto archive = map_zip_file(copy);
-  if (!archive.ok()) {
+  const auto unreadable = [](const std::string& error) {
     base::log("tavio", "save: the column store's copy of the document cannot be read ({}); its members are taken "
-              "from the document file instead", archive.error());
+              "from the document file instead", error);
     return false;
-  }
+  };
+  auto archive = map_zip_file(copy);
+  if (!archive.ok()) return unreadable(archive.error());
   // The same file opened once more lets the system copy the members file to file; without it
   // they are written from the mapping. The members' headers are read through it too, so that
   // no page of the mapping is touched unless a member has to be written from it.
   SourceDescriptor file(::open(copy.c_str(), O_RDONLY | O_CLOEXEC));
   auto members = file.fd() >= 0 ? collect_zip_entries(*archive, file_read_at(file.fd(), copy))
                                 : collect_zip_entries(*archive);
-  if (!members.ok()) {
-    base::log("tavio", "save: the column store's copy of the document cannot be read ({}); its members are taken "
-              "from the document file instead", members.error());
-    return false;
-  }
+  if (!members.ok()) return unreadable(members.error());
   out.segments = CopiedSegments{std::move(*members), file.fd()};
   out.source = std::move(*archive);
   out.source_file = std::move(file);
