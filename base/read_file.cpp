@@ -68,11 +68,16 @@ Result<RegularFileHandle> open_regular_file(const std::filesystem::path& path) {
 Result<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path, std::uint64_t max_bytes) {
   auto file = open_regular_file(path);
   if (!file) return read_error(path, file.error());
+  return read_open_file(*file, path, max_bytes);
+}
+
+Result<std::vector<std::uint8_t>> read_open_file(const RegularFileHandle& file, const std::filesystem::path& path,
+                                                 std::uint64_t max_bytes) {
   const auto too_large = [&] { return read_error(path, fmt::format("file is larger than {} bytes", max_bytes)); };
-  if (file->size() > max_bytes) return too_large();
+  if (file.size() > max_bytes) return too_large();
   // The size is a hint: the file may grow or shrink while it is read, and some files (/proc)
   // report no size at all.
-  std::vector<std::uint8_t> bytes = make_byte_buffer(static_cast<std::size_t>(file->size()));
+  std::vector<std::uint8_t> bytes = make_byte_buffer(static_cast<std::size_t>(file.size()));
   std::size_t used = 0;
   std::uint8_t spill[65536];
   for (;;) {
@@ -81,7 +86,7 @@ Result<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& p
     const bool full = used == bytes.size();
     std::uint8_t* dst = full ? spill : bytes.data() + used;
     const std::size_t room = full ? sizeof spill : bytes.size() - used;
-    const ssize_t n = ::read(file->fd(), dst, room);
+    const ssize_t n = ::read(file.fd(), dst, room);
     if (n < 0) {
       if (errno == EINTR) continue;
       return read_error(path, system_text(errno));

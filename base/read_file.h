@@ -51,4 +51,10 @@ Result<RegularFileHandle> open_regular_file(const std::filesystem::path& path);
 Result<std::vector<std::uint8_t>> read_file_bytes(
     const std::filesystem::path& path, std::uint64_t max_bytes = std::numeric_limits<std::uint64_t>::max());
 
+// The same for a file opened with open_regular_file, read from where its descriptor stands;
+// `path` names it in errors.
+Result<std::vector<std::uint8_t>> read_open_file(
+    const RegularFileHandle& file, const std::filesystem::path& path,
+    std::uint64_t max_bytes = std::numeric_limits<std::uint64_t>::max());
+
 }  // namespace base

@@ -166,15 +166,16 @@ base::Result<LoadedDocument> load_tvd3(const fs::path& path, const fs::path& fol
                                       elapsed_ms(start)));
       doc.channels = Stored{extracted->store, std::move(extracted->race_info)};
       doc.race_info_values = std::move(extracted->race_info_values);
-      doc.save_materials = Reemit{};
       if (source->copy) {
         colstore_breadcrumb(
             fmt::format("save materials: {} bytes written in {:.0f} ms", source->copy_bytes, source->copy_ms));
-        doc.save_materials = SourceCopy{*source->copy};
+        doc.save_materials = SourceCopy{*source->copy, std::move(names)};
       } else {
         colstore_breadcrumb(fmt::format(
-            "save materials: could not write the source archive to {}: {} (a save will re-emit its segments instead)",
+            "save materials: could not write the source archive to {}: {} (a save will copy its members from the "
+            "document file instead)",
             (*store_folder / "source.tvd3").string(), source->copy_error));
+        doc.save_materials = SourceCopy{{}, std::move(names)};
       }
       stored = true;
     } else {
@@ -211,6 +212,9 @@ base::Result<LoadedDocument> load_document(const fs::path& path, const base::Ran
   // or reads it without end.
   auto file = base::open_regular_file(path);
   if (!file) return base::make_error(fmt::format("read {}: {}", path.string(), file.error()));
+  // Looked at before a byte is read: a change while the file is read makes this version differ
+  // from the file's, and a save then refuses to take anything from it.
+  const std::optional<base::FileVersion> version = base::file_version_of(file->fd());
   // An archive is never read whole into memory when the column store takes its channels.
   if (begins_like_zip(*file)) {
     loaded = load_tvd3(path, folder);
@@ -230,8 +234,9 @@ base::Result<LoadedDocument> load_document(const fs::path& path, const base::Ran
   }
   if (!loaded.ok()) return loaded;
   // Saves write beside the file a link leads to, so their leftovers lie there.
-  remove_save_leftovers(file_behind_links(path));
+  if (auto behind = file_behind_links(path); behind.ok()) remove_save_leftovers(*behind);
   loaded->path = path;
+  loaded->file_version = version;
   std::error_code unknown;
   loaded->working_folder = fs::current_path(unknown);
   return assign_missing_keys(std::move(*loaded), random);

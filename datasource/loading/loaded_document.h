@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "base/file_version.h"
 #include "base/json/value.h"
 #include "base/result.h"
 #include "base/uuid.h"
@@ -36,8 +38,12 @@ using ChannelSource = std::variant<InlineLogs, ResidentArchive, Stored>;
 
 // What a later save takes its data segments from, or why it refuses.
 struct Resident {};
+// The members of the opened archive are copied unchanged: from the column store's copy of it
+// when that can still be read, else from the document file itself while it is still the
+// version this document was read from or last saved as.
 struct SourceCopy {
-  std::filesystem::path path;
+  std::filesystem::path path;  // the store's copy; empty when it could not be written
+  std::vector<std::string> members;  // the names of every member of the opened archive
 };
 struct Reemit {};
 struct Refused {
@@ -56,6 +62,8 @@ struct LoadedDocument {
   ChannelSource channels;
   SaveMaterials save_materials;
   std::map<std::string, base::json::JsonValue> race_info_values;
+  // The version of the document file this document was read from, or last saved as.
+  std::optional<base::FileVersion> file_version;
   uint32_t load_stamp = 0;
   bool from_tvd3 = false;
 };

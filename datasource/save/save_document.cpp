@@ -8,10 +8,14 @@
 #include <fmt/format.h>
 
 #include "base/ascii_text.h"
+#include "base/file_version.h"
 #include "base/json/writer.h"
+#include "base/log.h"
+#include "base/read_file.h"
 #include "base/utf8.h"
 #include "datasource/document/asset_location.h"
 #include "datasource/save/relative_paths.h"
+#include "datasource/segments/segment_format.h"
 
 namespace fs = std::filesystem;
 using base::json::JsonArray;
@@ -48,23 +52,130 @@ struct GatheredSegments {
   ContainerSegments segments;
 };
 
-base::Result<GatheredSegments> gather_segments(const LoadedDocument& doc) {
+std::string quoted_name(const fs::path& path) {
+  return fmt::format("\u201c{}\u201d", base::utf8_lossy(path.filename().string()));
+}
+
+// The column store's own copy of the opened file: mapped, its members copied from the mapping
+// without passing through memory of this process's own. False when it cannot be read (a
+// cleaner of the temporary folder may have removed it), with `out` left as it was.
+bool gather_from_store_copy(const fs::path& copy, GatheredSegments& out) {
+  const auto unreadable = [](const std::string& error) {
+    base::log("tavio", "save: the column store's copy of the document cannot be read ({}); its members are taken "
+              "from the document file instead", error);
+    return false;
+  };
+  auto archive = map_zip_file(copy);
+  if (!archive.ok()) return unreadable(archive.error());
+  // The same file opened once more lets the system copy the members file to file; without it
+  // they are written from the mapping. The members' headers are read through it too, so that
+  // no page of the mapping is touched unless a member has to be written from it.
+  SourceDescriptor file(::open(copy.c_str(), O_RDONLY | O_CLOEXEC));
+  auto members = file.fd() >= 0 ? collect_zip_entries(*archive, file_read_at(file.fd(), copy))
+                                : collect_zip_entries(*archive);
+  if (!members.ok()) return unreadable(members.error());
+  out.segments = CopiedSegments{std::move(*members), file.fd()};
+  out.source = std::move(*archive);
+  out.source_file = std::move(file);
+  return true;
+}
+
+// The document file read whole, when it is still the version the document was read from or
+// last saved as; none when it was changed, moved or removed since (or cannot be opened). It is
+// read into memory rather than mapped: another program may shorten it meanwhile.
+base::Result<std::optional<ZipArchive>> read_unchanged_document(const LoadedDocument& doc) {
+  const fs::path path = anchored_path(doc.path, doc.working_folder);
+  auto file = base::open_regular_file(path);
+  if (!file) return std::optional<ZipArchive>();
+  const std::optional<base::FileVersion> before = base::file_version_of(file->fd());
+  if (!before || before != doc.file_version) return std::optional<ZipArchive>();
+  auto bytes = base::read_open_file(*file, path);
+  if (!bytes.ok()) return std::move(bytes).take_error();
+  // Written to while it was read: the bytes may mix two versions.
+  if (base::file_version_of(file->fd()) != before) return std::optional<ZipArchive>();
+  auto archive = parse_zip_archive(std::move(*bytes));
+  if (!archive.ok()) return base::make_error(fmt::format("{}: {}", path.string(), archive.error()));
+  return std::optional<ZipArchive>(std::move(*archive));
+}
+
+// Whether `file`, a member's name within a data segment, is one of the files the store's
+// channels make anew: the index, the metadata, the race information or a channel.
+bool is_segment_file(std::string_view file) {
+  return file.find('/') == std::string_view::npos &&
+         (file == kMetadataSuffix || file == kRaceInfoSuffix || file.ends_with(".dat"));
+}
+
+// The members of the opened archive that a save re-emitting the data segments from the store
+// would not write, in archive order. The segments of the boats the store holds are made anew
+// from their channels (under the windows of their rows, which need not be the names they had);
+// anything else the archive held exists nowhere else.
+std::vector<std::string> members_left_out(const LoadedDocument& doc, const std::vector<std::string>& members) {
+  std::vector<std::string> remade_prefixes;
+  if (const auto* stored = std::get_if<Stored>(&doc.channels); stored != nullptr && stored->store) {
+    for (std::string& prefix : segment_prefixes(members)) {
+      for (const auto& [key, boat] : stored->store->boats()) {
+        const std::string folder = boat_segment_folder(key);
+        if (prefix.starts_with(folder) && starts_with_date_folder(std::string_view(prefix).substr(folder.size()))) {
+          remade_prefixes.push_back(std::move(prefix));
+          break;
+        }
+      }
+    }
+  }
+  const auto remade = [&](std::string_view name) {
+    for (const std::string& prefix : remade_prefixes) {
+      if (name.starts_with(prefix) && is_segment_file(name.substr(prefix.size()))) return true;
+    }
+    return false;
+  };
+  std::vector<std::string> left_out;
+  for (const std::string& name : members) {
+    if (name != ".orvantavio_version" && name != "document.json" && !remade(name)) left_out.push_back(name);
+  }
+  return left_out;
+}
+
+StreamedSegments reemitted(const LoadedDocument& doc) {
+  return StreamedSegments{[&doc](const MemberSink& sink) { return emit_segments_from_store(doc, sink); }};
+}
+
+// The segments of a document whose opened archive can no longer be read: a save over the
+// document's own file is refused; one into another file re-emits the data segments and leaves
+// any other member out only when asked.
+base::Result<GatheredSegments> gather_without_source(const LoadedDocument& doc, const SourceCopy& copy,
+                                                     const fs::path& target, const SaveContext& context) {
+  const std::string name = quoted_name(doc.path);
+  if (is_document_file(doc, target)) {
+    return base::make_error(fmt::format(
+        "{} was changed, moved or removed after it was opened, so the parts of it that a save keeps cannot be copied "
+        "from it. Use Save As to save the document as a new file.",
+        name));
+  }
+  if (auto s = check_segments_emittable(doc); !s.ok()) return std::move(s).take_error();
+  const std::vector<std::string> left_out = members_left_out(doc, copy.members);
+  if (!left_out.empty() && !(context.leave_out && context.leave_out(left_out))) {
+    return base::make_error(fmt::format(
+        "{} was changed, moved or removed after it was opened, and the document was not saved without the parts of "
+        "it that can no longer be copied.",
+        name));
+  }
+  GatheredSegments out;
+  out.segments = reemitted(doc);
+  return out;
+}
+
+base::Result<GatheredSegments> gather_segments(const LoadedDocument& doc, const fs::path& target,
+                                               const SaveContext& context) {
   GatheredSegments out;
   if (const auto* copy = std::get_if<SourceCopy>(&doc.save_materials)) {
-    // The column store's own copy of the opened file: mapped, its members copied from the
-    // mapping without passing through memory of this process's own.
-    auto archive = map_zip_file(copy->path);
-    if (!archive.ok()) return std::move(archive).take_error();
-    out.source = std::move(*archive);
-    // The same file opened once more lets the system copy the members file to file; without it
-    // they are written from the mapping. The members' headers are read through it too, so that
-    // no page of the mapping is touched unless a member has to be written from it.
-    out.source_file = SourceDescriptor(::open(copy->path.c_str(), O_RDONLY | O_CLOEXEC));
-    auto members = out.source_file.fd() >= 0
-                       ? collect_zip_entries(*out.source, file_read_at(out.source_file.fd(), copy->path))
-                       : collect_zip_entries(*out.source);
+    if (!copy->path.empty() && gather_from_store_copy(copy->path, out)) return out;
+    auto document = read_unchanged_document(doc);
+    if (!document.ok()) return std::move(document).take_error();
+    if (!*document) return gather_without_source(doc, *copy, target, context);
+    out.source = std::move(**document);
+    auto members = collect_zip_entries(*out.source);
     if (!members.ok()) return std::move(members).take_error();
-    out.segments = CopiedSegments{std::move(*members), out.source_file.fd()};
+    out.segments = CopiedSegments{std::move(*members)};
   } else if (std::holds_alternative<Resident>(doc.save_materials)) {
     const auto* resident = std::get_if<ResidentArchive>(&doc.channels);
     if (resident == nullptr || !resident->archive) {
@@ -76,7 +187,7 @@ base::Result<GatheredSegments> gather_segments(const LoadedDocument& doc) {
   } else {
     // Checked now, so that a refusal writes nothing; the members are made while writing.
     if (auto s = check_segments_emittable(doc); !s.ok()) return std::move(s).take_error();
-    out.segments = StreamedSegments{[&doc](const MemberSink& sink) { return emit_segments_from_store(doc, sink); }};
+    out.segments = reemitted(doc);
   }
   return out;
 }
@@ -90,6 +201,13 @@ std::optional<fs::path> expected_file(const Asset& asset, const fs::path& folder
 }
 
 }  // namespace
+
+bool is_document_file(const LoadedDocument& doc, const fs::path& target) {
+  const fs::path file = anchored_path(doc.path, doc.working_folder).lexically_normal();
+  const fs::path other = anchored_path(target, doc.working_folder).lexically_normal();
+  std::error_code unknown;
+  return file == other || fs::equivalent(file, other, unknown);
+}
 
 bool is_tvd3_path(const fs::path& path) {
   const std::string name = path.filename().string();
@@ -178,10 +296,16 @@ base::Status save_document_tvd3(LoadedDocument& doc, const fs::path& target, con
   json.reserve(128);
   base::json::write_compact(json, body);
 
-  auto gathered = gather_segments(doc);
+  auto gathered = gather_segments(doc, target, context);
   if (!gathered.ok()) return std::move(gathered).take_error();
-  if (auto s = write_container_atomically(target, json, gathered->segments, context.now, context.on_written, ops);
-      !s.ok()) {
+  // The written file's version, taken before it replaces the target, is the one later saves
+  // compare the document file with.
+  std::optional<base::FileVersion> written;
+  const SaveHook note_written = [&](const fs::path& temporary) {
+    written = base::file_version_at(temporary);
+    if (context.on_written) context.on_written(temporary);
+  };
+  if (auto s = write_container_atomically(target, json, gathered->segments, context.now, note_written, ops); !s.ok()) {
     return s;
   }
 
@@ -190,6 +314,7 @@ base::Status save_document_tvd3(LoadedDocument& doc, const fs::path& target, con
   doc.path = target;
   doc.folder = document_folder(target);
   doc.from_tvd3 = true;
+  doc.file_version = written;
   return {};
 }
 

@@ -136,7 +136,9 @@ base::Status write_container_atomically(const fs::path& target, std::string_view
                                         const ContainerSegments& segments, double now, const SaveHook& on_written,
                                         const FileOps& ops) {
   // Everything below works on the real file: the new file is made beside it and takes its place.
-  const fs::path file = file_behind_links(target);
+  auto behind = file_behind_links(target);
+  if (!behind.ok()) return std::move(behind).take_error();
+  const fs::path file = std::move(*behind);
   remove_save_leftovers(file);
   const fs::path temp = temporary_save_path(file);
   bool created = false;

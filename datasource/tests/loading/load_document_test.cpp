@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/resource.h>
 
 #include <algorithm>
-#include <csignal>
 #include <fstream>
 #include <iterator>
 
@@ -186,26 +183,16 @@ TEST_F(LoadDocument, AFailedExtractionKeepsTheArchiveInMemory) {
   }
 }
 
-TEST_F(LoadDocument, WithoutRoomForTheSourceCopyTheSegmentsAreReemitted) {
+TEST_F(LoadDocument, WithoutRoomForTheSourceCopyTheMembersAreCopiedFromTheDocumentFile) {
   auto path = small_tvd3("no-room.tvd3");
-  // Files may grow to just below the archive's size: the copy fails, the store's own files fit.
-  struct rlimit limit {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
-  const struct rlimit saved = limit;
-  limit.rlim_cur = std::filesystem::file_size(path) - 1;
-  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-  ::testing::internal::CaptureStderr();
-  auto doc = load_document(path);
-  const std::string log = ::testing::internal::GetCapturedStderr();
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, old_handler);
-
+  std::string log;
+  auto doc = load_without_room_for_a_copy(path, log);
   ASSERT_TRUE(doc.ok()) << doc.error();
   EXPECT_TRUE(std::holds_alternative<Stored>(doc->channels));
-  EXPECT_TRUE(std::holds_alternative<Reemit>(doc->save_materials));
+  ASSERT_TRUE(std::holds_alternative<SourceCopy>(doc->save_materials));
+  EXPECT_TRUE(std::get<SourceCopy>(doc->save_materials).path.empty());
   EXPECT_NE(log.find("save materials: could not write the source archive to "), std::string::npos) << log;
-  EXPECT_NE(log.find("(a save will re-emit its segments instead)"), std::string::npos) << log;
+  EXPECT_NE(log.find("(a save will copy its members from the document file instead)"), std::string::npos) << log;
   auto b = boat_channel_data(*doc, "B");
   ASSERT_TRUE(b.ok());
   EXPECT_EQ(b->len(), 3u);

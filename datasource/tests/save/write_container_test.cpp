@@ -265,7 +265,7 @@ TEST_F(WriteContainer, ASaveThroughALinkReplacesTheFileItLeadsTo) {
     save_testing::write_all(leftover, "half a zip");
     ASSERT_TRUE(save_testing::age(leftover));
     const fs::path document = docs / c.links.front().name;
-    EXPECT_EQ(datasource::file_behind_links(document).lexically_normal(), file);
+    EXPECT_EQ(datasource::file_behind_links(document)->lexically_normal(), file);
 
     fs::path temporary;
     auto status = datasource::write_container_atomically(document, "{}", segments(10, 3), 0,
@@ -281,7 +281,71 @@ TEST_F(WriteContainer, ASaveThroughALinkReplacesTheFileItLeadsTo) {
   // Links that lead round in a circle lead to no file: the path is left as it is.
   fs::create_symlink("b.tvd3", folder_.path() / "a.tvd3");
   fs::create_symlink("a.tvd3", folder_.path() / "b.tvd3");
-  EXPECT_EQ(datasource::file_behind_links(folder_.path() / "a.tvd3"), folder_.path() / "a.tvd3");
+  EXPECT_EQ(*datasource::file_behind_links(folder_.path() / "a.tvd3"), folder_.path() / "a.tvd3");
+}
+
+// A link is followed only where the system would follow it for this user: one that another
+// user made in a sticky folder anyone may write to (as in /tmp) could lead the save to replace
+// any file of this user's, so it is refused and nothing is written, also as a hop of a chain.
+TEST_F(WriteContainer, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
+  constexpr uid_t kOtherUser = 4242;
+  struct Case {
+    const char* name;
+    mode_t folder_mode;         // of the folder holding the link
+    bool folder_owned_by_other;
+    bool link_owned_by_other;
+    bool through_own_link;      // reached through a link of this user's in a private folder
+    bool followed;
+  };
+  const Case cases[] = {
+      {"another user's link in a shared sticky folder", 01777, false, true, false, false},
+      {"the same reached through a link of this user's", 01777, false, true, true, false},
+      {"this user's own link there", 01777, false, false, false, true},
+      {"another user's link in a folder that user owns", 01777, true, true, false, true},
+      {"another user's link in a folder anyone may write to, not sticky", 0777, false, true, false, true},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path scratch = folder_.path() / std::to_string(row++);
+    const fs::path shared = scratch / "shared", mine = scratch / "mine", home = scratch / "home";
+    for (const fs::path& folder : {shared, mine, home}) fs::create_directories(folder);
+    ASSERT_EQ(::chmod(shared.c_str(), c.folder_mode), 0);
+    const fs::path victim = home / "thesis.tvd3";
+    save_testing::write_all(victim, "the user's own file");
+    const fs::path planted = shared / "race.tvd3";
+    fs::create_symlink(victim, planted);
+    if ((c.link_owned_by_other && ::lchown(planted.c_str(), kOtherUser, static_cast<gid_t>(-1)) != 0) ||
+        (c.folder_owned_by_other && ::chown(shared.c_str(), kOtherUser, static_cast<gid_t>(-1)) != 0)) {
+      GTEST_SKIP() << "links and folders of another user cannot be made here (not run as root)";
+    }
+    fs::path document = planted;
+    if (c.through_own_link) {
+      document = mine / "race.tvd3";
+      fs::create_symlink(planted, document);
+    }
+
+    auto behind = datasource::file_behind_links(document);
+    auto status = datasource::write_container_atomically(document, "{}", segments(10, 3), 0, nullptr);
+    if (c.followed) {
+      ASSERT_TRUE(behind.ok()) << behind.error();
+      EXPECT_EQ(*behind, victim);
+      ASSERT_TRUE(status.ok()) << status.error();
+      EXPECT_TRUE(datasource::validate_written_container(victim).ok());
+      continue;
+    }
+    const std::string refusal = planted.string() +
+                                " is a link made by another user in a folder that anyone can write to; it is not "
+                                "followed, so nothing was written";
+    ASSERT_FALSE(behind.ok());
+    EXPECT_EQ(behind.error(), refusal);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error(), refusal);
+    EXPECT_EQ(read_all(victim), "the user's own file");
+    EXPECT_EQ(entries_of(home), std::set<std::string>{"thesis.tvd3"});
+    EXPECT_EQ(entries_of(shared), std::set<std::string>{"race.tvd3"});
+    EXPECT_TRUE(fs::is_symlink(planted));
+  }
 }
 
 TEST_F(WriteContainer, CopiedMembersDoNotRepeatTheVersionAndBody) {

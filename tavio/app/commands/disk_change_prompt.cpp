@@ -22,17 +22,6 @@ std::string watched_file_name(const std::filesystem::path& path) {
   return base::utf8_lossy(name.empty() ? path.string() : name);
 }
 
-bool ask_to_reload(App& app, const std::filesystem::path& path) {
-  const std::string name = watched_file_name(path);
-  telemetry::add_breadcrumb("document", "default", telemetry::BreadcrumbLevel::Info,
-                            fmt::format("{} changed on disk; asking whether to reload", name));
-  base::log("tavio", "{} changed on disk", name);
-  const char* suffix = app.document && app.document->is_edited() ? " Your unsaved changes will be lost." : "";
-  return platform::ask_yes_no(*app.dialogs, dialog_parent_window(app), "The document changed on disk",
-                              fmt::format("“{}” was changed by another application. Reload it now?{}", name, suffix),
-                              {"Reload", "Keep"});
-}
-
 // Keep: a fresh watch takes over, so that changes made while the question was open are seen.
 void keep_version(App& app, const std::filesystem::path& path, const FileStamp& kept, platform::Instant now) {
   if (std::optional<DocumentWatch> fresh = start_document_watch(path)) {
@@ -43,6 +32,17 @@ void keep_version(App& app, const std::filesystem::path& path, const FileStamp& 
 }
 
 }  // namespace
+
+bool ask_to_reload(App& app, const std::filesystem::path& path) {
+  const std::string name = watched_file_name(path);
+  telemetry::add_breadcrumb("document", "default", telemetry::BreadcrumbLevel::Info,
+                            fmt::format("{} changed on disk; asking whether to reload", name));
+  base::log("tavio", "{} changed on disk", name);
+  const char* suffix = app.document && app.document->is_edited() ? " Your unsaved changes will be lost." : "";
+  return platform::ask_yes_no(*app.dialogs, dialog_parent_window(app), "The document changed on disk",
+                              fmt::format("“{}” was changed by another application. Reload it now?{}", name, suffix),
+                              {"Reload", "Keep"});
+}
 
 void service_document_watch(App& app, const std::function<platform::Instant()>& now) {
   if (!app.document_watch) return;

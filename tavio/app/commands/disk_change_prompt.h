@@ -3,6 +3,7 @@
 // services the document's folder watch, and once a burst of changes has settled on a version
 // of the file the user has not been asked about, asks whether to reload it.
 
+#include <filesystem>
 #include <functional>
 
 #include "tavio/platform/event_loop.h"
@@ -15,5 +16,9 @@ class App;
 // Reload reads the document again; Keep leaves it as it is and never asks about that version
 // again. `now` is the loop's clock, asked again after the question, which may stay open long.
 void service_document_watch(App& app, const std::function<platform::Instant()>& now);
+
+// Asks whether to read the document at `path` again because another program changed it (and
+// notes that it did): true for Reload, false for Keep.
+bool ask_to_reload(App& app, const std::filesystem::path& path);
 
 }  // namespace tavio

@@ -5,11 +5,14 @@
 #include <cstdlib>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "base/log.h"
 #include "base/utf8.h"
 #include "datasource/save/save_document.h"
 #include "tavio/app/core/app.h"
+#include "tavio/app/commands/disk_change_prompt.h"
+#include "tavio/app/commands/document_open.h"
 #include "tavio/app/commands/file_pickers.h"
 #include "tavio/app/core/menu_sync.h"
 #include "tavio/app/core/window_bookkeeping.h"
@@ -50,6 +53,38 @@ double save_time_now() {
 }
 
 bool stamps_agree(const std::optional<FileStamp>& a, const FileStamp& b) { return a && *a == b; }
+
+// Whether the save would replace the document's own file while it holds a version other than
+// the one this window last read or wrote, and other than one the user already chose to keep
+// their document over (another window's save, another program's). A file that is gone holds
+// nothing to lose.
+bool replaces_a_changed_file(const App& app, const datasource::LoadedDocument& loaded, const fs::path& target) {
+  if (!datasource::is_document_file(loaded, target)) return false;
+  const std::optional<FileStamp> now = file_stamp_of(target);
+  if (!now) return false;
+  const std::optional<FileStamp> known =
+      loaded.file_version ? std::optional<FileStamp>(FileStamp{*loaded.file_version}) : std::nullopt;
+  const std::optional<FileStamp> kept = app.document_watch ? app.document_watch->seen_stamp : std::nullopt;
+  return FileStamp::changed(known, kept, *now);
+}
+
+// The names of members a save would leave out, at most a few of them.
+std::string listed_members(const std::vector<std::string>& names) {
+  constexpr std::size_t kListed = 8;
+  std::string list;
+  for (std::size_t i = 0; i < names.size() && i < kListed; ++i) list += (i == 0 ? "" : ", ") + names[i];
+  if (names.size() > kListed) list += fmt::format(" and {} more", names.size() - kListed);
+  return list;
+}
+
+bool ask_to_leave_out(App& app, const fs::path& target, const std::vector<std::string>& left_out) {
+  return platform::ask_yes_no(
+      *app.dialogs, dialog_parent_window(app), "Save without some parts of the document?",
+      fmt::format("\u201c{}\u201d was changed, moved or removed after it was opened, so these parts of it cannot be "
+                  "copied into \u201c{}\u201d: {}. Save the document without them?",
+                  file_name_text(app.document->path), file_name_text(target), listed_members(left_out)),
+      {"Save", "Cancel"});
+}
 
 }  // namespace
 
@@ -125,8 +160,21 @@ bool save_document(App& app, bool save_as) {
                              "The document is in use and could not be written.");
     return false;
   }
+  // Another window or program wrote the file since this window read it: its version is not
+  // overwritten unasked. Reload gives up this window's edits (the question says so); Keep goes
+  // on with the save.
+  if (replaces_a_changed_file(app, *loaded, *target) && ask_to_reload(app, app.document->path)) {
+    open_document(app, app.document->path, true);
+    return false;
+  }
+  bool declined = false;
+  context.leave_out = [&](const std::vector<std::string>& left_out) {
+    declined = !ask_to_leave_out(app, *target, left_out);
+    return !declined;
+  };
   if (base::Status saved = datasource::save_document_tvd3(*loaded, *target, context); !saved) {
     base::log("tavio", "save failed: {}", saved.error());
+    if (declined) return false;
     platform::show_error_box(*app.dialogs, dialog_parent_window(app), kSaveFailed,
                              fmt::format("{}\n\n{}", target->string(), saved.error()));
     return false;

@@ -8,7 +8,9 @@ namespace tavio {
 
 std::optional<DocumentWatch> start_document_watch(const std::filesystem::path& path) {
   // A document reached through a link changes, and is saved, beside the file the link leads to.
-  auto folder = platform::watch_document_folder(datasource::file_behind_links(path));
+  // A link the save would refuse to follow is watched where it lies.
+  const auto file = datasource::file_behind_links(path);
+  auto folder = platform::watch_document_folder(file.ok() ? *file : path);
   if (!folder) return std::nullopt;
   DocumentWatch watch;
   watch.folder = std::move(folder);

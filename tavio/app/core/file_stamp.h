@@ -1,21 +1,16 @@
 #pragma once
 // One version of a file as the folder watch tells versions apart: the file's identity on its
-// file system, its size and its modification time. An editor that saves by renaming a new file
-// over the old one changes the identity, so that is a new version too.
+// file system, its size and its modification time (base::FileVersion). An editor that saves by
+// renaming a new file over the old one changes the identity, so that is a new version too.
 
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 
+#include "base/file_version.h"
+
 namespace tavio {
 
-struct FileStamp {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::int64_t size = 0;
-  std::int64_t modified_seconds = 0;
-  std::int64_t modified_nanoseconds = 0;
-
+struct FileStamp : base::FileVersion {
   bool operator==(const FileStamp&) const = default;
 
   // Whether `candidate` is a version other than the `recorded` one and the `other` one (an

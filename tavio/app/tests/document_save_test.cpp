@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,9 +56,12 @@ class DocumentSaveTest : public ::testing::Test {
     datasource::release_colstore_instance();
   }
 
-  // Opens a copy of the sample named `sample` as `name` in the scratch folder.
-  void open_copy(const char* sample = "race.tvd3", const char* name = "race.tvd3") {
+  // Opens a copy of the sample named `sample` as `name` in the scratch folder, once `prepare`
+  // had it.
+  void open_copy(const char* sample = "race.tvd3", const char* name = "race.tvd3",
+                 const std::function<void(const fs::path&)>& prepare = nullptr) {
     fs::copy_file(testing::sample_document(sample), dir_.file(name), fs::copy_options::overwrite_existing);
+    if (prepare) prepare(dir_.file(name));
     if (app().windows.empty()) run_.resume();
     open_document(app(), dir_.file(name), false);
     ::testing::internal::CaptureStderr();
@@ -114,6 +118,18 @@ class DocumentSaveTest : public ::testing::Test {
   WatchedFolder dir_;
   HeadlessApp run_;
 };
+
+// Adds a member no part of this system reads to the archive, as another tool might.
+void add_member(const fs::path& archive, const std::string& name, const std::string& text) {
+  const auto [code, out] = testing::run_command(
+      {"python3", "-c", "import sys, zipfile\nzipfile.ZipFile(sys.argv[1], 'a').writestr(sys.argv[2], sys.argv[3])\n",
+       archive.string(), name, text});
+  ASSERT_EQ(code, 0) << out;
+}
+
+std::string member_of(const fs::path& archive, const std::string& name) {
+  return testing::run_command({"unzip", "-p", archive.string(), name}).second;
+}
 
 TEST_F(DocumentSaveTest, TheQuestionIsAskedOnlyForEditsAndItsAnswerDecides) {
   open_copy();
@@ -336,6 +352,108 @@ TEST_F(DocumentSaveTest, RefusalsAndFailuresWriteNothingAndKeepTheEdits) {
   EXPECT_TRUE(app().document->is_edited());
   EXPECT_EQ(app().document->path, path);
   EXPECT_EQ(app().document_watch->path, path);
+}
+
+// Another window (or program) saved the document after this window read it: a save asks before
+// it overwrites that version. Reload reads it again, giving up this window's edit as the question
+// says, and writes nothing; Keep writes this window's version. A version this window wrote itself
+// asks nothing.
+TEST_F(DocumentSaveTest, ASaveOverAFileChangedOnDiskAsksFirstAndEachAnswerDoesWhatItSays) {
+  open_copy();
+  const fs::path path = dir_.file("race.tvd3");
+  const std::string question = "The document changed on disk";
+  // The other window's save: a new file, renamed over the document, with its own member.
+  const auto other_window_saves = [&] {
+    const fs::path written = dir_.file(".race.tvd3.other");
+    fs::copy_file(testing::sample_document("race.tvd3"), written, fs::copy_options::overwrite_existing);
+    add_member(written, "notes/theirs.txt", "their edit");
+    fs::rename(written, path);
+    return testing::read_text_file(path);
+  };
+  add_comment("Mine, lost by choice");
+  const std::string theirs = other_window_saves();
+
+  dialogs().push(MessageAnswer::Yes);  // Reload
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(save_document(app(), false));
+  ASSERT_TRUE(run_.settle_load());
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(records_titled(question).size(), 1u);
+  EXPECT_EQ(records_titled(question)[0].text,
+            "\u201crace.tvd3\u201d was changed by another application. Reload it now? Your unsaved changes will be "
+            "lost.");
+  EXPECT_NE(err.find("[tavio] race.tvd3 changed on disk\n"), std::string::npos) << err;
+  EXPECT_EQ(testing::read_text_file(path), theirs);
+  ASSERT_TRUE(app().document);
+  EXPECT_FALSE(app().document->is_edited());
+
+  // The version read again is this window's now: saving over it asks nothing, and keeps the
+  // other window's edit along with this one.
+  add_comment("Mine after the reload");
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(save_document(app(), false));
+  EXPECT_EQ(records_titled(question).size(), 1u);
+  EXPECT_EQ(member_of(path, "notes/theirs.txt"), "their edit");
+
+  add_comment("Mine, kept by choice");
+  other_window_saves();
+  dialogs().push(MessageAnswer::No);  // Keep
+  ASSERT_TRUE(save_document(app(), false));
+  EXPECT_EQ(records_titled(question).size(), 2u);
+  EXPECT_FALSE(app().document->is_edited());
+  ASSERT_TRUE(save_document(app(), false));
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(records_titled(question).size(), 2u);
+  const testing::ProgramRun dump = testing::run_tavio({"--dump", path.string()}, dir_.folder());
+  EXPECT_NE(dump.out.find("Mine after the reload"), std::string::npos) << dump.out << dump.err;
+  EXPECT_NE(dump.out.find("Mine, kept by choice"), std::string::npos) << dump.out;
+}
+
+// The column store's copy of the opened archive, which saves copy the unchanged members from, is
+// removed while the document is open (a cleaner of the temporary folder): a save takes them from
+// the document file instead. Once that file changed too, a save over it is refused with a message
+// that names the document, and Save As writes what can still be written, after saying what not.
+TEST_F(DocumentSaveTest, ASaveWhoseStoreCopyWasRemovedTakesTheMembersFromTheDocumentFile) {
+  const std::string notes = "Forestay tension 32 at the start.";
+  open_copy("race.tvd3", "race.tvd3", [&](const fs::path& file) { add_member(file, "attachments/notes.txt", notes); });
+  const fs::path path = dir_.file("race.tvd3");
+  for (const auto& entry : fs::directory_iterator(*datasource::colstore_instance_dir())) {
+    if (entry.is_directory()) fs::remove_all(entry.path());
+  }
+  add_comment("Ease the runner");
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(save_document(app(), false));
+  EXPECT_EQ(member_of(path, "attachments/notes.txt"), notes);
+
+  add_comment("Tack on the shift");
+  const std::string other_version = "PK\x05\x06 another program's bytes";
+  dir_.write("race.tvd3", other_version);
+  dialogs().push(MessageAnswer::No);  // Keep this window's version
+  EXPECT_FALSE(save_document(app(), false));
+  const auto failures = records_titled("Could not save document");
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].text,
+            path.string() +
+                "\n\n\u201crace.tvd3\u201d was changed, moved or removed after it was opened, so the parts of it "
+                "that a save keeps cannot be copied from it. Use Save As to save the document as a new file.");
+  EXPECT_EQ(testing::read_text_file(path), other_version);
+  EXPECT_TRUE(app().document->is_edited());
+
+  const fs::path rescued = dir_.file("rescued.tvd3");
+  dialogs().push(std::vector<fs::path>{rescued});
+  dialogs().push(MessageAnswer::Yes);  // Save without the notes
+  ASSERT_TRUE(save_document(app(), true));
+  ::testing::internal::GetCapturedStderr();
+  const auto asked = records_titled("Save without some parts of the document?");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].text,
+            "\u201crace.tvd3\u201d was changed, moved or removed after it was opened, so these parts of it cannot be "
+            "copied into \u201crescued.tvd3\u201d: attachments/notes.txt. Save the document without them?");
+  EXPECT_FALSE(app().document->is_edited());
+  EXPECT_EQ(testing::read_text_file(path), other_version);
+  const testing::ProgramRun dump = testing::run_tavio({"--dump", rescued.string()}, dir_.folder());
+  EXPECT_EQ(dump.code, 0) << dump.err;
+  EXPECT_NE(dump.out.find("Tack on the shift"), std::string::npos) << dump.out;
 }
 
 TEST_F(DocumentSaveTest, TheWatchFollowsASaveWhoseFolderCannotBeWatched) {

@@ -19,7 +19,7 @@ using testing::FakeClock;
 using testing::WatchedFolder;
 
 FileStamp stamp(std::uint64_t inode, std::int64_t size, std::int64_t nanoseconds) {
-  return FileStamp{1, inode, size, 100, nanoseconds};
+  return FileStamp{{1, inode, size, 100, nanoseconds}};
 }
 
 TEST(FileStampCompare, ChangedAndDiffers) {
