@@ -23,6 +23,7 @@
 #include "tavio/app/tests/support/reported_controls.h"
 #include "tavio/app/tests/support/sample_program.h"
 #include "tavio/app/tests/support/window_grab.h"
+#include "tavio/platform/message_wrap.h"
 #include "tavio/platform/tests/support/xvfb.h"
 
 namespace tavio {
@@ -241,9 +242,12 @@ TEST_F(MediaImportProgramTest, AFolderAddsItsSixMediaFilesAsOneStep) {
 
   // The pipe chosen alone says why it was not added, in a box, without waiting on it.
   dialogs_.answer({card() / "pipe.mp4"});
+  // zenity is handed the text in lines short enough for the screen.
   const std::string said =
-      fmt::format("--title=Add Media\n--text=\u201cpipe.mp4\u201d could not be added \u2014 open {}: not a regular file.\n",
-                  (card() / "pipe.mp4").string());
+      "--title=Add Media\n--text=" +
+      platform::wrap_message_text(fmt::format("\u201cpipe.mp4\u201d could not be added \u2014 open {}: not a regular file.",
+                                              (card() / "pipe.mp4").string())) +
+      "\n";
   EXPECT_TRUE(click_control_until(
       controls(), media, "media-add-files", [&] { return has(dialogs_.boxes(), said); }, 1, 60s, 10s))
       << dialogs_.boxes() << program_.errors();
