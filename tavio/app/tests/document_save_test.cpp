@@ -228,7 +228,7 @@ TEST_F(DocumentSaveTest, AnOldFormatDocumentIsSavedThroughTheDialogUnderANewName
   EXPECT_TRUE(save_permissions(app()).save_as);
   add_comment("note");
   // A name with another extension brings the dialog back with the extension replaced.
-  dialogs().push(std::vector<fs::path>{dir_.file("x.mp4")});
+  dialogs().push(std::vector<fs::path>{dir_.file("elsewhere/x.mp4")});
   dialogs().push(std::vector<fs::path>{dir_.file("x.tvd3")});
   ::testing::internal::CaptureStderr();
   ASSERT_TRUE(save_document(app(), false));
@@ -238,13 +238,16 @@ TEST_F(DocumentSaveTest, AnOldFormatDocumentIsSavedThroughTheDialogUnderANewName
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked[0].text, "race.tvd3");
   EXPECT_EQ(asked[1].text, "x.tvd3");
+  // The dialog opens in the document's folder, and comes back in the folder chosen.
+  EXPECT_EQ(std::get<platform::SaveRequest>(asked[0].request).folder, dir_.folder());
+  EXPECT_EQ(std::get<platform::SaveRequest>(asked[1].request).folder, dir_.file("elsewhere"));
   const auto& request = std::get<platform::SaveRequest>(asked[0].request);
   EXPECT_EQ(request.filter.name, "Orvan Tavio document (*.tvd3)");
   EXPECT_EQ(request.filter.patterns, std::vector<std::string>{"*.tvd3"});
   EXPECT_EQ(request.default_extension, "tvd3");
   EXPECT_NE(request.owner, nullptr);
 
-  EXPECT_FALSE(fs::exists(dir_.file("x.mp4")));
+  EXPECT_FALSE(fs::exists(dir_.file("elsewhere/x.mp4")));
   EXPECT_TRUE(fs::exists(dir_.file("x.tvd3")));
   EXPECT_EQ(app().document->path, dir_.file("x.tvd3"));
   EXPECT_FALSE(app().document->is_edited());
@@ -264,6 +267,7 @@ TEST_F(DocumentSaveTest, SaveAsIntoAnotherFolderMovesTheWatchThere) {
   ASSERT_TRUE(save_document(app(), true));
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(save_dialogs().at(0).text, "race.tvd3");
+  EXPECT_EQ(std::get<platform::SaveRequest>(save_dialogs().at(0).request).folder, dir_.folder());
   EXPECT_EQ(breadcrumbs.messages().front(), "saved copy.tvd3");
   ASSERT_TRUE(app().document_watch);
   EXPECT_EQ(app().document_watch->path, other.file("copy.tvd3"));
