@@ -276,16 +276,25 @@ void colstore_breadcrumb(const std::string& message) {
   if (g_hook) g_hook(message);
 }
 
-std::optional<fs::path> create_document_store_dir() {
+base::Result<fs::path> make_document_store_dir() {
   auto instance = colstore_instance_dir();
-  if (!instance) return std::nullopt;
+  if (!instance) return base::make_error("no column store folder was made at start-up");
   fs::path folder = *instance / unique_name();
   if (::mkdir(folder.c_str(), 0700) != 0) {
-    colstore_breadcrumb(fmt::format("column store: create a document directory under {}: {}", instance->string(),
-                                    std::strerror(errno)));
-    return std::nullopt;
+    return base::make_error(
+        fmt::format("create a document directory under {}: {}", instance->string(), std::strerror(errno)));
   }
   return folder;
+}
+
+std::optional<fs::path> create_document_store_dir() {
+  if (!colstore_instance_dir()) return std::nullopt;
+  auto folder = make_document_store_dir();
+  if (!folder.ok()) {
+    colstore_breadcrumb("column store: " + folder.error());
+    return std::nullopt;
+  }
+  return std::move(*folder);
 }
 
 bool colstore_enabled(bool default_value) {

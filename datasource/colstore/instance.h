@@ -76,6 +76,8 @@ void colstore_breadcrumb(const std::string& message);
 
 // A fresh folder for one document's store inside the registered instance folder.
 std::optional<std::filesystem::path> create_document_store_dir();
+// The same, with why there is none: no instance folder, or the system's reason.
+base::Result<std::filesystem::path> make_document_store_dir();
 
 // ORVAN_TAVIO_COLSTORE: "0", "no", "off", "false" (trimmed, any ASCII case) switch it off.
 bool colstore_enabled(bool default_value);

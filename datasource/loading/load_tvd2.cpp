@@ -75,6 +75,17 @@ void convert_to_tvd3_shape(LoadedDocument& doc) {
   doc.save_materials = Reemit{};
 }
 
+// Whether the document keeps samples in its inline log files: the column store did not take them.
+bool holds_inline_samples(const LoadedDocument& doc) {
+  if (!std::holds_alternative<InlineLogs>(doc.channels)) return false;
+  for (const Boat& boat : doc.document.boats) {
+    for (const LogFile& log : boat.log_files) {
+      if (!log.index.empty()) return true;
+    }
+  }
+  return false;
+}
+
 std::map<std::string, RaceInfo> typed_race_info(const Document& document) {
   std::map<std::string, RaceInfo> out;
   for (const Boat& boat : document.boats) {
@@ -85,6 +96,40 @@ std::map<std::string, RaceInfo> typed_race_info(const Document& document) {
     out.insert_or_assign(boat.key, std::move(merged));
   }
   return out;
+}
+
+// The boats' inline samples written into the fresh `store_folder` and opened; on failure the
+// folder is removed again.
+base::Result<std::shared_ptr<const ColumnStore>> import_into_store(const std::vector<Boat>& boats,
+                                                                  const fs::path& store_folder) {
+  auto start = std::chrono::steady_clock::now();
+  auto imported = import_inline_log_data(boats, store_folder);
+  if (imported.ok()) {
+    uint64_t total = 0;
+    for (const auto& [key, boat] : (*imported)->boats()) total += (*imported)->mapping(boat.mapping).size();
+    colstore_breadcrumb(fmt::format(
+        "column store: {} bytes extracted in {:.0f} ms", total,
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count()));
+  } else {
+    colstore_breadcrumb("column store: extraction failed, using the in-memory reader: " + imported.error());
+    std::error_code ec;
+    fs::remove_all(store_folder, ec);
+  }
+  return imported;
+}
+
+// The channels read from the store from now on; the document takes the .tvd3 shape unless a
+// boat's race information would have no segment to go into. `doc.race_info_values` holds the
+// logs' merged race information.
+void take_store(LoadedDocument& doc, std::shared_ptr<const ColumnStore> store) {
+  const StoreIndex held = keys_of(*store);
+  doc.channels = Stored{std::move(store), typed_race_info(doc.document)};
+  auto blocked = unsaveable_boats(doc.race_info_values, &held);
+  if (blocked.empty()) {
+    convert_to_tvd3_shape(doc);
+  } else {
+    doc.save_materials = Refused{describe_unsaveable_race_info(blocked)};
+  }
 }
 
 }  // namespace
@@ -121,41 +166,19 @@ base::Result<LoadedDocument> load_tvd2_document(std::string_view bytes, const fs
   std::shared_ptr<const ColumnStore> store;
   if (colstore_enabled(true)) {
     if (auto store_folder = create_document_store_dir()) {
-      auto start = std::chrono::steady_clock::now();
-      auto imported = import_inline_log_data(doc.document.boats, *store_folder);
-      if (imported.ok()) {
-        store = *imported;
-        uint64_t total = 0;
-        for (const auto& [key, boat] : store->boats()) total += store->mapping(boat.mapping).size();
-        colstore_breadcrumb(fmt::format(
-            "column store: {} bytes extracted in {:.0f} ms", total,
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count()));
-      } else {
-        colstore_breadcrumb("column store: extraction failed, using the in-memory reader: " + imported.error());
-        std::error_code ec;
-        fs::remove_all(*store_folder, ec);
-      }
+      if (auto imported = import_into_store(doc.document.boats, *store_folder); imported.ok()) store = *imported;
     }
   }
 
   if (store) {
-    doc.channels = Stored{store, typed_race_info(doc.document)};
     doc.race_info_values = std::move(*race_info);
-    StoreIndex held = keys_of(*store);
-    auto blocked = unsaveable_boats(doc.race_info_values, &held);
-    if (blocked.empty()) {
-      convert_to_tvd3_shape(doc);
-    } else {
-      doc.save_materials = Refused{describe_unsaveable_race_info(blocked)};
-    }
+    take_store(doc, std::move(store));
     return doc;
   }
 
-  bool any_samples = false;
-  for (const Boat& boat : doc.document.boats) {
-    for (const LogFile& log : boat.log_files) any_samples = any_samples || !log.index.empty();
-  }
-  if (any_samples) {
+  if (holds_inline_samples(doc)) {
+    // Kept for a save, which tries the extraction again.
+    doc.race_info_values = std::move(*race_info);
     doc.save_materials = Refused{std::string(kNotExtracted)};
     return doc;
   }
@@ -166,6 +189,23 @@ base::Result<LoadedDocument> load_tvd2_document(std::string_view bytes, const fs
     doc.save_materials = Refused{describe_unsaveable_race_info(blocked)};
   }
   return doc;
+}
+
+base::Status extract_channels_for_save(LoadedDocument& doc) {
+  if (!holds_inline_samples(doc) || !colstore_enabled(true)) return {};
+  const std::optional<fs::path> instance = colstore_instance_dir();
+  if (!instance) return {};
+  auto store_folder = make_document_store_dir();
+  auto store = store_folder.ok() ? import_into_store(doc.document.boats, *store_folder)
+                                 : base::Result<std::shared_ptr<const ColumnStore>>(base::make_error(store_folder.error()));
+  if (!store.ok()) {
+    return base::make_error(fmt::format(
+        "this document's channel data could not be extracted into the temporary folder {}, so it cannot be written "
+        "as a .tvd3: {}",
+        instance->string(), store.error()));
+  }
+  take_store(doc, std::move(*store));
+  return {};
 }
 
 }  // namespace datasource

@@ -79,6 +79,12 @@ base::Result<LoadedDocument> load_tvd2_document(std::string_view bytes, const st
 
 std::string describe_unsaveable_race_info(const std::vector<std::string>& keys);
 
+// A .tvd2 document whose channel data could not be extracted when it was opened (its temporary
+// folder had no room, say) is extracted now, as the open would have done it, and takes the shape
+// the open would have given it. When it still cannot be, the error names the temporary folder
+// and the cause. Any other document is left as it is.
+base::Status extract_channels_for_save(LoadedDocument& doc);
+
 // The folder a document's relative paths resolve against.
 std::filesystem::path document_folder(const std::filesystem::path& path);
 

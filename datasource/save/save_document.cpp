@@ -273,6 +273,7 @@ void write_save_metadata(JsonValue& body, const fs::path& target, const SaveCont
 base::Status save_document_tvd3(LoadedDocument& doc, const fs::path& target, const SaveContext& context,
                                 const FileOps& ops) {
   if (!is_tvd3_path(target)) return base::make_error(fmt::format("{}: v3 writes .tvd3 documents only", target.string()));
+  if (auto extracted = extract_channels_for_save(doc); !extracted.ok()) return extracted;
   if (const auto* refused = std::get_if<Refused>(&doc.save_materials)) return base::make_error(refused->reason);
 
   JsonValue body = doc.body;

@@ -33,7 +33,11 @@ struct SaveContext {
 
 // Writes the document to `target`. On success the document holds the saved body, its folder is
 // the target's, it counts as a .tvd3 document and its file version is the written file's; on
-// failure neither the document nor the target has changed.
+// failure neither the document nor the target has changed (but for the channel data of a .tvd2
+// document that the save extracted into the column store, which stays there).
+//
+// A .tvd2 document whose channel data could not be extracted when it was opened is extracted
+// first; when it still cannot be, the save is refused with the reason.
 //
 // The members a save does not make anew are copied from the column store's copy of the opened
 // archive, or, when that is gone, from the document file while it is still the version the

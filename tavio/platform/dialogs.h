@@ -53,6 +53,7 @@ struct OpenRequest {
 struct SaveRequest {
   std::string title;
   std::string suggested_name;
+  std::filesystem::path folder;  // where the dialog opens; empty: where the dialog itself chooses
   FileFilter filter;
   // Added (after a dot) to a chosen name that has no extension.
   std::string default_extension;
@@ -84,6 +85,9 @@ std::optional<MessageAnswer> show_sdl_message_box(const MessageBoxRequest& reque
 // program name).
 std::vector<std::string> zenity_open_arguments(const OpenRequest& request);
 std::vector<std::string> zenity_save_arguments(const SaveRequest& request);
+// The paths a file dialog printed when it was accepted, whole, whatever their names hold (a
+// newline included): one, or for an open dialog of several files each of them in order.
+std::vector<std::string> zenity_chosen_paths(const std::string& out, bool multiple);
 std::vector<std::string> zenity_message_arguments(const MessageBoxRequest& request);
 // The button a zenity message box answered, from its exit status and what it printed; none
 // when zenity failed (any status but 0 and 1).

@@ -120,10 +120,9 @@ class SystemDialogs final : public Dialogs {
   std::vector<std::filesystem::path> pick_open(const OpenRequest& request) override {
     auto arguments = zenity_open_arguments(request);
     add_owner(arguments, request.owner);
-    auto lines = run_zenity(std::move(arguments), request.owner);
     std::vector<std::filesystem::path> paths;
-    for (auto& line : lines) {
-      std::filesystem::path path(line);
+    for (auto& chosen : zenity_chosen_paths(run_zenity(std::move(arguments), request.owner), request.multiple)) {
+      std::filesystem::path path(chosen);
       if (!path.is_absolute()) continue;  // not a file-system path
       paths.push_back(request.folders ? std::filesystem::absolute(path) : path);
       if (!request.multiple) break;
@@ -134,9 +133,9 @@ class SystemDialogs final : public Dialogs {
   std::optional<std::filesystem::path> pick_save(const SaveRequest& request) override {
     auto arguments = zenity_save_arguments(request);
     add_owner(arguments, request.owner);
-    const auto lines = run_zenity(std::move(arguments), request.owner);
-    if (lines.empty() || !std::filesystem::path(lines.front()).is_absolute()) return std::nullopt;
-    const std::filesystem::path chosen(lines.front());
+    const auto paths = zenity_chosen_paths(run_zenity(std::move(arguments), request.owner), false);
+    if (paths.empty() || !std::filesystem::path(paths.front()).is_absolute()) return std::nullopt;
+    const std::filesystem::path chosen(paths.front());
     const auto path = with_default_extension(chosen, request.default_extension);
     if (path != chosen && std::filesystem::exists(path)) {
       // The dialog asked about replacing the name as typed; the added extension names
@@ -155,10 +154,10 @@ class SystemDialogs final : public Dialogs {
     return "exit status " + std::to_string(output.exit_code) + (reason.empty() ? "" : " (" + reason + ")");
   }
 
-  // The lines zenity printed when the user accepted; nothing on cancel (exit status 1) or
-  // failure. A dialog that could not be shown is reported in an error box: the user asked for
-  // it and would otherwise see nothing happen.
-  std::vector<std::string> run_zenity(std::vector<std::string> arguments, const OsWindow* owner) {
+  // What zenity printed when the user accepted; nothing on cancel (exit status 1) or failure.
+  // A dialog that could not be shown is reported in an error box: the user asked for it and
+  // would otherwise see nothing happen.
+  std::string run_zenity(std::vector<std::string> arguments, const OsWindow* owner) {
     arguments.insert(arguments.begin(), zenity_);
     auto result = run_process(arguments);
     if (!result || (result->exit_code != 0 && result->exit_code != 1)) {
@@ -170,16 +169,7 @@ class SystemDialogs final : public Dialogs {
       return {};
     }
     if (result->exit_code == 1) return {};  // cancelled
-    std::vector<std::string> lines;
-    size_t start = 0;
-    const std::string& out = result->out;
-    while (start < out.size()) {
-      size_t end = out.find('\n', start);
-      if (end == std::string::npos) end = out.size();
-      if (end > start) lines.push_back(out.substr(start, end - start));
-      start = end + 1;
-    }
-    return lines;
+    return std::move(result->out);
   }
 
   std::string zenity_;

@@ -3,6 +3,8 @@
 // labels), so each kind is given only the options it lists.
 
 #include <cctype>
+#include <string_view>
+#include <system_error>
 
 #include "tavio/platform/dialogs.h"
 #include "tavio/platform/message_wrap.h"
@@ -38,6 +40,11 @@ std::string button_label(const MessageBoxRequest& request, std::size_t i) {
   return "";
 }
 
+// What an open dialog of several files prints between two paths. The file chooser prints every
+// path with single slashes (only a path's very start may hold two, which the system reads as
+// one), so two slashes never stand inside a path, and a name may hold any other text.
+constexpr std::string_view kPathSeparator = "//";
+
 const char* icon_name(MessageIcon icon) {
   switch (icon) {
     case MessageIcon::Error: return "dialog-error";
@@ -72,7 +79,7 @@ std::vector<std::string> zenity_open_arguments(const OpenRequest& request) {
   if (request.folders) arguments.push_back("--directory");
   if (request.multiple) {
     arguments.push_back("--multiple");
-    arguments.push_back("--separator=\n");
+    arguments.push_back("--separator=" + std::string(kPathSeparator));
   }
   if (!request.title.empty()) arguments.push_back("--title=" + request.title);
   for (const auto& filter : request.filters) arguments.push_back(filter_argument(filter));
@@ -82,9 +89,35 @@ std::vector<std::string> zenity_open_arguments(const OpenRequest& request) {
 std::vector<std::string> zenity_save_arguments(const SaveRequest& request) {
   std::vector<std::string> arguments = {"--file-selection", "--save", "--confirm-overwrite"};
   if (!request.title.empty()) arguments.push_back("--title=" + request.title);
-  if (!request.suggested_name.empty()) arguments.push_back("--filename=" + request.suggested_name);
+  if (!request.folder.empty()) {
+    // zenity opens the folder of a whole path and fills in its last name; a path that is not
+    // whole would name the name alone. A folder that no longer exists opens the nearest one
+    // above it that does.
+    std::error_code unknown;
+    const std::filesystem::path folder = std::filesystem::absolute(request.folder, unknown);
+    arguments.push_back("--filename=" + ((unknown ? request.folder : folder) / request.suggested_name).string());
+  } else if (!request.suggested_name.empty()) {
+    arguments.push_back("--filename=" + request.suggested_name);
+  }
   if (!request.filter.patterns.empty()) arguments.push_back(filter_argument(request.filter));
   return arguments;
+}
+
+std::vector<std::string> zenity_chosen_paths(const std::string& out, bool multiple) {
+  // zenity ends its answer with one newline; everything before it is the answer.
+  const std::string_view answer =
+      std::string_view(out).substr(0, !out.empty() && out.back() == '\n' ? out.size() - 1 : out.size());
+  if (answer.empty()) return {};
+  if (!multiple) return {std::string(answer)};
+  std::vector<std::string> paths;
+  for (std::size_t start = 0; start < answer.size();) {
+    // Looked for after the path's first character, which with the next may be a leading pair.
+    std::size_t end = answer.find(kPathSeparator, start + 1);
+    if (end == std::string_view::npos) end = answer.size();
+    paths.emplace_back(answer.substr(start, end - start));
+    start = end + kPathSeparator.size();
+  }
+  return paths;
 }
 
 std::vector<std::string> zenity_message_arguments(const MessageBoxRequest& request) {

@@ -4,14 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <optional>
 #include <string>
 
 #include "datasource/colstore/instance.h"
 #include "datasource/loading/loaded_document.h"
+#include "datasource/tests/room_limit.h"
 #include "datasource/tests/temp_folder.h"
 
 namespace test_support {
@@ -36,17 +35,12 @@ class ColstoreTest : public ::testing::Test {
   // copy of it (the column store's own, smaller files still fit); `log` gets what was logged.
   static base::Result<datasource::LoadedDocument> load_without_room_for_a_copy(const std::filesystem::path& path,
                                                                                std::string& log) {
-    struct rlimit limit {};
-    EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
-    const struct rlimit saved = limit;
-    limit.rlim_cur = std::filesystem::file_size(path) - 1;
-    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
     ::testing::internal::CaptureStderr();
-    auto doc = datasource::load_document(path);
+    auto doc = [&] {
+      RoomLimit no_room(std::filesystem::file_size(path) - 1);
+      return datasource::load_document(path);
+    }();
     log = ::testing::internal::GetCapturedStderr();
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, old_handler);
     return doc;
   }
 

@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+
+#include <fmt/format.h>
 
 #include "base/json/parse.h"
 #include "base/json/writer.h"
@@ -379,6 +383,85 @@ TEST_F(LoadDocument, Tvd2InlineLogsImportedAndConverted) {
   EXPECT_EQ(boat_channel_data(*inline_doc, "Q").error(), "no boat Q");
   EXPECT_EQ(boat_channel_names(*inline_doc, "A"), (std::vector<std::string>{"X", "Y"}));
   EXPECT_EQ(boat_stored_channel_names(*stored, "A"), (std::vector<std::string>{"X", "Y"}));
+}
+
+// A .tvd2 document opened while the temporary folder had no room for its channel data: each
+// save tries the extraction again. While there is still no room the save is refused, naming the
+// folder and the cause, and the document stays as it was; once there is room, it is saved whole.
+TEST_F(LoadDocument, ATvd2OpenedWithoutRoomIsExtractedWhenItIsSaved) {
+  constexpr uint64_t kRoom = 16 * 1024;  // the channel store below takes about 64 KiB
+  std::string text = R"({"mainBoatKey":"A","boats":[{"key":"A","logFiles":[{"key":"l","columns":["X","Y"],)"
+                     R"("raceInfo":{"legs":[{"time":"2023-11-14T22:13:20Z"}]},"index":[)";
+  std::string values;
+  for (int row = 0; row < 4000; ++row) {
+    text += (row ? "," : "") + std::to_string(1700000000 + row);
+    values += fmt::format("{}[{},{}]", row ? "," : "", row % 17, row % 5 == 0 ? "null" : std::to_string(row));
+  }
+  text += "],\"values\":[" + values + "]}]}]}";
+  const auto path = write_text("old.tvd2", text);
+  ::testing::internal::CaptureStderr();
+  auto doc = [&] {
+    test_support::RoomLimit no_room(kRoom);
+    return load_document(path);
+  }();
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(doc.ok()) << doc.error();
+  EXPECT_NE(log.find("column store: extraction failed, using the in-memory reader: "), std::string::npos) << log;
+  ASSERT_TRUE(std::holds_alternative<InlineLogs>(doc->channels));
+  ASSERT_TRUE(std::holds_alternative<Refused>(doc->save_materials));
+  auto opened = boat_channel_data(*doc, "A");
+  ASSERT_TRUE(opened.ok()) << opened.error();
+
+  const auto target = dir_.path() / "new.tvd3";
+  const auto documents_in_store = [] {
+    std::size_t folders = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(*colstore_instance_dir())) {
+      folders += entry.is_directory() ? 1 : 0;
+    }
+    return folders;
+  };
+  ::testing::internal::CaptureStderr();
+  const base::Status refused = [&] {
+    test_support::RoomLimit no_room(kRoom);
+    return save_document_tvd3(*doc, target, {});
+  }();
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().rfind("this document's channel data could not be extracted into the temporary folder " +
+                                      colstore_instance_dir()->string() + ", so it cannot be written as a .tvd3: ",
+                                  0),
+            0u)
+      << refused.error();
+  EXPECT_TRUE(refused.error().ends_with(std::string(": ") + std::strerror(EFBIG))) << refused.error();
+  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_TRUE(std::holds_alternative<InlineLogs>(doc->channels));
+  EXPECT_TRUE(std::holds_alternative<Refused>(doc->save_materials));
+  EXPECT_EQ(documents_in_store(), 0u);
+
+  // Room was made.
+  ::testing::internal::CaptureStderr();
+  const base::Status saved = save_document_tvd3(*doc, target, {});
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  EXPECT_TRUE(std::holds_alternative<Stored>(doc->channels));
+  EXPECT_EQ(documents_in_store(), 1u);
+  EXPECT_TRUE(doc->document.boats[0].log_files[0].index.empty());  // the samples live in the store alone
+  store_off();  // read back from the saved file itself
+  auto reopened = load_document(target);
+  ASSERT_TRUE(reopened.ok()) << reopened.error();
+  auto read_back = boat_channel_data(*reopened, "A");
+  ASSERT_TRUE(read_back.ok()) << read_back.error();
+  ASSERT_EQ(read_back->len(), 4000u);
+  const auto times = [](const BoatColumns& boat) {
+    std::vector<double> out;
+    for (double t : boat.index()) out.push_back(t);
+    return out;
+  };
+  EXPECT_EQ(times(*read_back), times(*opened));
+  for (const char* name : {"X", "Y"}) {
+    EXPECT_TRUE(same_values(values_of(read_back->columns.at(name)), values_of(opened->columns.at(name)))) << name;
+  }
+  EXPECT_EQ(boat_race_info(*reopened, "A").legs.size(), 1u);
 }
 
 TEST_F(LoadDocument, Tvd2RaceInformationWithoutDataRefusesTheSave) {

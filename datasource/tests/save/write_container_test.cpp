@@ -226,9 +226,9 @@ TEST_F(WriteContainer, ABareFileNameIsWrittenInTheCurrentFolder) {
   EXPECT_EQ(entries_of(folder_.path()), std::set<std::string>{"bare.tvd3"});
 }
 
-// A document reached through a symbolic link: the file the link leads to is the one replaced,
-// its temporary file is made beside it, the leftovers of earlier saves beside it are swept, and
-// the link stays a link.
+// A document reached through a symbolic link, for the file or for a folder on its way: the file
+// the links lead to is the one replaced, its temporary file is made beside it, the leftovers of
+// earlier saves beside it are swept, and the links stay links.
 TEST_F(WriteContainer, ASaveThroughALinkReplacesTheFileItLeadsTo) {
   struct Link {
     const char* name;  // in docs/
@@ -236,14 +236,22 @@ TEST_F(WriteContainer, ASaveThroughALinkReplacesTheFileItLeadsTo) {
   };
   struct Case {
     const char* name;
-    std::vector<Link> links;  // the first is the document's path
+    std::vector<Link> links;
+    const char* document;  // under docs/
     bool file_exists;
   };
   const Case cases[] = {
-      {"a full path", {{"race.tvd3", "@/store/Race 3.tvd3"}}, true},
-      {"a relative path", {{"race.tvd3", "../store/Race 3.tvd3"}}, true},
-      {"a link to a link", {{"race.tvd3", "hop.tvd3"}, {"hop.tvd3", "../store/Race 3.tvd3"}}, true},
-      {"a file not made yet", {{"race.tvd3", "../store/Race 3.tvd3"}}, false},
+      {"a full path", {{"race.tvd3", "@/store/Race 3.tvd3"}}, "race.tvd3", true},
+      {"a relative path", {{"race.tvd3", "../store/Race 3.tvd3"}}, "race.tvd3", true},
+      {"a link to a link", {{"race.tvd3", "hop.tvd3"}, {"hop.tvd3", "../store/Race 3.tvd3"}}, "race.tvd3", true},
+      {"a file not made yet", {{"race.tvd3", "../store/Race 3.tvd3"}}, "race.tvd3", false},
+      {"a folder link", {{"shelf", "../store"}}, "shelf/Race 3.tvd3", true},
+      {"a folder link to a folder link", {{"shelf", "hop"}, {"hop", "@/store"}}, "shelf/Race 3.tvd3", true},
+      // ".." leaves the folder the link led to, as the system reads it, not the link's own folder.
+      {"\"..\" after a folder link", {{"up", "@/store"}}, "up/../store/Race 3.tvd3", true},
+      {"a link through a folder link", {{"shelf", "../store"}, {"race.tvd3", "shelf/Race 3.tvd3"}}, "race.tvd3",
+       true},
+      {"a folder link to a file not made yet", {{"shelf", "../store"}}, "shelf/Race 3.tvd3", false},
   };
   int row = 0;
   for (const Case& c : cases) {
@@ -264,7 +272,7 @@ TEST_F(WriteContainer, ASaveThroughALinkReplacesTheFileItLeadsTo) {
     const fs::path leftover = store / ".Race 3.tvd3.orvansave-feed";
     save_testing::write_all(leftover, "half a zip");
     ASSERT_TRUE(save_testing::age(leftover));
-    const fs::path document = docs / c.links.front().name;
+    const fs::path document = docs / c.document;
     EXPECT_EQ(datasource::file_behind_links(document)->lexically_normal(), file);
 
     fs::path temporary;
@@ -272,8 +280,10 @@ TEST_F(WriteContainer, ASaveThroughALinkReplacesTheFileItLeadsTo) {
                                                           [&](const fs::path& temp) { temporary = temp; });
     ASSERT_TRUE(status.ok()) << status.error();
     EXPECT_TRUE(fs::equivalent(temporary.parent_path(), store)) << temporary;
-    EXPECT_TRUE(fs::is_symlink(document));
-    EXPECT_EQ(fs::read_symlink(document).string(), leads_to.front());
+    for (std::size_t i = 0; i < c.links.size(); ++i) {
+      EXPECT_TRUE(fs::is_symlink(docs / c.links[i].name));
+      EXPECT_EQ(fs::read_symlink(docs / c.links[i].name).string(), leads_to[i]);
+    }
     EXPECT_TRUE(datasource::validate_written_container(file).ok());
     EXPECT_EQ(entries_of(store), std::set<std::string>{"Race 3.tvd3"});
     EXPECT_EQ(entries_of(docs), link_names);
@@ -282,11 +292,15 @@ TEST_F(WriteContainer, ASaveThroughALinkReplacesTheFileItLeadsTo) {
   fs::create_symlink("b.tvd3", folder_.path() / "a.tvd3");
   fs::create_symlink("a.tvd3", folder_.path() / "b.tvd3");
   EXPECT_EQ(*datasource::file_behind_links(folder_.path() / "a.tvd3"), folder_.path() / "a.tvd3");
+  fs::create_symlink("there", folder_.path() / "here");
+  fs::create_symlink("./here", folder_.path() / "there");
+  EXPECT_EQ(*datasource::file_behind_links(folder_.path() / "here/race.tvd3"), folder_.path() / "here/race.tvd3");
 }
 
 // A link is followed only where the system would follow it for this user: one that another
 // user made in a sticky folder anyone may write to (as in /tmp) could lead the save to replace
-// any file of this user's, so it is refused and nothing is written, also as a hop of a chain.
+// any file of this user's, so it is refused and nothing is written, also as a hop of a chain and
+// where the link stands for a folder on the way to the file.
 TEST_F(WriteContainer, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
   constexpr uid_t kOtherUser = 4242;
   struct Case {
@@ -295,14 +309,20 @@ TEST_F(WriteContainer, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
     bool folder_owned_by_other;
     bool link_owned_by_other;
     bool through_own_link;      // reached through a link of this user's in a private folder
+    bool folder_link;           // the link is "dir", leading to the user's folder, not the file
     bool followed;
   };
   const Case cases[] = {
-      {"another user's link in a shared sticky folder", 01777, false, true, false, false},
-      {"the same reached through a link of this user's", 01777, false, true, true, false},
-      {"this user's own link there", 01777, false, false, false, true},
-      {"another user's link in a folder that user owns", 01777, true, true, false, true},
-      {"another user's link in a folder anyone may write to, not sticky", 0777, false, true, false, true},
+      {"another user's link in a shared sticky folder", 01777, false, true, false, false, false},
+      {"the same reached through a link of this user's", 01777, false, true, true, false, false},
+      {"this user's own link there", 01777, false, false, false, false, true},
+      {"another user's link in a folder that user owns", 01777, true, true, false, false, true},
+      {"another user's link in a folder anyone may write to, not sticky", 0777, false, true, false, false, true},
+      {"another user's folder link in a shared sticky folder", 01777, false, true, false, true, false},
+      {"the same reached through a link of this user's", 01777, false, true, true, true, false},
+      {"this user's own folder link there", 01777, false, false, false, true, true},
+      {"another user's folder link in a folder that user owns", 01777, true, true, false, true, true},
+      {"another user's folder link in a folder anyone may write to, not sticky", 0777, false, true, false, true, true},
   };
   int row = 0;
   for (const Case& c : cases) {
@@ -313,16 +333,17 @@ TEST_F(WriteContainer, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
     ASSERT_EQ(::chmod(shared.c_str(), c.folder_mode), 0);
     const fs::path victim = home / "thesis.tvd3";
     save_testing::write_all(victim, "the user's own file");
-    const fs::path planted = shared / "race.tvd3";
-    fs::create_symlink(victim, planted);
+    // shared/race.tvd3 → the user's file, or shared/dir → ../home, saved as shared/dir/thesis.tvd3.
+    const fs::path planted = shared / (c.folder_link ? "dir" : "race.tvd3");
+    fs::create_symlink(c.folder_link ? fs::path("../home") : victim, planted);
     if ((c.link_owned_by_other && ::lchown(planted.c_str(), kOtherUser, static_cast<gid_t>(-1)) != 0) ||
         (c.folder_owned_by_other && ::chown(shared.c_str(), kOtherUser, static_cast<gid_t>(-1)) != 0)) {
       GTEST_SKIP() << "links and folders of another user cannot be made here (not run as root)";
     }
-    fs::path document = planted;
+    fs::path document = c.folder_link ? planted / "thesis.tvd3" : planted;
     if (c.through_own_link) {
+      fs::create_symlink(document, mine / "race.tvd3");
       document = mine / "race.tvd3";
-      fs::create_symlink(planted, document);
     }
 
     auto behind = datasource::file_behind_links(document);
@@ -343,7 +364,7 @@ TEST_F(WriteContainer, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
     EXPECT_EQ(status.error(), refusal);
     EXPECT_EQ(read_all(victim), "the user's own file");
     EXPECT_EQ(entries_of(home), std::set<std::string>{"thesis.tvd3"});
-    EXPECT_EQ(entries_of(shared), std::set<std::string>{"race.tvd3"});
+    EXPECT_EQ(entries_of(shared), std::set<std::string>{planted.filename().string()});
     EXPECT_TRUE(fs::is_symlink(planted));
   }
 }

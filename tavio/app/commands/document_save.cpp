@@ -29,20 +29,23 @@ constexpr const char* kSaveFailed = "Could not save document";
 std::string file_name_text(const fs::path& path) { return base::utf8_lossy(path.filename().string()); }
 
 // Where to write: the document's own file, or a .tvd3 path the user chose; none when the
-// dialog was cancelled. A chosen name with another extension brings the dialog back with the
-// extension replaced, so nothing is ever written under a name the document cannot be read by.
+// dialog was cancelled. The dialog opens in the document's folder. A chosen name with another
+// extension brings the dialog back, in the folder chosen, with the extension replaced, so
+// nothing is ever written under a name the document cannot be read by.
 std::optional<fs::path> choose_target(App& app, bool save_as) {
   const OpenDocument& document = *app.document;
   if (!save_as && save_permissions(app).in_place) return document.path;
   const std::string stem = base::utf8_lossy(document.path.stem().string());
   std::string suggestion = (stem.empty() ? std::string("Untitled") : stem) + ".tvd3";
+  fs::path folder = document.path.parent_path();
   for (;;) {
     std::optional<fs::path> chosen =
-        pick_save_path(*app.dialogs, dialog_parent_window(app), suggestion, SaveKind::Document);
+        pick_save_path(*app.dialogs, dialog_parent_window(app), suggestion, SaveKind::Document, folder);
     if (!chosen) return std::nullopt;
     if (datasource::is_tvd3_path(*chosen)) return chosen;
     chosen->replace_extension("tvd3");
     suggestion = chosen->has_filename() ? file_name_text(*chosen) : std::string("Untitled.tvd3");
+    folder = chosen->parent_path();
   }
 }
 

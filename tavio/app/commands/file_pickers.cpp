@@ -82,10 +82,12 @@ std::optional<std::filesystem::path> pick_document_to_open(platform::Dialogs& di
 }
 
 std::optional<std::filesystem::path> pick_save_path(platform::Dialogs& dialogs, const platform::OsWindow* owner,
-                                                    const std::string& suggested_name, SaveKind kind) {
+                                                    const std::string& suggested_name, SaveKind kind,
+                                                    const std::filesystem::path& folder) {
   const SaveType type = save_type(kind);
   platform::SaveRequest request;
   request.suggested_name = suggested_name;
+  request.folder = folder;
   request.filter = {type.filter_name, {std::string("*.") + type.extension}};
   request.default_extension = type.extension;
   request.owner = owner;

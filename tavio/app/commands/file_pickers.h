@@ -23,9 +23,10 @@ enum class SaveKind { Video = 0, Image = 1, Document = 2 };
 // One existing document file; none when cancelled.
 std::optional<std::filesystem::path> pick_document_to_open(platform::Dialogs& dialogs, const platform::OsWindow* owner);
 
-// Where to save, offering `suggested_name` and the kind's file type (the dialog asks before
-// replacing a file); none when cancelled.
+// Where to save, offering `suggested_name` in `folder` (empty: where the dialog itself chooses)
+// and the kind's file type (the dialog asks before replacing a file); none when cancelled.
 std::optional<std::filesystem::path> pick_save_path(platform::Dialogs& dialogs, const platform::OsWindow* owner,
-                                                    const std::string& suggested_name, SaveKind kind);
+                                                    const std::string& suggested_name, SaveKind kind,
+                                                    const std::filesystem::path& folder = {});
 
 }  // namespace tavio

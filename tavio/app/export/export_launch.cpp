@@ -69,7 +69,8 @@ void launch_video(App& app, const std::string& key, export_request::Video reques
     std::string suggested = settings.output_path.filename().string();
     if (suggested.empty()) suggested = "export.mp4";
     const std::optional<fs::path> chosen =
-        pick_save_path(*app.dialogs, dialog_parent_window(app), base::utf8_lossy(suggested), SaveKind::Video);
+        pick_save_path(*app.dialogs, dialog_parent_window(app), base::utf8_lossy(suggested), SaveKind::Video,
+                       app.document ? app.document->path.parent_path() : fs::path());
     if (!chosen) return;
     settings.output_path = *chosen;
   }

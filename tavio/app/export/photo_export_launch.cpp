@@ -121,7 +121,8 @@ void start_photo_export(App& app, const std::string& key, present::PhotoExportSe
   const platform::OsWindow* owner = dialog_parent_window(app);
   const std::optional<std::filesystem::path> output =
       all_photos ? pick_folder(*app.dialogs, owner)
-                 : pick_save_path(*app.dialogs, owner, photo_file_name_for_time(settings.zone, &*photo), SaveKind::Image);
+                 : pick_save_path(*app.dialogs, owner, photo_file_name_for_time(settings.zone, &*photo), SaveKind::Image,
+                                  app.document ? app.document->path.parent_path() : std::filesystem::path());
   if (!output) return;
 
   auto progress = present::ExportProgress::create(all_photos ? 0 : 1);

@@ -8,9 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +22,9 @@
 #include "datasource/colstore/instance.h"
 #include "datasource/edit/structure_builders.h"
 #include "datasource/loading/body_queries.h"
+#include "datasource/loading/channel_queries.h"
+#include "datasource/tests/room_limit.h"
+#include "datasource/tests/segments/segment_archive.h"
 #include "tavio/app/core/app.h"
 #include "tavio/app/commands/document_open.h"
 #include "tavio/app/commands/media_edits.h"
@@ -228,7 +235,7 @@ TEST_F(DocumentSaveTest, AnOldFormatDocumentIsSavedThroughTheDialogUnderANewName
   EXPECT_TRUE(save_permissions(app()).save_as);
   add_comment("note");
   // A name with another extension brings the dialog back with the extension replaced.
-  dialogs().push(std::vector<fs::path>{dir_.file("x.mp4")});
+  dialogs().push(std::vector<fs::path>{dir_.file("elsewhere/x.mp4")});
   dialogs().push(std::vector<fs::path>{dir_.file("x.tvd3")});
   ::testing::internal::CaptureStderr();
   ASSERT_TRUE(save_document(app(), false));
@@ -238,13 +245,16 @@ TEST_F(DocumentSaveTest, AnOldFormatDocumentIsSavedThroughTheDialogUnderANewName
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked[0].text, "race.tvd3");
   EXPECT_EQ(asked[1].text, "x.tvd3");
+  // The dialog opens in the document's folder, and comes back in the folder chosen.
+  EXPECT_EQ(std::get<platform::SaveRequest>(asked[0].request).folder, dir_.folder());
+  EXPECT_EQ(std::get<platform::SaveRequest>(asked[1].request).folder, dir_.file("elsewhere"));
   const auto& request = std::get<platform::SaveRequest>(asked[0].request);
   EXPECT_EQ(request.filter.name, "Orvan Tavio document (*.tvd3)");
   EXPECT_EQ(request.filter.patterns, std::vector<std::string>{"*.tvd3"});
   EXPECT_EQ(request.default_extension, "tvd3");
   EXPECT_NE(request.owner, nullptr);
 
-  EXPECT_FALSE(fs::exists(dir_.file("x.mp4")));
+  EXPECT_FALSE(fs::exists(dir_.file("elsewhere/x.mp4")));
   EXPECT_TRUE(fs::exists(dir_.file("x.tvd3")));
   EXPECT_EQ(app().document->path, dir_.file("x.tvd3"));
   EXPECT_FALSE(app().document->is_edited());
@@ -264,6 +274,7 @@ TEST_F(DocumentSaveTest, SaveAsIntoAnotherFolderMovesTheWatchThere) {
   ASSERT_TRUE(save_document(app(), true));
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(save_dialogs().at(0).text, "race.tvd3");
+  EXPECT_EQ(std::get<platform::SaveRequest>(save_dialogs().at(0).request).folder, dir_.folder());
   EXPECT_EQ(breadcrumbs.messages().front(), "saved copy.tvd3");
   ASSERT_TRUE(app().document_watch);
   EXPECT_EQ(app().document_watch->path, other.file("copy.tvd3"));
@@ -454,6 +465,75 @@ TEST_F(DocumentSaveTest, ASaveWhoseStoreCopyWasRemovedTakesTheMembersFromTheDocu
   const testing::ProgramRun dump = testing::run_tavio({"--dump", rescued.string()}, dir_.folder());
   EXPECT_EQ(dump.code, 0) << dump.err;
   EXPECT_NE(dump.out.find("Tack on the shift"), std::string::npos) << dump.out;
+}
+
+// An old-format document opened while the temporary folder had no room for its channel data:
+// the save tries the extraction again. While there is still no room the box names the folder and
+// the cause, nothing is written and the edits stay; once room is made the document is saved,
+// with every boat's channels as the document file holds them.
+TEST_F(DocumentSaveTest, AnOldFormatDocumentOpenedWithoutRoomIsSavedOnceThereIsRoom) {
+  constexpr std::uint64_t kRoom = 64 * 1024;  // far less than the sample's channel data
+  std::optional<test_support::RoomLimit> no_room;
+  open_copy("race.tvd2", "race.tvd2", [&](const fs::path&) { no_room.emplace(kRoom); });
+  no_room.reset();
+  EXPECT_FALSE(save_permissions(app()).save_as);
+  add_comment("Ease the vang");
+  const fs::path target = dir_.file("race.tvd3");
+
+  dialogs().push(std::vector<fs::path>{target});
+  ::testing::internal::CaptureStderr();
+  no_room.emplace(kRoom);
+  EXPECT_FALSE(save_document(app(), false));
+  no_room.reset();
+  ::testing::internal::GetCapturedStderr();
+  const auto failures = records_titled("Could not save document");
+  ASSERT_EQ(failures.size(), 1u);
+  const std::string said = failures[0].text;
+  EXPECT_EQ(said.rfind(target.string() + "\n\nthis document's channel data could not be extracted into the "
+                                         "temporary folder " +
+                           datasource::colstore_instance_dir()->string() + ", so it cannot be written as a .tvd3: ",
+                       0),
+            0u)
+      << said;
+  EXPECT_TRUE(said.ends_with(std::string(": ") + std::strerror(EFBIG))) << said;
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_TRUE(app().document->is_edited());
+
+  dialogs().push(std::vector<fs::path>{target});
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(save_document(app(), false));
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(app().document->is_edited());
+  EXPECT_EQ(app().document->path, target);
+  EXPECT_TRUE(save_permissions(app()).in_place);
+
+  ::testing::internal::CaptureStderr();
+  const auto original = datasource::load_document(dir_.file("race.tvd2"));
+  const auto saved = datasource::load_document(target);
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(original.ok() && saved.ok());
+  ASSERT_FALSE(original->document.boats.empty());
+  for (const datasource::Boat& boat : original->document.boats) {
+    SCOPED_TRACE(boat.key);
+    const auto expected = datasource::boat_channel_data(*original, boat.key);
+    const auto written = datasource::boat_channel_data(*saved, boat.key);
+    ASSERT_TRUE(expected.ok() && written.ok());
+    ASSERT_EQ(written->len(), expected->len());
+    const auto times = [](const datasource::BoatColumns& columns) {
+      std::vector<double> out;
+      for (double t : columns.index()) out.push_back(t);
+      return out;
+    };
+    EXPECT_EQ(times(*written), times(*expected));
+    ASSERT_EQ(written->channel_names(), expected->channel_names());
+    for (const auto& [name, column] : expected->columns) {
+      EXPECT_TRUE(test_support::same_values(test_support::values_of(written->columns.at(name)),
+                                            test_support::values_of(column)))
+          << name;
+    }
+  }
+  const testing::ProgramRun dump = testing::run_tavio({"--dump", target.string()}, dir_.folder());
+  EXPECT_NE(dump.out.find("Ease the vang"), std::string::npos) << dump.out << dump.err;
 }
 
 TEST_F(DocumentSaveTest, TheWatchFollowsASaveWhoseFolderCannotBeWatched) {

@@ -27,10 +27,21 @@ TEST(FilePickers, SaveKindsOfferTheirOneTypeAndExtension) {
     EXPECT_EQ(pick_save_path(dialogs, nullptr, "clip", c.kind), fs::path(std::string("/tmp/clip.") + c.extension));
     const auto request = std::get<platform::SaveRequest>(dialogs.records().at(0).request);
     EXPECT_EQ(request.suggested_name, "clip");
+    EXPECT_EQ(request.folder, fs::path());
     EXPECT_EQ(request.filter.name, c.filter);
     EXPECT_EQ(request.filter.patterns, std::vector<std::string>{c.pattern});
     EXPECT_EQ(request.default_extension, c.extension);
   }
+}
+
+// The dialog opens in the folder asked for, with the suggested name.
+TEST(FilePickers, ASaveDialogOpensInTheFolderGiven) {
+  ScriptedDialogs dialogs({std::vector<fs::path>{"/races/june/copy.tvd3"}});
+  EXPECT_EQ(pick_save_path(dialogs, nullptr, "race.tvd3", SaveKind::Document, "/races/june"),
+            fs::path("/races/june/copy.tvd3"));
+  const auto request = std::get<platform::SaveRequest>(dialogs.records().at(0).request);
+  EXPECT_EQ(request.folder, fs::path("/races/june"));
+  EXPECT_EQ(request.suggested_name, "race.tvd3");
 }
 
 TEST(FilePickers, CancelledDialogsGiveNothingAndAnOpenTakesTheFirstDocument) {

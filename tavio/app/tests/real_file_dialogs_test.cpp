@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -83,15 +84,18 @@ class RealFileDialogsTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   // Runs the picker in a child job, waits for zenity's window, presses the keys (after
-  // typing `text`, when given) and gives the picker's answer and what was logged meanwhile.
-  // A dialog that never comes or never closes ends within a bound, zenity killed with it.
+  // typing `text`, when given; then `confirm_keys` in zenity's question about replacing the file,
+  // when given) and gives the picker's answer and what was logged meanwhile. A dialog that never
+  // comes or never closes ends within a bound, zenity killed with it.
   std::pair<Paths, std::string> answer(const DialogCase& c, const std::vector<std::string>& keys,
-                                       const std::string& text = {}) {
+                                       const std::string& text = {},
+                                       const std::vector<std::string>& confirm_keys = {}) {
+    // The paths come back each ended by a NUL, the one byte no path holds.
     platform::testing::ChildJob picker([&c] {
       auto dialogs = platform::make_system_dialogs();
-      std::string lines;
-      for (const fs::path& path : c.pick(*dialogs)) lines += path.string() + "\n";
-      return lines;
+      std::string paths;
+      for (const fs::path& path : c.pick(*dialogs)) paths += path.string() + '\0';
+      return paths;
     });
     std::vector<std::string> windows;
     const auto end = std::chrono::steady_clock::now() + 30s;
@@ -114,15 +118,35 @@ class RealFileDialogsTest : public ::testing::Test {
         platform::testing::type_text(text);
       }
       platform::testing::press_keys(windows.front(), keys);
+      if (!confirm_keys.empty()) confirm(c, windows.front(), picker, confirm_keys);
     }
     const std::optional<std::string> out = picker.wait(30s);
     EXPECT_TRUE(out.has_value()) << c.name << ": the picker did not end";
     Paths paths;
     if (out) {
-      std::istringstream lines(*out);
-      for (std::string line; std::getline(lines, line);) paths.emplace_back(line);
+      std::istringstream all(*out);
+      for (std::string path; std::getline(all, path, '\0');) paths.emplace_back(path);
     }
     return {std::move(paths), picker.said()};
+  }
+
+  // Waits for zenity's question beside its chooser `chooser` and presses the keys in it.
+  static void confirm(const DialogCase& c, const std::string& chooser, platform::testing::ChildJob& picker,
+                      const std::vector<std::string>& keys) {
+    std::optional<std::string> question;
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (!question && std::chrono::steady_clock::now() < end && picker.running()) {
+      for (const std::string& window : platform::testing::windows_of_class("zenity")) {
+        if (window != chooser) question = window;
+      }
+      if (!question) std::this_thread::sleep_for(100ms);
+    }
+    if (!question) {
+      ADD_FAILURE() << c.name << ": zenity did not ask about replacing the file";
+      return;
+    }
+    std::this_thread::sleep_for(1s);
+    platform::testing::press_keys(*question, keys);
   }
 
   fs::path dir_;
@@ -140,6 +164,31 @@ TEST_F(RealFileDialogsTest, EachDialogOpensAndEscapeCancelsIt) {
   // A name typed as a whole path and Enter: the document's extension is added.
   const auto [paths, logged] = answer(dialog_cases()[1], {"Return"}, (dir_ / "typed race").string());
   EXPECT_EQ(paths, (Paths{dir_ / "typed race.tvd3"})) << logged;
+}
+
+// Save As opens in the document's folder with the suggested name, and the name comes back whole,
+// a newline in it included: where a file of that very name exists, zenity asks about replacing
+// it. A folder that no longer exists opens the nearest one above it.
+TEST_F(RealFileDialogsTest, SaveAsOpensInTheFolderGivenAndGivesTheWholeName) {
+  const fs::path docs = dir_ / "docs";
+  fs::create_directories(docs);
+  const std::string name = "we\nird.tvd3";
+  const DialogCase save_as{"Save As", [&](platform::Dialogs& d) {
+                             return as_paths(pick_save_path(d, nullptr, name, SaveKind::Document, docs));
+                           }};
+  const auto [accepted, logged] = answer(save_as, {"Return"});
+  EXPECT_EQ(accepted, (Paths{docs / name})) << logged;
+
+  std::ofstream(docs / name) << "another document";
+  const auto [replaced, replace_logged] = answer(save_as, {"Return"}, {}, {"Return"});
+  EXPECT_EQ(replaced, (Paths{docs / name})) << replace_logged;
+
+  const DialogCase gone{"Save As", [&](platform::Dialogs& d) {
+                          return as_paths(pick_save_path(d, nullptr, "race.tvd3", SaveKind::Document,
+                                                         docs / "removed" / "too"));
+                        }};
+  const auto [nearest, nearest_logged] = answer(gone, {"Return"});
+  EXPECT_EQ(nearest, (Paths{docs / "race.tvd3"})) << nearest_logged;
 }
 
 }  // namespace

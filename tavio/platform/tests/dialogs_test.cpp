@@ -25,7 +25,7 @@ TEST(ScriptedDialogsTest, AnswersInOrderAndRecordsEveryRequest) {
             MessageAnswer::Yes);
   OpenRequest media{"", "Add", {{"Media files", {"*.mp4"}}}, true, false, nullptr};
   EXPECT_EQ(dialogs.pick_open(media), (Paths{"/data/a.mp4", "/data/b.mp4"}));
-  SaveRequest save{"", "race", {"Orvan Tavio document (*.tvd3)", {"*.tvd3"}}, "tvd3", nullptr};
+  SaveRequest save{"", "race", {}, {"Orvan Tavio document (*.tvd3)", {"*.tvd3"}}, "tvd3", nullptr};
   EXPECT_EQ(dialogs.pick_save(save), fs::path("/out/race.tvd3"));
   EXPECT_EQ(dialogs.show_message({MessageIcon::Warning, MessageButtons::YesNoCancel, "Close", "Save changes?", {}, nullptr}),
             MessageAnswer::No);
@@ -55,7 +55,7 @@ TEST(ScriptedDialogsTest, MissingOrMismatchedAnswersGiveTheEmptyAnswer) {
   // Nothing left: every dialog cancels at once.
   EXPECT_EQ(dialogs.show_message({MessageIcon::Warning, MessageButtons::YesNoCancel, "t", "x", {}, nullptr}),
             MessageAnswer::Cancel);
-  EXPECT_EQ(dialogs.pick_save({"", "clip", {"MPEG-4 video (*.mp4)", {"*.mp4"}}, "mp4", nullptr}), std::nullopt);
+  EXPECT_EQ(dialogs.pick_save({"", "clip", {}, {"MPEG-4 video (*.mp4)", {"*.mp4"}}, "mp4", nullptr}), std::nullopt);
   EXPECT_EQ(dialogs.records().size(), 6u);
 }
 
@@ -86,16 +86,47 @@ TEST(DialogsTest, ZenityCommandLines) {
   OpenRequest open{"Locate the missing video file \u201cclip.mp4\u201d", "Locate",
                    {{"Video files", {"*.mp4", "*.mov"}}, {"All | files", {"*.*"}}}, true, false, nullptr};
   EXPECT_EQ(zenity_open_arguments(open),
-            (std::vector<std::string>{"--file-selection", "--multiple", "--separator=\n",
+            (std::vector<std::string>{"--file-selection", "--multiple", "--separator=//",
                                       "--title=Locate the missing video file \u201cclip.mp4\u201d",
                                       "--file-filter=Video files | *.[mM][pP]4 *.[mM][oO][vV]",
                                       "--file-filter=All / files | *"}));
   OpenRequest folder{"", "", {}, false, true, nullptr};
   EXPECT_EQ(zenity_open_arguments(folder), (std::vector<std::string>{"--file-selection", "--directory"}));
-  SaveRequest save{"", "race 1.tvd3", {"Orvan Tavio document (*.tvd3)", {"*.tvd3"}}, "tvd3", nullptr};
+  SaveRequest save{"", "race 1.tvd3", {}, {"Orvan Tavio document (*.tvd3)", {"*.tvd3"}}, "tvd3", nullptr};
   EXPECT_EQ(zenity_save_arguments(save),
             (std::vector<std::string>{"--file-selection", "--save", "--confirm-overwrite", "--filename=race 1.tvd3",
                                       "--file-filter=Orvan Tavio document (*.tvd3) | *.[tT][vV][dD]3"}));
+  // In a folder: zenity opens the folder of the whole path and fills in its name.
+  save.folder = "/home/sailor/races";
+  EXPECT_EQ(zenity_save_arguments(save).at(3), "--filename=/home/sailor/races/race 1.tvd3");
+  save.folder = "races";
+  EXPECT_EQ(zenity_save_arguments(save).at(3), "--filename=" + (fs::current_path() / "races/race 1.tvd3").string());
+  save.suggested_name.clear();
+  save.folder = "/home/sailor/races";
+  EXPECT_EQ(zenity_save_arguments(save).at(3), "--filename=/home/sailor/races/");
+}
+
+// zenity's answer is the chosen path up to the one newline it ends with, whatever the name
+// holds; several files are parted by two slashes, which never stand inside a path it prints.
+TEST(DialogsTest, ZenityAnswersAreTakenWhole) {
+  struct Case {
+    const char* out;
+    bool multiple;
+    std::vector<std::string> paths;
+  };
+  const Case cases[] = {
+      {"/home/sailor/we\nird.tvd3\n", false, {"/home/sailor/we\nird.tvd3"}},
+      {"/home/sailor/ends with a newline\n\n", false, {"/home/sailor/ends with a newline\n"}},
+      {"/home/sailor/no newline", false, {"/home/sailor/no newline"}},
+      {"\n", false, {}},
+      {"", false, {}},
+      {"/media/b.MP4///media/a\nb.mov///media/c.mp4\n", true, {"/media/b.MP4", "/media/a\nb.mov", "/media/c.mp4"}},
+      {"/media/one.mp4\n", true, {"/media/one.mp4"}},
+      // A path may begin with two slashes.
+      {"//server/a.mp4////server/b.mp4\n", true, {"//server/a.mp4", "//server/b.mp4"}},
+      {"", true, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(zenity_chosen_paths(c.out, c.multiple), c.paths) << c.out;
 }
 
 // Each box kind in the words zenity takes for it: an OK box by its icon, a question with its
@@ -193,13 +224,18 @@ class FakeZenity : public ::testing::Test {
 
 TEST_F(FakeZenity, OpenReturnsTheChosenPathsInOrder) {
   auto dialogs = make_system_dialogs(program_.string());
-  answer("/media/b.MP4\nrelative/skipped.mp4\n/media/a; rm -rf ~.mov\n", 0);
+  answer("/media/b.MP4//relative/skipped.mp4///media/a; rm -rf ~.mov///media/line\nbreak.mp4\n", 0);
   OpenRequest request{"", "Add", {{"Media files", {"*.mp4"}}}, true, false, nullptr};
-  EXPECT_EQ(dialogs->pick_open(request), (Paths{"/media/b.MP4", "/media/a; rm -rf ~.mov"}));
+  EXPECT_EQ(dialogs->pick_open(request), (Paths{"/media/b.MP4", "/media/a; rm -rf ~.mov", "/media/line\nbreak.mp4"}));
   EXPECT_EQ(arguments(), zenity_open_arguments(request));
 
+  // One file or folder: the whole answer, a newline in the name included.
   request.multiple = false;
-  EXPECT_EQ(dialogs->pick_open(request), (Paths{"/media/b.MP4"}));
+  answer("/media/line\nbreak.mp4\n", 0);
+  EXPECT_EQ(dialogs->pick_open(request), (Paths{"/media/line\nbreak.mp4"}));
+  request.folders = true;
+  answer("/media/new\nfolder\n", 0);
+  EXPECT_EQ(dialogs->pick_open(request), (Paths{"/media/new\nfolder"}));
 }
 
 TEST_F(FakeZenity, CancelAndFailureGiveNothing) {
@@ -235,7 +271,7 @@ TEST_F(FakeZenity, CancelAndFailureGiveNothing) {
                                      });
   ::testing::internal::CaptureStderr();
   EXPECT_TRUE(missing->pick_open(request).empty());
-  EXPECT_EQ(missing->pick_save({"", "x", kDocuments, "tvd3", nullptr}), std::nullopt);
+  EXPECT_EQ(missing->pick_save({"", "x", {}, kDocuments, "tvd3", nullptr}), std::nullopt);
   const std::string missing_said = ::testing::internal::GetCapturedStderr();
   ASSERT_EQ(shown.size(), 2u);
   for (const MessageBoxRequest& box : shown) {
@@ -298,7 +334,7 @@ TEST_F(FakeZenity, MessageBoxesFallBackToZenity) {
 
 TEST_F(FakeZenity, SaveAddsTheDefaultExtension) {
   auto dialogs = make_system_dialogs(program_.string());
-  const SaveRequest request{"", "clip", {"MPEG-4 video (*.mp4)", {"*.mp4"}}, "mp4", nullptr};
+  const SaveRequest request{"", "clip", {}, {"MPEG-4 video (*.mp4)", {"*.mp4"}}, "mp4", nullptr};
   answer((dir_ / "clip").string() + "\n", 0);
   EXPECT_EQ(dialogs->pick_save(request), dir_ / "clip.mp4");
   EXPECT_EQ(arguments(), zenity_save_arguments(request));
@@ -308,11 +344,31 @@ TEST_F(FakeZenity, SaveAddsTheDefaultExtension) {
   EXPECT_EQ(dialogs->pick_save(request), std::nullopt);
 }
 
+// A name that holds a newline is the name saved under: the part before the newline names
+// another file, which the dialog never asked about.
+TEST_F(FakeZenity, SaveTakesTheWholeNameChosen) {
+  std::ofstream(dir_ / "we.mp4") << "an earlier export";
+  std::vector<MessageBoxRequest> asked;
+  auto dialogs = make_system_dialogs(program_.string(),
+                                     [&](const MessageBoxRequest& box, std::string&) -> std::optional<MessageAnswer> {
+                                       asked.push_back(box);
+                                       return MessageAnswer::Yes;
+                                     });
+  const SaveRequest request{"", "we\nird.mp4", dir_, {"MPEG-4 video (*.mp4)", {"*.mp4"}}, "mp4", nullptr};
+  answer((dir_ / "we\nird.mp4").string() + "\n", 0);
+  EXPECT_EQ(dialogs->pick_save(request), dir_ / "we\nird.mp4");
+  EXPECT_EQ(arguments(), zenity_save_arguments(request));
+  // Without an extension the kind's is added to the whole name.
+  answer((dir_ / "we\nird").string() + "\n", 0);
+  EXPECT_EQ(dialogs->pick_save(request), dir_ / "we\nird.mp4");
+  EXPECT_TRUE(asked.empty());
+}
+
 TEST_F(FakeZenity, SaveNeverReplacesAnUnconfirmedFileBehindTheAddedExtension) {
   // The dialog confirmed "clip", but the file written would be the existing "clip.mp4": the
   // user is asked again, and only "Yes" replaces it.
   std::ofstream(dir_ / "clip.mp4") << "an earlier export";
-  const SaveRequest request{"", "clip", {"MPEG-4 video (*.mp4)", {"*.mp4"}}, "mp4", nullptr};
+  const SaveRequest request{"", "clip", {}, {"MPEG-4 video (*.mp4)", {"*.mp4"}}, "mp4", nullptr};
   for (const MessageAnswer reply : {MessageAnswer::No, MessageAnswer::Cancel, MessageAnswer::Yes}) {
     std::vector<MessageBoxRequest> asked;
     auto dialogs = make_system_dialogs(program_.string(),
