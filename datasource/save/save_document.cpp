@@ -304,7 +304,7 @@ base::Status save_document_tvd3(LoadedDocument& doc, const fs::path& target, con
   std::optional<base::FileVersion> written;
   const SaveHook note_written = [&](const fs::path& temporary) {
     written = base::file_version_at(temporary);
-    if (context.on_written) context.on_written(temporary);
+    return context.on_written ? context.on_written(temporary) : base::Status();
   };
   if (auto s = write_container_atomically(target, json, gathered->segments, context.now, note_written, ops); !s.ok()) {
     return s;

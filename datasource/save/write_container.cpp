@@ -144,7 +144,7 @@ base::Status write_container_atomically(const fs::path& target, std::string_view
   bool created = false;
   int lock_fd = -1;
   base::Status status = write_temporary(file, temp, document_json, segments, now, ops, created, lock_fd);
-  if (status.ok() && on_written) on_written(temp);
+  if (status.ok() && on_written) status = on_written(temp);
   if (status.ok()) {
     const int replaced = hold_replaced_file(file);
     if (const int err = ops.rename(temp, file); err != 0) {

@@ -36,7 +36,9 @@ struct StreamedSegments {
 using ContainerSegments = std::variant<CopiedSegments, EmittedSegments, StreamedSegments>;
 
 // Called with the temporary file's path once it has been validated, just before the rename.
-using SaveHook = std::function<void(const std::filesystem::path&)>;
+// An error it returns keeps the target as it is: the temporary file is removed and the save
+// fails with that error.
+using SaveHook = std::function<base::Status(const std::filesystem::path&)>;
 
 // ".<file name>.orvansave-<unique name>" in the target's folder ("document" for a target
 // without a file name).

@@ -22,8 +22,13 @@ class OsWindow;
 
 enum class MessageIcon { Error, Information, Question, Warning };
 enum class MessageButtons { Ok, YesNo, YesNoCancel };
-// Closing a box without choosing a button answers Cancel.
+// Closing a box without choosing a button answers Cancel, whatever its buttons: a two-button
+// question closed is answered neither Yes nor No.
 enum class MessageAnswer { Ok, Yes, No, Cancel };
+// The button Return picks: the first (OK, Yes), or Cancel, for a question whose other answers
+// both give something up. Escape picks Cancel, or OK in a box that has only OK; it picks no
+// button of a two-button question.
+enum class DefaultButton { First, Cancel };
 
 struct MessageBoxRequest {
   MessageIcon icon = MessageIcon::Information;
@@ -34,6 +39,8 @@ struct MessageBoxRequest {
   // keeps the usual ones.
   std::vector<std::string> labels;
   const OsWindow* owner = nullptr;
+  // Cancel only where the box has a Cancel button.
+  DefaultButton default_button = DefaultButton::First;
 };
 
 struct FileFilter {

@@ -51,13 +51,18 @@ std::optional<MessageAnswer> show_sdl_message_box(const MessageBoxRequest& reque
       choices = {{MessageAnswer::Yes, kDefaults[1]}, {MessageAnswer::No, kDefaults[2]}, {MessageAnswer::Cancel, kDefaults[3]}};
       break;
   }
+  // A two-button question gives Escape to neither button, as a Windows Yes/No box does: its No
+  // (Keep, say) may give something up as much as its Yes. Closing the box answers Cancel.
+  const bool cancel_default =
+      request.default_button == DefaultButton::Cancel && request.buttons == MessageButtons::YesNoCancel;
   std::vector<SDL_MessageBoxButtonData> buttons;
   for (size_t i = 0; i < choices.size(); ++i) {
     SDL_MessageBoxButtonData button{};
     button.buttonid = static_cast<int>(i);
     button.text = i < request.labels.size() ? request.labels[i].c_str() : choices[i].fallback;
-    if (i == 0) button.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-    if (i + 1 == choices.size()) button.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    const bool cancel = choices[i].answer == MessageAnswer::Cancel;
+    if (cancel_default ? cancel : i == 0) button.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    if (cancel || choices.size() == 1) button.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
     buttons.push_back(button);
   }
   SDL_MessageBoxData data{};

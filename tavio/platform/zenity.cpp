@@ -131,14 +131,23 @@ std::vector<std::string> zenity_message_arguments(const MessageBoxRequest& reque
     }
     arguments.push_back("--ok-label=" + button_label(request, 0));
   } else {
-    // A question: OK is the first button and Cancel the last; the middle one of three is an
-    // extra button, which prints its label.
+    // A question. Two answers are both extra buttons, which print their labels: a box closed
+    // (or left with Escape) prints nothing, which tells it from the second answer; Return picks
+    // the first. Of three, OK is the first and Cancel the last, and the middle one is an extra
+    // button.
+    const bool two = request.buttons == MessageButtons::YesNo;
     arguments = {"--question"};
+    if (two) arguments.push_back("--switch");
     if (request.icon != MessageIcon::Question) arguments.push_back(std::string("--icon-name=") + icon_name(request.icon));
-    const bool three = request.buttons == MessageButtons::YesNoCancel;
-    arguments.push_back("--ok-label=" + button_label(request, 0));
-    arguments.push_back("--cancel-label=" + button_label(request, three ? 2 : 1));
-    if (three) arguments.push_back("--extra-button=" + button_label(request, 1));
+    if (two) {
+      arguments.push_back("--extra-button=" + button_label(request, 0));
+      arguments.push_back("--extra-button=" + button_label(request, 1));
+    } else {
+      arguments.push_back("--ok-label=" + button_label(request, 0));
+      arguments.push_back("--cancel-label=" + button_label(request, 2));
+      arguments.push_back("--extra-button=" + button_label(request, 1));
+      if (request.default_button == DefaultButton::Cancel) arguments.push_back("--default-cancel");
+    }
   }
   // The texts are shown as they are written, never read as markup, in the lines the text is
   // wrapped to: zenity's own wrapping leaves a long word such as a path whole, however wide.
@@ -152,16 +161,18 @@ std::vector<std::string> zenity_message_arguments(const MessageBoxRequest& reque
 std::optional<MessageAnswer> zenity_message_answer(const MessageBoxRequest& request, int exit_code,
                                                    const std::string& out) {
   if (exit_code != 0 && exit_code != 1) return std::nullopt;  // zenity failed
+  std::string printed = out;
+  while (!printed.empty() && (printed.back() == '\n' || printed.back() == '\r')) printed.pop_back();
+  // Cancel and closing the box print nothing; an extra button prints its label.
+  const auto printed_label = [&](std::size_t i) { return !printed.empty() && printed == button_label(request, i); };
   switch (request.buttons) {
     case MessageButtons::Ok: return exit_code == 0 ? MessageAnswer::Ok : MessageAnswer::Cancel;
-    case MessageButtons::YesNo: return exit_code == 0 ? MessageAnswer::Yes : MessageAnswer::No;
-    case MessageButtons::YesNoCancel: {
+    case MessageButtons::YesNo:
+      if (printed_label(0)) return MessageAnswer::Yes;
+      return printed_label(1) ? MessageAnswer::No : MessageAnswer::Cancel;
+    case MessageButtons::YesNoCancel:
       if (exit_code == 0) return MessageAnswer::Yes;
-      std::string printed = out;
-      while (!printed.empty() && (printed.back() == '\n' || printed.back() == '\r')) printed.pop_back();
-      // Cancel and closing the box print nothing; the extra button prints its label.
-      return !printed.empty() && printed == button_label(request, 1) ? MessageAnswer::No : MessageAnswer::Cancel;
-    }
+      return printed_label(1) ? MessageAnswer::No : MessageAnswer::Cancel;
   }
   return std::nullopt;
 }

@@ -99,7 +99,10 @@ TEST_F(WriteContainer, InjectedFailuresLeaveTheTargetAsItWas) {
     save_testing::write_all(target(), "the old document");
     bool hook_called = false;
     FaultyOps ops(c.step, c.err, 1);
-    auto status = save(ops, [&](const fs::path&) { hook_called = true; });
+    auto status = save(ops, [&](const fs::path&) {
+      hook_called = true;
+      return base::Status();
+    });
     ASSERT_FALSE(status.ok()) << static_cast<int>(c.step);
     EXPECT_TRUE(status.error().starts_with(c.message_start)) << status.error();
     EXPECT_EQ(read_all(target()), "the old document") << status.error();
@@ -125,6 +128,7 @@ TEST_F(WriteContainer, HookSeesTheValidatedTemporaryFileBeforeTheRename) {
     seen = temp;
     EXPECT_TRUE(datasource::validate_written_container(temp).ok());
     EXPECT_EQ(read_all(target()), "old");
+    return base::Status();
   });
   ASSERT_TRUE(status.ok()) << status.error();
   EXPECT_EQ(seen.parent_path(), folder_.path());
@@ -165,7 +169,7 @@ TEST_F(WriteContainer, NamesOfEveryLengthAreSavedAndTheirLeftoversSwept) {
     const auto save_target = [&](const datasource::SaveHook& more) {
       return datasource::write_container_atomically(target, "{}", segments(10, 4), 0, [&](const fs::path& temp) {
         temporaries.push_back(temp);
-        if (more) more(temp);
+        return more ? more(temp) : base::Status();
       });
     };
     // The first save leaves a leftover as a killed one would: its temporary under another
@@ -176,6 +180,7 @@ TEST_F(WriteContainer, NamesOfEveryLengthAreSavedAndTheirLeftoversSwept) {
       name.replace(name.size() - 4, 4, "feed");
       leftover = temp.parent_path() / name;
       fs::copy_file(temp, leftover);
+      return base::Status();
     });
     ASSERT_TRUE(status.ok()) << status.error();
     ASSERT_TRUE(save_testing::age(leftover));
@@ -218,8 +223,11 @@ TEST_F(WriteContainer, ABareFileNameIsWrittenInTheCurrentFolder) {
   const fs::path before = fs::current_path();
   fs::current_path(folder_.path());
   fs::path seen;
-  auto status = datasource::write_container_atomically("bare.tvd3", "{}", segments(10, 2), 0,
-                                                        [&](const fs::path& temp) { seen = temp; });
+  const auto note = [&](const fs::path& temp) {
+    seen = temp;
+    return base::Status();
+  };
+  auto status = datasource::write_container_atomically("bare.tvd3", "{}", segments(10, 2), 0, note);
   fs::current_path(before);
   ASSERT_TRUE(status.ok()) << status.error();
   EXPECT_FALSE(seen.has_parent_path()) << seen;
@@ -276,8 +284,10 @@ TEST_F(WriteContainer, ASaveThroughALinkReplacesTheFileItLeadsTo) {
     EXPECT_EQ(datasource::file_behind_links(document)->lexically_normal(), file);
 
     fs::path temporary;
-    auto status = datasource::write_container_atomically(document, "{}", segments(10, 3), 0,
-                                                          [&](const fs::path& temp) { temporary = temp; });
+    auto status = datasource::write_container_atomically(document, "{}", segments(10, 3), 0, [&](const fs::path& temp) {
+      temporary = temp;
+      return base::Status();
+    });
     ASSERT_TRUE(status.ok()) << status.error();
     EXPECT_TRUE(fs::equivalent(temporary.parent_path(), store)) << temporary;
     for (std::size_t i = 0; i < c.links.size(); ++i) {

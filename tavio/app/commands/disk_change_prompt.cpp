@@ -27,21 +27,23 @@ void keep_version(App& app, const std::filesystem::path& path, const FileStamp& 
   if (std::optional<DocumentWatch> fresh = start_document_watch(path)) {
     carry_kept_version(*fresh, *app.document_watch, kept, now);
     app.document_watch = std::move(fresh);
+  } else {
+    app.document_watch->kept_stamp = kept;
   }
   request_repaint_all(app);
 }
 
 }  // namespace
 
-bool ask_to_reload(App& app, const std::filesystem::path& path) {
+platform::MessageAnswer ask_to_reload(App& app, const std::filesystem::path& path) {
   const std::string name = watched_file_name(path);
   telemetry::add_breadcrumb("document", "default", telemetry::BreadcrumbLevel::Info,
                             fmt::format("{} changed on disk; asking whether to reload", name));
   base::log("tavio", "{} changed on disk", name);
   const char* suffix = app.document && app.document->is_edited() ? " Your unsaved changes will be lost." : "";
-  return platform::ask_yes_no(*app.dialogs, dialog_parent_window(app), "The document changed on disk",
-                              fmt::format("“{}” was changed by another application. Reload it now?{}", name, suffix),
-                              {"Reload", "Keep"});
+  return platform::ask_yes_no_answer(
+      *app.dialogs, dialog_parent_window(app), "The document changed on disk",
+      fmt::format("“{}” was changed by another application. Reload it now?{}", name, suffix), {"Reload", "Keep"});
 }
 
 void service_document_watch(App& app, const std::function<platform::Instant()>& now) {
@@ -55,12 +57,17 @@ void service_document_watch(App& app, const std::function<platform::Instant()>& 
   if (!burst_settled(watch, arrived)) return;
   const std::optional<FileStamp> version = settle_burst(watch);
   if (!version) return;
-  // Both answers replace the watch, so its path is copied first.
+  // Both answers replace the watch, so its path is copied first. A question left unanswered
+  // changes nothing: the watch goes on as it was (not asking about this version again), and a
+  // save over the file still asks first.
   const std::filesystem::path path = watch.path;
-  if (ask_to_reload(app, path)) {
-    open_document(app, path, true);
-  } else {
-    keep_version(app, path, *version, now());
+  switch (ask_to_reload(app, path)) {
+    case platform::MessageAnswer::Yes: open_document(app, path, true); break;
+    case platform::MessageAnswer::No: keep_version(app, path, *version, now()); break;
+    default:
+      base::log("tavio", "{}: the question about its change on disk was left without an answer",
+                watched_file_name(path));
+      break;
   }
 }
 

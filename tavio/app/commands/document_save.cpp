@@ -57,18 +57,36 @@ double save_time_now() {
 
 bool stamps_agree(const std::optional<FileStamp>& a, const FileStamp& b) { return a && *a == b; }
 
-// Whether the save would replace the document's own file while it holds a version other than
-// the one this window last read or wrote, and other than one the user already chose to keep
-// their document over (another window's save, another program's). A file that is gone holds
-// nothing to lose.
-bool replaces_a_changed_file(const App& app, const datasource::LoadedDocument& loaded, const fs::path& target) {
-  if (!datasource::is_document_file(loaded, target)) return false;
+// The version of the document's own file that a save to `target` would replace, when it is
+// neither the one this window last read or wrote, nor one the user chose to keep at the folder
+// watch's question (another window's save, another program's), nor `accepted`, the one the user
+// chose to save over; none when there is nothing to lose, including a file that is gone.
+std::optional<FileStamp> unknown_version_replaced(const App& app, const datasource::LoadedDocument& loaded,
+                                                  const fs::path& target, const std::optional<FileStamp>& accepted) {
+  if (!datasource::is_document_file(loaded, target)) return std::nullopt;
   const std::optional<FileStamp> now = file_stamp_of(target);
-  if (!now) return false;
+  if (!now || now == accepted) return std::nullopt;
   const std::optional<FileStamp> known =
       loaded.file_version ? std::optional<FileStamp>(FileStamp{*loaded.file_version}) : std::nullopt;
-  const std::optional<FileStamp> kept = app.document_watch ? app.document_watch->seen_stamp : std::nullopt;
-  return FileStamp::changed(known, kept, *now);
+  const std::optional<FileStamp> kept = app.document_watch ? app.document_watch->kept_stamp : std::nullopt;
+  if (!FileStamp::changed(known, kept, *now)) return std::nullopt;
+  return now;
+}
+
+// Asked before a save replaces a version of the document's file that another program wrote:
+// Yes saves over it, No reloads it (giving up this window's edits), Cancel does neither, as do
+// Return, Escape, closing the box and a box that cannot be shown.
+platform::YesNoCancel ask_to_save_over(App& app) {
+  const std::string name = file_name_text(app.document->path);
+  telemetry::add_breadcrumb("document", "default", telemetry::BreadcrumbLevel::Info,
+                            fmt::format("{} changed on disk; asking before saving over it", name));
+  base::log("tavio", "{} changed on disk; asking before saving over it", name);
+  const bool edited = app.document->is_edited();
+  return platform::ask_yes_no_cancel(
+      *app.dialogs, dialog_parent_window(app), "The document changed on disk",
+      fmt::format("\u201c{}\u201d was changed by another application. Save over that version, or reload it?{}", name,
+                  edited ? " Reloading loses your unsaved changes." : ""),
+      {"Save Over It", edited ? "Reload and Lose Changes" : "Reload", "Cancel"}, platform::DefaultButton::Cancel);
 }
 
 // The names of members a save would leave out, at most a few of them.
@@ -80,8 +98,8 @@ std::string listed_members(const std::vector<std::string>& names) {
   return list;
 }
 
-bool ask_to_leave_out(App& app, const fs::path& target, const std::vector<std::string>& left_out) {
-  return platform::ask_yes_no(
+platform::MessageAnswer ask_to_leave_out(App& app, const fs::path& target, const std::vector<std::string>& left_out) {
+  return platform::ask_yes_no_answer(
       *app.dialogs, dialog_parent_window(app), "Save without some parts of the document?",
       fmt::format("\u201c{}\u201d was changed, moved or removed after it was opened, so these parts of it cannot be "
                   "copied into \u201c{}\u201d: {}. Save the document without them?",
@@ -125,6 +143,7 @@ void follow_saved_document(App& app, const fs::path& target, const std::optional
     watch.path = target;
     watch.recorded_stamp = written ? written : file_stamp_of(target);
     watch.seen_stamp.reset();
+    watch.kept_stamp.reset();
     watch.adopt_stamp = false;
     watch.first_event.reset();
     watch.last_event.reset();
@@ -150,33 +169,56 @@ bool save_document(App& app, bool save_as) {
   const std::optional<fs::path> target = choose_target(app, save_as);
   if (!target) return false;
 
-  std::optional<FileStamp> written;
-  datasource::SaveContext context;
-  context.relinks = app.state.relinks;
-  context.host_name = saving_computer_name();
-  context.now = save_time_now();
-  context.on_written = [&written](const fs::path& temporary) { written = file_stamp_of(temporary); };
-
   datasource::LoadedDocument* loaded = app.document->model.analysis.document_mut();
   if (loaded == nullptr) {
     platform::show_error_box(*app.dialogs, dialog_parent_window(app), kSaveFailed,
                              "The document is in use and could not be written.");
     return false;
   }
+
   // Another window or program wrote the file since this window read it: its version is not
-  // overwritten unasked. Reload gives up this window's edits (the question says so); Keep goes
-  // on with the save.
-  if (replaces_a_changed_file(app, *loaded, *target) && ask_to_reload(app, app.document->path)) {
-    open_document(app, app.document->path, true);
-    return false;
-  }
+  // overwritten unasked, neither before the save writes nor when the file written is about to
+  // replace it. Reload gives up this window's edits (the question says so); only Save Over It
+  // goes on with the save.
+  std::optional<FileStamp> accepted;
+  bool changed_meanwhile = false;
+  std::optional<FileStamp> written;
+  datasource::SaveContext context;
+  context.relinks = app.state.relinks;
+  context.host_name = saving_computer_name();
+  context.now = save_time_now();
+  context.on_written = [&](const fs::path& temporary) -> base::Status {
+    if (unknown_version_replaced(app, *loaded, *target, accepted)) {
+      changed_meanwhile = true;
+      return base::make_error(fmt::format("{}: another version was put in its place while it was saved",
+                                          target->string()));
+    }
+    written = file_stamp_of(temporary);
+    return {};
+  };
+  // Only the question's Cancel button declines in so many words; a box closed or not shown
+  // leaves the user to be told that nothing was saved.
   bool declined = false;
   context.leave_out = [&](const std::vector<std::string>& left_out) {
-    declined = !ask_to_leave_out(app, *target, left_out);
-    return !declined;
+    const platform::MessageAnswer answer = ask_to_leave_out(app, *target, left_out);
+    declined = answer == platform::MessageAnswer::No;
+    return answer == platform::MessageAnswer::Yes;
   };
-  if (base::Status saved = datasource::save_document_tvd3(*loaded, *target, context); !saved) {
+  for (;;) {
+    changed_meanwhile = false;
+    declined = false;
+    if (const std::optional<FileStamp> changed = unknown_version_replaced(app, *loaded, *target, accepted)) {
+      switch (ask_to_save_over(app)) {
+        case platform::YesNoCancel::Yes: accepted = changed; break;
+        case platform::YesNoCancel::No: open_document(app, app.document->path, true); return false;
+        case platform::YesNoCancel::Cancel: return false;
+      }
+    }
+    const base::Status saved = datasource::save_document_tvd3(*loaded, *target, context);
+    if (saved.ok()) break;
     base::log("tavio", "save failed: {}", saved.error());
+    // Nothing was replaced: the version put in place meanwhile is asked about as any other.
+    if (changed_meanwhile) continue;
     if (declined) return false;
     platform::show_error_box(*app.dialogs, dialog_parent_window(app), kSaveFailed,
                              fmt::format("{}\n\n{}", target->string(), saved.error()));

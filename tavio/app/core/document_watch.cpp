@@ -59,6 +59,7 @@ void carry_kept_version(DocumentWatch& fresh, const DocumentWatch& old, const Fi
   const std::optional<FileStamp> current = fresh.recorded_stamp;
   fresh.recorded_stamp = old.recorded_stamp;
   fresh.seen_stamp = kept;
+  fresh.kept_stamp = kept;
   if (FileStamp::differs(old.recorded_stamp, kept, current)) {
     fresh.first_event = now;
     fresh.last_event = now;
@@ -68,6 +69,7 @@ void carry_kept_version(DocumentWatch& fresh, const DocumentWatch& old, const Fi
 void carry_stamps_over_reload(DocumentWatch& fresh, const DocumentWatch& old) {
   fresh.recorded_stamp = old.recorded_stamp;
   fresh.seen_stamp = old.seen_stamp;
+  fresh.kept_stamp = old.kept_stamp;
   fresh.adopt_stamp = old.recorded_stamp.has_value();
 }
 
@@ -75,6 +77,7 @@ void adopt_loader_stamp(DocumentWatch& watch, const std::optional<FileStamp>& st
   if (!watch.adopt_stamp) return;
   watch.recorded_stamp = stamp;
   watch.seen_stamp.reset();
+  watch.kept_stamp.reset();
   watch.adopt_stamp = false;
 }
 

@@ -26,8 +26,11 @@ struct DocumentWatch {
   std::filesystem::path path;
   // The version the document in memory was read from (or last saved as).
   std::optional<FileStamp> recorded_stamp;
-  // The newer version the user was last asked about and chose to keep.
+  // The newer version the user was last asked about (whatever the answer): not asked about again.
   std::optional<FileStamp> seen_stamp;
+  // The version the user chose to keep with the question's Keep: a save may replace it unasked.
+  // A question closed without an answer, or never shown, keeps nothing.
+  std::optional<FileStamp> kept_stamp;
   // The first and the latest change not looked at yet.
   std::optional<platform::Instant> first_event;
   std::optional<platform::Instant> last_event;
@@ -54,13 +57,13 @@ bool burst_settled(const DocumentWatch& watch, platform::Instant now);
 std::optional<FileStamp> settle_burst(DocumentWatch& watch);
 
 // The watch that replaces `old` after the user kept the version `kept`: it goes on comparing
-// with the version in memory and no longer asks about `kept`; when the file changed yet again
-// while the question was open, a burst starts at `now` so that the newest version is looked at
-// after the quiet time.
+// with the version in memory, no longer asks about `kept` and lets a save replace it; when the
+// file changed yet again while the question was open, a burst starts at `now` so that the
+// newest version is looked at after the quiet time.
 void carry_kept_version(DocumentWatch& fresh, const DocumentWatch& old, const FileStamp& kept, platform::Instant now);
 
 // What a reload's watch takes over from the watch before it when it could not stamp the file:
-// both stamps, waiting for the loader's stamp when there was a recorded one.
+// its stamps, waiting for the loader's stamp when there was a recorded one.
 void carry_stamps_over_reload(DocumentWatch& fresh, const DocumentWatch& old);
 
 // The document's stamp read by its loader becomes the recorded one of a watch waiting for it.

@@ -111,11 +111,16 @@ TEST_F(DiskChangePromptTest, ARewrittenDocumentIsAskedAboutOnceAfterTheFolderIsQ
       << err;
   EXPECT_EQ(err.find(document().string() + " changed on disk"), std::string::npos) << err;
 
-  // No answer counts as Keep: the document stays, and the watch goes on comparing with the
-  // version it was read from, having seen the new one.
+  // No answer (a box closed, or never shown) reloads nothing and keeps nothing: the watch goes
+  // on comparing with the version it was read from, having seen the new one, and a save over
+  // it still asks.
+  EXPECT_NE(err.find("[tavio] race.tvd3: the question about its change on disk was left without an answer\n"),
+            std::string::npos)
+      << err;
   EXPECT_FALSE(app().loader);
   EXPECT_EQ(app().document_watch->recorded_stamp, loaded);
   EXPECT_EQ(app().document_watch->seen_stamp, file_stamp_of(document()));
+  EXPECT_FALSE(app().document_watch->kept_stamp);
   EXPECT_FALSE(app().document_watch->first_event);
 
   // More changes in the folder, the kept version unchanged: nothing more is asked.
@@ -178,6 +183,8 @@ TEST_F(DiskChangePromptTest, AChangeWhileTheQuestionIsOpenIsLookedAtSoonAfterKee
   service_at(0);
   service_at(0.75);
   ASSERT_EQ(answers.requests.size(), 1u);
+  EXPECT_TRUE(app().document_watch->kept_stamp);
+  EXPECT_EQ(app().document_watch->kept_stamp, app().document_watch->seen_stamp);
   const platform::Instant answered = clock_.at;
   ASSERT_TRUE(app().document_watch->first_event);
   EXPECT_EQ(*app().document_watch->first_event, answered);

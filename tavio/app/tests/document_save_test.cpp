@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "datasource/colstore/instance.h"
@@ -32,6 +33,7 @@
 #include "tavio/app/tests/support/breadcrumbs.h"
 #include "tavio/app/tests/support/headless_app.h"
 #include "tavio/app/tests/support/program_run.h"
+#include "tavio/app/tests/support/sample_edit_test.h"
 #include "tavio/app/tests/support/watched_folder.h"
 #include "tavio/platform/tests/support/process_threads.h"
 
@@ -122,6 +124,20 @@ class DocumentSaveTest : public ::testing::Test {
     return records_titled("The document changed on disk").size() > before;
   }
 
+  // The save's own question about a file another program changed (the watch's question has
+  // the same title).
+  std::vector<ScriptedDialogs::Record> save_questions() {
+    std::vector<ScriptedDialogs::Record> found;
+    for (auto& record : records_titled("The document changed on disk")) {
+      if (record.text.find("Save over that version") != std::string::npos) found.push_back(record);
+    }
+    return found;
+  }
+
+  // Another window's save of the document: a new file, renamed over it, with a member of its
+  // own holding `note`; the bytes it put there.
+  std::string other_window_saves(const std::string& note = "their edit");
+
   WatchedFolder dir_;
   HeadlessApp run_;
 };
@@ -132,6 +148,14 @@ void add_member(const fs::path& archive, const std::string& name, const std::str
       {"python3", "-c", "import sys, zipfile\nzipfile.ZipFile(sys.argv[1], 'a').writestr(sys.argv[2], sys.argv[3])\n",
        archive.string(), name, text});
   ASSERT_EQ(code, 0) << out;
+}
+
+std::string DocumentSaveTest::other_window_saves(const std::string& note) {
+  const fs::path written = dir_.file(".race.tvd3.other");
+  fs::copy_file(testing::sample_document("race.tvd3"), written, fs::copy_options::overwrite_existing);
+  add_member(written, "notes/theirs.txt", note);
+  fs::rename(written, dir_.file("race.tvd3"));
+  return testing::read_text_file(dir_.file("race.tvd3"));
 }
 
 std::string member_of(const fs::path& archive, const std::string& name) {
@@ -366,35 +390,44 @@ TEST_F(DocumentSaveTest, RefusalsAndFailuresWriteNothingAndKeepTheEdits) {
 }
 
 // Another window (or program) saved the document after this window read it: a save asks before
-// it overwrites that version. Reload reads it again, giving up this window's edit as the question
-// says, and writes nothing; Keep writes this window's version. A version this window wrote itself
-// asks nothing.
+// it overwrites that version. Cancel, which a box closed, left with Escape or Return, or never
+// shown also answers, writes and reloads nothing; Reload reads the file again, giving up this
+// window's edit as the question says; Save Over It writes this window's version. A version this
+// window wrote itself asks nothing.
 TEST_F(DocumentSaveTest, ASaveOverAFileChangedOnDiskAsksFirstAndEachAnswerDoesWhatItSays) {
   open_copy();
   const fs::path path = dir_.file("race.tvd3");
-  const std::string question = "The document changed on disk";
-  // The other window's save: a new file, renamed over the document, with its own member.
-  const auto other_window_saves = [&] {
-    const fs::path written = dir_.file(".race.tvd3.other");
-    fs::copy_file(testing::sample_document("race.tvd3"), written, fs::copy_options::overwrite_existing);
-    add_member(written, "notes/theirs.txt", "their edit");
-    fs::rename(written, path);
-    return testing::read_text_file(path);
-  };
   add_comment("Mine, lost by choice");
   const std::string theirs = other_window_saves();
 
-  dialogs().push(MessageAnswer::Yes);  // Reload
   ::testing::internal::CaptureStderr();
+  // Cancel, and a box that could not be shown (no answer at all).
+  const std::optional<MessageAnswer> dismissals[] = {MessageAnswer::Cancel, std::nullopt};
+  for (const std::optional<MessageAnswer>& dismissed : dismissals) {
+    if (dismissed) dialogs().push(*dismissed);
+    EXPECT_FALSE(save_document(app(), false));
+    EXPECT_FALSE(app().loader);
+    EXPECT_TRUE(testing::read_text_file(path) == theirs);
+    EXPECT_TRUE(app().document->is_edited());
+    EXPECT_EQ(title(), "race.tvd3 (edited) \u2014 " + std::string(kProduct));
+  }
+  ASSERT_EQ(save_questions().size(), 2u);
+  EXPECT_EQ(save_questions()[0].text,
+            "\u201crace.tvd3\u201d was changed by another application. Save over that version, or reload it? "
+            "Reloading loses your unsaved changes.");
+  const platform::MessageBoxRequest box = std::get<platform::MessageBoxRequest>(save_questions()[0].request);
+  EXPECT_EQ(box.buttons, platform::MessageButtons::YesNoCancel);
+  EXPECT_EQ(box.labels, (std::vector<std::string>{"Save Over It", "Reload and Lose Changes", "Cancel"}));
+  EXPECT_EQ(box.default_button, platform::DefaultButton::Cancel);
+  EXPECT_NE(box.owner, nullptr);
+
+  dialogs().push(MessageAnswer::No);  // Reload
   EXPECT_FALSE(save_document(app(), false));
   ASSERT_TRUE(run_.settle_load());
   const std::string err = ::testing::internal::GetCapturedStderr();
-  ASSERT_EQ(records_titled(question).size(), 1u);
-  EXPECT_EQ(records_titled(question)[0].text,
-            "\u201crace.tvd3\u201d was changed by another application. Reload it now? Your unsaved changes will be "
-            "lost.");
-  EXPECT_NE(err.find("[tavio] race.tvd3 changed on disk\n"), std::string::npos) << err;
-  EXPECT_EQ(testing::read_text_file(path), theirs);
+  EXPECT_EQ(save_questions().size(), 3u);
+  EXPECT_NE(err.find("[tavio] race.tvd3 changed on disk; asking before saving over it\n"), std::string::npos) << err;
+  EXPECT_TRUE(testing::read_text_file(path) == theirs);
   ASSERT_TRUE(app().document);
   EXPECT_FALSE(app().document->is_edited());
 
@@ -403,21 +436,93 @@ TEST_F(DocumentSaveTest, ASaveOverAFileChangedOnDiskAsksFirstAndEachAnswerDoesWh
   add_comment("Mine after the reload");
   ::testing::internal::CaptureStderr();
   ASSERT_TRUE(save_document(app(), false));
-  EXPECT_EQ(records_titled(question).size(), 1u);
+  EXPECT_EQ(save_questions().size(), 3u);
   EXPECT_EQ(member_of(path, "notes/theirs.txt"), "their edit");
 
-  add_comment("Mine, kept by choice");
+  add_comment("Mine, saved over theirs by choice");
   other_window_saves();
-  dialogs().push(MessageAnswer::No);  // Keep
+  dialogs().push(MessageAnswer::Yes);  // Save Over It
   ASSERT_TRUE(save_document(app(), false));
-  EXPECT_EQ(records_titled(question).size(), 2u);
+  EXPECT_EQ(save_questions().size(), 4u);
   EXPECT_FALSE(app().document->is_edited());
   ASSERT_TRUE(save_document(app(), false));
   ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(records_titled(question).size(), 2u);
+  EXPECT_EQ(save_questions().size(), 4u);
+  // Nothing was reloaded along the way: the watch was not asked, and no load is in flight.
+  EXPECT_FALSE(app().loader);
   const testing::ProgramRun dump = testing::run_tavio({"--dump", path.string()}, dir_.folder());
   EXPECT_NE(dump.out.find("Mine after the reload"), std::string::npos) << dump.out << dump.err;
-  EXPECT_NE(dump.out.find("Mine, kept by choice"), std::string::npos) << dump.out;
+  EXPECT_NE(dump.out.find("Mine, saved over theirs by choice"), std::string::npos) << dump.out;
+}
+
+// The folder watch asked about another program's version first. Only its Keep lets a save
+// replace that version unasked; a watch question left without an answer (closed, or never
+// shown) keeps nothing, and the save asks.
+TEST_F(DocumentSaveTest, OnlyKeepAtTheWatchsQuestionLetsASaveGoOnUnasked) {
+  struct Case {
+    std::optional<MessageAnswer> watch_answer;
+    bool save_asks;
+  };
+  for (const Case& c : {Case{std::nullopt, true}, Case{MessageAnswer::Cancel, true}, Case{MessageAnswer::No, false}}) {
+    SCOPED_TRACE(c.watch_answer ? static_cast<int>(*c.watch_answer) : -1);
+    open_copy();
+    const fs::path path = dir_.file("race.tvd3");
+    add_comment("Mine");
+    const std::string theirs = other_window_saves();
+    const std::size_t asked_before = save_questions().size();
+    if (c.watch_answer) dialogs().push(*c.watch_answer);
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(asks_after_a_burst());
+    EXPECT_FALSE(app().loader);
+    EXPECT_TRUE(app().document->is_edited());
+
+    // The save's own question, when it comes, is left unanswered.
+    EXPECT_EQ(save_document(app(), false), !c.save_asks);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(save_questions().size(), asked_before + (c.save_asks ? 1 : 0));
+    EXPECT_EQ(testing::read_text_file(path) == theirs, c.save_asks);
+    EXPECT_EQ(app().document->is_edited(), c.save_asks);
+  }
+}
+
+// Another version is put in place after the question and before the save replaces the file
+// (as one moved there while the save writes): the check right before the replace finds it,
+// nothing is replaced, and the question is asked again about it.
+TEST_F(DocumentSaveTest, AVersionPutInPlaceBeforeTheReplaceIsAskedAboutAgain) {
+  open_copy();
+  const fs::path path = dir_.file("race.tvd3");
+  add_comment("Mine");
+  other_window_saves();
+  std::string newest;
+  auto answers = std::make_shared<testing::ChangingDialogs>([&] { newest = other_window_saves("a later edit"); });
+  std::shared_ptr<platform::Dialogs> scripted = std::exchange(app().dialogs, answers);
+
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(save_document(app(), false));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  // Saved over the first version, then asked about the newest, whose box was left unanswered.
+  ASSERT_EQ(answers->texts.size(), 2u);
+  EXPECT_EQ(answers->texts[0], answers->texts[1]);
+  EXPECT_NE(err.find("[tavio] save failed: " + path.string() + ": another version was put in its place while it "
+                     "was saved\n"),
+            std::string::npos)
+      << err;
+  EXPECT_TRUE(testing::read_text_file(path) == newest);
+  EXPECT_EQ(member_of(path, "notes/theirs.txt"), "a later edit");
+  EXPECT_TRUE(app().document->is_edited());
+  for (const auto& entry : fs::directory_iterator(dir_.folder())) {
+    EXPECT_EQ(entry.path().filename().string().find(".orvansave-"), std::string::npos) << entry.path();
+  }
+
+  // Save Over It, asked about the newest version: it is replaced.
+  app().dialogs = std::move(scripted);
+  dialogs().push(MessageAnswer::Yes);
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(save_document(app(), false));
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(save_questions().size(), 1u);
+  EXPECT_FALSE(app().document->is_edited());
+  EXPECT_FALSE(testing::read_text_file(path) == newest);
 }
 
 // The column store's copy of the opened archive, which saves copy the unchanged members from, is
@@ -439,7 +544,7 @@ TEST_F(DocumentSaveTest, ASaveWhoseStoreCopyWasRemovedTakesTheMembersFromTheDocu
   add_comment("Tack on the shift");
   const std::string other_version = "PK\x05\x06 another program's bytes";
   dir_.write("race.tvd3", other_version);
-  dialogs().push(MessageAnswer::No);  // Keep this window's version
+  dialogs().push(MessageAnswer::Yes);  // Save over the other version
   EXPECT_FALSE(save_document(app(), false));
   const auto failures = records_titled("Could not save document");
   ASSERT_EQ(failures.size(), 1u);
@@ -450,13 +555,32 @@ TEST_F(DocumentSaveTest, ASaveWhoseStoreCopyWasRemovedTakesTheMembersFromTheDocu
   EXPECT_EQ(testing::read_text_file(path), other_version);
   EXPECT_TRUE(app().document->is_edited());
 
+  // Save As: the question's Cancel button writes nothing and says nothing more; a question
+  // closed or never shown (no answer) writes nothing and says so; Save writes without them.
   const fs::path rescued = dir_.file("rescued.tvd3");
+  const std::string not_saved =
+      rescued.string() +
+      "\n\n\u201crace.tvd3\u201d was changed, moved or removed after it was opened, and the document was not saved "
+      "without the parts of it that can no longer be copied.";
+  struct Case {
+    std::optional<MessageAnswer> answer;
+    std::size_t failures;
+  };
+  for (const Case& c : {Case{MessageAnswer::No, 1}, Case{std::nullopt, 2}}) {
+    dialogs().push(std::vector<fs::path>{rescued});
+    if (c.answer) dialogs().push(*c.answer);
+    EXPECT_FALSE(save_document(app(), true));
+    EXPECT_FALSE(fs::exists(rescued));
+    EXPECT_TRUE(app().document->is_edited());
+    ASSERT_EQ(records_titled("Could not save document").size(), c.failures);
+  }
+  EXPECT_EQ(records_titled("Could not save document").back().text, not_saved);
   dialogs().push(std::vector<fs::path>{rescued});
   dialogs().push(MessageAnswer::Yes);  // Save without the notes
   ASSERT_TRUE(save_document(app(), true));
   ::testing::internal::GetCapturedStderr();
   const auto asked = records_titled("Save without some parts of the document?");
-  ASSERT_EQ(asked.size(), 1u);
+  ASSERT_EQ(asked.size(), 3u);
   EXPECT_EQ(asked[0].text,
             "\u201crace.tvd3\u201d was changed, moved or removed after it was opened, so these parts of it cannot be "
             "copied into \u201crescued.tvd3\u201d: attachments/notes.txt. Save the document without them?");
@@ -542,6 +666,7 @@ TEST_F(DocumentSaveTest, TheWatchFollowsASaveWhoseFolderCannotBeWatched) {
   const auto stamp = file_stamp_of(path);
   const platform::FolderWatch* running = app().document_watch->folder.get();
   app().document_watch->seen_stamp = FileStamp{};
+  app().document_watch->kept_stamp = FileStamp{};
   app().document_watch->first_event = platform::Clock::now();
 
   // The same folder: the running watch is pointed at the new file.
@@ -551,6 +676,7 @@ TEST_F(DocumentSaveTest, TheWatchFollowsASaveWhoseFolderCannotBeWatched) {
   EXPECT_EQ(app().document_watch->path, dir_.file("renamed.tvd3"));
   EXPECT_EQ(app().document_watch->recorded_stamp, stamp);
   EXPECT_FALSE(app().document_watch->seen_stamp);
+  EXPECT_FALSE(app().document_watch->kept_stamp);
   EXPECT_FALSE(app().document_watch->first_event);
 
   // Another folder: the document is no longer watched, and the watch thread has ended. The

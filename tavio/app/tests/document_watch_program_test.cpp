@@ -16,15 +16,10 @@ namespace tavio {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::count_of;
 using testing::ProgramRun;
 
 const fs::path kSample = fs::path(TAVIO_SOURCE_DIR) / "samples" / "race.tvd3";
-
-std::size_t count_of(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-  return count;
-}
 
 class DocumentWatchProgramTest : public ::testing::Test {
  protected:

@@ -173,6 +173,8 @@ TEST_F(DocumentWatchTest, KeepingAVersionCarriesTheStampsAndLooksAgainWhenTheFil
   carry_kept_version(*quiet, *old, *kept, clock_.after(10));
   EXPECT_EQ(quiet->recorded_stamp, old->recorded_stamp);
   EXPECT_EQ(quiet->seen_stamp, kept);
+  EXPECT_EQ(quiet->kept_stamp, kept);
+  EXPECT_FALSE(old->kept_stamp);
   EXPECT_FALSE(quiet->first_event);
 
   // The file changed again while the question was open: looked at 0.75 s after the answer.
@@ -193,14 +195,17 @@ TEST_F(DocumentWatchTest, AReloadThatCannotStampCarriesTheStampsAndAdoptsTheLoad
   DocumentWatch old;
   old.recorded_stamp = recorded;
   old.seen_stamp = seen;
+  old.kept_stamp = seen;
   DocumentWatch fresh;
   carry_stamps_over_reload(fresh, old);
   EXPECT_EQ(fresh.recorded_stamp, recorded);
   EXPECT_EQ(fresh.seen_stamp, seen);
+  EXPECT_EQ(fresh.kept_stamp, seen);
   EXPECT_TRUE(fresh.adopt_stamp);
   adopt_loader_stamp(fresh, loaded);
   EXPECT_EQ(fresh.recorded_stamp, loaded);
   EXPECT_FALSE(fresh.seen_stamp);
+  EXPECT_FALSE(fresh.kept_stamp);
   EXPECT_FALSE(fresh.adopt_stamp);
 
   // Without a recorded stamp to carry there is nothing to replace: the first stamp the watch

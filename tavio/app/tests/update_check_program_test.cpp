@@ -17,11 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::size_t count_of(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
-}
+using testing::count_of;
 
 TEST(UpdateCheckProgram, TwoChecksShowTwoOutcomeBoxes) {
   const std::string display = platform::testing::start_xvfb();

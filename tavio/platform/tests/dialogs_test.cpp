@@ -129,8 +129,9 @@ TEST(DialogsTest, ZenityAnswersAreTakenWhole) {
   for (const Case& c : cases) EXPECT_EQ(zenity_chosen_paths(c.out, c.multiple), c.paths) << c.out;
 }
 
-// Each box kind in the words zenity takes for it: an OK box by its icon, a question with its
-// answer labels, the middle of three answers as the extra button; the texts never as markup.
+// Each box kind in the words zenity takes for it: an OK box by its icon, a two-answer question
+// as two extra buttons (so a closed box prints neither label), the middle of three answers as
+// the extra button, Cancel focused where it is the default; the texts never as markup.
 TEST(DialogsTest, ZenityMessageCommandLines) {
   struct Case {
     MessageBoxRequest request;
@@ -146,17 +147,23 @@ TEST(DialogsTest, ZenityMessageCommandLines) {
        {"--warning", "--ok-label=OK", "--no-markup", "--no-wrap", "--title=W", "--text=t"}},
       {{MessageIcon::Question, MessageButtons::YesNo, "The document changed on disk", "Reload it now?",
         {"Reload", "Keep"}, nullptr},
-       {"--question", "--ok-label=Reload", "--cancel-label=Keep", "--no-markup", "--no-wrap",
+       {"--question", "--switch", "--extra-button=Reload", "--extra-button=Keep", "--no-markup", "--no-wrap",
         "--title=The document changed on disk", "--text=Reload it now?"}},
       {{MessageIcon::Warning, MessageButtons::YesNoCancel, "Close", "Save changes?", {}, nullptr},
        {"--question", "--icon-name=dialog-warning", "--ok-label=Yes", "--cancel-label=Cancel", "--extra-button=No",
         "--no-markup", "--no-wrap", "--title=Close", "--text=Save changes?"}},
+      {{MessageIcon::Warning, MessageButtons::YesNoCancel, "Changed", "Save over it?", {"Save Over It", "Reload",
+        "Cancel"}, nullptr, DefaultButton::Cancel},
+       {"--question", "--icon-name=dialog-warning", "--ok-label=Save Over It", "--cancel-label=Cancel",
+        "--extra-button=Reload", "--default-cancel", "--no-markup", "--no-wrap", "--title=Changed",
+        "--text=Save over it?"}},
   };
   for (const Case& c : cases) EXPECT_EQ(zenity_message_arguments(c.request), c.arguments) << c.request.title;
 }
 
-// zenity's exit status and output back to the button: 0 the first, 1 the last (or closing),
-// the extra button's printed label the middle one; any other status is a failure.
+// zenity's exit status and output back to the button: for three answers 0 the first, 1 the
+// last (or closing), the extra button's printed label the middle one; for two answers the
+// printed label, and nothing printed a box closed; any other status is a failure.
 TEST(DialogsTest, ZenityMessageAnswers) {
   const MessageBoxRequest ok{MessageIcon::Error, MessageButtons::Ok, "E", "t", {}, nullptr};
   const MessageBoxRequest yes_no{MessageIcon::Question, MessageButtons::YesNo, "Q", "t", {"Reload", "Keep"}, nullptr};
@@ -169,7 +176,8 @@ TEST(DialogsTest, ZenityMessageAnswers) {
   };
   const Case cases[] = {
       {&ok, 0, "", MessageAnswer::Ok},          {&ok, 1, "", MessageAnswer::Cancel},
-      {&yes_no, 0, "", MessageAnswer::Yes},     {&yes_no, 1, "", MessageAnswer::No},
+      {&yes_no, 1, "Reload\n", MessageAnswer::Yes}, {&yes_no, 1, "Keep\n", MessageAnswer::No},
+      {&yes_no, 1, "", MessageAnswer::Cancel},  {&yes_no, 0, "", MessageAnswer::Cancel},
       {&three, 0, "", MessageAnswer::Yes},      {&three, 1, "No\n", MessageAnswer::No},
       {&three, 1, "", MessageAnswer::Cancel},   {&three, 1, "Nope\n", MessageAnswer::Cancel},
       {&yes_no, 255, "", std::nullopt},         {&ok, 5, "", std::nullopt},

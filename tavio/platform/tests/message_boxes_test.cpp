@@ -35,6 +35,32 @@ TEST(MessageBoxesTest, EachBoxAsksWithItsIconAndButtons) {
   EXPECT_EQ(request(5).icon, MessageIcon::Information);
 }
 
+// A caller that must tell No from a box left unanswered gets the answer itself; the others
+// count a closed box as No.
+TEST(MessageBoxesTest, ATwoAnswerQuestionTellsNoFromABoxLeftUnanswered) {
+  ScriptedDialogs dialogs({MessageAnswer::No, MessageAnswer::Cancel, MessageAnswer::Cancel});
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(ask_yes_no_answer(dialogs, nullptr, "The document changed on disk", "Reload it now?", {"Reload", "Keep"}),
+            MessageAnswer::No);
+  EXPECT_EQ(ask_yes_no_answer(dialogs, nullptr, "The document changed on disk", "Reload it now?", {"Reload", "Keep"}),
+            MessageAnswer::Cancel);
+  EXPECT_FALSE(ask_yes_no(dialogs, nullptr, "Delete comment", "Delete it?"));
+  // Nothing left to answer with: as a box that could not be shown.
+  EXPECT_EQ(ask_yes_no_answer(dialogs, nullptr, "Q", "t"), MessageAnswer::Cancel);
+  // Three answers whose default is Cancel, with their own labels.
+  EXPECT_EQ(ask_yes_no_cancel(dialogs, nullptr, "The document changed on disk", "Save over it?",
+                              {"Save Over It", "Reload", "Cancel"}, DefaultButton::Cancel),
+            YesNoCancel::Cancel);
+  ::testing::internal::GetCapturedStderr();
+  const auto records = dialogs.records();
+  ASSERT_EQ(records.size(), 5u);
+  const auto& three = std::get<MessageBoxRequest>(records[4].request);
+  EXPECT_EQ(three.buttons, MessageButtons::YesNoCancel);
+  EXPECT_EQ(three.labels, (std::vector<std::string>{"Save Over It", "Reload", "Cancel"}));
+  EXPECT_EQ(three.default_button, DefaultButton::Cancel);
+  EXPECT_EQ(std::get<MessageBoxRequest>(records[0].request).default_button, DefaultButton::First);
+}
+
 TEST(SleepInhibitorTest, WithoutASystemBusTheLockIsRefused) {
   ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/system_bus_socket", 1);
   auto inhibitor = make_logind_sleep_inhibitor();

@@ -66,6 +66,15 @@ const MessageBoxRequest kLongReason{
     {}, nullptr};
 const MessageBoxRequest kSaveChanges{MessageIcon::Warning, MessageButtons::YesNoCancel, "Orvan Tavio",
                                      "Save changes before closing?", {}, nullptr};
+// A question whose Yes and No both give something up: Return answers Cancel, as Escape does.
+const MessageBoxRequest kSaveOver{MessageIcon::Warning,
+                                  MessageButtons::YesNoCancel,
+                                  "The document changed on disk",
+                                  "\u201crace.tvd3\u201d was changed by another application. Save over that version, "
+                                  "or reload it?",
+                                  {"Save Over It", "Reload", "Cancel"},
+                                  nullptr,
+                                  DefaultButton::Cancel};
 
 // Shows each box on its own server and answers it with its keys; the window must be drawn by
 // the route's program (zenity's windows are of class "zenity", SDL's box is the test's own).
@@ -113,9 +122,12 @@ TEST(SystemMessageBoxesTest, SdlBoxesWhereTheServerHasCoreFonts) {
   answer_boxes(Route::Sdl, {{kError, {"Return"}, MessageAnswer::Ok},
                             {kLongReason, {"Return"}, MessageAnswer::Ok},
                             {kReload, {"Return"}, MessageAnswer::Yes},
-                            {kReload, {"Escape"}, MessageAnswer::No},
+                            // Escape answers neither of two answers: the box waits for one.
+                            {kReload, {"Escape", "Return"}, MessageAnswer::Yes},
                             {kSaveChanges, {"Escape"}, MessageAnswer::Cancel},
-                            {kSaveChanges, {"Return"}, MessageAnswer::Yes}});
+                            {kSaveChanges, {"Return"}, MessageAnswer::Yes},
+                            {kSaveOver, {"Return"}, MessageAnswer::Cancel},
+                            {kSaveOver, {"Escape"}, MessageAnswer::Cancel}});
 }
 
 TEST(SystemMessageBoxesTest, ZenityBoxesWhereSdlCannotShowOne) {
@@ -123,11 +135,15 @@ TEST(SystemMessageBoxesTest, ZenityBoxesWhereSdlCannotShowOne) {
                                {kLongReason, {"Return"}, MessageAnswer::Ok},
                                {kInformation, {"Escape"}, MessageAnswer::Cancel},
                                {kReload, {"Return"}, MessageAnswer::Yes},
-                               {kReload, {"Escape"}, MessageAnswer::No},
+                               {kReload, {"Tab", "Return"}, MessageAnswer::No},
+                               // Escape closes zenity's box: neither answer.
+                               {kReload, {"Escape"}, MessageAnswer::Cancel},
                                {kSaveChanges, {"Return"}, MessageAnswer::Yes},
                                // The middle answer is zenity's extra button, two steps from the default one.
                                {kSaveChanges, {"Tab", "Tab", "Return"}, MessageAnswer::No},
-                               {kSaveChanges, {"Escape"}, MessageAnswer::Cancel}});
+                               {kSaveChanges, {"Escape"}, MessageAnswer::Cancel},
+                               {kSaveOver, {"Return"}, MessageAnswer::Cancel},
+                               {kSaveOver, {"Escape"}, MessageAnswer::Cancel}});
 }
 
 }  // namespace

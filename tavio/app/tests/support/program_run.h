@@ -28,6 +28,13 @@ inline std::string read_text_file(const std::filesystem::path& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// How many times `part` stands in `text` (a program's log lines, say), without overlapping.
+inline std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
 inline std::filesystem::path tavio_executable() { return std::filesystem::path(TAVIO_BINARY_DIR) / "bin" / "tavio"; }
 
 struct ProgramRun {

@@ -103,6 +103,38 @@ class SampleProgram {
     return media.front();
   }
 
+  // Edit ▸ Add Comment… chosen in the document window and the comment's text typed into its
+  // form; true once the form has closed, the comment added. Only an open form is typed into,
+  // so the comment is added once: a try again replaces what an earlier try typed, and
+  // Ctrl+Return adds the comment and closes the form.
+  bool add_comment(const std::string& text) {
+    const std::string item = "menu-item:Add Comment\u2026";
+    const std::string field = "comment-text";
+    const std::string& window = document_window_;
+    auto form_open = [&] { return shown(window).drawn(field); };
+    auto field_active = [&] { return shown(window).is_active(field); };
+    const bool opened = repeat_until(
+        [&] {
+          if (click_control_until(controls_, window, "menu:Edit", [&] { return shown(window).drawn(item); }, 1,
+                                  std::chrono::seconds(10))) {
+            click_control_until(controls_, window, item, form_open, 1, std::chrono::seconds(10));
+          }
+        },
+        form_open, std::chrono::seconds(3), std::chrono::seconds(90));
+    return opened && repeat_until(
+                         [&] {
+                           if (!form_open()) return;
+                           if (!field_active() &&
+                               !click_control_until(controls_, window, field, field_active, 1, std::chrono::seconds(10))) {
+                             return;
+                           }
+                           type_into(window, "ctrl+a");
+                           type_text(window, text);
+                           type_into(window, "ctrl+Return");
+                         },
+                         [&] { return !form_open(); }, std::chrono::seconds(5), std::chrono::seconds(90));
+  }
+
   // Ctrl+S typed into the window (again every few seconds) until the copy on disk was written
   // again; false when it was not within `limit`.
   bool save(const std::string& window, std::chrono::seconds limit = std::chrono::seconds(30)) {
