@@ -14,10 +14,11 @@ take gigabytes of memory or of the temporary folder.
       readings (compare with BASE itself, which has none)
   tools/make-expanding-files.py sparse-stsz BASE.mp4 OUT.mp4
       BASE with a telemetry track whose table declares 100 million samples of one size
-  tools/make-expanding-files.py race-info-legs OUT.tvd3 [--legs 5000000] [--width 0]
+  tools/make-expanding-files.py race-info-legs OUT.tvd3 [--legs 5000000] [--width 0] [--boats 1]
       a data segment whose race information holds LEGS distinct legs, each WIDTH empty arrays
       and its number ([0], [1], ... for width 0): merged for saving, each is held plain beside
-      its text, which the program refuses past the records' budget
+      its text, which the program refuses past the records' budget; with BOATS boats, each boat
+      has such a segment (keys B1, B2, ...; B alone for one boat)
   tools/make-expanding-files.py state-windows DIR [--windows 2000]
       DIR/state.json listing WINDOWS document windows
   tools/make-expanding-files.py fuzz-seeds [CORPUS]
@@ -88,19 +89,22 @@ def write_tvd2_lacking(out, channels, rows):
         f.write("]}]}")
 
 
-def write_race_info_legs(out, legs, width):
+def write_race_info_legs(out, legs, width, boats):
     empties = "[]," * width
     text = '{"legs":[' + ",".join("[%s%d]" % (empties, k) for k in range(legs)) + "]}"
-    segment = "data/B/2024-05-01/0000Z/full/"
+    keys = ["B"] if boats == 1 else ["B%d" % (b + 1) for b in range(boats)]
     with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
         z.writestr(".orvantavio_version", "3")
-        z.writestr("document.json", json.dumps({"version": "3", "mainBoatKey": "B", "boats": [{"key": "B"}]}))
-        z.writestr(segment + "_metadata.json", json.dumps(
-            {"version": 5, "length": 1, "columns": {"SOG": {"dtype": "float32"}},
-             "index": {"href": "_index.dat", "dtype": "float64"}}))
-        z.writestr(segment + "_index.dat", dat([1.7e12], "d"))
-        z.writestr(segment + "SOG.dat", dat([3.0], "f"))
-        z.writestr(segment + "_raceinfo.json", text)
+        z.writestr("document.json", json.dumps(
+            {"version": "3", "mainBoatKey": keys[0], "boats": [{"key": key} for key in keys]}))
+        for key in keys:
+            segment = "data/%s/2024-05-01/0000Z/full/" % key
+            z.writestr(segment + "_metadata.json", json.dumps(
+                {"version": 5, "length": 1, "columns": {"SOG": {"dtype": "float32"}},
+                 "index": {"href": "_index.dat", "dtype": "float64"}}))
+            z.writestr(segment + "_index.dat", dat([1.7e12], "d"))
+            z.writestr(segment + "SOG.dat", dat([3.0], "f"))
+            z.writestr(segment + "_raceinfo.json", text)
 
 
 # --- movies ---------------------------------------------------------------------------------
@@ -279,6 +283,7 @@ def main():
     p.add_argument("out")
     p.add_argument("--legs", type=int, default=5_000_000)
     p.add_argument("--width", type=int, default=0)
+    p.add_argument("--boats", type=int, default=1)
     p = sub.add_parser("state-windows")
     p.add_argument("folder")
     p.add_argument("--windows", type=int, default=2000)
@@ -294,7 +299,7 @@ def main():
     elif args.kind == "sparse-stsz":
         write_sparse_stsz(args.base, args.out)
     elif args.kind == "race-info-legs":
-        write_race_info_legs(args.out, args.legs, args.width)
+        write_race_info_legs(args.out, args.legs, args.width, args.boats)
     elif args.kind == "state-windows":
         write_state_windows(args.folder, args.windows)
     else:

@@ -20,6 +20,11 @@ class RecordBudget {
   bool take(uint64_t bytes);
   std::string refusal() const;
 
+  // For a budget that grows with the text read: the charges so far stay and count against it.
+  void set_limit(uint64_t limit_bytes) { limit_ = limit_bytes; }
+  // Whether the charges have passed the limit.
+  bool exceeded() const { return used_ > limit_; }
+
   uint64_t used() const { return used_; }
 
  private:

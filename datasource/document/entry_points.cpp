@@ -20,8 +20,8 @@ base::Result<Document> document_from_body(const base::json::JsonValue& body, uin
   return base::json::from_json_value<Document>(body, &budget);
 }
 
-base::Result<RaceInfo> parse_race_info_json(std::string_view bytes) {
-  return base::json::read_text<RaceInfo>(bytes);
+base::Result<RaceInfo> parse_race_info_json(std::string_view bytes, base::json::RecordBudget* budget) {
+  return base::json::read_text<RaceInfo>(bytes, budget);
 }
 
 base::Result<Metadata> parse_segment_metadata(std::string_view bytes) {

@@ -98,7 +98,8 @@ struct RaceInfo {
  public:
 };
 
-// One race-information member ("…_raceinfo.json") read from its bytes.
-base::Result<RaceInfo> parse_race_info_json(std::string_view bytes);
+// One race-information member ("…_raceinfo.json") read from its bytes; with a budget, its lists
+// take no more than the budget allows.
+base::Result<RaceInfo> parse_race_info_json(std::string_view bytes, base::json::RecordBudget* budget = nullptr);
 
 }  // namespace datasource

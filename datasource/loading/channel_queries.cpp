@@ -228,16 +228,12 @@ RaceInfo race_info_of(const LoadedDocument& doc, const std::string& key, FindBoa
         if (log.race_info) out.append_new(*log.race_info);
       }
     }
-  } else if (const auto* stored = std::get_if<Stored>(&doc.channels)) {
-    if (auto it = stored->race_info.find(key); it != stored->race_info.end()) out.append(it->second);
   } else {
-    const auto& resident = std::get<ResidentArchive>(doc.channels);
-    for (const std::string& prefix : boat_segments(resident.segment_prefixes, key)) {
-      auto bytes = read_zip_entry(*resident.archive, prefix + std::string(kRaceInfoSuffix));
-      if (!bytes.ok()) continue;
-      auto info = parse_race_info_json(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-      if (info.ok()) out.append_new(*info);
-    }
+    // Read when the document was opened, from the column store's extraction or the archive.
+    const auto& race_info = std::holds_alternative<Stored>(doc.channels)
+                                ? std::get<Stored>(doc.channels).race_info
+                                : std::get<ResidentArchive>(doc.channels).race_info;
+    if (auto it = race_info.find(key); it != race_info.end()) out.append(it->second);
   }
   return out;
 }

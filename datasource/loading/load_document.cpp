@@ -17,6 +17,7 @@
 #include "datasource/save/save_leftovers.h"
 #include "datasource/save/save_location.h"
 #include "datasource/segments/extract.h"
+#include "datasource/segments/race_info_budget.h"
 #include "datasource/segments/segment_format.h"
 
 namespace fs = std::filesystem;
@@ -185,7 +186,11 @@ base::Result<LoadedDocument> load_tvd3(const fs::path& path, const fs::path& fol
     }
   }
   if (!stored) {
-    doc.channels = ResidentArchive{archive, std::move(prefixes)};
+    // Read now, within one budget for the whole document's race information as the extraction
+    // reads it: past it the document is refused.
+    auto race_info = read_segments_race_info(*archive, doc.document.boats, prefixes);
+    if (!race_info.ok()) return fail(std::move(race_info).take_error());
+    doc.channels = ResidentArchive{archive, std::move(prefixes), std::move(*race_info)};
     doc.save_materials = Resident{};
   }
   doc.load_stamp = current_load_stamp();

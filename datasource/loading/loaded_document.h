@@ -24,10 +24,12 @@ namespace datasource {
 
 // The samples stay in the typed model's inline log files.
 struct InlineLogs {};
-// The whole .tvd3 archive stays in memory; segments are read on demand.
+// The whole .tvd3 archive stays in memory; segments are read on demand, their race information
+// once when the document is opened.
 struct ResidentArchive {
   std::shared_ptr<const ZipArchive> archive;
   std::vector<std::string> segment_prefixes;  // sorted by bytes
+  std::map<std::string, RaceInfo> race_info;
 };
 // The channels were moved into the column store.
 struct Stored {

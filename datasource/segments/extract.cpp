@@ -11,6 +11,7 @@
 #include "datasource/colstore/column_writer.h"
 #include "datasource/document/document.h"
 #include "datasource/document/race_info_values.h"
+#include "datasource/segments/race_info_budget.h"
 #include "datasource/segments/segment_format.h"
 #include "datasource/segments/segment_reader.h"
 
@@ -40,44 +41,40 @@ struct Segment {
 };
 
 // Race information of the boat's segments: unreadable or malformed members are passed over. The
-// members read and the values merged from them take no more than the records of their text may:
-// past that the extraction fails, and the document is read from its archive, which keeps the
-// members as they are.
+// members read and the values merged from them draw on the document's one budget for its race
+// information: past it the extraction fails, and the document is read from its archive, which
+// keeps the members as they are.
 base::Status gather_race_info(const ZipArchive& archive, const std::string& key,
-                              const std::vector<std::string>& segments, ExtractedSegments& out) {
+                              const std::vector<std::string>& segments, SegmentRaceInfoBudget& budget,
+                              ExtractedSegments& out) {
   RaceInfo typed;
   std::vector<base::json::JsonValue> parsed;
-  uint64_t text_bytes = 0;
   for (const std::string& prefix : segments) {
-    std::string member = prefix;
-    member += kRaceInfoSuffix;
-    auto bytes = read_zip_entry(archive, member);
-    if (!bytes.ok()) continue;
-    text_bytes += bytes->size();
-    // As document.json: dense arrays stay packed, and records past the limit of the member's
-    // size are passed over.
+    auto bytes = budget.read_member(archive, prefix);
+    if (!bytes) continue;
+    // As document.json: dense arrays stay packed.
     auto value = base::json::parse_json_value(
         std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
         base::json::JsonPacking::DenseArrays);
     if (!value.ok()) continue;
-    base::json::RecordBudget budget(document_record_limit(bytes->size()));
     if (value->is_array() || value->is_object()) {
-      if (auto info = base::json::from_json_value<RaceInfo>(*value, &budget); info.ok()) typed.append_new(*info);
+      auto info = base::json::from_json_value<RaceInfo>(*value, &budget.records());
+      if (info.ok()) {
+        typed.append_new(*info);
+      } else if (budget.records().exceeded()) {
+        return budget.refusal(key);
+      }
     }
     parsed.push_back(std::move(*value));
   }
   out.race_info.insert_or_assign(key, std::move(typed));
-  base::json::RecordBudget budget(document_record_limit(text_bytes));
-  auto too_large = [&](const std::string& why) {
-    return base::make_error(fmt::format("race information of boat {}: {}", key, why));
-  };
   std::vector<const base::json::JsonValue*> pointers;
   for (const auto& v : parsed) {
-    if (!budget.take(base::json::value_heap(v))) return too_large(budget.refusal());
+    if (!budget.records().take(base::json::value_heap(v))) return budget.refusal(key);
     pointers.push_back(&v);
   }
-  auto merged = merge_race_info_values(pointers, budget);
-  if (!merged.ok()) return too_large(merged.error());
+  auto merged = merge_race_info_values(pointers, budget.records());
+  if (!merged.ok()) return budget.refusal(key);
   if (*merged) out.race_info_values.insert_or_assign(key, std::move(**merged));
   return {};
 }
@@ -184,12 +181,13 @@ base::Result<ExtractedSegments> extract_data_segments(const ZipArchive& archive,
                                                       const std::vector<std::string>& prefixes,
                                                       const std::filesystem::path& store_folder) {
   ExtractedSegments out;
+  SegmentRaceInfoBudget race_info_budget;
   std::vector<WrittenBoat> entries;
   uint32_t file_number = 0;
   for (const Boat& boat : boats) {
     std::vector<std::string> segments = boat_segments(prefixes, boat.key);
     if (segments.empty()) continue;
-    if (auto gathered = gather_race_info(archive, boat.key, segments, out); !gathered.ok()) {
+    if (auto gathered = gather_race_info(archive, boat.key, segments, race_info_budget, out); !gathered.ok()) {
       return std::move(gathered).take_error();
     }
     auto heads = read_segment_heads(archive, segments);

@@ -7,11 +7,14 @@
 #include <malloc.h>
 
 #include <fstream>
+
+#include <fmt/format.h>
 #include <iterator>
 #include <string>
 
 #include "base/json/parse.h"
 #include "base/json/writer.h"
+#include "datasource/loading/channel_queries.h"
 #include "datasource/loading/loaded_document.h"
 #include "datasource/save/save_document.h"
 #include "datasource/tests/loading/colstore_fixture.h"
@@ -148,8 +151,49 @@ class HostileDocuments : public test_support::ColstoreTest {
     }
     return std::string(member->begin(), member->end());
   }
+  // A .tvd3 of `boats` boats ("b01", "b02", ...), each with one data segment whose race
+  // information is `race_info`.
+  fs::path write_boats(const std::string& name, int boats, const std::string& race_info) {
+    std::string keys;
+    for (int b = 1; b <= boats; ++b) keys += fmt::format(R"({}{{"key":"{}"}})", b > 1 ? "," : "", boat_key(b));
+    test_support::ArchiveBuilder archive;
+    archive.add_text(".orvantavio_version", "3");
+    archive.add_text(kDocument, R"({"version":"3","boats":[)" + keys + "]}");
+    for (int b = 1; b <= boats; ++b) {
+      const std::string segment = "data/" + boat_key(b) + "/2024-05-01/0000Z/full/";
+      archive.add_segment(segment, 1, {1.7e12}, {{"SOG", false, {3}}});
+      archive.add_text(segment + "_raceinfo.json", race_info);
+    }
+    const fs::path path = dir_.path() / name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(archive.bytes().data()), archive.bytes().size());
+    return path;
+  }
+  static std::string boat_key(int b) { return fmt::format("b{:02}", b); }
   test_support::TempFolder dir_;
 };
+
+// Race information of `legs` legs, each `leg(k)` for its number k.
+std::string legs_of(size_t legs, std::string (*leg)(size_t)) {
+  std::string out = R"({"legs":[)";
+  for (size_t k = 0; k < legs; ++k) out += (k ? "," : "") + leg(k);
+  return out + "]}";
+}
+
+// The refusal of boat `key` once the race information read before and with it passes the budget
+// of `text_bytes` of it.
+std::string race_info_refusal(const std::string& key, uint64_t text_bytes) {
+  return fmt::format("race information of boat {}: too large to open: its records would take more than {} MiB of memory",
+                     key, document_record_limit(text_bytes) / kMiB);
+}
+
+// The boat named in a race-information refusal found in `text`, and its place among b01, b02, ...
+int refused_boat(const std::string& text) {
+  const std::string head = "race information of boat b";
+  const size_t at = text.find(head);
+  if (at == std::string::npos) return 0;
+  return std::stoi(text.substr(at + head.size(), 2));
+}
 
 TEST_F(HostileDocuments, OpenWithinTheirBoundsOrAreRefused) {
   for (const HostileCase& c : kCases) {
@@ -203,11 +247,85 @@ TEST_F(HostileDocuments, RaceInformationPastItsLimitStaysInItsArchive) {
   for (int k = 1; k < 2'000'000; ++k) legs += ",[" + std::to_string(k) + "]";
   legs += "]}";
   const HostileCase distinct{"distinct legs", "distinct_legs.tvd3", kRaceInfo, nullptr, nullptr};
+  ::testing::internal::CaptureStderr();
   auto doc = load_document(write(distinct, legs));
+  const std::string log = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(doc.ok()) << doc.error();
   EXPECT_TRUE(std::holds_alternative<ResidentArchive>(doc->channels));
   EXPECT_TRUE(doc->race_info_values.empty());
+  // A document of one boat: the budget is that of the boat's own text.
+  EXPECT_NE(log.find(race_info_refusal("a", legs.size())), std::string::npos) << log;
   EXPECT_TRUE(saved_member(*doc, kRaceInfo) == legs);
+}
+
+// The race information of every boat draws on one budget for the document: twice the text of all
+// its members and 256 MiB, the fixed part once. Twenty boats whose merged legs each fit the budget
+// alone do not fit it together: the extraction stops at the boat that passes it, within the
+// budget of the text read so far, and the document is read from its archive; one boat of it alone
+// is extracted with its merged legs, budgeted as its own text.
+TEST_F(HostileDocuments, TheBoatsOfADocumentShareOneRaceInformationBudget) {
+  const std::string legs = legs_of(150'000, [](size_t k) { return "[" + std::to_string(k) + "]"; });
+  constexpr int kBoats = 20;
+  const fs::path fleet = write_boats("fleet.tvd3", kBoats, legs);
+  const fs::path alone = write_boats("alone.tvd3", 1, legs);
+
+  const bool peak_counted = reset_resident_peak();
+  const uint64_t resident_before = status_bytes("VmRSS");
+  ::testing::internal::CaptureStderr();
+  auto doc = load_document(fleet);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  const uint64_t peak = status_bytes("VmHWM") - resident_before;
+  ASSERT_TRUE(doc.ok()) << doc.error();
+  EXPECT_TRUE(std::holds_alternative<ResidentArchive>(doc->channels));
+  EXPECT_TRUE(doc->race_info_values.empty());
+  const int refused = refused_boat(log);
+  ASSERT_GT(refused, 1) << log;
+  EXPECT_LT(refused, kBoats) << "the boats together pass a budget that each fits alone";
+  EXPECT_NE(log.find("column store: extraction failed, using the in-memory reader: " +
+                     race_info_refusal(boat_key(refused), refused * legs.size())),
+            std::string::npos)
+      << log;
+  if (peak_counted) {
+    EXPECT_LE(peak, document_record_limit(refused * legs.size()) + 32 * kMiB) << "peak while loading";
+  }
+  doc = base::make_error("");
+
+  auto one = load_document(alone);
+  ASSERT_TRUE(one.ok()) << one.error();
+  EXPECT_TRUE(std::holds_alternative<Stored>(one->channels));
+  ASSERT_TRUE(one->race_info_values.contains("b01"));
+  EXPECT_EQ(one->race_info_values.at("b01").find("legs")->as_array().size(), 150'000u);
+}
+
+// Read from its archive (the column store off, or its extraction refused), a document's race
+// information is read within the same one budget: twenty boats whose legs each fit it alone are
+// refused together with its message, while one boat of them alone opens with its legs.
+TEST_F(HostileDocuments, RaceInformationReadFromTheArchiveSharesOneBudget) {
+  // Each leg a record of about a hundred bytes for three of the text; equal legs are taken once.
+  const std::string legs = legs_of(150'000, [](size_t) { return std::string("{}"); });
+  constexpr int kBoats = 20;
+  const fs::path fleet = write_boats("fleet.tvd3", kBoats, legs);
+  const fs::path alone = write_boats("alone.tvd3", 1, legs);
+  for (const bool store : {true, false}) {
+    SCOPED_TRACE(store ? "column store" : "no column store");
+    if (!store) store_off();
+    const bool peak_counted = reset_resident_peak();
+    const uint64_t resident_before = status_bytes("VmRSS");
+    auto doc = load_document(fleet);
+    const uint64_t peak = status_bytes("VmHWM") - resident_before;
+    ASSERT_FALSE(doc.ok());
+    const int refused = refused_boat(doc.error());
+    ASSERT_GT(refused, 1) << doc.error();
+    EXPECT_LT(refused, kBoats) << "the boats together pass a budget that each fits alone";
+    EXPECT_EQ(doc.error(), race_info_refusal(boat_key(refused), refused * legs.size()));
+    if (peak_counted) {
+      EXPECT_LE(peak, document_record_limit(refused * legs.size()) + 32 * kMiB) << "peak while loading";
+    }
+
+    auto one = load_document(alone);
+    ASSERT_TRUE(one.ok()) << one.error();
+    EXPECT_EQ(boat_race_info(*one, "b01").legs.size(), 1u);
+  }
 }
 
 // A packed member of a media file's record is saved as the plain tree writes it, and the saved
