@@ -83,6 +83,28 @@ PanelAnchor offset_panel_anchor(const PanelBox& area, float height) {
   return {centre, area.y, 0.0f};
 }
 
+namespace {
+
+struct AxisPlace {
+  float at;
+  float pivot;
+};
+
+// One axis: the panel spans [at - size * pivot, that + size]; the near edge wins over the far.
+AxisPlace keep_inside(AxisPlace place, float size, float low, float extent) {
+  if (place.at - size * place.pivot + size > low + extent) place = {low + extent, 1.0f};
+  if (place.at - size * place.pivot < low) place = {low, 0.0f};
+  return place;
+}
+
+}  // namespace
+
+PanelAnchor keep_panel_inside(const PanelAnchor& at, float width, float height, const PanelBox& bounds) {
+  const AxisPlace x = keep_inside({at.x, at.pivot_x}, width, bounds.x, bounds.width);
+  const AxisPlace y = keep_inside({at.y, at.pivot_y}, height, bounds.y, bounds.height);
+  return {x.at, y.at, y.pivot, x.pivot};
+}
+
 bool panel_size_settled(float width, float height, float placed_width, float placed_height) {
   return std::hypot(width - placed_width, height - placed_height) <= 0.5f;
 }

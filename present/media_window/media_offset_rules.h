@@ -1,7 +1,7 @@
 #pragma once
 // The rules of the media offset adjuster that need no window: the press-and-hold schedule of
 // its nudge buttons, the nudges a frame produces, the frame step and its hint, the group's
-// offset line and where the panel is first placed.
+// offset line and where the panel is first placed, inside its window.
 
 #include <chrono>
 #include <cstdint>
@@ -64,9 +64,17 @@ struct PanelAnchor {
   float x = 0;
   float y = 0;
   float pivot_y = 0;
+  float pivot_x = 0.5f;
   bool operator==(const PanelAnchor&) const = default;
 };
 PanelAnchor offset_panel_anchor(const PanelBox& area, float height);
+
+// The same place moved inside `bounds` (the window below its menu bar) for a panel of the
+// given size: a panel that would reach past an edge is put against that edge. Where the bounds
+// are narrower than the panel its left edge stays on theirs, where lower its top (the title it
+// is dragged by) stays on theirs. An edge is held by the pivot (0 or 1) rather than by the size,
+// so that the panel stays against it at whatever size it takes in the pass that shows it.
+PanelAnchor keep_panel_inside(const PanelAnchor& at, float width, float height, const PanelBox& bounds);
 
 // Whether a measured size lies within half a point of the size the panel was placed with.
 bool panel_size_settled(float width, float height, float placed_width, float placed_height);

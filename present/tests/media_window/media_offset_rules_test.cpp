@@ -108,5 +108,63 @@ TEST(OffsetAdjusterPanel, Placement) {
   EXPECT_FALSE(panel_size_settled(479.4f, 258.4f, 479, 258));
 }
 
+// Where the panel's edges come to lie: its place from the anchor, by the share of its size.
+PanelBox placed_box(const PanelAnchor& at, float width, float height) {
+  return {at.x - width * at.pivot_x, at.y - height * at.pivot_y, width, height};
+}
+
+TEST(OffsetAdjusterPanel, TheFirstPlaceIsCentredOnThePaneThenKeptInsideTheWindow) {
+  // A window of 560 by 720 points, the menu bar's 19 along its top; the panel 479 by 258.
+  const PanelBox narrow_window{0, 19, 560, 701};
+  const PanelBox wide_window{0, 19, 1280, 741};
+  const struct {
+    const char* name;
+    PanelBox window;
+    PanelBox pane;
+    float width;
+    float height;
+    PanelBox expected;  // the panel's edges
+  } cases[] = {
+      // Centred on a wide pane, nothing moves.
+      {"a pane with room", wide_window, {100, 50, 800, 600}, 479, 258, {260.5f, 384, 479, 258}},
+      // The left pane of a narrow window: centred at 141 it would start at -98.5.
+      {"the narrow left pane of a narrow window", narrow_window, {1, 60, 280, 560}, 479, 258, {0, 354, 479, 258}},
+      // After one split of the left half, the left pane is a quarter of the window.
+      {"the left pane after one split", wide_window, {1, 60, 318, 580}, 479, 258, {0, 374, 479, 258}},
+      {"a pane at the right edge", wide_window, {960, 60, 320, 580}, 479, 258, {801, 374, 479, 258}},
+      // Narrower than the panel: its left edge stays visible, its right goes past the window's.
+      {"a window narrower than the panel", {0, 19, 400, 701}, {200, 60, 200, 560}, 479, 258, {0, 354, 479, 258}},
+      // A pane near the window's bottom, too low for the panel: its top at the pane's top would
+      // put its bottom past the window's, so it rises until its bottom meets the window's.
+      {"a low pane at the window's bottom", wide_window, {0, 620, 640, 120}, 479, 258, {80.5f, 502, 479, 258}},
+      // Lower than the panel: its top (its title) stays below the menu bar.
+      {"a window lower than the panel", {0, 19, 560, 200}, {0, 40, 560, 179}, 479, 258, {40.5f, 19, 479, 258}},
+      {"a window smaller than the panel", {0, 19, 300, 150}, {0, 40, 300, 129}, 479, 258, {0, 19, 479, 258}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PanelAnchor centred = offset_panel_anchor(c.pane, c.height);
+    const PanelAnchor kept = keep_panel_inside(centred, c.width, c.height, c.window);
+    const PanelBox box = placed_box(kept, c.width, c.height);
+    EXPECT_FLOAT_EQ(box.x, c.expected.x);
+    EXPECT_FLOAT_EQ(box.y, c.expected.y);
+  }
+}
+
+// An edge holds the panel by the pivot, so a panel that takes another size in the pass that
+// shows it still lies against that edge.
+TEST(OffsetAdjusterPanel, AnEdgeHoldsThePanelAtTheSizeItTakes) {
+  const PanelBox window{0, 19, 560, 701};
+  const PanelAnchor left = keep_panel_inside(offset_panel_anchor({1, 60, 280, 560}, 258), 479, 258, window);
+  EXPECT_EQ(left, (PanelAnchor{0, 612, 1, 0}));
+  EXPECT_FLOAT_EQ(placed_box(left, 520, 270).x, 0);
+  const PanelAnchor right = keep_panel_inside(offset_panel_anchor({400, 60, 160, 560}, 258), 479, 258, window);
+  EXPECT_EQ(right, (PanelAnchor{560, 612, 1, 1}));
+  EXPECT_FLOAT_EQ(placed_box(right, 520, 270).x + 520, 560);
+  // Centred with room to spare, it stays centred.
+  EXPECT_EQ(keep_panel_inside(offset_panel_anchor({0, 60, 560, 560}, 258), 479, 258, window),
+            (PanelAnchor{280, 612, 1, 0.5f}));
+}
+
 }  // namespace
 }  // namespace present

@@ -12,6 +12,7 @@
 #include "present/media_window/media_offset_rules.h"
 #include "tavio/app/core/app.h"
 #include "tavio/app/widgets/control_places.h"
+#include "tavio/app/widgets/window_layout.h"
 #include "tavio/app/commands/edit_gate.h"
 #include "tavio/app/commands/media_pane_actions.h"
 #include "tavio/app/core/window_bookkeeping.h"
@@ -129,14 +130,17 @@ void media_offset_control(App& app, const GuiText& text, platform::WindowId id, 
   const float opacity = adjuster.see_through ? 0.2f : 0.9f;
   const auto placed_size = adjuster.size.value_or(std::pair{kDefaultPanelSize.x, kDefaultPanelSize.y});
   if (adjuster.needs_placement) {
-    const ImVec2 display = ImGui::GetIO().DisplaySize;
-    const present::Rect area = adjuster.anchor.value_or(present::Rect{0, 0, display.x, display.y});
+    const PanelRect work = gui_work_area();
+    const present::PanelBox window_box{work.min.x, work.min.y, work.width(), work.height()};
+    const present::PanelBox area = adjuster.anchor ? present::PanelBox{adjuster.anchor->x, adjuster.anchor->y,
+                                                                       adjuster.anchor->width, adjuster.anchor->height}
+                                                   : window_box;
     // The toolkit puts the anchor by the size the panel has in this very pass (fitted to its
     // contents), so the first pass that shows the panel shows it in its place; the size last
-    // measured only tells whether it fits above the area's bottom.
-    const present::PanelAnchor at =
-        present::offset_panel_anchor({area.x, area.y, area.width, area.height}, placed_size.second);
-    ImGui::SetNextWindowPos(ImVec2(at.x, at.y), ImGuiCond_Always, ImVec2(0.5f, at.pivot_y));
+    // measured only tells whether it fits above the area's bottom and inside the window.
+    const present::PanelAnchor at = present::keep_panel_inside(
+        present::offset_panel_anchor(area, placed_size.second), placed_size.first, placed_size.second, window_box);
+    ImGui::SetNextWindowPos(ImVec2(at.x, at.y), ImGuiCond_Always, ImVec2(at.pivot_x, at.pivot_y));
   }
   // The toolkit blends straight alpha: the frame's grey at the panel's opacity shows what the
   // grey premultiplied by that opacity shows.
@@ -178,12 +182,15 @@ void media_offset_control(App& app, const GuiText& text, platform::WindowId id, 
     int anchor = static_cast<int>(state.media_offset_maintain);
     options_changed |= ImGui::RadioButton("Maintain timeline playback position", &anchor,
                                           static_cast<int>(MediaOffsetAnchor::PlaybackPosition));
+    record_control("media-offset:Maintain timeline playback position");
     options_changed |= ImGui::RadioButton("Maintain current frame", &anchor,
                                           static_cast<int>(MediaOffsetAnchor::CurrentFrame));
+    record_control("media-offset:Maintain current frame");
     state.media_offset_maintain = static_cast<MediaOffsetAnchor>(anchor);
     ImGui::BeginDisabled(!adjuster.clip);
     options_changed |= ImGui::Checkbox(present::offset_scope_checkbox_label(clip_name).c_str(),
                                        &state.media_offset_all_assets);
+    record_control("media-offset:all-assets");
     ImGui::EndDisabled();
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
       ImGui::SetTooltip("%s", "Unticked, a nudge moves only the clip this pane last showed — the rest of the group "

@@ -335,6 +335,8 @@ void layout_controls(const PaneHeaderInput& input, const present::HeaderRowPlan&
   FontScope font(input.fonts, kIconTextSize);
   if (!plan.layout_buttons) {
     if (text_button(row, kLayoutMenuButton, "Split, move or close this pane")) ImGui::OpenPopup("pane-layout-menu");
+    // By the pane's title as well: a window of narrow panes draws one such menu per pane.
+    record_control("pane:more-menu:" + input.title);
     if (ImGui::BeginPopup("pane-layout-menu")) {
       pane_layout_menu(input.pane, media_key_of(input.content), actions);
       folded_controls(input, plan, controls, actions);

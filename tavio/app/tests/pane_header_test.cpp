@@ -41,6 +41,18 @@ class PaneHeaderTest : public ::testing::Test {
   }
   // A click on nothing closes any popup.
   void close_popups() { d().click(450, 600); }
+  // The "…" menu of a header with room for nothing else, and the pointer at rest on "⚙ View
+  // settings" until the pane's settings show beside the menu.
+  void open_view_settings_in_menu(const PaneHeaderInput& input) {
+    show(input, 40);
+    open("…##pane-layout");
+    const auto settings = d().item("⚙ View settings");
+    ASSERT_TRUE(settings);
+    d().move(settings->min.x + 5, (settings->min.y + settings->max.y) * 0.5f);
+    d().pass();
+    d().pass();
+    ASSERT_TRUE(shown("Edit after-gun metrics"));
+  }
   bool shown(const std::string& label) const { return driver_.item(label).has_value(); }
   PaneAreaDriver& d() { return driver_; }
 
@@ -357,14 +369,7 @@ TEST_F(PaneHeaderTest, TheMoreMenuOfANarrowHeaderOffersEveryControlInTheRowsOrde
   // The view settings open beside the menu, with the pane's own settings; a choice there
   // closes both.
   media.view_menu.fit = present::PaneFit::Fit;
-  show(media, 40);
-  open("…##pane-layout");
-  const auto settings = d().item("⚙ View settings");
-  ASSERT_TRUE(settings);
-  d().move(settings->min.x + 5, (settings->min.y + settings->max.y) * 0.5f);
-  d().pass();
-  d().pass();
-  ASSERT_TRUE(shown("Edit after-gun metrics"));
+  ASSERT_NO_FATAL_FAILURE(open_view_settings_in_menu(media));
   EXPECT_EQ(action_texts(d().click_item("Edit after-gun metrics")), Texts{"EditPaneMetrics 7 1"});
   EXPECT_FALSE(shown("Close pane"));
   EXPECT_FALSE(shown("Edit after-gun metrics"));
@@ -396,6 +401,44 @@ TEST_F(PaneHeaderTest, TheMoreMenuOfANarrowHeaderOffersEveryControlInTheRowsOrde
   ASSERT_TRUE(shown("Export this video…"));
   EXPECT_TRUE(d().item("Export this video…")->disabled);
   EXPECT_TRUE(d().click_item("Export this video…").empty());
+}
+
+// With the pointer come from "⚙ View settings", whose settings opened beside the menu, one
+// click on another item of the menu acts, a check row or a button alike: the pointer on it
+// closes the settings, and a press in the very pass it arrives in is taken.
+TEST_F(PaneHeaderTest, OneClickActsOnTheMoreMenuWhileTheViewSettingsAreOpen) {
+  const PaneHeaderInput media = full_media_header(d().app().gpu->fonts.get());
+  const struct {
+    const char* item;
+    const char* expected;
+  } cases[] = {
+      {"↔ Time offset", "ToggleOffsetAdjuster 7"},
+      {"Media…", "OpenMediaWindow g1"},
+      {"Split left / right", "SplitPane 7 h"},
+  };
+  for (const auto& c : cases) {
+    for (const bool same_pass : {false, true}) {
+      SCOPED_TRACE(std::string(c.item) + (same_pass ? ", pressed as the pointer arrives" : ""));
+      ASSERT_NO_FATAL_FAILURE(open_view_settings_in_menu(media));
+      const auto item = d().item(c.item);
+      ASSERT_TRUE(item);
+      const float x = (item->min.x + item->max.x) * 0.5f;
+      const float y = (item->min.y + item->max.y) * 0.5f;
+      std::vector<Action> actions;
+      if (same_pass) {
+        actions = d().press(x, y);
+        for (std::vector<Action> more : {d().release(), d().pass()}) {
+          actions.insert(actions.end(), more.begin(), more.end());
+        }
+      } else {
+        actions = d().click(x, y);
+      }
+      EXPECT_EQ(action_texts(actions), Texts{c.expected});
+      EXPECT_FALSE(shown("Close pane")) << "the menu closes";
+      EXPECT_FALSE(shown("Edit after-gun metrics"));
+      close_popups();
+    }
+  }
 }
 
 TEST_F(PaneHeaderTest, AnInactiveRowIsGreyedAndAppendsNothing) {

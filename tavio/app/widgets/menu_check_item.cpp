@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tavio/app/widgets/menu_item_hover.h"
+
 namespace tavio {
 
 void paint_check_mark(ImDrawList& list, ImVec2 min, float side, ImU32 colour) {
@@ -49,8 +51,11 @@ MenuCheckResponse menu_check_item(const MenuCheckRow& row) {
   if (row.label_colour) ImGui::PushStyleColor(ImGuiCol_Text, *row.label_colour);
   ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.0f, 0.5f));
   MenuCheckResponse response;
-  response.clicked = ImGui::Selectable(row.label, false, ImGuiSelectableFlags_SpanAvailWidth,
-                                       ImVec2(label_width + gap + right_width, side));
+  {
+    const MenuItemHover hover;
+    response.clicked = ImGui::Selectable(row.label, false, ImGuiSelectableFlags_SpanAvailWidth,
+                                         ImVec2(label_width + gap + right_width, side));
+  }
   ImGui::PopStyleVar();
   if (row.label_colour) ImGui::PopStyleColor();
   response.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);

@@ -5,6 +5,7 @@
 #include "tavio/app/widgets/control_places.h"
 #include "tavio/app/widgets/hover_text.h"
 #include "tavio/app/widgets/menu_check_item.h"
+#include "tavio/app/widgets/menu_item_hover.h"
 
 namespace tavio {
 
@@ -44,7 +45,12 @@ bool traced_check_item(const char* label, bool ticked, const char* right_text) {
 }
 
 bool traced_button(const char* label, ImVec2 size) {
-  const bool clicked = ImGui::Button(label, size);
+  bool clicked = false;
+  {
+    // A menu's buttons answer to the pointer as its items do.
+    const MenuItemHover hover;
+    clicked = ImGui::Button(label, size);
+  }
   note_item(label);
   return clicked;
 }

@@ -157,6 +157,36 @@ TEST_F(MediaOffsetAdjusterTest, ThePanelShowsInItsPlaceFromItsFirstShownPass) {
   EXPECT_FALSE(window().offset_adjuster.needs_placement);
 }
 
+// Only the panel's first place is kept inside the window: once placed it stays where the user
+// drags it by its title, partly past the window's edge too.
+TEST_F(MediaOffsetAdjusterTest, ADraggedPanelStaysWhereItWasDropped) {
+  const PaneId pane = onboard_pane();
+  run(action::ToggleOffsetAdjuster{pane});
+  passes(4);
+  ASSERT_FALSE(window().offset_adjuster.needs_placement);
+  const auto placed = panel();
+  ASSERT_TRUE(placed);
+  const ImVec2 from = placed->first;
+  // Its title, left of the close button; dragged until its left edge is 100 points past the
+  // window's.
+  const ImVec2 grab(from.x + 40, from.y + 6);
+  const float dx = -100 - from.x;
+  window().gui->queue_input(platform::PointerMoved{grab.x, grab.y});
+  pass();
+  window().gui->queue_input(platform::PointerButton{0, true});
+  pass();
+  for (int step = 1; step <= 4; ++step) {
+    window().gui->queue_input(platform::PointerMoved{grab.x + dx * step / 4, grab.y + 20.0f * step});
+    pass();
+  }
+  window().gui->queue_input(platform::PointerButton{0, false});
+  passes(4);
+  const auto dropped = panel();
+  ASSERT_TRUE(dropped);
+  EXPECT_NEAR(dropped->first.x, -100, 0.5f);
+  EXPECT_NEAR(dropped->first.y, from.y + 80, 0.5f);
+}
+
 TEST_F(MediaOffsetAdjusterTest, EachClickNudgesTheGroupAndTheNudgesMakeOneStep) {
   const PaneId pane = onboard_pane();
   run(action::ToggleOffsetAdjuster{pane});
