@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "base/copy_file.h"
 #include "base/file_mapping.h"
 
 namespace {
@@ -79,8 +78,6 @@ TEST_F(ReadFile, AnythingButARegularFileIsRefusedBeforeItIsRead) {
     EXPECT_EQ(base::open_regular_file(path).error(), "not a regular file");
     EXPECT_EQ(base::read_file_bytes(path).error(), "read " + path.string() + ": not a regular file");
     EXPECT_EQ(base::read_file_bytes(path, 16).error(), "read " + path.string() + ": not a regular file");
-    EXPECT_EQ(base::copy_file_to_new(path, dir_ / "copy").error(), "not a regular file");
-    EXPECT_FALSE(fs::exists(dir_ / "copy"));
     EXPECT_EQ(base::map_file_read_only(path).error(), "open " + path.string() + ": not a regular file");
   }
   // A link to a FIFO is the FIFO.

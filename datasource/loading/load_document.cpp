@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <system_error>
 
 #include <fmt/format.h>
 
-#include "base/copy_file.h"
 #include "base/json/parse.h"
 #include "base/read_file.h"
 #include "datasource/colstore/instance.h"
@@ -19,6 +19,7 @@
 #include "datasource/segments/extract.h"
 #include "datasource/segments/race_info_budget.h"
 #include "datasource/segments/segment_format.h"
+#include "datasource/zip/buffered_file_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -70,14 +71,35 @@ bool begins_like_zip(const base::RegularFileHandle& file) {
 // The archive being loaded and, when it is mapped from the store's copy of the file, that copy.
 struct SourceArchive {
   std::shared_ptr<ZipArchive> archive;
-  std::optional<fs::path> copy;  // the store's copy, when it was written
+  std::optional<fs::path> copy;  // the store's copy, when it was written from one version of the file
   uint64_t copy_bytes = 0;
   double copy_ms = 0;
   std::string copy_error;  // why there is no copy, when the store wanted one
+  // Whether the archive's bytes were read while the file kept the version stamped at open, so
+  // that they are all of that one version.
+  bool one_version = false;
 };
 
-base::Result<std::shared_ptr<ZipArchive>> read_archive_into_memory(const fs::path& path) {
-  auto bytes = base::read_file_bytes(path);
+// Copies the opened file, from its first byte to the length it had when it was opened, into the
+// new file `to` (made as a save makes its temporary file: its owner's alone, never over a file
+// or through a link). The system copies it file to file where it can; elsewhere it is read in
+// pieces. The descriptor's position is left where it was.
+base::Result<uint64_t> copy_to_new_file(const base::RegularFileHandle& from, const fs::path& to, const FileOps& ops) {
+  int fd = -1;
+  if (const int err = ops.create_new(to, fd); err != 0) return base::make_error(std::generic_category().message(err));
+  BufferedFileWriter out(fd, ops);
+  if (auto s = out.copy(FileRange{from.fd(), 0, from.size()}); !s.ok()) return std::move(s).take_error();
+  if (auto s = out.close(); !s.ok()) return std::move(s).take_error();
+  return from.size();
+}
+
+// The opened file read into memory from its first byte.
+base::Result<std::shared_ptr<ZipArchive>> read_archive_into_memory(const base::RegularFileHandle& file,
+                                                                   const fs::path& path) {
+  if (::lseek(file.fd(), 0, SEEK_SET) != 0) {
+    return base::make_error(fmt::format("read {}: {}", path.string(), std::generic_category().message(errno)));
+  }
+  auto bytes = base::read_open_file(file, path);
   if (!bytes.ok()) return std::move(bytes).take_error();
   auto archive = parse_zip_archive(std::move(*bytes));
   if (!archive.ok()) return std::move(archive).take_error();
@@ -85,32 +107,46 @@ base::Result<std::shared_ptr<ZipArchive>> read_archive_into_memory(const fs::pat
 }
 
 // With a store folder, the file is first copied into it by the kernel ("source.tvd3", which a
-// later save copies its segments from) and the archive is read through a mapping of that copy:
+// later save copies its members from) and the archive is read through a mapping of that copy:
 // the copy belongs to this process alone, so it cannot shrink under the mapping the way the
 // document file could, and the archive costs no memory of the process's own. Without a store
-// folder, or when the copy cannot be written, the file is read into memory.
-base::Result<SourceArchive> open_source_archive(const fs::path& path, const std::optional<fs::path>& store_folder) {
+// folder, or when the copy cannot be written, the file is read into memory. Either is read from
+// the file opened and stamped as `version`, and is of that one version only when the file still
+// has it afterwards: a copy that is not is no copy for a save (the load itself reads it, every
+// member it takes checked against its CRC).
+base::Result<SourceArchive> open_source_archive(const base::RegularFileHandle& file, const fs::path& path,
+                                                const std::optional<base::FileVersion>& version,
+                                                const std::optional<fs::path>& store_folder, const FileOps& ops) {
+  const auto still_stamped = [&] { return version && base::file_version_of(file.fd()) == version; };
   SourceArchive out;
   if (store_folder) {
     const fs::path copy = *store_folder / "source.tvd3";
     const auto start = std::chrono::steady_clock::now();
-    auto copied = base::copy_file_to_new(path, copy);
+    auto copied = copy_to_new_file(file, copy, ops);
     if (copied.ok()) {
       out.copy_ms = elapsed_ms(start);
       auto mapped = map_zip_file(copy);
       if (!mapped.ok()) return std::move(mapped).take_error();
       out.archive = std::make_shared<ZipArchive>(std::move(*mapped));
-      out.copy = copy;
-      out.copy_bytes = *copied;
-      return out;
+      out.one_version = still_stamped();
+      if (out.one_version) {
+        out.copy = copy;
+        out.copy_bytes = *copied;
+        return out;
+      }
+      // Read on through the mapping, gone once the load lets go of it.
+      out.copy_error = "the document file changed while it was copied";
+    } else {
+      out.copy_error = copied.error();
     }
-    out.copy_error = copied.error();
     std::error_code ec;
     fs::remove(copy, ec);
+    if (out.archive) return out;
   }
-  auto archive = read_archive_into_memory(path);
+  auto archive = read_archive_into_memory(file, path);
   if (!archive.ok()) return std::move(archive).take_error();
   out.archive = std::move(*archive);
+  out.one_version = still_stamped();
   return out;
 }
 
@@ -123,13 +159,15 @@ void hold_in_memory(ZipArchive& archive) {
   archive.mapping.reset();
 }
 
-base::Result<LoadedDocument> load_tvd3(const fs::path& path, const fs::path& folder) {
+base::Result<LoadedDocument> load_tvd3(const base::RegularFileHandle& file, const fs::path& path,
+                                       const std::optional<base::FileVersion>& version, const fs::path& folder,
+                                       const FileOps& ops) {
   std::optional<fs::path> store_folder = colstore_enabled(true) ? create_document_store_dir() : std::nullopt;
   auto fail = [&](base::Error error) -> base::Result<LoadedDocument> {
     if (store_folder) remove_store_folder(*store_folder);
     return error;
   };
-  auto source = open_source_archive(path, store_folder);
+  auto source = open_source_archive(file, path, version, store_folder, ops);
   if (!source.ok()) return fail(std::move(source).take_error());
   std::shared_ptr<ZipArchive> archive = source->archive;
   auto json_bytes = read_zip_entry(*archive, "document.json");
@@ -191,7 +229,16 @@ base::Result<LoadedDocument> load_tvd3(const fs::path& path, const fs::path& fol
     auto race_info = read_segments_race_info(*archive, doc.document.boats, prefixes);
     if (!race_info.ok()) return fail(std::move(race_info).take_error());
     doc.channels = ResidentArchive{archive, std::move(prefixes), std::move(*race_info)};
-    doc.save_materials = Resident{};
+    if (source->one_version) {
+      doc.save_materials = Resident{};
+    } else {
+      // Bytes that may mix two versions are never copied into a saved file: a save takes the
+      // members from the document file while that is the version stamped, or not at all.
+      colstore_breadcrumb(fmt::format("save materials: {} changed while it was read (a save will copy its members "
+                                      "from the document file instead)",
+                                      path.string()));
+      doc.save_materials = SourceCopy{{}, std::move(names)};
+    }
   }
   doc.load_stamp = current_load_stamp();
   return doc;
@@ -210,7 +257,7 @@ uint32_t current_load_stamp() {
   return static_cast<uint32_t>(std::min<int64_t>(seconds.count(), UINT32_MAX));
 }
 
-base::Result<LoadedDocument> load_document(const fs::path& path, const base::RandomBytes& random) {
+base::Result<LoadedDocument> load_document(const fs::path& path, const base::RandomBytes& random, const FileOps& ops) {
   fs::path folder = document_folder(path);
   base::Result<LoadedDocument> loaded = base::make_error("");
   // A FIFO, a device or a folder given as the document is refused before anything waits on it
@@ -222,12 +269,12 @@ base::Result<LoadedDocument> load_document(const fs::path& path, const base::Ran
   const std::optional<base::FileVersion> version = base::file_version_of(file->fd());
   // An archive is never read whole into memory when the column store takes its channels.
   if (begins_like_zip(*file)) {
-    loaded = load_tvd3(path, folder);
+    loaded = load_tvd3(*file, path, version, folder, ops);
   } else {
     auto bytes = base::read_file_bytes(path);
     if (!bytes.ok()) return std::move(bytes).take_error();
     switch (detect_format(*bytes)) {
-      case Format::Tvd3: loaded = load_tvd3(path, folder); break;
+      case Format::Tvd3: loaded = load_tvd3(*file, path, version, folder, ops); break;
       case Format::Tvd2:
         loaded =
             load_tvd2_document(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), folder);

@@ -18,6 +18,7 @@
 #include "datasource/colstore/column_store.h"
 #include "datasource/document/document.h"
 #include "datasource/document/race_info.h"
+#include "datasource/zip/file_ops.h"
 #include "datasource/zip/zip_reader.h"
 
 namespace datasource {
@@ -70,8 +71,10 @@ struct LoadedDocument {
   bool from_tvd3 = false;
 };
 
+// `ops` makes the column store's copy of an opened archive.
 base::Result<LoadedDocument> load_document(const std::filesystem::path& path,
-                                           const base::RandomBytes& random = base::system_random_bytes);
+                                           const base::RandomBytes& random = base::system_random_bytes,
+                                           const FileOps& ops = system_file_ops());
 
 // Gives key-less media groups and assets fresh keys, in body and model alike.
 LoadedDocument assign_missing_keys(LoadedDocument doc, const base::RandomBytes& random = base::system_random_bytes);

@@ -1,8 +1,10 @@
 #include "datasource/save/save_document.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 #include <fmt/format.h>
@@ -26,29 +28,9 @@ namespace datasource {
 
 namespace {
 
-// A read-only descriptor of the mapped source archive, closed with the gathered segments.
-class SourceDescriptor {
- public:
-  SourceDescriptor() = default;
-  explicit SourceDescriptor(int fd) : fd_(fd) {}
-  SourceDescriptor(SourceDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  SourceDescriptor& operator=(SourceDescriptor&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  ~SourceDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int fd() const { return fd_; }
-
- private:
-  int fd_ = -1;
-};
-
-// The archive a copied save reads its segments from; kept alive while they are written.
+// The file a copied save reads its members from, kept open while they are written.
 struct GatheredSegments {
-  std::optional<ZipArchive> source;
-  SourceDescriptor source_file;
+  base::RegularFileHandle source_file;
   ContainerSegments segments;
 };
 
@@ -56,46 +38,65 @@ std::string quoted_name(const fs::path& path) {
   return fmt::format("\u201c{}\u201d", base::utf8_lossy(path.filename().string()));
 }
 
-// The column store's own copy of the opened file: mapped, its members copied from the mapping
-// without passing through memory of this process's own. False when it cannot be read (a
-// cleaner of the temporary folder may have removed it), with `out` left as it was.
+// The members of the archive file opened as `file`, read through it in pieces (nothing of it is
+// mapped or held in memory, so it may be of any size); `path` names it in errors.
+base::Result<CopiedSegments> members_of(const base::RegularFileHandle& file, const fs::path& path) {
+  auto members = scan_zip_members(file.size(), file_read_at(file.fd(), path));
+  if (!members.ok()) return std::move(members).take_error();
+  return CopiedSegments{std::move(*members), file.fd()};
+}
+
+// The column store's own copy of the opened file. False when it cannot be read (a cleaner of the
+// temporary folder may have removed it), with `out` left as it was.
 bool gather_from_store_copy(const fs::path& copy, GatheredSegments& out) {
   const auto unreadable = [](const std::string& error) {
     base::log("tavio", "save: the column store's copy of the document cannot be read ({}); its members are taken "
               "from the document file instead", error);
     return false;
   };
-  auto archive = map_zip_file(copy);
-  if (!archive.ok()) return unreadable(archive.error());
-  // The same file opened once more lets the system copy the members file to file; without it
-  // they are written from the mapping. The members' headers are read through it too, so that
-  // no page of the mapping is touched unless a member has to be written from it.
-  SourceDescriptor file(::open(copy.c_str(), O_RDONLY | O_CLOEXEC));
-  auto members = file.fd() >= 0 ? collect_zip_entries(*archive, file_read_at(file.fd(), copy))
-                                : collect_zip_entries(*archive);
+  auto file = base::open_regular_file(copy);
+  if (!file) return unreadable(fmt::format("{}: {}", copy.string(), file.error()));
+  auto members = members_of(*file, copy);
   if (!members.ok()) return unreadable(members.error());
-  out.segments = CopiedSegments{std::move(*members), file.fd()};
-  out.source = std::move(*archive);
-  out.source_file = std::move(file);
+  out.segments = std::move(*members);
+  out.source_file = std::move(*file);
   return true;
 }
 
-// The document file read whole, when it is still the version the document was read from or
-// last saved as; none when it was changed, moved or removed since (or cannot be opened). It is
-// read into memory rather than mapped: another program may shorten it meanwhile.
-base::Result<std::optional<ZipArchive>> read_unchanged_document(const LoadedDocument& doc) {
+// Whether nothing is at `path` now: it, or a folder on its way, does not exist.
+bool is_gone(const fs::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+// The document file, when it is still the version the document was read from or last saved as:
+// its members are copied from it, and the copy fails when it changes meanwhile. False when it
+// was changed, moved or removed since, or something else stands in its place. A file that is
+// there but cannot be opened (no permission, no descriptor left) gives its own error.
+base::Result<bool> gather_from_unchanged_document(const LoadedDocument& doc, GatheredSegments& out) {
   const fs::path path = anchored_path(doc.path, doc.working_folder);
   auto file = base::open_regular_file(path);
-  if (!file) return std::optional<ZipArchive>();
-  const std::optional<base::FileVersion> before = base::file_version_of(file->fd());
-  if (!before || before != doc.file_version) return std::optional<ZipArchive>();
-  auto bytes = base::read_open_file(*file, path);
-  if (!bytes.ok()) return std::move(bytes).take_error();
-  // Written to while it was read: the bytes may mix two versions.
-  if (base::file_version_of(file->fd()) != before) return std::optional<ZipArchive>();
-  auto archive = parse_zip_archive(std::move(*bytes));
-  if (!archive.ok()) return base::make_error(fmt::format("{}: {}", path.string(), archive.error()));
-  return std::optional<ZipArchive>(std::move(*archive));
+  if (!file) {
+    if (is_gone(path) || file.error() == base::kNotARegularFile) return false;
+    return base::make_error(fmt::format("{}: {}", path.string(), file.error()));
+  }
+  const std::optional<base::FileVersion> version = doc.file_version;
+  if (!version || base::file_version_of(file->fd()) != version) return false;
+  auto members = members_of(*file, path);
+  if (!members.ok()) return std::move(members).take_error();
+  // Identity, size and time again once every member is written: a program writing into the file
+  // meanwhile changes its time or size, and the members may then mix two versions.
+  const int fd = file->fd();
+  members->check_source = [fd, version, name = quoted_name(doc.path)]() -> base::Status {
+    if (base::file_version_of(fd) == version) return {};
+    return base::make_error(fmt::format(
+        "{} was changed while the save copied the parts of it that a save keeps, so nothing was saved. Use Save As "
+        "to save the document as a new file.",
+        name));
+  };
+  out.segments = std::move(*members);
+  out.source_file = std::move(*file);
+  return true;
 }
 
 // Whether `file`, a member's name within a data segment, is one of the files the store's
@@ -169,13 +170,9 @@ base::Result<GatheredSegments> gather_segments(const LoadedDocument& doc, const 
   GatheredSegments out;
   if (const auto* copy = std::get_if<SourceCopy>(&doc.save_materials)) {
     if (!copy->path.empty() && gather_from_store_copy(copy->path, out)) return out;
-    auto document = read_unchanged_document(doc);
-    if (!document.ok()) return std::move(document).take_error();
-    if (!*document) return gather_without_source(doc, *copy, target, context);
-    out.source = std::move(**document);
-    auto members = collect_zip_entries(*out.source);
-    if (!members.ok()) return std::move(members).take_error();
-    out.segments = CopiedSegments{std::move(*members)};
+    auto unchanged = gather_from_unchanged_document(doc, out);
+    if (!unchanged.ok()) return std::move(unchanged).take_error();
+    if (!*unchanged) return gather_without_source(doc, *copy, target, context);
   } else if (std::holds_alternative<Resident>(doc.save_materials)) {
     const auto* resident = std::get_if<ResidentArchive>(&doc.channels);
     if (resident == nullptr || !resident->archive) {
@@ -270,8 +267,11 @@ void write_save_metadata(JsonValue& body, const fs::path& target, const SaveCont
   body.as_object().set("metaData", std::move(metadata));
 }
 
-base::Status save_document_tvd3(LoadedDocument& doc, const fs::path& target, const SaveContext& context,
-                                const FileOps& ops) {
+namespace {
+
+// save_document_tvd3 but for running out of memory, which it leaves to its caller.
+base::Status save_tvd3(LoadedDocument& doc, const fs::path& target, const SaveContext& context,
+                       const FileOps& ops) {
   if (!is_tvd3_path(target)) return base::make_error(fmt::format("{}: v3 writes .tvd3 documents only", target.string()));
   if (auto extracted = extract_channels_for_save(doc); !extracted.ok()) return extracted;
   if (const auto* refused = std::get_if<Refused>(&doc.save_materials)) return base::make_error(refused->reason);
@@ -306,17 +306,35 @@ base::Status save_document_tvd3(LoadedDocument& doc, const fs::path& target, con
     written = base::file_version_at(temporary);
     return context.on_written ? context.on_written(temporary) : base::Status();
   };
+  // Made before the target is replaced, so that nothing after it needs memory.
+  fs::path path = target;
+  fs::path folder = document_folder(target);
   if (auto s = write_container_atomically(target, json, gathered->segments, context.now, note_written, ops); !s.ok()) {
     return s;
   }
 
   doc.body = std::move(body);
   doc.document = std::move(*typed);
-  doc.path = target;
-  doc.folder = document_folder(target);
+  doc.path = std::move(path);
+  doc.folder = std::move(folder);
   doc.from_tvd3 = true;
   doc.file_version = written;
   return {};
+}
+
+}  // namespace
+
+base::Status save_document_tvd3(LoadedDocument& doc, const fs::path& target, const SaveContext& context,
+                                const FileOps& ops) {
+  // Running out of memory anywhere in the save (a large body, its text, a member) fails this
+  // save alone: what it made is gone with the stack, and the document and the target are as
+  // they were.
+  try {
+    return save_tvd3(doc, target, context, ops);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  return base::make_error(fmt::format("{}: not enough memory to save the document", target.string()));
 }
 
 }  // namespace datasource

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -44,6 +45,19 @@ std::string error_text(int err) { return std::generic_category().message(err); }
 // bytes may not have reached the device.
 bool is_missing_barrier_error(int err) { return err == EINVAL || err == ENOTSUP || err == EOPNOTSUPP || err == EROFS; }
 
+base::Status copy_members(ZipWriter& zip, const CopiedSegments& copied) {
+  for (const StoredZipMember& m : copied.members) {
+    // The new body and version replace any the source carried.
+    if (m.name == kVersionMember || m.name == kDocumentMember) continue;
+    auto status = copied.source_fd >= 0
+                      ? zip.copy_entry(m.name, m.method, m.crc32, m.uncompressed_size,
+                                       FileRange{copied.source_fd, m.offset, m.stored_size})
+                      : zip.write_entry(m.name, m.method, m.crc32, m.uncompressed_size, m.raw);
+    if (!status.ok()) return status;
+  }
+  return zip.finish();
+}
+
 base::Status write_members(ZipWriter& zip, std::string_view document_json, const ContainerSegments& segments) {
   if (auto s = zip.add_file(kVersionMember, as_bytes("3")); !s.ok()) return s;
   if (auto s = zip.add_file(kDocumentMember, as_bytes(document_json)); !s.ok()) return s;
@@ -56,12 +70,13 @@ base::Status write_members(ZipWriter& zip, std::string_view document_json, const
     if (auto s = streamed->emit(add); !s.ok()) return s;
   } else {
     const CopiedSegments& copied = std::get<CopiedSegments>(segments);
-    for (const StoredZipMember& m : copied.members) {
-      // The new body and version replace any the source carried.
-      if (m.name == kVersionMember || m.name == kDocumentMember) continue;
-      const FileRange source{copied.source_fd, m.offset};
-      if (auto s = zip.copy_entry(m.name, m.method, m.crc32, m.uncompressed_size, m.raw, source); !s.ok()) return s;
+    base::Status status = copy_members(zip, copied);
+    // The copies are finished (finish() flushes any put off): a source that changed meanwhile
+    // may have given bytes of two versions, or ended early, and says so itself.
+    if (copied.check_source) {
+      if (auto same = copied.check_source(); !same.ok()) return same;
     }
+    return status;
   }
   return zip.finish();
 }
@@ -114,10 +129,34 @@ void release_in_background(int fd) {
       base::name_current_thread("save-release");
       ::close(fd);
     }).detach();
-  } catch (const std::system_error&) {
+  } catch (...) {
+    // No thread could be had (nor the memory to start one): the space is given back here.
     ::close(fd);
   }
 }
+
+// Removes a save's temporary file unless it took the target's place, and lets go of its lock,
+// when the save ends, however it ends: an exception too (no memory left for the members, a hook
+// that fails) leaves nothing of the save beside the target.
+class TemporaryCleanup {
+ public:
+  TemporaryCleanup(const FileOps& ops, const fs::path& temp, const bool& created, const bool& renamed,
+                   const int& lock_fd)
+      : ops_(ops), temp_(temp), created_(created), renamed_(renamed), lock_fd_(lock_fd) {}
+  TemporaryCleanup(const TemporaryCleanup&) = delete;
+  TemporaryCleanup& operator=(const TemporaryCleanup&) = delete;
+  ~TemporaryCleanup() {
+    if (created_ && !renamed_) (void)ops_.unlink(temp_);
+    if (lock_fd_ >= 0) ::close(lock_fd_);
+  }
+
+ private:
+  const FileOps& ops_;
+  const fs::path& temp_;
+  const bool& created_;
+  const bool& renamed_;
+  const int& lock_fd_;
+};
 
 }  // namespace
 
@@ -143,21 +182,27 @@ base::Status write_container_atomically(const fs::path& target, std::string_view
   const fs::path temp = temporary_save_path(file);
   bool created = false;
   int lock_fd = -1;
+  bool renamed = false;
+  const TemporaryCleanup cleanup(ops, temp, created, renamed, lock_fd);
   base::Status status = write_temporary(file, temp, document_json, segments, now, ops, created, lock_fd);
   if (status.ok() && on_written) status = on_written(temp);
   if (status.ok()) {
     const int replaced = hold_replaced_file(file);
     if (const int err = ops.rename(temp, file); err != 0) {
       status = base::make_error(fmt::format("rename: {}", error_text(err)));
+    } else {
+      renamed = true;
     }
     release_in_background(replaced);
   }
-  if (!status.ok() && created) (void)ops.unlink(temp);
-  if (lock_fd >= 0) ::close(lock_fd);
   if (!status.ok()) return status;
-  // Makes the rename itself durable; a folder that cannot be synced still holds the new file.
-  const fs::path folder = document_folder(file);
-  (void)ops.sync_folder(folder.empty() ? fs::path(".") : folder);
+  // Makes the rename itself durable; a folder that cannot be synced still holds the new file, and
+  // so does one whose name finds no memory left: the save has happened.
+  try {
+    const fs::path folder = document_folder(file);
+    (void)ops.sync_folder(folder.empty() ? fs::path(".") : folder);
+  } catch (const std::bad_alloc&) {
+  }
   return {};
 }
 

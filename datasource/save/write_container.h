@@ -20,9 +20,14 @@ namespace datasource {
 // Members copied unchanged (never decompressed) from a source archive, in its order.
 struct CopiedSegments {
   std::vector<StoredZipMember> members;
-  // An open descriptor of the archive file the members' bytes are mapped from, when they are,
-  // so the system can copy them file to file; -1 otherwise. Owned by the caller.
+  // The open archive file the members are copied from, a piece at a time where the system cannot
+  // copy them file to file; -1 when their bytes are their `raw` views into an archive held in
+  // memory. Owned by the caller.
   int source_fd = -1;
+  // For a source file another program may write to: asked once the members are written, or a
+  // copy failed, whether the file is still the version the members were taken from. Its error
+  // fails the save, so that a member that may mix two versions is never kept.
+  std::function<base::Status()> check_source = nullptr;
 };
 // New members, in the order given.
 struct EmittedSegments {

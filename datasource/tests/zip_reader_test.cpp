@@ -194,11 +194,9 @@ std::string parsed_and_collected(const Bytes& b) {
   return names;
 }
 
-// The same with the local headers read through `read_at` over the bytes.
+// The same with the archive read through `read_at` over the bytes.
 std::string collected_through_reads(const Bytes& b) {
-  auto archive = parse_zip_archive(b);
-  if (!archive) return archive.error();
-  auto members = datasource::collect_zip_entries(*archive, [&](std::uint64_t offset, std::span<std::uint8_t> out) {
+  auto members = datasource::scan_zip_members(b.size(), [&](std::uint64_t offset, std::span<std::uint8_t> out) {
     std::copy_n(b.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
     return base::Status{};
   });
@@ -254,29 +252,31 @@ TEST(ZipReader, FilesAreScannedWithSmallReadsAndMappedWithoutCopies) {
   ASSERT_TRUE(raw.ok());
   EXPECT_EQ(raw->data(), mapped->mapping->data() + mapped->entries[1].local_header_offset + 30 + 1);
 
-  // Collected through reads of the file, the members are the same views into the mapping; a
-  // failed read ends it with the read's error.
+  // Scanned through reads of the file, the members lie where the mapping's views into it do,
+  // without a view of their own; a failed read ends it with the read's error.
   auto from_contents = datasource::collect_zip_entries(*mapped);
   ASSERT_TRUE(from_contents.ok()) << from_contents.error();
+  auto file = base::open_regular_file(path);
+  ASSERT_TRUE(file.ok()) << file.error();
   {
-    auto file = base::open_regular_file(path);
-    ASSERT_TRUE(file.ok()) << file.error();
-    auto from_reads = datasource::collect_zip_entries(*mapped, datasource::file_read_at(file->fd(), path));
+    auto from_reads = datasource::scan_zip_members(file->size(), datasource::file_read_at(file->fd(), path));
     ASSERT_TRUE(from_reads.ok()) << from_reads.error();
     ASSERT_EQ(from_reads->size(), from_contents->size());
     for (std::size_t i = 0; i < from_reads->size(); ++i) {
       const auto& a = (*from_reads)[i];
       const auto& b = (*from_contents)[i];
       EXPECT_EQ(a.name, b.name);
-      EXPECT_EQ(a.raw.data(), b.raw.data());
-      EXPECT_EQ(a.raw.size(), b.raw.size());
+      EXPECT_TRUE(a.raw.empty());
+      EXPECT_EQ(b.raw.data(), mapped->contents().data() + b.offset);
+      EXPECT_EQ(a.stored_size, b.raw.size());
+      EXPECT_EQ(b.stored_size, b.raw.size());
       EXPECT_EQ(a.offset, b.offset);
       EXPECT_EQ(a.crc32, b.crc32);
       EXPECT_EQ(a.method, b.method);
       EXPECT_EQ(a.uncompressed_size, b.uncompressed_size);
     }
   }
-  EXPECT_EQ(datasource::collect_zip_entries(*mapped, datasource::file_read_at(-1, path)).error(),
+  EXPECT_EQ(datasource::scan_zip_members(file->size(), datasource::file_read_at(-1, path)).error(),
             "read " + path.string() + ": Bad file descriptor");
 
   // Cut short: the member's bytes are no longer all there.

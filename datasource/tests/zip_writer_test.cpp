@@ -341,9 +341,9 @@ TEST(BufferedFileWriter, WritebackStartsInOrderOnBytesAlreadyInTheirFinalPlace) 
       ASSERT_TRUE(out.ok()) << out.error();
       out->start_writeback_every(step);
       ASSERT_TRUE(out->write(head_bytes).ok());
-      ASSERT_TRUE(out->copy({source, 1000}, part(1000, 101000)).ok());
+      ASSERT_TRUE(out->copy({source, 1000, 100000}).ok());
       ASSERT_TRUE(out->write(gap).ok());
-      ASSERT_TRUE(out->copy({source, 101046}, part(101046, 250000)).ok());
+      ASSERT_TRUE(out->copy({source, 101046, 148954}).ok());
       ASSERT_TRUE(out->write(tail).ok());
       ASSERT_TRUE(out->close().ok());
     }

@@ -95,42 +95,39 @@ base::Status BufferedFileWriter::write(std::span<const std::uint8_t> bytes) {
 namespace {
 
 // The answers of a copy the system cannot make between these two files (another file system,
-// a kernel or file system without it); the bytes are written instead.
+// a kernel or file system without it); the bytes are read and written instead.
 bool copy_unsupported(ssize_t n) {
   return n == -EXDEV || n == -ENOSYS || n == -EOPNOTSUPP || n == -ENOTSUP || n == -EINVAL || n == -EBADF;
 }
 
-// Calls `take(bytes, start)` for the bytes of every piece of `run` (only those written over a
-// gap when `written_only`) that overlap the run's bytes [lo, hi), with `start` the run offset
-// of the first byte given.
+// Calls `take(piece, from, to, start)` for every piece of `run` that overlaps the run's bytes
+// [lo, hi): [from, to) is the overlap and `start` where the piece begins, in run offsets.
 template <class Run, class F>
-void for_piece_bytes(const Run& run, std::uint64_t lo, std::uint64_t hi, bool written_only, F take) {
+void for_pieces(const Run& run, std::uint64_t lo, std::uint64_t hi, F take) {
   std::uint64_t piece_start = 0;
   for (const auto& piece : run.pieces) {
     if (piece_start >= hi) return;
-    const std::span<const std::uint8_t> bytes = piece.written.empty() ? piece.copied : std::span(piece.written);
-    const std::uint64_t piece_end = piece_start + bytes.size();
-    if (piece_end > lo && (!written_only || !piece.written.empty())) {
-      const std::uint64_t from = std::max(lo, piece_start);
-      const std::uint64_t to = std::min(hi, piece_end);
-      take(bytes.subspan(static_cast<std::size_t>(from - piece_start), static_cast<std::size_t>(to - from)), from);
-    }
+    const std::uint64_t piece_end = piece_start + piece.size();
+    if (piece_end > lo) take(piece, std::max(lo, piece_start), std::min(hi, piece_end), piece_start);
     piece_start = piece_end;
   }
 }
 
 }  // namespace
 
-base::Status BufferedFileWriter::copy(const FileRange& source, std::span<const std::uint8_t> bytes) {
-  if (source.fd < 0 || bytes.size() < buffer_size_) return write(bytes);
+base::Status BufferedFileWriter::copy(const FileRange& source) {
+  // A few bytes are read and written as any others.
+  if (source.length < buffer_size_) {
+    return read_in_pieces(source, kReadPiece, [this](std::span<const std::uint8_t> piece) { return write(piece); });
+  }
   if (run_ && run_->fd == source.fd && source.offset == run_->start + run_->length + run_->tail.size()) {
-    run_->length += run_->tail.size() + bytes.size();
-    if (!run_->tail.empty()) run_->pieces.push_back({{}, std::exchange(run_->tail, {})});
-    run_->pieces.push_back({bytes, {}});
+    run_->length += run_->tail.size() + source.length;
+    if (!run_->tail.empty()) run_->pieces.push_back({0, std::exchange(run_->tail, {})});
+    run_->pieces.push_back({source.length, {}});
     return {};
   }
   if (auto status = flush(); !status) return status;
-  run_ = CopyRun{source.fd, source.offset, bytes.size(), {{bytes, {}}}, {}};
+  run_ = CopyRun{source.fd, source.offset, source.length, {{source.length, {}}}, {}};
   return {};
 }
 
@@ -150,7 +147,7 @@ base::Status BufferedFileWriter::flush_run() {
     while (copied < to) {
       const ssize_t n = ops_->copy_range(run.fd, run.start + copied, fd_, static_cast<std::size_t>(to - copied));
       if (n == -EINTR) continue;
-      // A source shorter than promised or a copy refused: the rest is written from the bytes.
+      // A source shorter than promised or a copy refused: the rest is read and written.
       if (n == 0 || copy_unsupported(n)) {
         copying = false;
         break;
@@ -160,15 +157,27 @@ base::Status BufferedFileWriter::flush_run() {
       end_ += static_cast<std::uint64_t>(n);
     }
     base::Status laid;
-    for_piece_bytes(run, from, copied, true, [&](std::span<const std::uint8_t> bytes, std::uint64_t start) {
-      if (laid) laid = write_at(bytes, static_cast<std::uint64_t>(at) + start);
+    for_pieces(run, from, copied, [&](const CopyPiece& piece, std::uint64_t lo, std::uint64_t hi, std::uint64_t start) {
+      if (!laid || piece.written.empty()) return;
+      const auto bytes = std::span(piece.written).subspan(static_cast<std::size_t>(lo - start),
+                                                          static_cast<std::size_t>(hi - lo));
+      laid = write_at(bytes, static_cast<std::uint64_t>(at) + lo);
     });
     if (!laid) return laid;
     note_in_place();
   }
+  // What the system did not copy: the copies' bytes read from the source a piece at a time.
+  const auto write_piece = [this](std::span<const std::uint8_t> bytes) { return write_through(bytes); };
   base::Status written;
-  for_piece_bytes(run, copied, run.length, false, [&](std::span<const std::uint8_t> bytes, std::uint64_t) {
-    if (written) written = write_through(bytes);
+  for_pieces(run, copied, run.length, [&](const CopyPiece& piece, std::uint64_t lo, std::uint64_t hi,
+                                          std::uint64_t start) {
+    if (!written) return;
+    if (piece.written.empty()) {
+      written = read_in_pieces({run.fd, run.start + lo, hi - lo}, kReadPiece, write_piece);
+    } else {
+      written = write_through(std::span(piece.written).subspan(static_cast<std::size_t>(lo - start),
+                                                               static_cast<std::size_t>(hi - lo)));
+    }
   });
   if (!written) return written;
   return write(run.tail);

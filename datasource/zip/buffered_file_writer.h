@@ -34,10 +34,10 @@ class BufferedFileWriter final : public ByteSink {
   ~BufferedFileWriter() override;
 
   base::Status write(std::span<const std::uint8_t> bytes) override;
-  // Lets the system copy the bytes from `source` where it can (no page of them passes through
-  // this process); writes them where it cannot. Copies that lie end to end in the source, with
-  // only small writes between them, are made at flush() as one.
-  base::Status copy(const FileRange& source, std::span<const std::uint8_t> bytes) override;
+  // Lets the system copy the bytes of `source` where it can (no page of them passes through
+  // this process); reads them a piece at a time and writes them where it cannot. Copies that lie
+  // end to end in the source, with only small writes between them, are made at flush() as one.
+  base::Status copy(const FileRange& source) override;
   // Writes out the buffered bytes and the copies put off.
   base::Status flush() override;
   // From now on, asks the system to start putting the written bytes on the storage device each
@@ -58,8 +58,9 @@ class BufferedFileWriter final : public ByteSink {
   // bytes written between the copies (a member's header) fill the gaps between them in the
   // source and are laid over the copied stretch afterwards.
   struct CopyPiece {
-    std::span<const std::uint8_t> copied;  // the bytes of a copy, for writing them if the system cannot
-    std::vector<std::uint8_t> written;     // or bytes written over a gap
+    std::uint64_t copied = 0;           // the length of a copy, whose bytes lie in the source,
+    std::vector<std::uint8_t> written;  // or bytes written over a gap
+    std::uint64_t size() const { return written.empty() ? copied : written.size(); }
   };
   struct CopyRun {
     int fd = -1;

@@ -141,7 +141,11 @@ base::Result<ZipArchive> map_zip_file(const std::filesystem::path& path) {
   return ZipArchive{{}, std::move(mapping), std::move(*entries)};
 }
 
-base::Result<std::vector<ZipEntry>> scan_zip(std::uint64_t length, const ReadAt& read_at) {
+namespace {
+
+// scan_zip, with where each entry's stored bytes start when `starts` is given.
+base::Result<std::vector<ZipEntry>> scan_entries(std::uint64_t length, const ReadAt& read_at,
+                                                 std::vector<std::uint64_t>* starts) {
   // The end record lies in the last bytes, and for an archive this system wrote the central
   // directory too; an archive whose directory starts earlier is read again from there.
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(length - end_record_search_start(length)));
@@ -160,9 +164,31 @@ base::Result<std::vector<ZipEntry>> scan_zip(std::uint64_t length, const ReadAt&
   for (const ZipEntry& entry : *entries) {
     if (!local_header_fits(entry, length)) return corrupt_local_header(entry);
     if (auto s = read_at(entry.local_header_offset, local); !s) return std::move(s).take_error();
-    if (auto start = member_data_start(local, entry, length); !start) return std::move(start).take_error();
+    auto start = member_data_start(local, entry, length);
+    if (!start) return std::move(start).take_error();
+    if (starts) starts->push_back(*start);
   }
   return entries;
+}
+
+}  // namespace
+
+base::Result<std::vector<ZipEntry>> scan_zip(std::uint64_t length, const ReadAt& read_at) {
+  return scan_entries(length, read_at, nullptr);
+}
+
+base::Result<std::vector<StoredZipMember>> scan_zip_members(std::uint64_t length, const ReadAt& read_at) {
+  std::vector<std::uint64_t> starts;
+  auto entries = scan_entries(length, read_at, &starts);
+  if (!entries) return std::move(entries).take_error();
+  std::vector<StoredZipMember> members;
+  members.reserve(entries->size());
+  for (std::size_t i = 0; i < entries->size(); ++i) {
+    ZipEntry& entry = (*entries)[i];
+    members.push_back({std::move(entry.name), {}, starts[i], entry.compressed_size, entry.uncompressed_size,
+                       entry.crc32, entry.method});
+  }
+  return members;
 }
 
 ReadAt file_read_at(int fd, const std::filesystem::path& path) {
@@ -226,25 +252,14 @@ base::Result<std::vector<std::uint8_t>> read_zip_entry(const ZipArchive& archive
 
 base::Result<std::vector<StoredZipMember>> collect_zip_entries(const ZipArchive& archive) {
   const std::span<const std::uint8_t> contents = archive.contents();
-  return collect_zip_entries(archive, [contents](std::uint64_t offset, std::span<std::uint8_t> out) -> base::Status {
-    // Asked only for local headers that fit in the contents.
-    std::copy_n(contents.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
-    return {};
-  });
-}
-
-base::Result<std::vector<StoredZipMember>> collect_zip_entries(const ZipArchive& archive, const ReadAt& read_at) {
-  const std::span<const std::uint8_t> contents = archive.contents();
   std::vector<StoredZipMember> members;
   members.reserve(archive.entries.size());
-  std::uint8_t local[kLocalHeaderSize];
   for (const ZipEntry& entry : archive.entries) {
     if (!local_header_fits(entry, contents.size())) return corrupt_local_header(entry);
-    if (auto s = read_at(entry.local_header_offset, local); !s) return std::move(s).take_error();
-    auto start = member_data_start(local, entry, contents.size());
+    auto start = member_data_start(contents.data() + entry.local_header_offset, entry, contents.size());
     if (!start) return std::move(start).take_error();
     const auto raw = contents.subspan(static_cast<std::size_t>(*start), static_cast<std::size_t>(entry.compressed_size));
-    members.push_back({entry.name, raw, *start, entry.uncompressed_size, entry.crc32, entry.method});
+    members.push_back({entry.name, raw, *start, raw.size(), entry.uncompressed_size, entry.crc32, entry.method});
   }
   return members;
 }

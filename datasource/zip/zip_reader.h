@@ -42,8 +42,9 @@ struct ZipArchive {
 // One member as stored, for copying it unchanged into a new archive.
 struct StoredZipMember {
   std::string name;
-  std::span<const std::uint8_t> raw;  // a view into the archive's contents
-  std::uint64_t offset = 0;           // where `raw` starts in the archive
+  std::span<const std::uint8_t> raw;  // a view into the archive's contents; empty when read from a file
+  std::uint64_t offset = 0;           // where the stored bytes start in the archive
+  std::uint64_t stored_size = 0;      // how many there are
   std::uint64_t uncompressed_size = 0;
   std::uint32_t crc32 = 0;
   std::uint16_t method = 0;
@@ -84,9 +85,9 @@ base::Result<std::vector<std::uint8_t>> read_zip_entry(const ZipArchive& archive
 // Every member as stored, in entry order; the first member whose bytes cannot be reached ends it
 // with that member's error.
 base::Result<std::vector<StoredZipMember>> collect_zip_entries(const ZipArchive& archive);
-// The same with the local headers read through `read_at` (the archive's own file) instead of
-// from its contents: the pages of a mapped archive stay untouched, where a first touch of each
-// would fault in and map its neighbours too (a large part of copying a large archive's members).
-base::Result<std::vector<StoredZipMember>> collect_zip_entries(const ZipArchive& archive, const ReadAt& read_at);
+// The same for an archive of `length` bytes read through `read_at` (its file) with scan_zip's
+// small reads: where each member's stored bytes lie, for copying them from the file (`raw` is
+// left empty). Nothing of the file is held in memory but its central directory.
+base::Result<std::vector<StoredZipMember>> scan_zip_members(std::uint64_t length, const ReadAt& read_at);
 
 }  // namespace datasource

@@ -84,21 +84,21 @@ base::Status ZipWriter::write_entry(std::string_view name, std::uint16_t method,
 }
 
 base::Status ZipWriter::copy_entry(std::string_view name, std::uint16_t method, std::uint32_t crc32,
-                                   std::uint64_t uncompressed_size, std::span<const std::uint8_t> data,
-                                   const FileRange& source) {
-  return put_entry(name, method, crc32, uncompressed_size, data, &source);
+                                   std::uint64_t uncompressed_size, const FileRange& source) {
+  return put_entry(name, method, crc32, uncompressed_size, {}, &source);
 }
 
 base::Status ZipWriter::put_entry(std::string_view name, std::uint16_t method, std::uint32_t crc32,
                                   std::uint64_t uncompressed_size, std::span<const std::uint8_t> data,
                                   const FileRange* source) {
-  if (auto status = check_entry(name, uncompressed_size, data.size()); !status) return status;
+  const std::uint64_t data_size = source ? source->length : data.size();
+  if (auto status = check_entry(name, uncompressed_size, data_size); !status) return status;
   MemberFields fields;
   fields.method = method;
   fields.dos_time = dos_.time;
   fields.dos_date = dos_.date;
   fields.crc32 = crc32;
-  fields.compressed_size = static_cast<std::uint32_t>(data.size());
+  fields.compressed_size = static_cast<std::uint32_t>(data_size);
   fields.uncompressed_size = static_cast<std::uint32_t>(uncompressed_size);
   fields.name_length = static_cast<std::uint16_t>(name.size());
   const auto name_span = name_bytes(name);
@@ -108,11 +108,11 @@ base::Status ZipWriter::put_entry(std::string_view name, std::uint16_t method, s
   append_member_fields(header_, fields);
   header_.insert(header_.end(), name_span.begin(), name_span.end());
   if (auto status = output_.write(header_); !status) return write_failed(std::move(status));
-  auto written = source ? output_.copy(*source, data) : output_.write(data);
+  auto written = source ? output_.copy(*source) : output_.write(data);
   if (!written) return write_failed(std::move(written));
 
   const std::uint64_t start = offset_;
-  offset_ += kLocalHeaderSize + name.size() + data.size();
+  offset_ += kLocalHeaderSize + name.size() + data_size;
 
   std::vector<std::uint8_t>& cd = central_directory_;
   append_u32(cd, kCentralHeaderSignature);

@@ -35,16 +35,17 @@ class ZipWriter {
   // copied from another archive.
   base::Status write_entry(std::string_view name, std::uint16_t method, std::uint32_t crc32,
                            std::uint64_t uncompressed_size, std::span<const std::uint8_t> data);
-  // The same, for data that also lies at `source` in an open file, which the output may copy it
-  // from; `data` must stay as it is until finish().
+  // The same, for data that lies at `source` in an open file, which the output copies it from;
+  // the file must stay as it is until finish().
   base::Status copy_entry(std::string_view name, std::uint16_t method, std::uint32_t crc32,
-                          std::uint64_t uncompressed_size, std::span<const std::uint8_t> data, const FileRange& source);
+                          std::uint64_t uncompressed_size, const FileRange& source);
 
   // Appends the central directory and the end record and flushes the output. Called once, last;
   // the caller then closes the output.
   base::Status finish();
 
  private:
+  // The data is `data`, or the bytes of `source` when there is one.
   base::Status put_entry(std::string_view name, std::uint16_t method, std::uint32_t crc32,
                          std::uint64_t uncompressed_size, std::span<const std::uint8_t> data, const FileRange* source);
   base::Status check_entry(std::string_view name, std::uint64_t uncompressed_size, std::uint64_t data_size) const;

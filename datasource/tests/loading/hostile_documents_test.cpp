@@ -19,6 +19,7 @@
 #include "datasource/save/save_document.h"
 #include "datasource/tests/loading/colstore_fixture.h"
 #include "datasource/tests/segments/segment_archive.h"
+#include "datasource/tests/support/resident_memory.h"
 #include "datasource/zip/zip_reader.h"
 
 namespace datasource {
@@ -26,6 +27,8 @@ namespace {
 namespace hostile_documents_test {
 
 namespace fs = std::filesystem;
+using test_support::reset_resident_peak;
+using test_support::status_bytes;
 
 std::string repeated(std::string_view piece, size_t times) {
   std::string out;
@@ -45,25 +48,6 @@ constexpr size_t kMiB = size_t{1} << 20;
 uint64_t heap_in_use() {
   const struct mallinfo2 info = ::mallinfo2();
   return info.uordblks + info.hblkhd;
-}
-
-// A line of /proc/self/status in bytes ("VmRSS", "VmHWM").
-uint64_t status_bytes(const std::string& field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(field + ":", 0) == 0) return std::stoull(line.substr(field.size() + 1)) * 1024;
-  }
-  return 0;
-}
-
-// Starts counting the peak of resident memory from now; false where the system does not allow it.
-bool reset_resident_peak() {
-  ::malloc_trim(0);
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-  clear.flush();
-  return clear.good();
 }
 
 constexpr const char* kSegment = "data/a/2024-05-01/0000Z/full/";
