@@ -218,7 +218,7 @@ TEST_F(SaveMemory, RunningOutOfMemoryFailsTheSaveAndLeavesEverythingAsItWas) {
 
     OutOfMemoryAt ops(c.step.value_or(OutOfMemoryAt::Step::Write));
     SaveContext failing = context();
-    if (!c.step) failing.on_written = [](const fs::path&) { throw std::bad_alloc(); };
+    if (!c.step) failing.on_written = [](const fs::path&) -> base::Status { throw std::bad_alloc(); };
     const save_testing::TestFileOps plain;
     auto saved = save_document_tvd3(doc, path, failing, c.step ? static_cast<const FileOps&>(ops) : plain);
     EXPECT_EQ(saved.error(), path.string() + ": not enough memory to save the document");
