@@ -23,15 +23,8 @@ namespace document_save_program_test {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::click_control_until;
-using testing::repeat_until;
-using testing::reported_window;
-using testing::type_into;
-using testing::type_text;
 
 constexpr const char* kVideo = "GX010042.MP4";
-constexpr const char* kAddCommentItem = "menu-item:Add Comment\u2026";
-constexpr const char* kCommentField = "comment-text";
 // What the report says of the sample's comments with one more, and of the video.
 constexpr const char* kCommented = "\ncomments: 11\n";
 constexpr const char* kVideoMissing = "GX010042.MP4 kind=Video resolvable=false";
@@ -66,30 +59,7 @@ class DocumentSaveProgramTest : public ::testing::Test {
       return {};
     }
     const std::string window = program_.document_window();
-    auto shown = [&] { return reported_window(controls(), window); };
-    auto form_open = [&] { return shown().drawn(kCommentField); };
-    auto field_active = [&] { return shown().is_active(kCommentField); };
-    EXPECT_TRUE(repeat_until(
-        [&] {
-          if (click_control_until(controls(), window, "menu:Edit", [&] { return shown().drawn(kAddCommentItem); }, 1,
-                                  10s)) {
-            click_control_until(controls(), window, kAddCommentItem, form_open, 1, 10s);
-          }
-        },
-        form_open, 3s, 90s))
-        << program_.errors();
-    // Only an open form is typed into, so the comment is added once: a try again replaces what
-    // an earlier try typed, and Ctrl+Return adds the comment and closes the form.
-    EXPECT_TRUE(repeat_until(
-        [&] {
-          if (!form_open()) return;
-          if (!field_active() && !click_control_until(controls(), window, kCommentField, field_active, 1, 10s)) return;
-          type_into(window, "ctrl+a");
-          type_text(window, "Video back on board");
-          type_into(window, "ctrl+Return");
-        },
-        [&] { return !form_open(); }, 5s, 90s))
-        << program_.errors();
+    EXPECT_TRUE(program_.add_comment("Video back on board")) << program_.errors();
     const std::string report =
         program_.save_until(window, [](const std::string& dump) { return has(dump, kCommented); }, 90s);
     const testing::ProgramRun quit = program_.quit();
