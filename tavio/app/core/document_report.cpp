@@ -346,7 +346,7 @@ void dump_document(const std::filesystem::path& path) {
   base::Result<datasource::LoadedDocument> loaded = datasource::load_document(path);
   if (!loaded.ok()) fail(loaded.error());
   // Written as it is made, so that a very long name or comment is never held whole.
-  ReportSink out([](std::string_view piece) { write_stdout(piece); });
+  ReportSink out([](std::string_view piece) { write_stdout_or_exit(piece); });
   write_document_summary(out, present::probe_loaded_document(*loaded));
   out.flush();
   const present::PresentationModel model = present::presentation_model_from_document(

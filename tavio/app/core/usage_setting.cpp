@@ -22,7 +22,7 @@ int set_stored_usage_mode(std::optional<std::string_view> value) {
   save_app_state(state);
   const std::optional<std::filesystem::path> dir = app_state_dir();
   const std::string where = dir ? (*dir / "state.json").string() : "no state directory on this platform — not persisted";
-  write_stdout(fmt::format("usage reporting: {} ({})\n", usage_mode_word(*mode), where));
+  write_stdout_or_exit(fmt::format("usage reporting: {} ({})\n", usage_mode_word(*mode), where));
   return 0;
 }
 

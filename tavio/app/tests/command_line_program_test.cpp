@@ -183,13 +183,24 @@ TEST_F(CommandLineProgramTest, AClosedReaderEndsQuietlyWithZero) {
   }
 }
 
+// The modes whose whole job is their output fail when it cannot be written: a full device ends
+// each with 1 and the reason, after whatever the run logged before it.
 TEST_F(CommandLineProgramTest, OtherWriteErrorsEndWithOne) {
-  const int full = ::open("/dev/full", O_WRONLY);
-  ASSERT_GE(full, 0);
-  const ProgramRun r = run({"--version"}, full);
-  ::close(full);
-  EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(after_sentry_line(r.err), "error: failed writing to stdout: No space left on device\n");
+  const std::string failed = "error: failed writing to stdout: No space left on device\n";
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--version"}, {"--build-number"}, {"--dump", (kSamples / "race.tvd3").string()}, {"--set-usage", "off"}}) {
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    const ProgramRun r = run(args, full);
+    ::close(full);
+    EXPECT_EQ(r.code, 1) << args[0];
+    EXPECT_TRUE(r.err.ends_with(failed)) << args[0] << "\n" << r.err;
+    EXPECT_TRUE(only_log_lines(r.err.substr(0, r.err.size() - failed.size()))) << args[0] << "\n" << r.err;
+    // Nothing but the crash-report client's line comes before the version lines; the usage
+    // setting runs before that client starts.
+    if (args[0] == "--version" || args[0] == "--build-number") EXPECT_EQ(after_sentry_line(r.err), failed);
+    if (args[0] == "--set-usage") EXPECT_EQ(r.err, failed);
+  }
 }
 
 TEST_F(CommandLineProgramTest, DumpOfTheSampleRace) {

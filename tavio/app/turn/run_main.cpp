@@ -29,10 +29,10 @@ namespace {
 int finish_early(EarlyExit exit) {
   switch (exit) {
     case EarlyExit::Version:
-      write_stdout(version_line() + "\n");
+      write_stdout_or_exit(version_line() + "\n");
       return 0;
     case EarlyExit::BuildNumber:
-      write_stdout(std::string(build_number()) + "\n");
+      write_stdout_or_exit(std::string(build_number()) + "\n");
       return 0;
     case EarlyExit::ScrubTestUsage:
       std::fprintf(stderr, "%.*s\n", static_cast<int>(kScrubTestUsage.size()), kScrubTestUsage.data());
@@ -44,6 +44,8 @@ int finish_early(EarlyExit exit) {
 }  // namespace
 
 int run_main(int argc, char** argv) {
+  // Before anything opens a file: a lock file or socket given number 1 would take the output.
+  open_missing_standard_streams();
   base::give_each_thread_its_own_arena();
   ignore_broken_pipe_signal();
   // Arguments are taken as the bytes they are: on Linux a path need not be valid UTF-8.

@@ -51,42 +51,65 @@ struct StartedProgram {
   std::filesystem::path err_file;
 };
 
-// Starts the program with `args` in `cwd` (empty: this process's folder). `env` adds or
-// replaces variables ("NAME=value"); "NAME" alone removes one.
+// The program's argument vector and environment as a started program gets them: `env` adds or
+// replaces variables ("NAME=value"), "NAME" alone removes one; no display unless `env` names
+// one; "state.json" goes to the scratch folder unless `env` names a folder of its own. Made
+// before fork(), so that the child only executes it.
+class TavioCommand {
+ public:
+  TavioCommand(const std::vector<std::string>& args, const std::filesystem::path& scratch, std::vector<std::string> env)
+      : program_(tavio_executable().string()) {
+    const bool own_state = std::any_of(env.begin(), env.end(), [](const std::string& e) {
+      return e.rfind("ORVAN_TAVIO_STATE_DIR", 0) == 0;
+    });
+    if (!own_state) env.push_back("ORVAN_TAVIO_STATE_DIR=" + (scratch / "state").string());
+    auto removed = [&](const std::string& entry) {
+      const std::string name = entry.substr(0, entry.find('='));
+      if (name == "DISPLAY" || name == "WAYLAND_DISPLAY") return true;
+      for (const std::string& e : env) {
+        if (e.substr(0, e.find('=')) == name) return true;
+      }
+      return false;
+    };
+    for (char** e = environ; *e != nullptr; ++e) {
+      if (!removed(*e)) environment_.emplace_back(*e);
+    }
+    for (const std::string& e : env) {
+      if (e.find('=') != std::string::npos) environment_.push_back(e);
+    }
+    args_.push_back(program_);
+    args_.insert(args_.end(), args.begin(), args.end());
+    for (std::string& a : args_) argv_.push_back(a.data());
+    argv_.push_back(nullptr);
+    for (std::string& e : environment_) envp_.push_back(e.data());
+    envp_.push_back(nullptr);
+  }
+  TavioCommand(const TavioCommand&) = delete;
+  TavioCommand& operator=(const TavioCommand&) = delete;
+
+  // Runs the program in place of this process (a child just made by fork()).
+  [[noreturn]] void exec() const {
+    ::execve(program_.c_str(), argv_.data(), envp_.data());
+    ::_exit(127);
+  }
+
+ private:
+  std::string program_;
+  std::vector<std::string> args_;
+  std::vector<std::string> environment_;
+  std::vector<char*> argv_;
+  std::vector<char*> envp_;
+};
+
+// Starts the program with `args` in `cwd` (empty: this process's folder), its environment as
+// TavioCommand makes it.
 inline StartedProgram start_tavio(const std::vector<std::string>& args, const std::filesystem::path& scratch,
                                   std::vector<std::string> env = {}, std::optional<int> stdout_fd = {},
                                   const std::filesystem::path& cwd = {}) {
-  // "state.json" goes to the scratch folder unless the test names a folder of its own.
-  const bool own_state = std::any_of(env.begin(), env.end(), [](const std::string& e) {
-    return e.rfind("ORVAN_TAVIO_STATE_DIR", 0) == 0;
-  });
-  if (!own_state) env.push_back("ORVAN_TAVIO_STATE_DIR=" + (scratch / "state").string());
+  const TavioCommand command(args, scratch, std::move(env));
   StartedProgram started;
   started.out_file = stdout_fd ? std::filesystem::path() : scratch / "out";
   started.err_file = scratch / "err";
-  std::vector<std::string> environment;
-  auto removed = [&](const std::string& entry) {
-    const std::string name = entry.substr(0, entry.find('='));
-    if (name == "DISPLAY" || name == "WAYLAND_DISPLAY") return true;
-    for (const std::string& e : env) {
-      if (e.substr(0, e.find('=')) == name) return true;
-    }
-    return false;
-  };
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (!removed(*e)) environment.emplace_back(*e);
-  }
-  for (const std::string& e : env) {
-    if (e.find('=') != std::string::npos) environment.push_back(e);
-  }
-  const std::string program = tavio_executable().string();
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
   started.pid = ::fork();
   if (started.pid == 0) {
     const int out = stdout_fd ? *stdout_fd : ::open(started.out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -94,8 +117,22 @@ inline StartedProgram start_tavio(const std::vector<std::string>& args, const st
     ::dup2(out, STDOUT_FILENO);
     ::dup2(err, STDERR_FILENO);
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
-    ::execve(program.c_str(), argv.data(), envp.data());
-    ::_exit(127);
+    command.exec();
+  }
+  return started;
+}
+
+// Starts the program as start_tavio does, with standard input, output and error closed, as a
+// launcher that closed them leaves a program; nothing it writes is kept.
+inline StartedProgram start_tavio_without_standard_streams(const std::vector<std::string>& args,
+                                                           const std::filesystem::path& scratch,
+                                                           std::vector<std::string> env = {}) {
+  const TavioCommand command(args, scratch, std::move(env));
+  StartedProgram started;
+  started.pid = ::fork();
+  if (started.pid == 0) {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::close(fd);
+    command.exec();
   }
   return started;
 }

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,12 +63,18 @@ class SampleProgram {
   // What the latest report says of the window.
   ReportedWindow shown(const std::string& window) const { return reported_window(controls_, window); }
 
+  // How the program is started: start_tavio's arguments (a test that hands standard output a
+  // descriptor of its own, say, passes one).
+  using Launch = std::function<StartedProgram(const std::vector<std::string>& args,
+                                              const std::filesystem::path& scratch, std::vector<std::string> env)>;
+
   // Starts the program on `document` (the copy unless given) on the display with the extra
-  // environment (and the `options` before the document); true once its document window is up,
-  // moved to the screen's corner. The program ends itself after `seconds` whatever happens to
-  // the test.
+  // environment (and the `options` before the document), by `launch` when given; true once its
+  // document window is up, moved to the screen's corner. The program ends itself after
+  // `seconds` whatever happens to the test.
   bool start(const std::string& display, std::vector<std::string> env = {}, int seconds = 120,
-             const std::filesystem::path& document = {}, const std::vector<std::string>& options = {}) {
+             const std::filesystem::path& document = {}, const std::vector<std::string>& options = {},
+             const Launch& launch = {}) {
     finished_ = false;
     const std::string report_variable = "ORVAN_TAVIO_CONTROL_REPORT=";
     controls_ = dir_ / "controls";
@@ -84,7 +91,8 @@ class SampleProgram {
     std::vector<std::string> arguments{"--secs", std::to_string(seconds)};
     arguments.insert(arguments.end(), options.begin(), options.end());
     arguments.push_back((document.empty() ? this->document() : document).string());
-    started_ = start_tavio(arguments, dir_ / "run", std::move(env));
+    started_ = launch ? launch(arguments, dir_ / "run", std::move(env))
+                      : start_tavio(arguments, dir_ / "run", std::move(env));
     std::vector<std::string> windows;
     if (!wait_until([&] { return !(windows = windows_named("race")).empty(); }, std::chrono::seconds(60))) return false;
     document_window_ = windows.front();
@@ -103,11 +111,12 @@ class SampleProgram {
     return media.front();
   }
 
-  // Edit ▸ Add Comment… chosen in the document window and the comment's text typed into its
-  // form; true once the form has closed, the comment added. Only an open form is typed into,
-  // so the comment is added once: a try again replaces what an earlier try typed, and
-  // Ctrl+Return adds the comment and closes the form.
+  // Edit ▸ Add Comment… chosen in the document window, `text` typed into the form's field and
+  // Ctrl+Return, each again until its effect shows: only an open form is typed into, so the
+  // comment is added once (a try again replaces what an earlier try typed, and Ctrl+Return adds
+  // the comment and closes the form). False when the form never opened or never closed.
   bool add_comment(const std::string& text) {
+    using namespace std::chrono_literals;
     const std::string item = "menu-item:Add Comment\u2026";
     const std::string field = "comment-text";
     const std::string& window = document_window_;
@@ -115,24 +124,19 @@ class SampleProgram {
     auto field_active = [&] { return shown(window).is_active(field); };
     const bool opened = repeat_until(
         [&] {
-          if (click_control_until(controls_, window, "menu:Edit", [&] { return shown(window).drawn(item); }, 1,
-                                  std::chrono::seconds(10))) {
-            click_control_until(controls_, window, item, form_open, 1, std::chrono::seconds(10));
+          if (click_control_until(controls_, window, "menu:Edit", [&] { return shown(window).drawn(item); }, 1, 10s)) {
+            click_control_until(controls_, window, item, form_open, 1, 10s);
           }
         },
-        form_open, std::chrono::seconds(3), std::chrono::seconds(90));
-    return opened && repeat_until(
-                         [&] {
-                           if (!form_open()) return;
-                           if (!field_active() &&
-                               !click_control_until(controls_, window, field, field_active, 1, std::chrono::seconds(10))) {
-                             return;
-                           }
-                           type_into(window, "ctrl+a");
-                           type_text(window, text);
-                           type_into(window, "ctrl+Return");
-                         },
-                         [&] { return !form_open(); }, std::chrono::seconds(5), std::chrono::seconds(90));
+        form_open, 3s, 90s);
+    auto type_comment = [&] {
+      if (!form_open()) return;
+      if (!field_active() && !click_control_until(controls_, window, field, field_active, 1, 10s)) return;
+      type_into(window, "ctrl+a");
+      type_text(window, text);
+      type_into(window, "ctrl+Return");
+    };
+    return opened && repeat_until(type_comment, [&] { return !form_open(); }, 5s, 90s);
   }
 
   // Ctrl+S typed into the window (again every few seconds) until the copy on disk was written
@@ -171,6 +175,14 @@ class SampleProgram {
   ProgramRun end_with_signal(int signal) {
     ::kill(started_.pid, signal);
     finished_ = true;
+    return finish_tavio(started_);
+  }
+
+  // Waits for the program to end, however it was told to (a box answered, say), and reads its
+  // run; one that has not ended within `limit` is killed.
+  ProgramRun wait_for_end(std::chrono::seconds limit = std::chrono::seconds(60)) {
+    finished_ = true;
+    if (!wait_until([&] { return has_ended(started_); }, limit)) ::kill(started_.pid, SIGKILL);
     return finish_tavio(started_);
   }
 
