@@ -1,16 +1,18 @@
 // The real program on a private X server whose standard output cannot be written: on a full
 // device, on a pipe nobody reads, or closed at start together with standard input and error. A
-// comment is added and a video export started from the media pane's menu: the program runs on,
-// the export is written, and ending the program still asks about the unsaved comment, whose
-// answer keeps it. Started with its standard streams closed, the program puts /dev/null in
-// their place before anything else takes their numbers: the column store's lock file stays as
-// the store made it.
+// comment is added and a two-second video export started from the media pane's menu: the
+// program runs on, the export is written, and ending the program still asks about the unsaved
+// comment, whose answer keeps it. Started with its standard streams closed, the program puts
+// /dev/null in their place before anything else takes their numbers: the column store's lock
+// file stays as the store made it.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -52,12 +54,6 @@ const OutputCase kCases[] = {
 constexpr const char* kCommented = "\ncomments: 11\n";
 constexpr const char* kQuestion = "^Save changes before closing\\?$";
 
-std::size_t count_of(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
-}
-
 // The column store's lock files of the running instances in the temporary folder `temp`.
 std::vector<fs::path> colstore_owner_locks(const fs::path& temp) {
   std::vector<fs::path> locks;
@@ -73,6 +69,32 @@ std::vector<fs::path> colstore_owner_locks(const fs::path& temp) {
 std::string descriptor_target(pid_t pid, int fd) {
   std::error_code ec;
   return fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), ec).string();
+}
+
+// The export dialog's range line, "{start} — duration {length} at {rate} fps ({n} frames)"; empty
+// while it is not drawn.
+std::string range_line(const testing::ReportedWindow& shown) {
+  for (const std::string& name : shown.drawn_starting("pane:")) {
+    if (name.find(" \u2014 duration ") != std::string::npos) return name;
+  }
+  return {};
+}
+
+// The frames the range line counts; none when it shows no count.
+std::optional<long> frames_of(const std::string& line) {
+  const std::size_t open = line.rfind('(');
+  if (open == std::string::npos || line.find(" frames)", open) == std::string::npos) return std::nullopt;
+  return std::strtol(line.c_str() + open + 1, nullptr, 10);
+}
+
+// "HH:MM:SS" two seconds after the "HH:MM:SS" that `line` begins with (after "pane:").
+std::string two_seconds_after_start(const std::string& line) {
+  int h = 0, m = 0, s = 0;
+  if (std::sscanf(line.c_str(), "pane:%d:%d:%d", &h, &m, &s) != 3) return {};
+  const int t = (h * 3600 + m * 60 + s + 2) % 86400;
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", t / 3600, t / 60 % 60, t % 60);
+  return text;
 }
 
 // Starts the program with its standard output as the case has it. The test's own ends of a
@@ -152,6 +174,27 @@ TEST(UnwritableOutputProgramTest, AnEditAndAnExportOutliveTheOutputAndTheQuestio
         program.controls(), window, {"pane:export", "pane:export:Export this video\u2026"},
         [&] { return shown().drawn("pane:Export\u2026"); }))
         << program.errors();
+    // Two seconds of it are enough: what matters is that the job runs to its end and says so.
+    const std::string end = two_seconds_after_start(range_line(shown()));
+    ASSERT_FALSE(end.empty()) << range_line(shown());
+    const auto short_range = [&] {
+      const long frames = frames_of(range_line(shown())).value_or(0);
+      return frames > 0 && frames <= 120;
+    };
+    ASSERT_TRUE(testing::repeat_until(
+        [&] {
+          if (!testing::click_control_until(program.controls(), window, "pane:export-end",
+                                            [&] { return shown().is_active("pane:export-end"); }, 1, 10s)) {
+            return;
+          }
+          // End and Backspace rather than Ctrl+A, which on a loaded machine was seen to leave the
+          // old text in place, so that the new one landed inside it.
+          testing::type_into(window, "End");
+          for (int i = 0; i < 12; ++i) testing::type_into(window, "BackSpace");
+          testing::type_text(window, end);
+        },
+        short_range, 10s, 90s))
+        << range_line(shown());
     ASSERT_TRUE(testing::click_control_until(
         program.controls(), window, "pane:Export\u2026", [&] { return shown().drawn("exports-toggle"); }, 1, 60s, 10s))
         << program.errors();
@@ -183,7 +226,7 @@ TEST(UnwritableOutputProgramTest, AnEditAndAnExportOutliveTheOutputAndTheQuestio
     const testing::ProgramRun run = program.wait_for_end();
     EXPECT_EQ(run.signal, 0) << run.err;
     EXPECT_EQ(run.code, c.exit_code) << run.err;
-    if (c.said != nullptr) EXPECT_EQ(count_of(run.err, c.said), 1u) << run.err;
+    if (c.said != nullptr) EXPECT_EQ(testing::count_of(run.err, c.said), 1u) << run.err;
     const std::string saved = program.dump();
     EXPECT_NE(saved.find(kCommented), std::string::npos) << saved;
   }
