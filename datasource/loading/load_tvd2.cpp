@@ -195,15 +195,16 @@ base::Status extract_channels_for_save(LoadedDocument& doc) {
   if (!holds_inline_samples(doc) || !colstore_enabled(true)) return {};
   const std::optional<fs::path> instance = colstore_instance_dir();
   if (!instance) return {};
-  auto store_folder = make_document_store_dir();
-  auto store = store_folder.ok() ? import_into_store(doc.document.boats, *store_folder)
-                                 : base::Result<std::shared_ptr<const ColumnStore>>(base::make_error(store_folder.error()));
-  if (!store.ok()) {
+  const auto not_extracted = [&](const std::string& cause) {
     return base::make_error(fmt::format(
         "this document's channel data could not be extracted into the temporary folder {}, so it cannot be written "
         "as a .tvd3: {}",
-        instance->string(), store.error()));
-  }
+        instance->string(), cause));
+  };
+  auto store_folder = make_document_store_dir();
+  if (!store_folder.ok()) return not_extracted(store_folder.error());
+  auto store = import_into_store(doc.document.boats, *store_folder);
+  if (!store.ok()) return not_extracted(store.error());
   take_store(doc, std::move(*store));
   return {};
 }

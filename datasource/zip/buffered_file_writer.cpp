@@ -117,9 +117,7 @@ void for_pieces(const Run& run, std::uint64_t lo, std::uint64_t hi, F take) {
 
 base::Status BufferedFileWriter::copy(const FileRange& source) {
   // A few bytes are read and written as any others.
-  if (source.length < buffer_size_) {
-    return read_in_pieces(source, kReadPiece, [this](std::span<const std::uint8_t> piece) { return write(piece); });
-  }
+  if (source.length < buffer_size_) return ByteSink::copy(source);
   if (run_ && run_->fd == source.fd && source.offset == run_->start + run_->length + run_->tail.size()) {
     run_->length += run_->tail.size() + source.length;
     if (!run_->tail.empty()) run_->pieces.push_back({0, std::exchange(run_->tail, {})});

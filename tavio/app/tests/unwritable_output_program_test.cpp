@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "present/export/export_dialog_state.h"
+#include "present/export/export_range.h"
 #include "tavio/app/tests/support/reported_controls.h"
 #include "tavio/app/tests/support/sample_program.h"
 #include "tavio/platform/tests/support/xvfb.h"
@@ -87,14 +88,13 @@ std::optional<long> frames_of(const std::string& line) {
   return std::strtol(line.c_str() + open + 1, nullptr, 10);
 }
 
-// "HH:MM:SS" two seconds after the "HH:MM:SS" that `line` begins with (after "pane:").
+// The clock two seconds after the range's start, which the line begins with (after "pane:"), read
+// and written as the dialog reads and writes its times.
 std::string two_seconds_after_start(const std::string& line) {
-  int h = 0, m = 0, s = 0;
-  if (std::sscanf(line.c_str(), "pane:%d:%d:%d", &h, &m, &s) != 3) return {};
-  const int t = (h * 3600 + m * 60 + s + 2) % 86400;
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", t / 3600, t / 60 % 60, t % 60);
-  return text;
+  const std::size_t end = line.find(" \u2014 ");
+  if (!line.starts_with("pane:") || end == std::string::npos) return {};
+  const std::optional<double> start = present::parse_clock_entry(std::nullopt, line.substr(5, end - 5), 0);
+  return start ? present::format_dialog_time(std::nullopt, *start + 2) : std::string();
 }
 
 // Starts the program with its standard output as the case has it. The test's own ends of a
@@ -226,7 +226,9 @@ TEST(UnwritableOutputProgramTest, AnEditAndAnExportOutliveTheOutputAndTheQuestio
     const testing::ProgramRun run = program.wait_for_end();
     EXPECT_EQ(run.signal, 0) << run.err;
     EXPECT_EQ(run.code, c.exit_code) << run.err;
-    if (c.said != nullptr) EXPECT_EQ(testing::count_of(run.err, c.said), 1u) << run.err;
+    if (c.said != nullptr) {
+      EXPECT_EQ(testing::count_of(run.err, c.said), 1u) << run.err;
+    }
     const std::string saved = program.dump();
     EXPECT_NE(saved.find(kCommented), std::string::npos) << saved;
   }
