@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "base/result.h"
+
 namespace base {
 
 struct FileVersion {
@@ -23,8 +25,10 @@ struct FileVersion {
 // The version of the open file; none when it cannot be looked at.
 std::optional<FileVersion> file_version_of(int fd);
 
-// The version of the file at `path` now (the file a link leads to); none when it cannot be
-// opened for reading. The open does not wait, so a FIFO in the file's place cannot hold it.
-std::optional<FileVersion> file_version_at(const std::filesystem::path& path);
+// The version of what stands at `path` now (the file a link leads to), read from its name alone:
+// a file this process may not read, a FIFO, or a process with no descriptor left has one too.
+// None when nothing stands there (the path, or a folder on its way, does not exist); an error
+// when something does that cannot be looked at.
+Result<std::optional<FileVersion>> file_version_at(const std::filesystem::path& path);
 
 }  // namespace base

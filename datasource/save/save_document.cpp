@@ -303,13 +303,15 @@ base::Status save_tvd3(LoadedDocument& doc, const fs::path& target, const SaveCo
   // compare the document file with.
   std::optional<base::FileVersion> written;
   const SaveHook note_written = [&](const fs::path& temporary) {
-    written = base::file_version_at(temporary);
+    auto version = base::file_version_at(temporary);
+    written = version.ok() ? *version : std::nullopt;
     return context.on_written ? context.on_written(temporary) : base::Status();
   };
   // Made before the target is replaced, so that nothing after it needs memory.
   fs::path path = target;
   fs::path folder = document_folder(target);
-  if (auto s = write_container_atomically(target, json, gathered->segments, context.now, note_written, ops); !s.ok()) {
+  if (auto s = write_container_atomically(target, json, gathered->segments, context.now, note_written,
+                                            context.on_replaced, ops); !s.ok()) {
     return s;
   }
 

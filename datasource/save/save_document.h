@@ -27,7 +27,8 @@ struct SaveContext {
   RelinkMap relinks;                     // where moved media files were found
   std::optional<std::string> host_name;  // the saving computer's name, when known
   double now = 0;                        // seconds since 1970: the members' modification time
-  SaveHook on_written;                   // sees the validated temporary file before the rename; may veto it
+  SaveHook on_written;                   // sees the validated temporary file before the replace; may veto it
+  SaveHook on_replaced;                  // sees the file the save replaced, before it is removed; may put it back
   LeaveOutQuestion leave_out;            // none: such a save is refused
 };
 

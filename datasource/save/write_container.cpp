@@ -1,6 +1,7 @@
 #include "datasource/save/write_container.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -116,10 +117,91 @@ base::Status write_temporary(const fs::path& target, const fs::path& temp, std::
 }
 
 // The replaced document's space is given back when its last descriptor closes, which for a large
-// document takes a good part of a second: a descriptor held across the rename and closed on a
-// thread of its own keeps that out of the save. -1 when there is nothing to hold.
+// document takes a good part of a second: a descriptor held across the replace and closed on a
+// thread of its own keeps that out of the save. It holds the save's lock too, so that while the
+// replaced file stands at the temporary's name no other save takes it for a leftover. -1 when
+// there is nothing to hold.
 int hold_replaced_file(const fs::path& target) {
-  return ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd >= 0) take_save_lock(fd);
+  return fd;
+}
+
+// Whether `path` names the file open as `fd`.
+bool names_open_file(const fs::path& path, int fd) {
+  struct stat named {};
+  struct stat open {};
+  return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev &&
+         named.st_ino == open.st_ino;
+}
+
+// After `on_replaced` refused the file that the exchange took from the target: it goes back, and
+// the new file, back at the temporary's name, is left for the cleanup. A target emptied meanwhile
+// takes it back by a rename. False when the temporary's name then holds anything but the new file
+// or nothing (a third version put at the target meanwhile, or the refused one where it could not
+// go back): that is kept there. Allocates nothing, so that it also serves a check that ran out
+// of memory.
+bool put_back(const fs::path& temp, const fs::path& file, int lock_fd, const FileOps& ops, bool& placed) {
+  int err = ops.exchange(temp, file);
+  if (err == ENOENT) {
+    err = ops.rename_noreplace(temp, file);
+    placed = err == 0;
+  }
+  if (err == 0 && (placed || lock_fd < 0 || names_open_file(temp, lock_fd))) return true;
+  placed = true;
+  return false;
+}
+
+// Puts the written file in the target's place. The two are exchanged in one step, so that what
+// was replaced is known for certain, whenever another program put it there: `on_replaced` sees
+// it at the temporary's name, and it is removed only once accepted. A target where nothing
+// stands is taken by a rename that never replaces, so a file that appears there meanwhile is
+// exchanged and seen too. A file system that can do neither gets a plain rename. `placed` is
+// set once the temporary's name holds nothing for the cleanup to remove.
+base::Status put_in_place(const fs::path& temp, const fs::path& file, const SaveHook& on_replaced, int lock_fd,
+                          const FileOps& ops, bool& placed) {
+  int err = ops.exchange(temp, file);
+  if (err == ENOENT) {
+    err = ops.rename_noreplace(temp, file);
+    if (err == 0) {
+      placed = true;
+      return {};
+    }
+    if (err == EEXIST) err = ops.exchange(temp, file);
+  }
+  if (err == EINVAL || err == ENOSYS) {
+    err = ops.rename(temp, file);
+    placed = err == 0;
+    return placed ? base::Status() : base::make_error(fmt::format("rename: {}", error_text(err)));
+  }
+  if (err != 0) return base::make_error(fmt::format("rename: {}", error_text(err)));
+  if (on_replaced) {
+    base::Status accepted;
+    try {
+      accepted = on_replaced(temp);
+    } catch (...) {
+      // Unchecked is refused: a check that could not be made (no memory left) keeps the file.
+      (void)put_back(temp, file, lock_fd, ops, placed);
+      throw;
+    }
+    if (!accepted.ok()) {
+      base::Error refusal = std::move(accepted).take_error();
+      if (put_back(temp, file, lock_fd, ops, placed)) return refusal;
+      base::log("tavio", "save: {} holds a version that stood at {} while it was saved; it is kept", temp.string(),
+                file.string());
+      return base::make_error(
+          fmt::format("{}; the version that stood there meanwhile is kept as {}", refusal.message, temp.string()));
+    }
+  }
+  placed = true;
+  if (const int left = ops.unlink(temp); left != 0) {
+    // The save has happened: a log line that finds no memory left is not worth failing it for.
+    try {
+      base::log("tavio", "save: could not remove the replaced version, now {}: {}", temp.string(), error_text(left));
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  return {};
 }
 
 void release_in_background(int fd) {
@@ -140,13 +222,13 @@ void release_in_background(int fd) {
 // that fails) leaves nothing of the save beside the target.
 class TemporaryCleanup {
  public:
-  TemporaryCleanup(const FileOps& ops, const fs::path& temp, const bool& created, const bool& renamed,
+  TemporaryCleanup(const FileOps& ops, const fs::path& temp, const bool& created, const bool& placed,
                    const int& lock_fd)
-      : ops_(ops), temp_(temp), created_(created), renamed_(renamed), lock_fd_(lock_fd) {}
+      : ops_(ops), temp_(temp), created_(created), placed_(placed), lock_fd_(lock_fd) {}
   TemporaryCleanup(const TemporaryCleanup&) = delete;
   TemporaryCleanup& operator=(const TemporaryCleanup&) = delete;
   ~TemporaryCleanup() {
-    if (created_ && !renamed_) (void)ops_.unlink(temp_);
+    if (created_ && !placed_) (void)ops_.unlink(temp_);
     if (lock_fd_ >= 0) ::close(lock_fd_);
   }
 
@@ -154,7 +236,7 @@ class TemporaryCleanup {
   const FileOps& ops_;
   const fs::path& temp_;
   const bool& created_;
-  const bool& renamed_;
+  const bool& placed_;
   const int& lock_fd_;
 };
 
@@ -173,7 +255,7 @@ fs::path temporary_save_path(const fs::path& target) {
 
 base::Status write_container_atomically(const fs::path& target, std::string_view document_json,
                                         const ContainerSegments& segments, double now, const SaveHook& on_written,
-                                        const FileOps& ops) {
+                                        const SaveHook& on_replaced, const FileOps& ops) {
   // Everything below works on the real file: the new file is made beside it and takes its place.
   auto behind = file_behind_links(target);
   if (!behind.ok()) return std::move(behind).take_error();
@@ -182,17 +264,13 @@ base::Status write_container_atomically(const fs::path& target, std::string_view
   const fs::path temp = temporary_save_path(file);
   bool created = false;
   int lock_fd = -1;
-  bool renamed = false;
-  const TemporaryCleanup cleanup(ops, temp, created, renamed, lock_fd);
+  bool placed = false;
+  const TemporaryCleanup cleanup(ops, temp, created, placed, lock_fd);
   base::Status status = write_temporary(file, temp, document_json, segments, now, ops, created, lock_fd);
   if (status.ok() && on_written) status = on_written(temp);
   if (status.ok()) {
     const int replaced = hold_replaced_file(file);
-    if (const int err = ops.rename(temp, file); err != 0) {
-      status = base::make_error(fmt::format("rename: {}", error_text(err)));
-    } else {
-      renamed = true;
-    }
+    status = put_in_place(temp, file, on_replaced, lock_fd, ops, placed);
     release_in_background(replaced);
   }
   if (!status.ok()) return status;

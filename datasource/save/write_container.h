@@ -40,9 +40,7 @@ struct StreamedSegments {
 };
 using ContainerSegments = std::variant<CopiedSegments, EmittedSegments, StreamedSegments>;
 
-// Called with the temporary file's path once it has been validated, just before the rename.
-// An error it returns keeps the target as it is: the temporary file is removed and the save
-// fails with that error.
+// Called with a file's path at one of a save's last steps (see write_container_atomically).
 using SaveHook = std::function<base::Status(const std::filesystem::path&)>;
 
 // ".<file name>.orvansave-<unique name>" in the target's folder ("document" for a target
@@ -55,9 +53,17 @@ std::string temporary_save_prefix(const std::filesystem::path& target, std::size
 
 // A target that is a symbolic link stays one: the file it leads to is the one written and
 // replaced (file_behind_links).
+//
+// `on_written` is called with the temporary file's path once it has been validated, just before
+// the replace. `on_replaced` is called once the new file stands at the target's name, with the
+// path at which the file it replaced now stands (the temporary's name: the two were exchanged in
+// one step), before that file is removed; it is not called when nothing was replaced. An error
+// from either keeps the target as it is: the replaced file is put back, the temporary file is
+// removed and the save fails with that error. On a file system that cannot exchange two files,
+// a plain rename replaces whatever stands at the target then, and only `on_written` is asked.
 base::Status write_container_atomically(const std::filesystem::path& target, std::string_view document_json,
                                         const ContainerSegments& segments, double now, const SaveHook& on_written,
-                                        const FileOps& ops = system_file_ops());
+                                        const SaveHook& on_replaced = nullptr, const FileOps& ops = system_file_ops());
 
 // Reads a written container back: a zip whose ".orvantavio_version" and "document.json"
 // members exist and whose every member's bytes are reachable.

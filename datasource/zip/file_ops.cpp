@@ -82,6 +82,14 @@ int FileOps::rename(const std::filesystem::path& from, const std::filesystem::pa
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+int FileOps::exchange(const std::filesystem::path& a, const std::filesystem::path& b) const {
+  return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0 ? 0 : errno;
+}
+
+int FileOps::rename_noreplace(const std::filesystem::path& from, const std::filesystem::path& to) const {
+  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+}
+
 int FileOps::unlink(const std::filesystem::path& path) const { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
 int FileOps::sync_folder(const std::filesystem::path& folder) const {

@@ -33,6 +33,11 @@ class FileOps {
   // file's default mode when `like` does not exist.
   virtual int copy_mode(int fd, const std::filesystem::path& like) const;
   virtual int rename(const std::filesystem::path& from, const std::filesystem::path& to) const;
+  // Swaps the two names' files in one step (renameat2 with RENAME_EXCHANGE); ENOENT when either
+  // name is free, EINVAL or ENOSYS where the file system or kernel cannot.
+  virtual int exchange(const std::filesystem::path& a, const std::filesystem::path& b) const;
+  // A rename that never replaces (renameat2 with RENAME_NOREPLACE): EEXIST when `to` is taken.
+  virtual int rename_noreplace(const std::filesystem::path& from, const std::filesystem::path& to) const;
   virtual int unlink(const std::filesystem::path& path) const;
   // Puts a folder's entries on the storage device.
   virtual int sync_folder(const std::filesystem::path& folder) const;

@@ -435,8 +435,12 @@ TEST_F(MissingStoreCopy, ADocumentFileThatIsThereButCannotBeOpenedGivesItsOwnErr
 }
 
 // A stress beside the cases above: another program rewrites the document in place again and
-// again while it is opened and saved, with the store and without. Whatever each round meets, a
-// save writes a whole file or nothing.
+// again while it is opened and saved: with the store, with the store's copy taken by a cleaner
+// once the document is open (its members then come from the document file, which may change
+// before or while they are copied, and leaving them out is declined), and without the store.
+// Whatever each round meets, a save writes a whole file or nothing. Rounds go on until each kind
+// had rounds that opened and both outcomes were seen: a run in which nothing opened, or nothing
+// was refused, would prove nothing.
 TEST_F(MissingStoreCopy, ADocumentRewrittenAgainAndAgainWhileItOpensIsNeverSavedTorn) {
   const fs::path path = write_race("race.tvd3", kLargeBlob);
   const std::string versions[2] = {read_all(path), race_bytes(kOtherBlob)};
@@ -451,19 +455,35 @@ TEST_F(MissingStoreCopy, ADocumentRewrittenAgainAndAgainWhileItOpensIsNeverSaved
     }
   });
   const fs::path elsewhere = root_.path() / "copy.tvd3";
+  enum Kind { kWithStore, kCopyTaken, kWithoutStore };
+  constexpr int kEnough = 5;
+  int opened[3] = {0, 0, 0};
   int saved = 0;
   int refused = 0;
   save_testing::TestFileOps no_sync;
   no_sync.sync = false;
-  for (int round = 0; round < 30; ++round) {
-    if (round == 15) store_off();
+  const auto store_rounds_done = [&] {
+    return opened[kWithStore] >= kEnough && opened[kCopyTaken] >= kEnough && refused > 0;
+  };
+  for (int round = 0; round < 1000 && !(opened[kWithoutStore] >= kEnough && store_rounds_done()); ++round) {
+    const bool store_on = !store_rounds_done();
+    if (!store_on && opened[kWithoutStore] == 0) store_off();
+    const Kind kind = !store_on ? kWithoutStore : round % 2 == 0 ? kWithStore : kCopyTaken;
     ::testing::internal::CaptureStderr();
     auto doc = load_document(path);
     ::testing::internal::GetCapturedStderr();
     // An archive read while it changed may not open at all.
     if (!doc.ok()) continue;
+    ++opened[kind];
+    if (kind == kCopyTaken) {
+      const auto* copy = std::get_if<SourceCopy>(&doc->save_materials);
+      ASSERT_NE(copy, nullptr);
+      fs::remove_all(copy->path.parent_path());
+      // Spread over the other program's period, so that some rounds meet a change and some none.
+      std::this_thread::sleep_for(std::chrono::milliseconds(round % 25));
+    }
     std::vector<std::vector<std::string>> asked;
-    auto status = save_document_tvd3(*doc, elsewhere, context(&asked, true), no_sync);
+    auto status = save_document_tvd3(*doc, elsewhere, context(&asked, kind != kCopyTaken), no_sync);
     if (status.ok()) {
       ++saved;
       expect_whole(elsewhere, false);
@@ -475,7 +495,13 @@ TEST_F(MissingStoreCopy, ADocumentRewrittenAgainAndAgainWhileItOpensIsNeverSaved
   }
   stop = true;
   other_program.join();
-  std::cout << saved << " saved whole, " << refused << " refused\n";
+  std::cout << saved << " saved whole, " << refused << " refused; opened " << opened[kWithStore] << " with the store, "
+            << opened[kCopyTaken] << " with its copy taken, " << opened[kWithoutStore] << " without it\n";
+  EXPECT_GE(opened[kWithStore], kEnough);
+  EXPECT_GE(opened[kCopyTaken], kEnough);
+  EXPECT_GE(opened[kWithoutStore], kEnough);
+  EXPECT_GT(saved, 0);
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace missing_store_copy_test

@@ -56,6 +56,11 @@ class MovingInOps : public FileOps {
   mutable bool moved_ = false;
 };
 
+std::optional<base::FileVersion> version_at(const fs::path& path) {
+  auto version = base::file_version_at(path);
+  return version.ok() ? *version : std::nullopt;
+}
+
 // Whether this process holds a descriptor of a save's temporary file.
 bool holds_a_temporary() {
   for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
@@ -95,7 +100,7 @@ TEST_F(MovedIntoPlace, AVersionRenamedOverTheDocumentWhileItIsSavedIsNotReplaced
   SaveContext context;
   context.now = 1718452800.0;
   context.on_written = [&](const fs::path&) -> base::Status {
-    const std::optional<base::FileVersion> now = base::file_version_at(path);
+    const std::optional<base::FileVersion> now = version_at(path);
     if (now && now != doc.file_version && now != accepted) return base::make_error("changed while saved");
     return {};
   };
@@ -113,10 +118,10 @@ TEST_F(MovedIntoPlace, AVersionRenamedOverTheDocumentWhileItIsSavedIsNotReplaced
   EXPECT_EQ(base::json::to_compact(doc.body), body);
 
   // The user chose to save over their version: the same save is made again, and replaces it.
-  accepted = base::file_version_at(path);
+  accepted = version_at(path);
   const base::Status saved = save_document_tvd3(doc, path, context);
   ASSERT_TRUE(saved.ok()) << saved.error();
-  EXPECT_EQ(doc.file_version, base::file_version_at(path));
+  EXPECT_EQ(doc.file_version, version_at(path));
   auto again = load_document(path);
   ASSERT_TRUE(again.ok()) << again.error();
   EXPECT_NE(base::json::to_compact(again->body).find(R"("title":"Edited")"), std::string::npos);

@@ -53,8 +53,15 @@ class FaultyOps : public datasource::FileOps {
     const int err = FileOps::close(fd);
     return step_ == Step::Close ? err_ : err;
   }
+  // The replace, whichever way it is made.
   int rename(const fs::path& from, const fs::path& to) const override {
     return step_ == Step::Rename ? err_ : FileOps::rename(from, to);
+  }
+  int exchange(const fs::path& a, const fs::path& b) const override {
+    return step_ == Step::Rename ? err_ : FileOps::exchange(a, b);
+  }
+  int rename_noreplace(const fs::path& from, const fs::path& to) const override {
+    return step_ == Step::Rename ? err_ : FileOps::rename_noreplace(from, to);
   }
 
  private:
@@ -77,7 +84,7 @@ class WriteContainer : public ::testing::Test {
   base::Status save(const datasource::FileOps& ops = datasource::system_file_ops(),
                     const datasource::SaveHook& hook = nullptr) {
     return datasource::write_container_atomically(target(), R"({"version":"3"})", segments(20000, 1), 1718452800.0,
-                                                  hook, ops);
+                                                  hook, nullptr, ops);
   }
   test_support::TempFolder folder_;
 };
@@ -481,7 +488,7 @@ TEST_F(WriteContainer, MembersCopiedFileToFileGiveTheSameFileAsWrittenOnes) {
     save_testing::write_all(target(), "the old document");
     CopyAnswerOps ops(c.answer, c.real_calls, c.chunk);
     auto status = datasource::write_container_atomically(target(), "{}", datasource::CopiedSegments{*members, fd}, now,
-                                                         nullptr, ops);
+                                                         nullptr, nullptr, ops);
     if (c.calls != 0) EXPECT_EQ(ops.calls_, c.calls) << c.answer << " " << c.real_calls;
     ASSERT_EQ(status.ok(), c.ok) << c.answer;
     if (c.ok) {
@@ -559,7 +566,7 @@ TEST_F(WriteContainer, KilledSavesLeaveAWholeDocument) {
   const NoSyncOps ops;
   auto save_contents = [&](int k) {
     return datasource::write_container_atomically(target(), k == 0 ? "{\"a\":0}" : "{\"a\":1}", contents[k], 0,
-                                                  nullptr, ops);
+                                                  nullptr, nullptr, ops);
   };
   std::string whole[2];
   for (int k : {1, 0}) {

@@ -57,19 +57,22 @@ double save_time_now() {
 
 bool stamps_agree(const std::optional<FileStamp>& a, const FileStamp& b) { return a && *a == b; }
 
-// The version of the document's own file that a save to `target` would replace, when it is
-// neither the one this window last read or wrote, nor one the user chose to keep at the folder
-// watch's question (another window's save, another program's), nor `accepted`, the one the user
-// chose to save over; none when there is nothing to lose, including a file that is gone.
-std::optional<FileStamp> unknown_version_replaced(const App& app, const datasource::LoadedDocument& loaded,
-                                                  const fs::path& target, const std::optional<FileStamp>& accepted) {
-  if (!datasource::is_document_file(loaded, target)) return std::nullopt;
-  const std::optional<FileStamp> now = file_stamp_of(target);
-  if (!now || now == accepted) return std::nullopt;
+// The version of the document's own file standing at `standing` (the target's name, or where the
+// file a save just replaced now stands) that a save to `target` would lose: one that is neither
+// the one this window last read or wrote, nor one the user chose to keep at the folder watch's
+// question (another window's save, another program's), nor `accepted`, the one the user chose to
+// save over. None when there is nothing to lose, including a file that is gone; an error when a
+// file stands there that cannot be looked at, which is not replaced unasked either.
+base::Result<std::optional<FileStamp>> unknown_version_at(const App& app, const datasource::LoadedDocument& loaded,
+                                                          const fs::path& target, const fs::path& standing,
+                                                          const std::optional<FileStamp>& accepted) {
+  if (!datasource::is_document_file(loaded, target)) return std::optional<FileStamp>();
+  auto now = examined_file_stamp(standing);
+  if (!now.ok() || !*now || *now == accepted) return now.ok() ? std::optional<FileStamp>() : now;
   const std::optional<FileStamp> known =
       loaded.file_version ? std::optional<FileStamp>(FileStamp{*loaded.file_version}) : std::nullopt;
   const std::optional<FileStamp> kept = app.document_watch ? app.document_watch->kept_stamp : std::nullopt;
-  if (!FileStamp::changed(known, kept, *now)) return std::nullopt;
+  if (!FileStamp::changed(known, kept, **now)) return std::optional<FileStamp>();
   return now;
 }
 
@@ -187,15 +190,23 @@ bool save_document(App& app, bool save_as) {
   context.relinks = app.state.relinks;
   context.host_name = saving_computer_name();
   context.now = save_time_now();
+  // Asked of the target's name before the replace, and of the file it replaced once the two were
+  // exchanged: the replace itself then tells what it replaced, whenever another program put it
+  // there.
+  const datasource::SaveHook replaces_nothing_unknown = [&](const fs::path& standing) -> base::Status {
+    auto unknown = unknown_version_at(app, *loaded, *target, standing, accepted);
+    if (!unknown.ok()) return std::move(unknown).take_error();
+    if (!*unknown) return {};
+    changed_meanwhile = true;
+    return base::make_error(fmt::format("{}: another version was put in its place while it was saved",
+                                        target->string()));
+  };
   context.on_written = [&](const fs::path& temporary) -> base::Status {
-    if (unknown_version_replaced(app, *loaded, *target, accepted)) {
-      changed_meanwhile = true;
-      return base::make_error(fmt::format("{}: another version was put in its place while it was saved",
-                                          target->string()));
-    }
+    if (auto s = replaces_nothing_unknown(*target); !s.ok()) return s;
     written = file_stamp_of(temporary);
     return {};
   };
+  context.on_replaced = replaces_nothing_unknown;
   // Only the question's Cancel button declines in so many words; a box closed or not shown
   // leaves the user to be told that nothing was saved.
   bool declined = false;
@@ -207,9 +218,10 @@ bool save_document(App& app, bool save_as) {
   for (;;) {
     changed_meanwhile = false;
     declined = false;
-    if (const std::optional<FileStamp> changed = unknown_version_replaced(app, *loaded, *target, accepted)) {
+    // A file that cannot be looked at is refused, with its reason, by the save's own check.
+    if (auto changed = unknown_version_at(app, *loaded, *target, *target, accepted); changed.ok() && *changed) {
       switch (ask_to_save_over(app)) {
-        case platform::YesNoCancel::Yes: accepted = changed; break;
+        case platform::YesNoCancel::Yes: accepted = *changed; break;
         case platform::YesNoCancel::No: open_document(app, app.document->path, true); return false;
         case platform::YesNoCancel::Cancel: return false;
       }

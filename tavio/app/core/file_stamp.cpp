@@ -1,11 +1,19 @@
 #include "tavio/app/core/file_stamp.h"
 
+#include <utility>
+
 namespace tavio {
 
+base::Result<std::optional<FileStamp>> examined_file_stamp(const std::filesystem::path& path) {
+  auto version = base::file_version_at(path);
+  if (!version.ok()) return std::move(version).take_error();
+  if (!*version) return std::optional<FileStamp>();
+  return std::optional<FileStamp>(FileStamp{**version});
+}
+
 std::optional<FileStamp> file_stamp_of(const std::filesystem::path& path) {
-  const std::optional<base::FileVersion> version = base::file_version_at(path);
-  if (!version) return std::nullopt;
-  return FileStamp{*version};
+  auto stamp = examined_file_stamp(path);
+  return stamp.ok() ? *stamp : std::nullopt;
 }
 
 bool FileStamp::changed(const std::optional<FileStamp>& recorded, const std::optional<FileStamp>& other,

@@ -22,7 +22,12 @@ struct FileStamp : base::FileVersion {
                       const std::optional<FileStamp>& candidate);
 };
 
-// The stamp of the file now; none when it cannot be opened for reading.
+// The stamp of what stands at the path now, read from its name alone (base::file_version_at): a
+// file this process may not read has one too. None when nothing stands there, or when what does
+// cannot be looked at.
 std::optional<FileStamp> file_stamp_of(const std::filesystem::path& path);
+// The same, telling a path where something stands that cannot be looked at (an error) from one
+// where nothing does (none).
+base::Result<std::optional<FileStamp>> examined_file_stamp(const std::filesystem::path& path);
 
 }  // namespace tavio

@@ -30,6 +30,7 @@
 #include "tavio/app/commands/document_open.h"
 #include "tavio/app/commands/media_edits.h"
 #include "tavio/app/commands/disk_change_prompt.h"
+#include "tavio/app/tests/support/another_user.h"
 #include "tavio/app/tests/support/breadcrumbs.h"
 #include "tavio/app/tests/support/headless_app.h"
 #include "tavio/app/tests/support/program_run.h"
@@ -453,6 +454,33 @@ TEST_F(DocumentSaveTest, ASaveOverAFileChangedOnDiskAsksFirstAndEachAnswerDoesWh
   const testing::ProgramRun dump = testing::run_tavio({"--dump", path.string()}, dir_.folder());
   EXPECT_NE(dump.out.find("Mine after the reload"), std::string::npos) << dump.out << dump.err;
   EXPECT_NE(dump.out.find("Mine, saved over theirs by choice"), std::string::npos) << dump.out;
+}
+
+// Another user's version, readable by that user alone, renamed over the document in a shared
+// folder: the save cannot read it, and asks about it as about any other version.
+TEST_F(DocumentSaveTest, AVersionTheSavingUserCannotReadIsAskedAboutNotReplaced) {
+  if (::geteuid() != 0) GTEST_SKIP() << "acting as another user takes root";
+  open_copy();
+  const fs::path path = dir_.file("race.tvd3");
+  add_comment("Mine");
+  const std::string theirs = other_window_saves();
+  ASSERT_TRUE(testing::make_private_to_owner(path));
+  fs::permissions(dir_.folder(), fs::perms::all);
+
+  dialogs().push(MessageAnswer::Cancel);
+  {
+    testing::FileAccessAsStranger stranger;
+    ASSERT_TRUE(stranger.active());
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(save_document(app(), false));
+    ::testing::internal::GetCapturedStderr();
+  }
+  EXPECT_EQ(save_questions().size(), 1u);
+  EXPECT_TRUE(testing::read_text_file(path) == theirs);
+  EXPECT_TRUE(app().document->is_edited());
+  for (const auto& entry : fs::directory_iterator(dir_.folder())) {
+    EXPECT_EQ(entry.path().filename().string().find(".orvansave-"), std::string::npos) << entry.path();
+  }
 }
 
 // The folder watch asked about another program's version first. Only its Keep lets a save

@@ -4,11 +4,16 @@
 #include "tavio/app/core/document_watch.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
+#include "tavio/app/tests/support/another_user.h"
 #include "tavio/app/tests/support/watched_folder.h"
 
 namespace tavio {
@@ -45,7 +50,7 @@ TEST(FileStampCompare, ChangedAndDiffers) {
   }
 }
 
-TEST(FileStampOf, TellsVersionsApartAndNeedsAReadableFile) {
+TEST(FileStampOf, TellsVersionsApartFromTheNameAlone) {
   WatchedFolder dir("tavio-stamp");
   dir.write("race.tvd3", "one");
   const auto first = file_stamp_of(dir.file("race.tvd3"));
@@ -67,6 +72,43 @@ TEST(FileStampOf, TellsVersionsApartAndNeedsAReadableFile) {
   // A named pipe in the document's place is stamped without waiting for a writer.
   ASSERT_EQ(::mkfifo(dir.file("pipe.tvd3").c_str(), 0600), 0);
   EXPECT_TRUE(file_stamp_of(dir.file("pipe.tvd3")));
+  // With no descriptor left to open it by, the file is stamped all the same.
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const struct rlimit none = {0, 0};
+    ::_exit(::setrlimit(RLIMIT_NOFILE, &none) == 0 && file_stamp_of(dir.file("race.tvd3")) == renamed ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Another user's version, readable by that user alone, has a stamp too; something that stands
+// where this user may not look is an error, not "nothing there".
+TEST(FileStampOf, NeedsNoReadPermissionAndTellsAnUnexaminedFileFromNone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "acting as another user takes root";
+  WatchedFolder dir("tavio-stamp-private");
+  dir.write("race.tvd3", "theirs");
+  ASSERT_TRUE(testing::make_private_to_owner(dir.file("race.tvd3")));
+  fs::create_directory(dir.file("locked"));
+  dir.write("locked/race.tvd3", "hidden");
+  fs::permissions(dir.folder(), fs::perms::all);
+  fs::permissions(dir.file("locked"), fs::perms::owner_all);
+  const auto as_owner = file_stamp_of(dir.file("race.tvd3"));
+  ASSERT_TRUE(as_owner);
+
+  testing::FileAccessAsStranger stranger;
+  ASSERT_TRUE(stranger.active());
+  EXPECT_FALSE(std::ifstream(dir.file("race.tvd3")).is_open());
+  EXPECT_EQ(file_stamp_of(dir.file("race.tvd3")), as_owner);
+  const auto unexamined = examined_file_stamp(dir.file("locked/race.tvd3"));
+  ASSERT_FALSE(unexamined.ok());
+  EXPECT_EQ(unexamined.error(), dir.file("locked/race.tvd3").string() + ": Permission denied");
+  const auto missing = examined_file_stamp(dir.file("missing.tvd3"));
+  ASSERT_TRUE(missing.ok()) << missing.error();
+  EXPECT_FALSE(*missing);
 }
 
 class DocumentWatchTest : public ::testing::Test {
