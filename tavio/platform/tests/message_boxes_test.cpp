@@ -40,7 +40,8 @@ TEST(MessageBoxesTest, EachBoxAsksWithItsIconAndButtons) {
 TEST(MessageBoxesTest, ATwoAnswerQuestionTellsNoFromABoxLeftUnanswered) {
   ScriptedDialogs dialogs({MessageAnswer::No, MessageAnswer::Cancel, MessageAnswer::Cancel});
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(ask_yes_no_answer(dialogs, nullptr, "The document changed on disk", "Reload it now?", {"Reload", "Keep"}),
+  EXPECT_EQ(ask_yes_no_answer(dialogs, nullptr, "The document changed on disk", "Reload it now?", {"Reload", "Keep"},
+                              true),
             MessageAnswer::No);
   EXPECT_EQ(ask_yes_no_answer(dialogs, nullptr, "The document changed on disk", "Reload it now?", {"Reload", "Keep"}),
             MessageAnswer::Cancel);
@@ -59,6 +60,11 @@ TEST(MessageBoxesTest, ATwoAnswerQuestionTellsNoFromABoxLeftUnanswered) {
   EXPECT_EQ(three.labels, (std::vector<std::string>{"Save Over It", "Reload", "Cancel"}));
   EXPECT_EQ(three.default_button, DefaultButton::Cancel);
   EXPECT_EQ(std::get<MessageBoxRequest>(records[0].request).default_button, DefaultButton::First);
+  // Escape answers No only where the caller says No gives nothing up.
+  EXPECT_TRUE(std::get<MessageBoxRequest>(records[0].request).escape_answers_no);
+  for (std::size_t i = 1; i < records.size(); ++i) {
+    EXPECT_FALSE(std::get<MessageBoxRequest>(records[i].request).escape_answers_no) << i;
+  }
 }
 
 TEST(SleepInhibitorTest, WithoutASystemBusTheLockIsRefused) {

@@ -55,9 +55,17 @@ const MessageBoxRequest kError{MessageIcon::Error, MessageButtons::Ok, "Could no
                                "/races/x.tvd3 could not be opened.", {}, nullptr};
 const MessageBoxRequest kInformation{MessageIcon::Information, MessageButtons::Ok, "About Orvan Tavio",
                                      "Orvan Tavio 3 <build 1> & more", {}, nullptr};
-const MessageBoxRequest kReload{MessageIcon::Question, MessageButtons::YesNo, "The document changed on disk",
+// Keep loses nothing: Escape answers it.
+const MessageBoxRequest kReload{MessageIcon::Question,
+                                MessageButtons::YesNo,
+                                "The document changed on disk",
                                 "\u201crace.tvd3\u201d was changed by another application. Reload it now?",
-                                {"Reload", "Keep"}, nullptr};
+                                {"Reload", "Keep"},
+                                nullptr,
+                                DefaultButton::First,
+                                true};
+const MessageBoxRequest kReplace{MessageIcon::Warning, MessageButtons::YesNo, "Save",
+                                 "A file named \u201cclip.mp4\u201d already exists. Replace it?", {}, nullptr};
 // A save that failed for a document of a long name: its path has no space to break at.
 const MessageBoxRequest kLongReason{
     MessageIcon::Error, MessageButtons::Ok, "Could not save document",
@@ -122,8 +130,9 @@ TEST(SystemMessageBoxesTest, SdlBoxesWhereTheServerHasCoreFonts) {
   answer_boxes(Route::Sdl, {{kError, {"Return"}, MessageAnswer::Ok},
                             {kLongReason, {"Return"}, MessageAnswer::Ok},
                             {kReload, {"Return"}, MessageAnswer::Yes},
-                            // Escape answers neither of two answers: the box waits for one.
-                            {kReload, {"Escape", "Return"}, MessageAnswer::Yes},
+                            {kReload, {"Escape"}, MessageAnswer::No},
+                            // Elsewhere Escape answers neither of two answers: the box waits for one.
+                            {kReplace, {"Escape", "Return"}, MessageAnswer::Yes},
                             {kSaveChanges, {"Escape"}, MessageAnswer::Cancel},
                             {kSaveChanges, {"Return"}, MessageAnswer::Yes},
                             {kSaveOver, {"Return"}, MessageAnswer::Cancel},
@@ -136,7 +145,7 @@ TEST(SystemMessageBoxesTest, ZenityBoxesWhereSdlCannotShowOne) {
                                {kInformation, {"Escape"}, MessageAnswer::Cancel},
                                {kReload, {"Return"}, MessageAnswer::Yes},
                                {kReload, {"Tab", "Return"}, MessageAnswer::No},
-                               // Escape closes zenity's box: neither answer.
+                               // Escape closes zenity's box, which cannot tell it from closing: neither answer.
                                {kReload, {"Escape"}, MessageAnswer::Cancel},
                                {kSaveChanges, {"Return"}, MessageAnswer::Yes},
                                // The middle answer is zenity's extra button, two steps from the default one.
