@@ -105,6 +105,19 @@ class SaveQuestionProgramTest : public ::testing::Test {
     return testing::read_text_file(document);
   }
 
+  // Types the chord into the program's window once, and again only while `shows` does not hold
+  // and no question titled `title` is open: one typed while the question is open would ask
+  // again once it is gone. False when `shows` never held.
+  template <class Shows>
+  static bool type_until_asked(testing::SampleProgram& program, const char* chord, const std::string& title,
+                               Shows shows) {
+    return testing::repeat_until(
+        [&] {
+          if (!platform::testing::top_level_window_titled(title)) testing::type_into(program.document_window(), chord);
+        },
+        shows, 15s, 90s);
+  }
+
   // Leaves the question that shows (or cannot show) in `way`; false when it never showed or did
   // not go away.
   bool leave(LeftBy way, const std::string& display, testing::SampleProgram& program) {
@@ -172,17 +185,8 @@ TEST_F(SaveQuestionProgramTest, AQuestionLeftWithoutAnAnswerWritesAndReloadsNoth
       if (way == LeftBy::NotShown) std::ofstream(program.dir() / "boxes-fail").put('\n');
       not_shown_ = count_of(program.errors(), kNotShown);
       const std::size_t asked = count_of(program.errors(), kSaveAsked);
-      // Ctrl+S once, and again only while it shows no effect: a second one typed while the
-      // question is open would ask again once it is gone.
       const auto save_asked = [&] { return count_of(program.errors(), kSaveAsked) > asked; };
-      ASSERT_TRUE(testing::repeat_until(
-          [&] {
-            if (!platform::testing::top_level_window_titled(kTitle)) {
-              testing::type_into(program.document_window(), "ctrl+s");
-            }
-          },
-          save_asked, 15s, 90s))
-          << program.errors();
+      ASSERT_TRUE(type_until_asked(program, "ctrl+s", kTitle, save_asked)) << program.errors();
       ASSERT_TRUE(leave(way, server.display(), program)) << program.errors();
       fs::remove(program.dir() / "boxes-fail");
 
@@ -212,16 +216,11 @@ TEST_F(SaveQuestionProgramTest, AQuestionWhoseWindowsAreDestroyedSavesNothing) {
   const std::string edited = "^race\\.tvd3 \\(edited\\) ";
   ASSERT_TRUE(testing::wait_until([&] { return !testing::windows_named(edited).empty(); }, 30s));
 
-  // Ctrl+Q until the question before closing shows, and again only while it does not: one typed
-  // while it is open would ask again once it is gone. The program, with the edit unsaved, must
+  // Ctrl+Q until the question before closing shows: the program, with the edit unsaved, must
   // still be there to ask.
   const auto ask_to_close = [&] {
     const auto asked = [&] { return platform::testing::top_level_window_titled(kClosing).has_value(); };
-    testing::repeat_until(
-        [&] {
-          if (!asked()) testing::type_into(program.document_window(), "ctrl+q");
-        },
-        [&] { return asked() || program.ended(); }, 15s, 90s);
+    type_until_asked(program, "ctrl+q", kClosing, [&] { return asked() || program.ended(); });
     return asked();
   };
   // Its windows destroyed, the question asks again when told to close: the window stayed open,
@@ -244,13 +243,7 @@ TEST_F(SaveQuestionProgramTest, AQuestionWhoseWindowsAreDestroyedSavesNothing) {
 
   // Ctrl+S asks before saving over that version; its windows destroyed, nothing is saved or
   // reloaded.
-  ASSERT_TRUE(testing::repeat_until(
-      [&] {
-        if (!platform::testing::top_level_window_titled(kTitle)) {
-          testing::type_into(program.document_window(), "ctrl+s");
-        }
-      },
-      [&] { return count_of(program.errors(), kSaveAsked) == 1; }, 15s, 90s))
+  ASSERT_TRUE(type_until_asked(program, "ctrl+s", kTitle, [&] { return count_of(program.errors(), kSaveAsked) == 1; }))
       << program.errors();
   ASSERT_TRUE(destroy_question(kTitle)) << program.errors();
   // Asked after the question above was gone, the question before closing shows that the program
