@@ -45,6 +45,15 @@ std::string button_label(const MessageBoxRequest& request, std::size_t i) {
 // one), so two slashes never stand inside a path, and a name may hold any other text.
 constexpr std::string_view kPathSeparator = "//";
 
+// A question's answers (0 Yes, 1 No, 2 Cancel) in the order of zenity's buttons. Return picks
+// the first button, and the switch mode every answer needs has no way to make another the
+// default: where Cancel is the default, it comes first.
+std::vector<std::size_t> question_order(const MessageBoxRequest& request) {
+  if (request.buttons == MessageButtons::YesNo) return {0, 1};
+  if (request.default_button == DefaultButton::Cancel) return {2, 0, 1};
+  return {0, 1, 2};
+}
+
 const char* icon_name(MessageIcon icon) {
   switch (icon) {
     case MessageIcon::Error: return "dialog-error";
@@ -131,22 +140,13 @@ std::vector<std::string> zenity_message_arguments(const MessageBoxRequest& reque
     }
     arguments.push_back("--ok-label=" + button_label(request, 0));
   } else {
-    // A question. Two answers are both extra buttons, which print their labels: a box closed
-    // (or left with Escape) prints nothing, which tells it from the second answer; Return picks
-    // the first. Of three, OK is the first and Cancel the last, and the middle one is an extra
-    // button.
-    const bool two = request.buttons == MessageButtons::YesNo;
-    arguments = {"--question"};
-    if (two) arguments.push_back("--switch");
+    // A question. Every answer is an extra button, which prints its label: a box closed, left
+    // with Escape or destroyed prints nothing, and so answers none of them. zenity's own OK
+    // button is left out: it prints nothing, and a destroyed box ends with its exit status.
+    arguments = {"--question", "--switch"};
     if (request.icon != MessageIcon::Question) arguments.push_back(std::string("--icon-name=") + icon_name(request.icon));
-    if (two) {
-      arguments.push_back("--extra-button=" + button_label(request, 0));
-      arguments.push_back("--extra-button=" + button_label(request, 1));
-    } else {
-      arguments.push_back("--ok-label=" + button_label(request, 0));
-      arguments.push_back("--cancel-label=" + button_label(request, 2));
-      arguments.push_back("--extra-button=" + button_label(request, 1));
-      if (request.default_button == DefaultButton::Cancel) arguments.push_back("--default-cancel");
+    for (const std::size_t i : question_order(request)) {
+      arguments.push_back("--extra-button=" + button_label(request, i));
     }
   }
   // The texts are shown as they are written, never read as markup, in the lines the text is
@@ -163,15 +163,13 @@ std::optional<MessageAnswer> zenity_message_answer(const MessageBoxRequest& requ
   if (exit_code != 0 && exit_code != 1) return std::nullopt;  // zenity failed
   std::string printed = out;
   while (!printed.empty() && (printed.back() == '\n' || printed.back() == '\r')) printed.pop_back();
-  // Cancel and closing the box print nothing; an extra button prints its label.
+  // A question's answer is the label its button printed; closing the box prints nothing.
   const auto printed_label = [&](std::size_t i) { return !printed.empty() && printed == button_label(request, i); };
   switch (request.buttons) {
     case MessageButtons::Ok: return exit_code == 0 ? MessageAnswer::Ok : MessageAnswer::Cancel;
     case MessageButtons::YesNo:
-      if (printed_label(0)) return MessageAnswer::Yes;
-      return printed_label(1) ? MessageAnswer::No : MessageAnswer::Cancel;
     case MessageButtons::YesNoCancel:
-      if (exit_code == 0) return MessageAnswer::Yes;
+      if (printed_label(0)) return MessageAnswer::Yes;
       return printed_label(1) ? MessageAnswer::No : MessageAnswer::Cancel;
   }
   return std::nullopt;

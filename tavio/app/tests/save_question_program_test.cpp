@@ -9,6 +9,11 @@
 // SDL's own box is answered where the server has the X core fonts. Where it has none, SDL
 // cannot draw its box and zenity's is shown instead, through a stand-in that hands every box to
 // the real zenity until the test has it fail, as a zenity that cannot be started does.
+//
+// A question's windows may also be destroyed from outside: SDL's box, then the real zenity's box
+// shown in its place. That answers nothing either, at the question before closing the window as
+// at the two about the other program's version: nothing is saved, the window stays open with its
+// edit, and it asks again when told to close.
 
 #include <gtest/gtest.h>
 
@@ -40,6 +45,7 @@ constexpr const char* kWatchLeft =
     "[tavio] race.tvd3: the question about its change on disk was left without an answer\n";
 constexpr const char* kSaveAsked = "[tavio] race.tvd3 changed on disk; asking before saving over it\n";
 constexpr const char* kNotShown = "[tavio] message box could not be shown (";
+constexpr const char* kClosing = "Save changes before closing?";
 
 enum class LeftBy { Escape, Return, Closing, NotShown };
 
@@ -99,6 +105,19 @@ class SaveQuestionProgramTest : public ::testing::Test {
     return testing::read_text_file(document);
   }
 
+  // Types the chord into the program's window once, and again only while `shows` does not hold
+  // and no question titled `title` is open: one typed while the question is open would ask
+  // again once it is gone. False when `shows` never held.
+  template <class Shows>
+  static bool type_until_asked(testing::SampleProgram& program, const char* chord, const std::string& title,
+                               Shows shows) {
+    return testing::repeat_until(
+        [&] {
+          if (!platform::testing::top_level_window_titled(title)) testing::type_into(program.document_window(), chord);
+        },
+        shows, 15s, 90s);
+  }
+
   // Leaves the question that shows (or cannot show) in `way`; false when it never showed or did
   // not go away.
   bool leave(LeftBy way, const std::string& display, testing::SampleProgram& program) {
@@ -114,6 +133,25 @@ class SaveQuestionProgramTest : public ::testing::Test {
       case LeftBy::NotShown: break;
     }
     return platform::testing::wait_until_gone(kTitle, 20s);
+  }
+
+  // Destroys the windows of the question titled `title` as they show: SDL's box, and then
+  // zenity's, which the program shows in its place; true once zenity's is gone too.
+  static bool destroy_question(const std::string& title) {
+    bool sdl_box = false;
+    const auto end = std::chrono::steady_clock::now() + 90s;
+    while (std::chrono::steady_clock::now() < end) {
+      const std::optional<std::string> box = platform::testing::wait_for_window_titled(title, 60s);
+      if (!box) return false;
+      const bool zenity = platform::testing::window_class(*box).find("\"zenity\"") != std::string::npos;
+      sdl_box = sdl_box || !zenity;
+      platform::testing::destroy_window(*box);
+      if (zenity) {
+        EXPECT_TRUE(sdl_box) << "zenity's box was shown before SDL's";
+        return platform::testing::wait_until_gone(title, 20s);
+      }
+    }
+    return false;
   }
 
   std::optional<std::string> previous_display_ =
@@ -147,17 +185,8 @@ TEST_F(SaveQuestionProgramTest, AQuestionLeftWithoutAnAnswerWritesAndReloadsNoth
       if (way == LeftBy::NotShown) std::ofstream(program.dir() / "boxes-fail").put('\n');
       not_shown_ = count_of(program.errors(), kNotShown);
       const std::size_t asked = count_of(program.errors(), kSaveAsked);
-      // Ctrl+S once, and again only while it shows no effect: a second one typed while the
-      // question is open would ask again once it is gone.
       const auto save_asked = [&] { return count_of(program.errors(), kSaveAsked) > asked; };
-      ASSERT_TRUE(testing::repeat_until(
-          [&] {
-            if (!platform::testing::top_level_window_titled(kTitle)) {
-              testing::type_into(program.document_window(), "ctrl+s");
-            }
-          },
-          save_asked, 15s, 90s))
-          << program.errors();
+      ASSERT_TRUE(type_until_asked(program, "ctrl+s", kTitle, save_asked)) << program.errors();
       ASSERT_TRUE(leave(way, server.display(), program)) << program.errors();
       fs::remove(program.dir() / "boxes-fail");
 
@@ -174,6 +203,60 @@ TEST_F(SaveQuestionProgramTest, AQuestionLeftWithoutAnAnswerWritesAndReloadsNoth
     EXPECT_EQ(count_of(program.errors(), "save failed"), 0u) << program.errors();
     EXPECT_TRUE(testing::read_text_file(program.document()) == theirs) << "the other program's version is gone";
   }
+}
+
+TEST_F(SaveQuestionProgramTest, AQuestionWhoseWindowsAreDestroyedSavesNothing) {
+  platform::testing::PrivateXvfb server({});
+  ASSERT_FALSE(server.display().empty());
+  ::setenv("DISPLAY", server.display().c_str(), 1);
+  testing::SampleProgram program("tavio-destroyed-question-program");
+  ASSERT_TRUE(program.start(server.display(), {}, 600)) << program.errors();
+  const std::string ours = testing::read_text_file(program.document());
+  ASSERT_TRUE(program.add_comment("Mine, not to be lost")) << program.errors();
+  const std::string edited = "^race\\.tvd3 \\(edited\\) ";
+  ASSERT_TRUE(testing::wait_until([&] { return !testing::windows_named(edited).empty(); }, 30s));
+
+  // Ctrl+Q until the question before closing shows: the program, with the edit unsaved, must
+  // still be there to ask.
+  const auto ask_to_close = [&] {
+    const auto asked = [&] { return platform::testing::top_level_window_titled(kClosing).has_value(); };
+    type_until_asked(program, "ctrl+q", kClosing, [&] { return asked() || program.ended(); });
+    return asked();
+  };
+  // Its windows destroyed, the question asks again when told to close: the window stayed open,
+  // its edit unsaved.
+  ASSERT_TRUE(ask_to_close()) << program.errors();
+  ASSERT_TRUE(destroy_question(kClosing)) << program.errors();
+  ASSERT_TRUE(ask_to_close()) << "no question before closing (ended: " << program.ended() << ")\n"
+                              << program.errors();
+  EXPECT_TRUE(testing::read_text_file(program.document()) == ours) << "the edit was saved";
+  EXPECT_FALSE(testing::windows_named(edited).empty()) << program.errors();
+  ASSERT_TRUE(destroy_question(kClosing)) << program.errors();
+
+  // The watch's question about another program's version, destroyed, keeps nothing.
+  const std::string theirs = other_program_writes(program.document());
+  ASSERT_TRUE(testing::wait_until([&] { return count_of(program.errors(), kWatchAsked) == 1; }, 60s))
+      << program.errors();
+  ASSERT_TRUE(destroy_question(kTitle)) << program.errors();
+  ASSERT_TRUE(testing::wait_until([&] { return count_of(program.errors(), kWatchLeft) == 1; }, 30s))
+      << program.errors();
+
+  // Ctrl+S asks before saving over that version; its windows destroyed, nothing is saved or
+  // reloaded.
+  ASSERT_TRUE(type_until_asked(program, "ctrl+s", kTitle, [&] { return count_of(program.errors(), kSaveAsked) == 1; }))
+      << program.errors();
+  ASSERT_TRUE(destroy_question(kTitle)) << program.errors();
+  // Asked after the question above was gone, the question before closing shows that the program
+  // has taken that answer: whatever it did is done.
+  EXPECT_TRUE(ask_to_close()) << "no question before closing (ended: " << program.ended() << ")\n"
+                              << program.errors();
+  EXPECT_TRUE(testing::read_text_file(program.document()) == theirs) << "the other program's version is gone";
+  EXPECT_FALSE(testing::windows_named(edited).empty()) << program.errors();
+  for (const auto& entry : fs::directory_iterator(program.dir())) {
+    EXPECT_EQ(entry.path().filename().string().find(".orvansave-"), std::string::npos) << entry.path();
+  }
+  EXPECT_EQ(count_of(program.errors(), kWatchAsked), 1u) << program.errors();
+  EXPECT_EQ(count_of(program.errors(), "save failed"), 0u) << program.errors();
 }
 
 }  // namespace save_question_program_test

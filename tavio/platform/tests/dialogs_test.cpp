@@ -129,9 +129,9 @@ TEST(DialogsTest, ZenityAnswersAreTakenWhole) {
   for (const Case& c : cases) EXPECT_EQ(zenity_chosen_paths(c.out, c.multiple), c.paths) << c.out;
 }
 
-// Each box kind in the words zenity takes for it: an OK box by its icon, a two-answer question
-// as two extra buttons (so a closed box prints neither label), the middle of three answers as
-// the extra button, Cancel focused where it is the default; the texts never as markup.
+// Each box kind in the words zenity takes for it: an OK box by its icon, a question's answers
+// each as an extra button (so a closed or destroyed box prints no label), Cancel first, where
+// Return picks, when it is the default; the texts never as markup.
 TEST(DialogsTest, ZenityMessageCommandLines) {
   struct Case {
     MessageBoxRequest request;
@@ -150,24 +150,26 @@ TEST(DialogsTest, ZenityMessageCommandLines) {
        {"--question", "--switch", "--extra-button=Reload", "--extra-button=Keep", "--no-markup", "--no-wrap",
         "--title=The document changed on disk", "--text=Reload it now?"}},
       {{MessageIcon::Warning, MessageButtons::YesNoCancel, "Close", "Save changes?", {}, nullptr},
-       {"--question", "--icon-name=dialog-warning", "--ok-label=Yes", "--cancel-label=Cancel", "--extra-button=No",
-        "--no-markup", "--no-wrap", "--title=Close", "--text=Save changes?"}},
+       {"--question", "--switch", "--icon-name=dialog-warning", "--extra-button=Yes", "--extra-button=No",
+        "--extra-button=Cancel", "--no-markup", "--no-wrap", "--title=Close", "--text=Save changes?"}},
       {{MessageIcon::Warning, MessageButtons::YesNoCancel, "Changed", "Save over it?", {"Save Over It", "Reload",
         "Cancel"}, nullptr, DefaultButton::Cancel},
-       {"--question", "--icon-name=dialog-warning", "--ok-label=Save Over It", "--cancel-label=Cancel",
-        "--extra-button=Reload", "--default-cancel", "--no-markup", "--no-wrap", "--title=Changed",
-        "--text=Save over it?"}},
+       {"--question", "--switch", "--icon-name=dialog-warning", "--extra-button=Cancel", "--extra-button=Save Over It",
+        "--extra-button=Reload", "--no-markup", "--no-wrap", "--title=Changed", "--text=Save over it?"}},
   };
   for (const Case& c : cases) EXPECT_EQ(zenity_message_arguments(c.request), c.arguments) << c.request.title;
 }
 
-// zenity's exit status and output back to the button: for three answers 0 the first, 1 the
-// last (or closing), the extra button's printed label the middle one; for two answers the
-// printed label, and nothing printed a box closed; any other status is a failure.
+// zenity's exit status and output back to the button: an OK box's status; a question's printed
+// label, whatever the order of its buttons, and nothing printed a box left without an answer:
+// closed or left with Escape (status 1), or destroyed (status 0, as OK would give). Any other
+// status is a failure.
 TEST(DialogsTest, ZenityMessageAnswers) {
   const MessageBoxRequest ok{MessageIcon::Error, MessageButtons::Ok, "E", "t", {}, nullptr};
   const MessageBoxRequest yes_no{MessageIcon::Question, MessageButtons::YesNo, "Q", "t", {"Reload", "Keep"}, nullptr};
   const MessageBoxRequest three{MessageIcon::Warning, MessageButtons::YesNoCancel, "C", "t", {}, nullptr};
+  const MessageBoxRequest save_over{MessageIcon::Warning, MessageButtons::YesNoCancel, "S", "t",
+                                    {"Save Over It", "Reload", "Cancel"}, nullptr, DefaultButton::Cancel};
   struct Case {
     const MessageBoxRequest* request;
     int exit_code;
@@ -175,12 +177,25 @@ TEST(DialogsTest, ZenityMessageAnswers) {
     std::optional<MessageAnswer> answer;
   };
   const Case cases[] = {
-      {&ok, 0, "", MessageAnswer::Ok},          {&ok, 1, "", MessageAnswer::Cancel},
-      {&yes_no, 1, "Reload\n", MessageAnswer::Yes}, {&yes_no, 1, "Keep\n", MessageAnswer::No},
-      {&yes_no, 1, "", MessageAnswer::Cancel},  {&yes_no, 0, "", MessageAnswer::Cancel},
-      {&three, 0, "", MessageAnswer::Yes},      {&three, 1, "No\n", MessageAnswer::No},
-      {&three, 1, "", MessageAnswer::Cancel},   {&three, 1, "Nope\n", MessageAnswer::Cancel},
-      {&yes_no, 255, "", std::nullopt},         {&ok, 5, "", std::nullopt},
+      {&ok, 0, "", MessageAnswer::Ok},
+      {&ok, 1, "", MessageAnswer::Cancel},
+      {&yes_no, 1, "Reload\n", MessageAnswer::Yes},
+      {&yes_no, 1, "Keep\n", MessageAnswer::No},
+      {&yes_no, 1, "", MessageAnswer::Cancel},
+      {&yes_no, 0, "", MessageAnswer::Cancel},
+      {&three, 1, "Yes\n", MessageAnswer::Yes},
+      {&three, 1, "No\n", MessageAnswer::No},
+      {&three, 1, "Cancel\n", MessageAnswer::Cancel},
+      {&three, 1, "", MessageAnswer::Cancel},
+      {&three, 0, "", MessageAnswer::Cancel},
+      {&three, 1, "Nope\n", MessageAnswer::Cancel},
+      {&save_over, 1, "Save Over It\n", MessageAnswer::Yes},
+      {&save_over, 1, "Reload\n", MessageAnswer::No},
+      {&save_over, 1, "Cancel\n", MessageAnswer::Cancel},
+      {&save_over, 0, "", MessageAnswer::Cancel},
+      {&save_over, 1, "", MessageAnswer::Cancel},
+      {&yes_no, 255, "", std::nullopt},
+      {&ok, 5, "", std::nullopt},
       {&three, -1, "", std::nullopt},
   };
   for (const Case& c : cases) {
@@ -304,8 +319,8 @@ TEST_F(FakeZenity, MessageBoxesFallBackToZenity) {
     int exit_code;
     MessageAnswer answer;
   };
-  for (const Case& c : {Case{"", 0, MessageAnswer::Yes}, Case{"No\n", 1, MessageAnswer::No},
-                        Case{"", 1, MessageAnswer::Cancel}}) {
+  for (const Case& c : {Case{"Yes\n", 1, MessageAnswer::Yes}, Case{"No\n", 1, MessageAnswer::No},
+                        Case{"", 1, MessageAnswer::Cancel}, Case{"", 0, MessageAnswer::Cancel}}) {
     answer(c.out, c.exit_code);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(dialogs->show_message(save), c.answer) << c.exit_code << " " << c.out;

@@ -1,4 +1,5 @@
-// The message boxes over a scripted dialog back-end, and the sleep lock without a system bus.
+// The message boxes over a scripted dialog back-end and over the system one, and the sleep lock
+// without a system bus.
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 
 #include "tavio/platform/message_boxes.h"
 #include "tavio/platform/sleep_inhibitor.h"
+#include "tavio/platform/tests/support/no_message_box.h"
 
 namespace tavio::platform {
 namespace {
@@ -40,7 +42,8 @@ TEST(MessageBoxesTest, EachBoxAsksWithItsIconAndButtons) {
 TEST(MessageBoxesTest, ATwoAnswerQuestionTellsNoFromABoxLeftUnanswered) {
   ScriptedDialogs dialogs({MessageAnswer::No, MessageAnswer::Cancel, MessageAnswer::Cancel});
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(ask_yes_no_answer(dialogs, nullptr, "The document changed on disk", "Reload it now?", {"Reload", "Keep"}),
+  EXPECT_EQ(ask_yes_no_answer(dialogs, nullptr, "The document changed on disk", "Reload it now?", {"Reload", "Keep"},
+                              true),
             MessageAnswer::No);
   EXPECT_EQ(ask_yes_no_answer(dialogs, nullptr, "The document changed on disk", "Reload it now?", {"Reload", "Keep"}),
             MessageAnswer::Cancel);
@@ -59,6 +62,29 @@ TEST(MessageBoxesTest, ATwoAnswerQuestionTellsNoFromABoxLeftUnanswered) {
   EXPECT_EQ(three.labels, (std::vector<std::string>{"Save Over It", "Reload", "Cancel"}));
   EXPECT_EQ(three.default_button, DefaultButton::Cancel);
   EXPECT_EQ(std::get<MessageBoxRequest>(records[0].request).default_button, DefaultButton::First);
+  // Escape answers No only where the caller says No gives nothing up.
+  EXPECT_TRUE(std::get<MessageBoxRequest>(records[0].request).escape_answers_no);
+  for (std::size_t i = 1; i < records.size(); ++i) {
+    EXPECT_FALSE(std::get<MessageBoxRequest>(records[i].request).escape_answers_no) << i;
+  }
+}
+
+// Over the system dialogs, a question whose zenity box goes away without printing an answer is
+// answered nothing, whatever zenity's exit status: `true` ends as zenity does when its box is
+// destroyed (0, as its OK button would), `false` as when it is closed or left with Escape.
+TEST(MessageBoxesTest, AQuestionWhoseBoxGoesWithoutAnAnswerIsAnsweredNothing) {
+  for (const char* zenity : {"true", "false"}) {
+    SCOPED_TRACE(zenity);
+    const auto dialogs = make_system_dialogs(zenity, testing::no_message_box);
+    EXPECT_EQ(ask_yes_no_cancel(*dialogs, nullptr, "Save changes before closing?", "…"), YesNoCancel::Cancel);
+    EXPECT_EQ(ask_yes_no_cancel(*dialogs, nullptr, "The document changed on disk", "Save over it?",
+                                {"Save Over It", "Reload", "Cancel"}, DefaultButton::Cancel),
+              YesNoCancel::Cancel);
+    EXPECT_EQ(ask_yes_no_answer(*dialogs, nullptr, "The document changed on disk", "Reload it now?",
+                                {"Reload", "Keep"}, true),
+              MessageAnswer::Cancel);
+    EXPECT_FALSE(ask_yes_no(*dialogs, nullptr, "Delete comment", "Delete it?", {"Delete", "Cancel"}));
+  }
 }
 
 TEST(SleepInhibitorTest, WithoutASystemBusTheLockIsRefused) {

@@ -45,9 +45,23 @@ std::optional<MessageAnswer> as_answer(const std::optional<std::string>& text) {
   return static_cast<MessageAnswer>(std::stoi(*text));
 }
 
+// What is done to a box: keys pressed in it in turn, or its window destroyed from outside.
+struct Leave {
+  std::string name;
+  std::function<void(const std::string& window)> act;
+};
+
+Leave keys(const std::vector<std::string>& pressed) {
+  std::string name;
+  for (const std::string& key : pressed) name += (name.empty() ? "" : " ") + key;
+  return {name, [pressed](const std::string& window) { testing::press_keys(window, pressed); }};
+}
+
+const Leave kDestroyed{"its window destroyed", [](const std::string& window) { testing::destroy_window(window); }};
+
 struct BoxCase {
   MessageBoxRequest request;
-  std::vector<std::string> keys;
+  Leave leave;
   MessageAnswer answer;
 };
 
@@ -55,9 +69,17 @@ const MessageBoxRequest kError{MessageIcon::Error, MessageButtons::Ok, "Could no
                                "/races/x.tvd3 could not be opened.", {}, nullptr};
 const MessageBoxRequest kInformation{MessageIcon::Information, MessageButtons::Ok, "About Orvan Tavio",
                                      "Orvan Tavio 3 <build 1> & more", {}, nullptr};
-const MessageBoxRequest kReload{MessageIcon::Question, MessageButtons::YesNo, "The document changed on disk",
+// Keep loses nothing: Escape answers it.
+const MessageBoxRequest kReload{MessageIcon::Question,
+                                MessageButtons::YesNo,
+                                "The document changed on disk",
                                 "\u201crace.tvd3\u201d was changed by another application. Reload it now?",
-                                {"Reload", "Keep"}, nullptr};
+                                {"Reload", "Keep"},
+                                nullptr,
+                                DefaultButton::First,
+                                true};
+const MessageBoxRequest kReplace{MessageIcon::Warning, MessageButtons::YesNo, "Save",
+                                 "A file named \u201cclip.mp4\u201d already exists. Replace it?", {}, nullptr};
 // A save that failed for a document of a long name: its path has no space to break at.
 const MessageBoxRequest kLongReason{
     MessageIcon::Error, MessageButtons::Ok, "Could not save document",
@@ -86,7 +108,7 @@ void answer_boxes(Route route, const std::vector<BoxCase>& cases) {
   const std::string previous = before != nullptr ? before : "";
   setenv("DISPLAY", server.display().c_str(), 1);
   for (const BoxCase& c : cases) {
-    SCOPED_TRACE(c.request.title + " answered with " + c.keys.front());
+    SCOPED_TRACE(c.request.title + " left by " + c.leave.name);
     testing::ChildJob box(show_box(server.display(), route, c.request));
     const std::optional<std::string> window = testing::wait_for_window_titled(c.request.title, 30s);
     if (!window) {
@@ -105,7 +127,7 @@ void answer_boxes(Route route, const std::vector<BoxCase>& cases) {
     EXPECT_GT(shown.width, 0);
     EXPECT_GE(shown.left, 0);
     EXPECT_LE(shown.left + shown.width, screen.width) << "a box " << shown.width << " pixels wide";
-    testing::press_keys(*window, c.keys);
+    c.leave.act(*window);
     EXPECT_EQ(as_answer(box.wait(20s)), c.answer) << box.said();
     // An answered box is no failure: nothing is logged.
     EXPECT_EQ(box.said().find("[tavio]"), std::string::npos) << box.said();
@@ -119,31 +141,44 @@ void answer_boxes(Route route, const std::vector<BoxCase>& cases) {
 }
 
 TEST(SystemMessageBoxesTest, SdlBoxesWhereTheServerHasCoreFonts) {
-  answer_boxes(Route::Sdl, {{kError, {"Return"}, MessageAnswer::Ok},
-                            {kLongReason, {"Return"}, MessageAnswer::Ok},
-                            {kReload, {"Return"}, MessageAnswer::Yes},
-                            // Escape answers neither of two answers: the box waits for one.
-                            {kReload, {"Escape", "Return"}, MessageAnswer::Yes},
-                            {kSaveChanges, {"Escape"}, MessageAnswer::Cancel},
-                            {kSaveChanges, {"Return"}, MessageAnswer::Yes},
-                            {kSaveOver, {"Return"}, MessageAnswer::Cancel},
-                            {kSaveOver, {"Escape"}, MessageAnswer::Cancel}});
+  answer_boxes(Route::Sdl, {{kError, keys({"Return"}), MessageAnswer::Ok},
+                            {kLongReason, keys({"Return"}), MessageAnswer::Ok},
+                            {kReload, keys({"Return"}), MessageAnswer::Yes},
+                            {kReload, keys({"Escape"}), MessageAnswer::No},
+                            // Elsewhere Escape answers neither of two answers: the box waits for one.
+                            {kReplace, keys({"Escape", "Return"}), MessageAnswer::Yes},
+                            {kSaveChanges, keys({"Escape"}), MessageAnswer::Cancel},
+                            {kSaveChanges, keys({"Return"}), MessageAnswer::Yes},
+                            {kSaveOver, keys({"Return"}), MessageAnswer::Cancel},
+                            {kSaveOver, keys({"Escape"}), MessageAnswer::Cancel}});
 }
 
+// zenity's question buttons in the order of its arguments, Tab stepping from the one Return
+// picks, the first: Cancel where it is the default.
 TEST(SystemMessageBoxesTest, ZenityBoxesWhereSdlCannotShowOne) {
-  answer_boxes(Route::Zenity, {{kError, {"Return"}, MessageAnswer::Ok},
-                               {kLongReason, {"Return"}, MessageAnswer::Ok},
-                               {kInformation, {"Escape"}, MessageAnswer::Cancel},
-                               {kReload, {"Return"}, MessageAnswer::Yes},
-                               {kReload, {"Tab", "Return"}, MessageAnswer::No},
-                               // Escape closes zenity's box: neither answer.
-                               {kReload, {"Escape"}, MessageAnswer::Cancel},
-                               {kSaveChanges, {"Return"}, MessageAnswer::Yes},
-                               // The middle answer is zenity's extra button, two steps from the default one.
-                               {kSaveChanges, {"Tab", "Tab", "Return"}, MessageAnswer::No},
-                               {kSaveChanges, {"Escape"}, MessageAnswer::Cancel},
-                               {kSaveOver, {"Return"}, MessageAnswer::Cancel},
-                               {kSaveOver, {"Escape"}, MessageAnswer::Cancel}});
+  answer_boxes(Route::Zenity, {{kError, keys({"Return"}), MessageAnswer::Ok},
+                               {kLongReason, keys({"Return"}), MessageAnswer::Ok},
+                               {kInformation, keys({"Escape"}), MessageAnswer::Cancel},
+                               {kReload, keys({"Return"}), MessageAnswer::Yes},
+                               {kReload, keys({"Tab", "Return"}), MessageAnswer::No},
+                               // Escape closes zenity's box, which cannot tell it from closing: neither answer.
+                               {kReload, keys({"Escape"}), MessageAnswer::Cancel},
+                               {kSaveChanges, keys({"Return"}), MessageAnswer::Yes},
+                               {kSaveChanges, keys({"Tab", "Return"}), MessageAnswer::No},
+                               {kSaveChanges, keys({"Tab", "Tab", "Return"}), MessageAnswer::Cancel},
+                               {kSaveChanges, keys({"Escape"}), MessageAnswer::Cancel},
+                               {kSaveOver, keys({"Return"}), MessageAnswer::Cancel},
+                               {kSaveOver, keys({"Tab", "Return"}), MessageAnswer::Yes},
+                               {kSaveOver, keys({"Tab", "Tab", "Return"}), MessageAnswer::No},
+                               {kSaveOver, keys({"Escape"}), MessageAnswer::Cancel}});
+}
+
+// A question whose zenity window is destroyed from outside (zenity then ends as its OK button
+// would, printing nothing) is answered nothing.
+TEST(SystemMessageBoxesTest, ADestroyedZenityQuestionIsAnsweredNothing) {
+  answer_boxes(Route::Zenity, {{kReload, kDestroyed, MessageAnswer::Cancel},
+                               {kSaveChanges, kDestroyed, MessageAnswer::Cancel},
+                               {kSaveOver, kDestroyed, MessageAnswer::Cancel}});
 }
 
 }  // namespace

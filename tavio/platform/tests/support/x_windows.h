@@ -1,6 +1,6 @@
 #pragma once
 // The top-level windows of a test's X server as the X tools see them: found by title, asked
-// which program made them, and given keys as a user types them.
+// which program made them, given keys as a user types them, and destroyed.
 
 #include <sys/types.h>
 
@@ -129,6 +129,10 @@ inline void press_keys(const std::string& id, const std::vector<std::string>& ke
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
 }
+
+// Destroys the window from outside, as xdotool's windowclose does: no request to close that its
+// program could answer, the window is simply gone.
+inline void destroy_window(const std::string& id) { tool_output({"xdotool", "windowclose", id}); }
 
 // Types the text into the window with the keyboard focus.
 inline void type_text(const std::string& text) { tool_output({"xdotool", "type", "--delay", "30", text}); }
