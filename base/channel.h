@@ -13,6 +13,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -229,11 +230,19 @@ class Receiver {
   void reset() {
     if (!state_) return;
     bool last = false;
-    std::deque<T> dropped;  // destroyed outside the lock
+    // Items no one will read, destroyed outside the lock. Made only when there are some: even an
+    // empty deque takes memory, and a handle may be let go of because memory ran out; without it
+    // they go with the channel instead.
+    std::optional<std::deque<T>> dropped;
     {
       std::lock_guard lock(state_->mutex);
       last = --state_->receivers == 0;
-      if (last) dropped.swap(state_->items);
+      if (last && !state_->items.empty()) {
+        try {
+          dropped.emplace().swap(state_->items);
+        } catch (const std::bad_alloc&) {
+        }
+      }
     }
     if (last) {
       state_->writable.notify_all();

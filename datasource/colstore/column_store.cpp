@@ -1,14 +1,11 @@
 #include "datasource/colstore/column_store.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #include <fmt/format.h>
 
+#include "base/read_file.h"
 #include "datasource/colstore/store_pieces.h"
 #include "datasource/document/channel_index.h"
 
@@ -240,17 +237,11 @@ base::Result<std::span<const ColumnPiece>> column_pieces(const std::string& path
 }  // namespace
 
 base::Result<std::shared_ptr<const ColumnStore>> open_column_store(const std::filesystem::path& folder) {
-  std::string text;
-  {
-    std::filesystem::path index_path = folder / "store.json";
-    std::ifstream in(index_path, std::ios::binary);
-    if (!in) {
-      return base::make_error(fmt::format("read {}/{}: {}", folder.string(), "store.json", std::strerror(errno)));
-    }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    text = buffer.str();
-  }
+  // Read so that a failure says so: a stream copy that runs out of memory stops short silently,
+  // and the cut text would be taken for a damaged index.
+  auto bytes = base::read_file_bytes(folder / "store.json");
+  if (!bytes.ok()) return std::move(bytes).take_error();
+  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   auto index = parse_store_index(text);
   if (!index.ok()) return base::make_error(fmt::format("{}: {}", "store.json", index.error()));
   if (index->version != 1) return base::make_error(fmt::format("{}: version {}", "store.json", index->version));

@@ -1,4 +1,6 @@
 #include <chrono>
+#include <new>
+#include <system_error>
 
 #include <fmt/format.h>
 
@@ -63,6 +65,7 @@ void share_texts_with_body(LoadedDocument& doc) {
   }
 }
 
+// Only the body's conversion needs memory, and it changes the body only once it has it all.
 void convert_to_tvd3_shape(LoadedDocument& doc) {
   convert_tvd2_log_files(doc.body, doc.document, doc.load_stamp);
   for (Boat& boat : doc.document.boats) {
@@ -120,16 +123,18 @@ base::Result<std::shared_ptr<const ColumnStore>> import_into_store(const std::ve
 
 // The channels read from the store from now on; the document takes the .tvd3 shape unless a
 // boat's race information would have no segment to go into. `doc.race_info_values` holds the
-// logs' merged race information.
+// logs' merged race information. Running out of memory leaves the document as it was: all that
+// needs memory is made before it changes.
 void take_store(LoadedDocument& doc, std::shared_ptr<const ColumnStore> store) {
   const StoreIndex held = keys_of(*store);
-  doc.channels = Stored{std::move(store), typed_race_info(doc.document)};
+  Stored stored{std::move(store), typed_race_info(doc.document)};
   auto blocked = unsaveable_boats(doc.race_info_values, &held);
   if (blocked.empty()) {
     convert_to_tvd3_shape(doc);
   } else {
     doc.save_materials = Refused{describe_unsaveable_race_info(blocked)};
   }
+  doc.channels = std::move(stored);
 }
 
 }  // namespace
@@ -203,9 +208,17 @@ base::Status extract_channels_for_save(LoadedDocument& doc) {
   };
   auto store_folder = make_document_store_dir();
   if (!store_folder.ok()) return not_extracted(store_folder.error());
-  auto store = import_into_store(doc.document.boats, *store_folder);
-  if (!store.ok()) return not_extracted(store.error());
-  take_store(doc, std::move(*store));
+  try {
+    auto store = import_into_store(doc.document.boats, *store_folder);
+    if (!store.ok()) return not_extracted(store.error());
+    take_store(doc, std::move(*store));
+  } catch (const std::bad_alloc&) {
+    // The document is as it was opened, and a later save extracts it again into a folder of its
+    // own: this one's files would only fill the temporary folder.
+    std::error_code ec;
+    fs::remove_all(*store_folder, ec);
+    throw;
+  }
   return {};
 }
 

@@ -1,13 +1,16 @@
 #include "datasource/save/save_leftovers.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <ctime>
+#include <memory>
+#include <new>
 #include <string>
-#include <system_error>
+#include <string_view>
 
 #include "base/log.h"
 #include "datasource/colstore/instance.h"
@@ -45,18 +48,24 @@ bool remove_if_leftover(const fs::path& path, std::chrono::seconds min_age) {
 std::vector<fs::path> remove_save_leftovers(const fs::path& target, std::chrono::seconds min_age) {
   std::vector<fs::path> removed;
   if (!target.has_filename()) return removed;
-  // A unique name made now is as long as those of earlier saves, so a leftover's file name was
-  // cut short where this prefix is.
-  const std::string prefix = temporary_save_prefix(target, unique_name().size());
-  const fs::path folder = document_folder(target);
-  std::error_code ec;
-  for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().native();
-    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-    const fs::path path = folder / name;
-    if (!remove_if_leftover(path, min_age)) continue;
-    base::log("tavio", "removed {}, left by an interrupted save", path.string());
-    removed.push_back(path);
+  // Read with readdir, which says when it fails: a failure, or no memory left for a name, only
+  // leaves the leftovers for a later save.
+  try {
+    // A unique name made now is as long as those of earlier saves, so a leftover's file name was
+    // cut short where this prefix is.
+    const std::string prefix = temporary_save_prefix(target, unique_name().size());
+    const fs::path folder = document_folder(target);
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
+    if (!listing) return removed;
+    while (const struct dirent* entry = ::readdir(listing.get())) {
+      const std::string_view name = entry->d_name;
+      if (name.size() <= prefix.size() || !name.starts_with(prefix)) continue;
+      const fs::path path = folder / name;
+      if (!remove_if_leftover(path, min_age)) continue;
+      base::log("tavio", "removed {}, left by an interrupted save", path.string());
+      removed.push_back(path);
+    }
+  } catch (const std::bad_alloc&) {
   }
   return removed;
 }

@@ -18,11 +18,14 @@ base::Error system_error(int err) { return base::make_error(std::generic_categor
 
 base::Result<BufferedFileWriter> BufferedFileWriter::create_new(const std::filesystem::path& path,
                                                                 const FileOps& ops, std::size_t buffer_size) {
+  // The buffer is had first: once the file exists, nothing may fail before the caller holds it,
+  // or no one would close or remove it.
+  auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(buffer_size);
   int fd = -1;
   if (const int err = ops.create_new(path, fd); err != 0) {
     return base::make_error(fmt::format("create {}: {}", path.string(), std::generic_category().message(err)));
   }
-  return BufferedFileWriter(fd, ops, buffer_size);
+  return BufferedFileWriter(fd, ops, std::move(buffer), buffer_size);
 }
 
 BufferedFileWriter::BufferedFileWriter(BufferedFileWriter&& other) noexcept
@@ -41,7 +44,16 @@ BufferedFileWriter::BufferedFileWriter(BufferedFileWriter&& other) noexcept
   other.run_.reset();
 }
 
-BufferedFileWriter::~BufferedFileWriter() { (void)close(); }
+BufferedFileWriter::~BufferedFileWriter() {
+  try {
+    (void)close();
+  } catch (...) {
+    // A copy put off may need memory that is not there (the writer is often destroyed because
+    // memory ran out): its bytes are lost, as any error here is, but the descriptor is closed.
+    (void)ops_->close(fd_);
+    fd_ = -1;
+  }
+}
 
 base::Status BufferedFileWriter::write_through(std::span<const std::uint8_t> bytes) {
   if (fd_ < 0) return system_error(EBADF);

@@ -27,7 +27,7 @@ class BufferedFileWriter final : public ByteSink {
 
   // Takes over an open file descriptor.
   explicit BufferedFileWriter(int fd, const FileOps& ops = system_file_ops(), std::size_t buffer_size = kBufferSize)
-      : ops_(&ops), fd_(fd), buffer_(new std::uint8_t[buffer_size]), buffer_size_(buffer_size) {}
+      : BufferedFileWriter(fd, ops, std::make_unique_for_overwrite<std::uint8_t[]>(buffer_size), buffer_size) {}
   BufferedFileWriter(BufferedFileWriter&& other) noexcept;
   BufferedFileWriter& operator=(BufferedFileWriter&&) = delete;
   // Writes out what is still buffered (errors are lost: call close() to see them) and closes.
@@ -69,6 +69,9 @@ class BufferedFileWriter final : public ByteSink {
     std::vector<CopyPiece> pieces;         // the stretch's bytes, in order
     std::vector<std::uint8_t> tail;        // written since the last copy: a gap if a copy follows
   };
+
+  BufferedFileWriter(int fd, const FileOps& ops, std::unique_ptr<std::uint8_t[]> buffer, std::size_t buffer_size)
+      : ops_(&ops), fd_(fd), buffer_(std::move(buffer)), buffer_size_(buffer_size) {}
 
   base::Status write_through(std::span<const std::uint8_t> bytes);
   base::Status write_at(std::span<const std::uint8_t> bytes, std::uint64_t offset);

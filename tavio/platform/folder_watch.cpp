@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <exception>
-#include <system_error>
 #include <utility>
 
 #include "base/log.h"
@@ -93,27 +92,24 @@ PendingChanges take_pending_changes(int changes_fd) {
 }
 
 std::unique_ptr<FolderWatch> watch_document_folder(const std::filesystem::path& document) {
+  // What needs memory is had first, and the watch, which stops its thread before closing its
+  // descriptors, holds each as it is made: running out of memory leaves nothing open, and nothing
+  // can fail once the thread runs (a thread left unjoined would end the program).
   const std::filesystem::path folder = folder_of(document);
-  const int changes_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (changes_fd < 0) return nullptr;
-  const int stop_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (stop_fd < 0) {
-    ::close(changes_fd);
-    return nullptr;
-  }
   auto ready = base::make_channel<bool>(1);
   auto events = base::make_channel<FolderChanged>();
-  std::thread thread;
+  std::unique_ptr<FolderWatch> watch(new FolderWatch(-1, -1, std::thread(), std::move(events.receiver)));
+  watch->changes_fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watch->changes_fd_ < 0) return nullptr;
+  watch->stop_fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (watch->stop_fd_ < 0) return nullptr;
   try {
-    thread = std::thread(document_watch_thread, folder, changes_fd, stop_fd, std::move(ready.sender),
-                         std::move(events.sender));
-  } catch (const std::system_error&) {
-    ::close(changes_fd);
-    ::close(stop_fd);
+    watch->thread_ = std::thread(document_watch_thread, folder, watch->changes_fd_, watch->stop_fd_,
+                                 std::move(ready.sender), std::move(events.sender));
+  } catch (const std::exception&) {
+    // No thread could be had, nor the memory to start one.
     return nullptr;
   }
-  // From here the descriptors belong to the watch, which stops the thread before closing them.
-  std::unique_ptr<FolderWatch> watch(new FolderWatch(changes_fd, stop_fd, std::move(thread), std::move(events.receiver)));
   if (ready.receiver.recv().value_or(false)) return watch;
   return nullptr;
 }
@@ -122,10 +118,11 @@ FolderWatch::FolderWatch(int changes_fd, int stop_fd, std::thread thread, base::
     : changes_fd_(changes_fd), stop_fd_(stop_fd), thread_(std::move(thread)), events_(std::move(events)) {}
 
 FolderWatch::~FolderWatch() {
-  signal_stop(stop_fd_);
+  // -1 for a descriptor that could not be had (and then there is no thread either).
+  if (stop_fd_ >= 0) signal_stop(stop_fd_);
   if (thread_.joinable()) thread_.join();
-  ::close(changes_fd_);
-  ::close(stop_fd_);
+  if (changes_fd_ >= 0) ::close(changes_fd_);
+  if (stop_fd_ >= 0) ::close(stop_fd_);
 }
 
 }  // namespace tavio::platform

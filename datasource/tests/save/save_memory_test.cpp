@@ -8,6 +8,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,13 +24,17 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
+#include "base/json/writer.h"
 #include "base/read_file.h"
+#include "datasource/loading/channel_queries.h"
 #include "datasource/loading/loaded_document.h"
 #include "datasource/save/save_document.h"
 #include "datasource/tests/loading/colstore_fixture.h"
 #include "datasource/tests/save/save_test_support.h"
 #include "datasource/tests/segments/segment_archive.h"
+#include "datasource/tests/support/failing_allocations.h"
 #include "datasource/tests/support/large_member_document.h"
 #include "datasource/tests/support/resident_memory.h"
 #include "datasource/zip/zip_codec.h"
@@ -56,6 +63,18 @@ void add_race_members(test_support::ArchiveBuilder& b, const std::string& body) 
 }
 
 constexpr const char* kBody = R"({"version":"3","boats":[{"key":"B","name":"Bee"}]})";
+
+// The bytes of such a race with a video of 300,000 random bytes attached: more than a writer's
+// buffer, so that it is copied as a stretch of its own.
+std::string race_with_video() {
+  test_support::ArchiveBuilder b;
+  add_race_members(b, kBody);
+  std::mt19937 random(3);
+  std::vector<std::uint8_t> video(300000);
+  for (auto& byte : video) byte = static_cast<std::uint8_t>(random());
+  b.add("attachments/video.bin", video);
+  return std::string(b.bytes().begin(), b.bytes().end());
+}
 
 // The first member of the file whose bytes do not give the size and CRC-32 its record does,
 // read a MiB at a time, with what is wrong; empty when every member is whole.
@@ -200,15 +219,8 @@ TEST_F(SaveMemory, RunningOutOfMemoryFailsTheSaveAndLeavesEverythingAsItWas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test_support::ArchiveBuilder b;
-    add_race_members(b, kBody);
-    std::mt19937 random(3);
-    std::vector<std::uint8_t> video(300000);
-    for (auto& byte : video) byte = static_cast<std::uint8_t>(random());
-    b.add("attachments/video.bin", video);
     const fs::path path = root_.path() / "race.tvd3";
-    const auto& bytes = b.bytes();
-    save_testing::write_all(path, std::string(bytes.begin(), bytes.end()));
+    save_testing::write_all(path, race_with_video());
     auto loaded = load_document(path);
     ASSERT_TRUE(loaded.ok()) << loaded.error();
     LoadedDocument doc = std::move(*loaded);
@@ -267,6 +279,239 @@ TEST_F(SaveMemory, ABodyLargerThanTheMemoryLeftFailsTheSaveWithAMessage) {
   EXPECT_EQ(report.text, path.string() + ": not enough memory to save the document");
   EXPECT_EQ(read_all(path), before);
   EXPECT_EQ(entries_of(root_.path()), (std::set<std::string>{"colstore", "race.tvd3"}));
+}
+
+
+std::size_t entries_counted(const fs::path& folder) {
+  std::size_t count = 0;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) ++count;
+  return count;
+}
+
+// Waits for the threads a save started to end (the one that closes the replaced file's
+// descriptor): true once the calling thread is the process's only one, false when another is
+// still running after a few seconds.
+bool only_this_thread_left() {
+  for (int wait = 0; wait < 5000; ++wait) {
+    if (entries_counted("/proc/self/task") == 1) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+std::string body_text(const LoadedDocument& doc) {
+  std::string text;
+  base::json::write_compact(text, doc.body);
+  return text;
+}
+
+// What a save leaves of itself beside its target: the names of its temporary files.
+std::vector<std::string> temporary_files_in(const fs::path& folder) {
+  std::vector<std::string> found;
+  for (const std::string& name : entries_of(folder)) {
+    if (name.find(".orvansave-") != std::string::npos) found.push_back(name);
+  }
+  return found;
+}
+
+// A save made, in a child process of its own, with its allocations failing from a given one on.
+struct SavePoint {
+  // Called in the child: the save.
+  std::function<base::Status()> save;
+  // Called in the child after a save that failed, once its threads have ended: what is not as it
+  // was before the save, or empty.
+  std::function<std::string()> check_failed;
+  // Called in the child after a save that went through: what is wrong with the saved file, or
+  // empty.
+  std::function<std::string()> check_saved;
+  // Called in this process after each child: puts back what a save that went through changed.
+  std::function<void()> undo;
+};
+
+constexpr std::string_view kPastTheLast = "past the save's last allocation";
+
+struct PointsTried {
+  std::uint64_t points = 0;
+  std::uint64_t saved = 0;
+  std::vector<std::string> faults;
+};
+
+// Makes the save fail at each of its allocations in turn, each in a child process (so that one
+// that ends the program is seen as a fault): the save must fail with its message or go through,
+// and leave no temporary file and no open descriptor behind either way. Stops at the first point
+// past the save's last allocation.
+PointsTried try_every_allocation(const fs::path& folder, const std::string& memory_message, const SavePoint& point) {
+  PointsTried tried;
+  for (std::uint64_t fail_at = 0;; ++fail_at) {
+    const save_testing::ChildReport report = save_testing::run_in_child([&]() -> std::string {
+      // What the save logs, hundreds of times over.
+      if (std::freopen("/dev/null", "w", stderr) == nullptr) return "no /dev/null";
+      const std::size_t descriptors = entries_counted("/proc/self/fd");
+      test_support::fail_allocations_from(fail_at);
+      const base::Status saved = point.save();
+      test_support::stop_failing_allocations();
+      std::string fault;
+      if (!only_this_thread_left()) fault += "a thread of the save is still running; ";
+      if (const std::size_t now = entries_counted("/proc/self/fd"); now != descriptors) {
+        fault += fmt::format("{} descriptors open before the save, {} after; ", descriptors, now);
+      }
+      for (const std::string& name : temporary_files_in(folder)) fault += name + " left behind; ";
+      if (!test_support::allocation_failed()) {
+        fault += saved.ok() ? point.check_saved() : "the save failed with \"" + saved.error() + "\"; ";
+        return fault.empty() ? std::string(kPastTheLast) : fmt::format("{}: {}", kPastTheLast, fault);
+      }
+      if (saved.ok()) {
+        fault += point.check_saved();
+      } else {
+        if (saved.error() != memory_message) fault += "the save failed with \"" + saved.error() + "\"; ";
+        fault += point.check_failed();
+      }
+      return fault.empty() ? (saved.ok() ? "saved" : "failed") : fault;
+    });
+    point.undo();
+    // Each point starts from the same folder, whatever the one before left.
+    for (const std::string& name : temporary_files_in(folder)) fs::remove(folder / name);
+    if (report.finished && report.text.starts_with(kPastTheLast)) {
+      if (report.text != kPastTheLast) tried.faults.push_back(report.text);
+      break;
+    }
+    ++tried.points;
+    if (report.finished && report.text == "saved") {
+      ++tried.saved;
+    } else if (!report.finished || report.text != "failed") {
+      tried.faults.push_back(fmt::format("allocation {}: {}{}", fail_at, report.finished ? "" : "ended: ", report.text));
+    }
+  }
+  return tried;
+}
+
+class SaveAtEveryAllocation : public SaveMemory {
+ protected:
+  // The document file read back, with the store off: empty when it loads and every member is
+  // whole, else what is wrong.
+  static std::string read_back(const fs::path& path, const std::function<std::string(const LoadedDocument&)>& check) {
+    store_off();
+    auto doc = load_document(path);
+    ::unsetenv("ORVAN_TAVIO_COLSTORE");
+    if (!doc.ok()) return "the saved file does not load: " + doc.error() + "; ";
+    if (std::string torn = first_torn_member(path); !torn.empty()) return "the saved file is torn: " + torn + "; ";
+    return check(*doc);
+  }
+
+  // Tries every allocation of the save into `target` (try_every_allocation) and says how many.
+  void expect_every_allocation_handled(const fs::path& target, const SavePoint& point) {
+    const auto start = std::chrono::steady_clock::now();
+    const PointsTried tried =
+        try_every_allocation(root_.path(), target.string() + ": not enough memory to save the document", point);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    std::cout << fmt::format("{} allocations failed in turn, {} of those saves went through; {:.1f} s\n", tried.points,
+                             tried.saved, took.count());
+    EXPECT_GT(tried.points, 100u);
+    EXPECT_TRUE(tried.faults.empty()) << fmt::format("{}", fmt::join(tried.faults, "\n"));
+  }
+};
+
+// A save over the document's own file, its members read and written a piece at a time (copies
+// between files refused, as from a store on another file system), with every one of its
+// allocations made to fail in turn.
+TEST_F(SaveAtEveryAllocation, SavingOverTheDocument) {
+  const fs::path path = root_.path() / "race.tvd3";
+  const std::string before = race_with_video();
+  save_testing::write_all(path, before);
+  auto loaded = load_document(path);
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  LoadedDocument doc = std::move(*loaded);
+  doc.body.as_object().set("title", "Edited");
+  const std::string body = body_text(doc);
+  const std::optional<base::FileVersion> version = doc.file_version;
+  save_testing::TestFileOps ops;
+  ops.refuse_copies = true;
+  ops.sync = false;
+
+  SavePoint point;
+  point.save = [&] { return save_document_tvd3(doc, path, context(), ops); };
+  point.check_failed = [&] {
+    std::string fault;
+    if (read_all(path) != before) fault += "the document file changed; ";
+    if (body_text(doc) != body || doc.file_version != version || doc.path != path) fault += "the document changed; ";
+    return fault;
+  };
+  point.check_saved = [&] {
+    return read_back(path, [](const LoadedDocument& saved) -> std::string {
+      const base::json::JsonValue* title = saved.body.find("title");
+      if (title == nullptr || !title->is_string() || title->as_string() != "Edited") return "the edit was not saved; ";
+      return {};
+    });
+  };
+  point.undo = [&] {
+    if (read_all(path) != before) save_testing::write_all(path, before);
+  };
+  expect_every_allocation_handled(path, point);
+}
+
+// A .tvd2 document opened while its channel data could not be extracted, saved as a .tvd3 (the
+// save extracts it first), with every one of the save's allocations made to fail in turn: a save
+// that fails leaves the document as it was opened, and a later save still converts it.
+TEST_F(SaveAtEveryAllocation, ConvertingAnOldFormatDocument) {
+  constexpr int kRows = 200;
+  std::string text = R"({"mainBoatKey":"A","title":"Old","boats":[{"key":"A","logFiles":[{"key":"l","columns":["X","Y"],)"
+                     R"("raceInfo":{"legs":[{"time":"2023-11-14T22:13:20Z"}]},"index":[)";
+  std::string values;
+  for (int row = 0; row < kRows; ++row) {
+    text += fmt::format("{}{}", row ? "," : "", 1700000000 + row);
+    values += fmt::format("{}[{},{}]", row ? "," : "", row % 17, row % 5 == 0 ? "null" : std::to_string(row));
+  }
+  text += "],\"values\":[" + values + "]}]}]}";
+  const fs::path path = root_.path() / "old.tvd2";
+  save_testing::write_all(path, text);
+  store_off();
+  auto loaded = load_document(path);
+  ::unsetenv("ORVAN_TAVIO_COLSTORE");
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  LoadedDocument doc = std::move(*loaded);
+  ASSERT_TRUE(std::holds_alternative<InlineLogs>(doc.channels));
+  ASSERT_TRUE(std::holds_alternative<Refused>(doc.save_materials));
+  const std::string body = body_text(doc);
+  const fs::path target = root_.path() / "new.tvd3";
+  const fs::path store = *colstore_instance_dir();
+  const std::set<std::string> store_folders = entries_of(store);
+
+  const auto converted = [&](const LoadedDocument& saved) -> std::string {
+    auto channels = boat_channel_data(saved, "A");
+    if (!channels.ok()) return "the saved channels do not read: " + channels.error() + "; ";
+    if (channels->len() != kRows) return fmt::format("{} rows saved of {}; ", channels->len(), kRows);
+    return {};
+  };
+  SavePoint point;
+  point.save = [&] { return save_document_tvd3(doc, target, context()); };
+  point.check_failed = [&] {
+    std::string fault;
+    if (fs::exists(target)) fault += "the target was written; ";
+    // Failed in the extraction: as it was opened, and nothing of it left in the store. Failed
+    // after it: converted whole, its channels in the store's new folder.
+    const bool as_opened = std::holds_alternative<InlineLogs>(doc.channels) &&
+                           std::holds_alternative<Refused>(doc.save_materials) && body_text(doc) == body;
+    const bool converted_whole = std::holds_alternative<Stored>(doc.channels) &&
+                                 std::holds_alternative<Reemit>(doc.save_materials) && body_text(doc) != body;
+    if (!as_opened && !converted_whole) fault += "the document is half converted; ";
+    if (entries_of(store).size() != store_folders.size() + (converted_whole ? 1 : 0)) {
+      fault += fmt::format("{} folders in the column store, {} before; ", entries_of(store).size(),
+                           store_folders.size());
+    }
+    if (auto again = save_document_tvd3(doc, target, context()); !again.ok()) {
+      return fault + "the next save failed: " + again.error() + "; ";
+    }
+    return fault + read_back(target, converted);
+  };
+  point.check_saved = [&] { return read_back(target, converted); };
+  point.undo = [&] {
+    fs::remove(target);
+    for (const std::string& name : entries_of(store)) {
+      if (!store_folders.contains(name)) fs::remove_all(store / name);
+    }
+  };
+  expect_every_allocation_handled(target, point);
 }
 
 }  // namespace save_memory_test

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cstdlib>
+#include <new>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -169,7 +170,7 @@ bool save_document(App& app, bool save_as) {
                              "The document is being reloaded and could not be written.");
     return false;
   }
-  const std::optional<fs::path> target = choose_target(app, save_as);
+  std::optional<fs::path> target = choose_target(app, save_as);
   if (!target) return false;
 
   datasource::LoadedDocument* loaded = app.document->model.analysis.document_mut();
@@ -237,19 +238,31 @@ bool save_document(App& app, bool save_as) {
     return false;
   }
 
-  telemetry::add_breadcrumb("document", "default", telemetry::BreadcrumbLevel::Info,
-                            fmt::format("saved {}", file_name_text(*target)));
-  follow_saved_document(app, *target, written, start_document_watch(*target));
+  // The file is written: the window takes it as its document with no memory needed (the path is
+  // moved, not copied), and only then are its records brought up to date. Running out of memory
+  // for those leaves some of them behind, which is logged: the save has happened all the same.
   OpenDocument& document = *app.document;
-  document.path = *target;
+  document.path = std::move(*target);
   document.model.is_tvd3 = true;
   document.history.mark_saved();
-  app.state.push_recent_document(target->string());
-  save_app_state(app.state);
-  refresh_open_recent(app);
-  refresh_save_items(app);
-  update_window_titles(app);
-  request_repaint_all(app);
+  const fs::path& saved_path = document.path;
+  try {
+    telemetry::add_breadcrumb("document", "default", telemetry::BreadcrumbLevel::Info,
+                              fmt::format("saved {}", file_name_text(saved_path)));
+    follow_saved_document(app, saved_path, written, start_document_watch(saved_path));
+    app.state.push_recent_document(saved_path.string());
+    save_app_state(app.state);
+    refresh_open_recent(app);
+    refresh_save_items(app);
+    update_window_titles(app);
+    request_repaint_all(app);
+  } catch (const std::bad_alloc&) {
+    try {
+      base::log("tavio", "saved {}, but there was not enough memory left to update the window, the folder watch "
+                "and the recent documents", saved_path.string());
+    } catch (const std::bad_alloc&) {
+    }
+  }
   return true;
 }
 

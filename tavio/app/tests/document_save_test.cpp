@@ -9,16 +9,22 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "datasource/colstore/instance.h"
 #include "datasource/edit/structure_builders.h"
@@ -26,6 +32,7 @@
 #include "datasource/loading/channel_queries.h"
 #include "datasource/tests/room_limit.h"
 #include "datasource/tests/segments/segment_archive.h"
+#include "datasource/tests/support/failing_allocations.h"
 #include "tavio/app/core/app.h"
 #include "tavio/app/commands/document_open.h"
 #include "tavio/app/commands/media_edits.h"
@@ -745,6 +752,54 @@ TEST_F(DocumentSaveTest, AFailedOpenAfterADocumentLeavesNothingBehind) {
   EXPECT_EQ(testing::threads_named("orvan-docwatch"), 0u);
   EXPECT_EQ(title(), kProduct);
   EXPECT_EQ(records_titled("Could not open document").size(), 1u);
+}
+
+// Running out of memory once the written file has replaced the document: the save has happened
+// and stands. Every allocation after the replace is made to fail in turn, one save each (in place,
+// and as a new file), a comment added before it: each says it saved, its edits are marked saved,
+// the window takes the file, no error is shown and the program goes on; the last save, past the
+// last allocation, brings the title, the watch and the recent list up to date.
+TEST_F(DocumentSaveTest, RunningOutOfMemoryAfterTheReplaceKeepsTheSave) {
+  open_copy();
+  const std::size_t opened_comments = app().document->model.timeline.comments.size();
+  std::size_t added = 0;
+  ::testing::internal::CaptureStderr();
+  for (const bool save_as : {false, true}) {
+    SCOPED_TRACE(save_as ? "Save As" : "Save");
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::string> faults;
+    std::uint64_t points = 0;
+    fs::path path;
+    for (;; ++points) {
+      path = save_as ? dir_.file(fmt::format("copy {}.tvd3", points)) : dir_.file("race.tvd3");
+      add_comment(fmt::format("note {}", added++));
+      if (save_as) dialogs().push(std::vector<fs::path>{path});
+      test_support::fail_allocations_after_replacing(path, points);
+      const bool saved = save_document(app(), save_as);
+      test_support::stop_failing_allocations();
+      if (!test_support::allocation_failed()) break;
+      std::string fault;
+      if (!saved) fault += "said it did not save; ";
+      if (app().document->is_edited()) fault += "the edits are not marked saved; ";
+      if (app().document->path != path) fault += "the window's document is " + app().document->path.string() + "; ";
+      if (!fault.empty()) faults.push_back(fmt::format("allocation {} after the replace: {}", points, fault));
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    std::cout << fmt::format("{}: {} allocations after the replace failed in turn; {:.1f} s\n",
+                             save_as ? "Save As" : "Save", points, took.count());
+    EXPECT_GT(points, 10u);
+    EXPECT_TRUE(faults.empty()) << fmt::format("{}", fmt::join(faults, "\n"));
+
+    EXPECT_EQ(title(), path.filename().string() + " \u2014 " + std::string(kProduct));
+    ASSERT_TRUE(app().document_watch);
+    EXPECT_EQ(app().document_watch->recorded_stamp, file_stamp_of(path));
+    EXPECT_EQ(run_.state_dir().saved().recent.at(0), fs::absolute(path).string());
+    const testing::ProgramRun dump = testing::run_tavio({"--dump", path.string()}, dir_.folder());
+    EXPECT_NE(dump.out.find(fmt::format("\ncomments: {}\n", opened_comments + added)), std::string::npos) << dump.out;
+  }
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(records_titled("Could not save document").empty());
+  EXPECT_NE(log.find("but there was not enough memory left to update the window"), std::string::npos) << log;
 }
 
 TEST(SaveDetails, TheSaveTimeCountsFrom1970WithNanoseconds) {
