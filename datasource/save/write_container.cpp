@@ -269,9 +269,12 @@ base::Status write_container_atomically(const fs::path& target, std::string_view
   base::Status status = write_temporary(file, temp, document_json, segments, now, ops, created, lock_fd);
   if (status.ok() && on_written) status = on_written(temp);
   if (status.ok()) {
-    const int replaced = hold_replaced_file(file);
+    // Let go of however the replace ends: an error's text, or a check, may find no memory left.
+    const struct Held {
+      int fd;
+      ~Held() { release_in_background(fd); }
+    } replaced{hold_replaced_file(file)};
     status = put_in_place(temp, file, on_replaced, lock_fd, ops, placed);
-    release_in_background(replaced);
   }
   if (!status.ok()) return status;
   // Makes the rename itself durable; a folder that cannot be synced still holds the new file, and

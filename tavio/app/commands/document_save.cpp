@@ -59,15 +59,17 @@ double save_time_now() {
 bool stamps_agree(const std::optional<FileStamp>& a, const FileStamp& b) { return a && *a == b; }
 
 // The version of the document's own file standing at `standing` (the target's name, or where the
-// file a save just replaced now stands) that a save to `target` would lose: one that is neither
-// the one this window last read or wrote, nor one the user chose to keep at the folder watch's
-// question (another window's save, another program's), nor `accepted`, the one the user chose to
-// save over. None when there is nothing to lose, including a file that is gone; an error when a
-// file stands there that cannot be looked at, which is not replaced unasked either.
+// file a save just replaced now stands) that a save would lose: one that is neither the one this
+// window last read or wrote, nor one the user chose to keep at the folder watch's question
+// (another window's save, another program's), nor `accepted`, the one the user chose to save
+// over. None when there is nothing to lose: the target is not the document's own file
+// (`own_file` false), or no file stands there. An error when a file stands there that cannot be
+// looked at, which is not replaced unasked either. Where a file is accepted, nothing is
+// allocated: the check right after the replace needs no memory to let it stand.
 base::Result<std::optional<FileStamp>> unknown_version_at(const App& app, const datasource::LoadedDocument& loaded,
-                                                          const fs::path& target, const fs::path& standing,
+                                                          bool own_file, const fs::path& standing,
                                                           const std::optional<FileStamp>& accepted) {
-  if (!datasource::is_document_file(loaded, target)) return std::optional<FileStamp>();
+  if (!own_file) return std::optional<FileStamp>();
   auto now = examined_file_stamp(standing);
   if (!now.ok() || !*now || *now == accepted) return now.ok() ? std::optional<FileStamp>() : now;
   const std::optional<FileStamp> known =
@@ -194,8 +196,9 @@ bool save_document(App& app, bool save_as) {
   // Asked of the target's name before the replace, and of the file it replaced once the two were
   // exchanged: the replace itself then tells what it replaced, whenever another program put it
   // there.
+  const bool own_file = datasource::is_document_file(*loaded, *target);
   const datasource::SaveHook replaces_nothing_unknown = [&](const fs::path& standing) -> base::Status {
-    auto unknown = unknown_version_at(app, *loaded, *target, standing, accepted);
+    auto unknown = unknown_version_at(app, *loaded, own_file, standing, accepted);
     if (!unknown.ok()) return std::move(unknown).take_error();
     if (!*unknown) return {};
     changed_meanwhile = true;
@@ -220,7 +223,7 @@ bool save_document(App& app, bool save_as) {
     changed_meanwhile = false;
     declined = false;
     // A file that cannot be looked at is refused, with its reason, by the save's own check.
-    if (auto changed = unknown_version_at(app, *loaded, *target, *target, accepted); changed.ok() && *changed) {
+    if (auto changed = unknown_version_at(app, *loaded, own_file, *target, accepted); changed.ok() && *changed) {
       switch (ask_to_save_over(app)) {
         case platform::YesNoCancel::Yes: accepted = *changed; break;
         case platform::YesNoCancel::No: open_document(app, app.document->path, true); return false;
