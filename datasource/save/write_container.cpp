@@ -83,7 +83,7 @@ base::Status write_members(ZipWriter& zip, std::string_view document_json, const
 }
 
 // Everything from the first byte to the validated file; the temporary file is left for the
-// caller to rename or remove.
+// caller to put in place or remove.
 base::Status write_temporary(const fs::path& target, const fs::path& temp, std::string_view document_json,
                              const ContainerSegments& segments, double now, const FileOps& ops, bool& created,
                              int& lock_fd) {
@@ -92,8 +92,8 @@ base::Status write_temporary(const fs::path& target, const fs::path& temp, std::
   created = true;
   // The device writes while the rest is still being copied, instead of all of it at the fsync.
   file->start_writeback_every(kWritebackStep);
-  // Held through a descriptor of its own until the file is renamed or removed, so that no other
-  // instance takes it for the leftover of a killed save.
+  // Held through a descriptor of its own until the file is put in place or removed, so that no
+  // other instance takes it for the leftover of a killed save.
   lock_fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (lock_fd >= 0) take_save_lock(lock_fd);
   {

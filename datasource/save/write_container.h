@@ -1,7 +1,7 @@
 #pragma once
 // Writing a .tvd3 file so that the target is either left exactly as it was or replaced whole by
 // a file that has been written, put on the storage device and read back: the file is written
-// under a unique name beside the target and renamed over it only when all of that succeeded.
+// under a unique name beside the target and takes its place only when all of that succeeded.
 
 #include <filesystem>
 #include <functional>
