@@ -100,14 +100,6 @@ class ReplaceCheck : public ::testing::Test {
     };
     return datasource::write_container_atomically(target(), "{}", segments, 0, nullptr, check, ops);
   }
-  // The names in the folder that hold a save's temporary file.
-  std::set<std::string> temporaries() const {
-    std::set<std::string> out;
-    for (const std::string& name : entries_of(folder_.path())) {
-      if (name.find(".orvansave-") != std::string::npos) out.insert(name);
-    }
-    return out;
-  }
   test_support::TempFolder folder_;
 };
 
@@ -153,7 +145,7 @@ TEST_F(ReplaceCheck, AVersionPutInPlaceAtAnyMomentOfTheReplaceIsNeverRemoved) {
     } else {
       EXPECT_EQ(now, c.at_target);
     }
-    const std::set<std::string> left = temporaries();
+    const std::set<std::string> left = save_testing::temporary_files_in(folder_.path());
     if (c.kept == nullptr) {
       EXPECT_TRUE(left.empty()) << *left.begin();
     } else {

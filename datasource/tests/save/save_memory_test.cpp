@@ -9,8 +9,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +18,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -281,7 +280,6 @@ TEST_F(SaveMemory, ABodyLargerThanTheMemoryLeftFailsTheSaveWithAMessage) {
   EXPECT_EQ(entries_of(root_.path()), (std::set<std::string>{"colstore", "race.tvd3"}));
 }
 
-
 std::size_t entries_counted(const fs::path& folder) {
   std::size_t count = 0;
   std::error_code error;
@@ -298,21 +296,6 @@ bool only_this_thread_left() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return false;
-}
-
-std::string body_text(const LoadedDocument& doc) {
-  std::string text;
-  base::json::write_compact(text, doc.body);
-  return text;
-}
-
-// What a save leaves of itself beside its target: the names of its temporary files.
-std::vector<std::string> temporary_files_in(const fs::path& folder) {
-  std::vector<std::string> found;
-  for (const std::string& name : entries_of(folder)) {
-    if (name.find(".orvansave-") != std::string::npos) found.push_back(name);
-  }
-  return found;
 }
 
 // A save made, in a child process of its own, with its allocations failing from a given one on.
@@ -356,7 +339,7 @@ PointsTried try_every_allocation(const fs::path& folder, const std::string& memo
       if (const std::size_t now = entries_counted("/proc/self/fd"); now != descriptors) {
         fault += fmt::format("{} descriptors open before the save, {} after; ", descriptors, now);
       }
-      for (const std::string& name : temporary_files_in(folder)) fault += name + " left behind; ";
+      for (const std::string& name : save_testing::temporary_files_in(folder)) fault += name + " left behind; ";
       if (!test_support::allocation_failed()) {
         fault += saved.ok() ? point.check_saved() : "the save failed with \"" + saved.error() + "\"; ";
         return fault.empty() ? std::string(kPastTheLast) : fmt::format("{}: {}", kPastTheLast, fault);
@@ -371,7 +354,7 @@ PointsTried try_every_allocation(const fs::path& folder, const std::string& memo
     });
     point.undo();
     // Each point starts from the same folder, whatever the one before left.
-    for (const std::string& name : temporary_files_in(folder)) fs::remove(folder / name);
+    for (const std::string& name : save_testing::temporary_files_in(folder)) fs::remove(folder / name);
     if (report.finished && report.text.starts_with(kPastTheLast)) {
       if (report.text != kPastTheLast) tried.faults.push_back(report.text);
       break;
@@ -423,7 +406,7 @@ TEST_F(SaveAtEveryAllocation, SavingOverTheDocument) {
   ASSERT_TRUE(loaded.ok()) << loaded.error();
   LoadedDocument doc = std::move(*loaded);
   doc.body.as_object().set("title", "Edited");
-  const std::string body = body_text(doc);
+  const std::string body = base::json::to_compact(doc.body);
   const std::optional<base::FileVersion> version = doc.file_version;
   save_testing::TestFileOps ops;
   ops.refuse_copies = true;
@@ -434,7 +417,9 @@ TEST_F(SaveAtEveryAllocation, SavingOverTheDocument) {
   point.check_failed = [&] {
     std::string fault;
     if (read_all(path) != before) fault += "the document file changed; ";
-    if (body_text(doc) != body || doc.file_version != version || doc.path != path) fault += "the document changed; ";
+    if (base::json::to_compact(doc.body) != body || doc.file_version != version || doc.path != path) {
+      fault += "the document changed; ";
+    }
     return fault;
   };
   point.check_saved = [&] {
@@ -472,7 +457,7 @@ TEST_F(SaveAtEveryAllocation, ConvertingAnOldFormatDocument) {
   LoadedDocument doc = std::move(*loaded);
   ASSERT_TRUE(std::holds_alternative<InlineLogs>(doc.channels));
   ASSERT_TRUE(std::holds_alternative<Refused>(doc.save_materials));
-  const std::string body = body_text(doc);
+  const std::string body = base::json::to_compact(doc.body);
   const fs::path target = root_.path() / "new.tvd3";
   const fs::path store = *colstore_instance_dir();
   const std::set<std::string> store_folders = entries_of(store);
@@ -490,10 +475,11 @@ TEST_F(SaveAtEveryAllocation, ConvertingAnOldFormatDocument) {
     if (fs::exists(target)) fault += "the target was written; ";
     // Failed in the extraction: as it was opened, and nothing of it left in the store. Failed
     // after it: converted whole, its channels in the store's new folder.
+    const bool same_body = base::json::to_compact(doc.body) == body;
     const bool as_opened = std::holds_alternative<InlineLogs>(doc.channels) &&
-                           std::holds_alternative<Refused>(doc.save_materials) && body_text(doc) == body;
+                           std::holds_alternative<Refused>(doc.save_materials) && same_body;
     const bool converted_whole = std::holds_alternative<Stored>(doc.channels) &&
-                                 std::holds_alternative<Reemit>(doc.save_materials) && body_text(doc) != body;
+                                 std::holds_alternative<Reemit>(doc.save_materials) && !same_body;
     if (!as_opened && !converted_whole) fault += "the document is half converted; ";
     if (entries_of(store).size() != store_folders.size() + (converted_whole ? 1 : 0)) {
       fault += fmt::format("{} folders in the column store, {} before; ", entries_of(store).size(),

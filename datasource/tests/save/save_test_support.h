@@ -42,6 +42,15 @@ inline std::set<std::string> entries_of(const std::filesystem::path& folder) {
   return out;
 }
 
+// What saves left of themselves in the folder: the names of their temporary files.
+inline std::set<std::string> temporary_files_in(const std::filesystem::path& folder) {
+  std::set<std::string> found;
+  for (const std::string& name : entries_of(folder)) {
+    if (name.find(".orvansave-") != std::string::npos) found.insert(name);
+  }
+  return found;
+}
+
 // Dates a file (not through a link) a minute back, as a leftover of a save killed a while ago;
 // false when that failed.
 inline bool age(const std::filesystem::path& path) {
