@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <new>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -16,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "datasource/tests/support/failing_allocations.h"
 #include "datasource/tests/temp_folder.h"
 #include "datasource/tests/zip_test_support.h"
 #include "datasource/zip/buffered_file_writer.h"
@@ -295,6 +298,32 @@ TEST(BufferedFileWriter, WriteFailuresReachTheCaller) {
   // Small members stay in the buffer; a large one goes straight to the full device.
   ASSERT_TRUE(writer.add_file("small", bytes_of("x")).ok());
   EXPECT_EQ(writer.add_file("big", random_bytes(20000, 5)).error(), "write: No space left on device");
+}
+
+// A close that the system reports failed (its descriptor is gone all the same, as after EIO)
+// and whose message finds no memory: the writer gives up its descriptor before the message is
+// made, so that nothing closes the same number again later, when it may be another file's.
+TEST(BufferedFileWriter, ACloseWhoseErrorFindsNoMemoryClosesOnce) {
+  class FailingClose : public datasource::FileOps {
+   public:
+    int close(int fd) const override {
+      ++closed;
+      (void)FileOps::close(fd);
+      return EIO;
+    }
+    mutable int closed = 0;
+  };
+  test_support::TempFolder dir;
+  const FailingClose ops;
+  {
+    auto out = datasource::BufferedFileWriter::create_new(dir.path() / "out.bin", ops);
+    ASSERT_TRUE(out.ok()) << out.error();
+    test_support::fail_allocations_from(0);
+    EXPECT_THROW((void)out->close(), std::bad_alloc);
+    test_support::stop_failing_allocations();
+    EXPECT_EQ(out->fd(), -1);
+  }
+  EXPECT_EQ(ops.closed, 1);
 }
 
 // Notes every writeback asked for, with the bytes the file held in its range at that moment.

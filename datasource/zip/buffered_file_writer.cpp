@@ -226,8 +226,10 @@ base::Status BufferedFileWriter::sync() {
 base::Status BufferedFileWriter::close() {
   if (fd_ < 0) return {};
   base::Status status = flush();
-  if (const int err = ops_->close(fd_); err != 0 && status) status = system_error(err);
-  fd_ = -1;
+  // Closed once, whatever follows: an error text that finds no memory must not leave the number
+  // to be closed again, when it may name another thread's file.
+  const int fd = std::exchange(fd_, -1);
+  if (const int err = ops_->close(fd); err != 0 && status) status = system_error(err);
   return status;
 }
 
