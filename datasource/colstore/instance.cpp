@@ -1,5 +1,6 @@
 #include "datasource/colstore/instance.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -285,6 +286,28 @@ base::Result<fs::path> make_document_store_dir() {
         fmt::format("create a document directory under {}: {}", instance->string(), std::strerror(errno)));
   }
   return folder;
+}
+
+void remove_document_store_dir(const fs::path& folder) noexcept {
+  // A store writes its files straight into its folder. The entries are read into a buffer of the
+  // stack, and read again until a pass removes nothing: a listing read while it changes may skip
+  // a name.
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  for (bool removed = fd >= 0; removed;) {
+    removed = false;
+    if (::lseek(fd, 0, SEEK_SET) != 0) break;
+    alignas(struct dirent64) char listing[4096];
+    for (ssize_t n; (n = ::getdents64(fd, listing, sizeof listing)) > 0;) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* entry = reinterpret_cast<const struct dirent64*>(listing + at);
+        at += entry->d_reclen;
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != ".." && ::unlinkat(fd, entry->d_name, 0) == 0) removed = true;
+      }
+    }
+  }
+  if (fd >= 0) ::close(fd);
+  (void)::rmdir(folder.c_str());
 }
 
 std::optional<fs::path> create_document_store_dir() {

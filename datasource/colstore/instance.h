@@ -78,6 +78,9 @@ void colstore_breadcrumb(const std::string& message);
 std::optional<std::filesystem::path> create_document_store_dir();
 // The same, with why there is none: no instance folder, or the system's reason.
 base::Result<std::filesystem::path> make_document_store_dir();
+// Removes such a folder and the files in it, needing no memory, so that a store left half made
+// by running out of memory goes too.
+void remove_document_store_dir(const std::filesystem::path& folder) noexcept;
 
 // ORVAN_TAVIO_COLSTORE: "0", "no", "off", "false" (trimmed, any ASCII case) switch it off.
 bool colstore_enabled(bool default_value);

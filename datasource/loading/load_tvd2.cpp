@@ -1,6 +1,5 @@
 #include <chrono>
 #include <new>
-#include <system_error>
 
 #include <fmt/format.h>
 
@@ -114,9 +113,9 @@ base::Result<std::shared_ptr<const ColumnStore>> import_into_store(const std::ve
         "column store: {} bytes extracted in {:.0f} ms", total,
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count()));
   } else {
+    // Gone first: the note about it may find no memory.
+    remove_document_store_dir(store_folder);
     colstore_breadcrumb("column store: extraction failed, using the in-memory reader: " + imported.error());
-    std::error_code ec;
-    fs::remove_all(store_folder, ec);
   }
   return imported;
 }
@@ -215,8 +214,7 @@ base::Status extract_channels_for_save(LoadedDocument& doc) {
   } catch (const std::bad_alloc&) {
     // The document is as it was opened, and a later save extracts it again into a folder of its
     // own: this one's files would only fill the temporary folder.
-    std::error_code ec;
-    fs::remove_all(*store_folder, ec);
+    remove_document_store_dir(*store_folder);
     throw;
   }
   return {};

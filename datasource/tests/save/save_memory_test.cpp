@@ -393,6 +393,29 @@ class SaveAtEveryAllocation : public SaveMemory {
     EXPECT_GT(tried.points, 100u);
     EXPECT_TRUE(tried.faults.empty()) << fmt::format("{}", fmt::join(tried.faults, "\n"));
   }
+
+  static constexpr int kRows = 200;
+  // A .tvd2 document of kRows rows, opened while its channel data could not be extracted.
+  void open_old_format(LoadedDocument& doc) {
+    std::string text =
+        R"({"mainBoatKey":"A","title":"Old","boats":[{"key":"A","logFiles":[{"key":"l","columns":["X","Y"],)"
+        R"("raceInfo":{"legs":[{"time":"2023-11-14T22:13:20Z"}]},"index":[)";
+    std::string values;
+    for (int row = 0; row < kRows; ++row) {
+      text += fmt::format("{}{}", row ? "," : "", 1700000000 + row);
+      values += fmt::format("{}[{},{}]", row ? "," : "", row % 17, row % 5 == 0 ? "null" : std::to_string(row));
+    }
+    text += "],\"values\":[" + values + "]}]}]}";
+    const fs::path path = root_.path() / "old.tvd2";
+    save_testing::write_all(path, text);
+    store_off();
+    auto loaded = load_document(path);
+    ::unsetenv("ORVAN_TAVIO_COLSTORE");
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    doc = std::move(*loaded);
+    ASSERT_TRUE(std::holds_alternative<InlineLogs>(doc.channels));
+    ASSERT_TRUE(std::holds_alternative<Refused>(doc.save_materials));
+  }
 };
 
 // A save over the document's own file, its members read and written a piece at a time (copies
@@ -439,24 +462,8 @@ TEST_F(SaveAtEveryAllocation, SavingOverTheDocument) {
 // save extracts it first), with every one of the save's allocations made to fail in turn: a save
 // that fails leaves the document as it was opened, and a later save still converts it.
 TEST_F(SaveAtEveryAllocation, ConvertingAnOldFormatDocument) {
-  constexpr int kRows = 200;
-  std::string text = R"({"mainBoatKey":"A","title":"Old","boats":[{"key":"A","logFiles":[{"key":"l","columns":["X","Y"],)"
-                     R"("raceInfo":{"legs":[{"time":"2023-11-14T22:13:20Z"}]},"index":[)";
-  std::string values;
-  for (int row = 0; row < kRows; ++row) {
-    text += fmt::format("{}{}", row ? "," : "", 1700000000 + row);
-    values += fmt::format("{}[{},{}]", row ? "," : "", row % 17, row % 5 == 0 ? "null" : std::to_string(row));
-  }
-  text += "],\"values\":[" + values + "]}]}]}";
-  const fs::path path = root_.path() / "old.tvd2";
-  save_testing::write_all(path, text);
-  store_off();
-  auto loaded = load_document(path);
-  ::unsetenv("ORVAN_TAVIO_COLSTORE");
-  ASSERT_TRUE(loaded.ok()) << loaded.error();
-  LoadedDocument doc = std::move(*loaded);
-  ASSERT_TRUE(std::holds_alternative<InlineLogs>(doc.channels));
-  ASSERT_TRUE(std::holds_alternative<Refused>(doc.save_materials));
+  LoadedDocument doc;
+  ASSERT_NO_FATAL_FAILURE(open_old_format(doc));
   const std::string body = base::json::to_compact(doc.body);
   const fs::path target = root_.path() / "new.tvd3";
   const fs::path store = *colstore_instance_dir();
@@ -498,6 +505,45 @@ TEST_F(SaveAtEveryAllocation, ConvertingAnOldFormatDocument) {
     }
   };
   expect_every_allocation_handled(target, point);
+}
+
+// The same conversion with no memory left at all from one of its allocations on, not even for
+// the text of an error: the column store's folder that the extraction was making goes all the
+// same, at each allocation of the extraction in turn, each in a child process of its own.
+TEST_F(SaveAtEveryAllocation, ConvertingWithNoMemoryLeftAtAllLeavesNoStoreFolderBehind) {
+  LoadedDocument doc;
+  ASSERT_NO_FATAL_FAILURE(open_old_format(doc));
+  const fs::path target = root_.path() / "new.tvd3";
+  const fs::path store = *colstore_instance_dir();
+  const std::set<std::string> store_folders = entries_of(store);
+  constexpr std::string_view kExtracted = "extracted";
+  std::uint64_t points = 0;
+  std::vector<std::string> faults;
+  for (std::uint64_t fail_at = 0;; ++fail_at) {
+    const save_testing::ChildReport report = save_testing::run_in_child([&]() -> std::string {
+      if (std::freopen("/dev/null", "w", stderr) == nullptr) return "no /dev/null";
+      test_support::fail_every_allocation_from(fail_at);
+      try {
+        (void)save_document_tvd3(doc, target, context());
+      } catch (const std::bad_alloc&) {
+      }
+      test_support::stop_failing_allocations();
+      if (std::holds_alternative<Stored>(doc.channels)) return std::string(kExtracted);
+      return entries_of(store) == store_folders ? "" : "a folder of the column store is left; ";
+    });
+    fs::remove(target);
+    for (const std::string& name : entries_of(store)) {
+      if (!store_folders.contains(name)) fs::remove_all(store / name);
+    }
+    if (report.finished && report.text == kExtracted) break;
+    ++points;
+    if (!report.finished || !report.text.empty()) {
+      faults.push_back(fmt::format("allocation {}: {}{}", fail_at, report.finished ? "" : "ended: ", report.text));
+    }
+  }
+  std::cout << fmt::format("{} allocations of the extraction failed in turn\n", points);
+  EXPECT_GT(points, 10u);
+  EXPECT_TRUE(faults.empty()) << fmt::format("{}", fmt::join(faults, "\n"));
 }
 
 }  // namespace save_memory_test

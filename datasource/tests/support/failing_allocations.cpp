@@ -14,6 +14,7 @@ namespace {
 struct FailingAllocations {
   bool counting = false;
   bool failed = false;
+  bool every = false;  // after the first failure, small allocations fail too
   std::uint64_t counted = 0;
   std::uint64_t fail_at = 0;
   // The file whose replacement starts the counting (its path, and the file it named if any),
@@ -36,7 +37,7 @@ void* allocate(std::size_t size) {
     }
   }
   if (state.counting) {
-    const bool fail = state.counted++ == state.fail_at || (state.failed && size >= kLargeBlock);
+    const bool fail = state.counted++ == state.fail_at || (state.failed && (state.every || size >= kLargeBlock));
     if (fail) {
       state.failed = true;
       return nullptr;
@@ -51,6 +52,11 @@ void fail_allocations_from(std::uint64_t fail_at) {
   failing_allocations = {};
   failing_allocations.counting = true;
   failing_allocations.fail_at = fail_at;
+}
+
+void fail_every_allocation_from(std::uint64_t fail_at) {
+  fail_allocations_from(fail_at);
+  failing_allocations.every = true;
 }
 
 void fail_allocations_after_replacing(const std::filesystem::path& path, std::uint64_t fail_at) {

@@ -2,7 +2,8 @@
 // Allocations made to fail, as in a process that runs out of memory part way through an
 // operation: from arm() on, the allocations of this thread through operator new are counted;
 // the one numbered `fail_at` (from 0) fails, and after it every one of kLargeBlock bytes or more
-// does too, while smaller ones still succeed (an allocator that has only scraps left).
+// does too, while smaller ones still succeed (an allocator that has only scraps left), or every
+// one of them fails.
 // Replaces the program's operator new and delete: a test binary that includes this file's
 // source links them in.
 
@@ -17,6 +18,8 @@ inline constexpr std::size_t kLargeBlock = 16 * 1024;
 // Starts counting this thread's allocations, failing the one numbered `fail_at` and the large
 // ones after it; UINT64_MAX fails none and only counts.
 void fail_allocations_from(std::uint64_t fail_at);
+// The same, failing every allocation after that one too, as where no memory is left at all.
+void fail_every_allocation_from(std::uint64_t fail_at);
 // The same, counting only from the first allocation after the file at `path` was replaced (its
 // name taken by another file, or by a first one): for what follows a save's replace.
 void fail_allocations_after_replacing(const std::filesystem::path& path, std::uint64_t fail_at);
