@@ -27,7 +27,7 @@ enum class MessageButtons { Ok, YesNo, YesNoCancel };
 enum class MessageAnswer { Ok, Yes, No, Cancel };
 // The button Return picks: the first (OK, Yes), or Cancel, for a question whose other answers
 // both give something up. Escape picks Cancel, or OK in a box that has only OK; it picks no
-// button of a two-button question unless the request gives it No.
+// button of a two-button question.
 enum class DefaultButton { First, Cancel };
 
 struct MessageBoxRequest {
@@ -41,9 +41,6 @@ struct MessageBoxRequest {
   const OsWindow* owner = nullptr;
   // Cancel only where the box has a Cancel button.
   DefaultButton default_button = DefaultButton::First;
-  // Escape picks No, for a two-button question whose No gives nothing up (Keep, say). zenity's
-  // box cannot tell Escape from closing it, which answers Cancel there.
-  bool escape_answers_no = false;
 };
 
 struct FileFilter {

@@ -52,11 +52,9 @@ std::optional<MessageAnswer> show_sdl_message_box(const MessageBoxRequest& reque
       break;
   }
   // A two-button question gives Escape to neither button, as a Windows Yes/No box does: its No
-  // may give something up as much as its Yes, unless the request says it gives nothing up (Keep,
-  // say). Closing the box answers Cancel.
+  // (Keep, say) may give something up as much as its Yes. Closing the box answers Cancel.
   const bool cancel_default =
       request.default_button == DefaultButton::Cancel && request.buttons == MessageButtons::YesNoCancel;
-  const bool escape_no = request.escape_answers_no && request.buttons == MessageButtons::YesNo;
   std::vector<SDL_MessageBoxButtonData> buttons;
   for (size_t i = 0; i < choices.size(); ++i) {
     SDL_MessageBoxButtonData button{};
@@ -64,9 +62,7 @@ std::optional<MessageAnswer> show_sdl_message_box(const MessageBoxRequest& reque
     button.text = i < request.labels.size() ? request.labels[i].c_str() : choices[i].fallback;
     const bool cancel = choices[i].answer == MessageAnswer::Cancel;
     if (cancel_default ? cancel : i == 0) button.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-    if (cancel || choices.size() == 1 || (escape_no && choices[i].answer == MessageAnswer::No)) {
-      button.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-    }
+    if (cancel || choices.size() == 1) button.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
     buttons.push_back(button);
   }
   SDL_MessageBoxData data{};

@@ -7,7 +7,7 @@ namespace {
 
 MessageAnswer show(Dialogs& dialogs, MessageIcon icon, MessageButtons buttons, const OsWindow* owner,
                    std::string title, std::string text, std::vector<std::string> labels = {},
-                   DefaultButton default_button = DefaultButton::First, bool escape_answers_no = false) {
+                   DefaultButton default_button = DefaultButton::First) {
   MessageBoxRequest request;
   request.icon = icon;
   request.buttons = buttons;
@@ -16,7 +16,6 @@ MessageAnswer show(Dialogs& dialogs, MessageIcon icon, MessageButtons buttons, c
   request.labels = std::move(labels);
   request.owner = owner;
   request.default_button = default_button;
-  request.escape_answers_no = escape_answers_no;
   return dialogs.show_message(request);
 }
 
@@ -31,9 +30,9 @@ void show_info_box(Dialogs& dialogs, std::string title, std::string text) {
 }
 
 MessageAnswer ask_yes_no_answer(Dialogs& dialogs, const OsWindow* owner, std::string title, std::string text,
-                                std::vector<std::string> labels, bool escape_answers_no) {
+                                std::vector<std::string> labels) {
   const MessageAnswer answer = show(dialogs, MessageIcon::Question, MessageButtons::YesNo, owner, std::move(title),
-                                    std::move(text), std::move(labels), DefaultButton::First, escape_answers_no);
+                                    std::move(text), std::move(labels));
   return answer == MessageAnswer::Yes || answer == MessageAnswer::No ? answer : MessageAnswer::Cancel;
 }
 

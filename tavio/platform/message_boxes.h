@@ -15,10 +15,9 @@ void show_error_box(Dialogs& dialogs, const OsWindow* owner, std::string title, 
 // An information icon and an OK button, without owner.
 void show_info_box(Dialogs& dialogs, std::string title, std::string text);
 // A question with Yes and No (or the two labels given): Yes, No, or Cancel when the box was
-// closed without an answer or could not be shown. Return answers Yes; Escape nothing, or No
-// where `escape_answers_no` says No gives nothing up.
+// closed without an answer or could not be shown. Return answers Yes; Escape nothing.
 MessageAnswer ask_yes_no_answer(Dialogs& dialogs, const OsWindow* owner, std::string title, std::string text,
-                                std::vector<std::string> labels = {}, bool escape_answers_no = false);
+                                std::vector<std::string> labels = {});
 // The same for a question where a box left unanswered may count as No: true only for Yes.
 bool ask_yes_no(Dialogs& dialogs, const OsWindow* owner, std::string title, std::string text,
                 std::vector<std::string> labels = {});

@@ -41,11 +41,11 @@ platform::MessageAnswer ask_to_reload(App& app, const std::filesystem::path& pat
                             fmt::format("{} changed on disk; asking whether to reload", name));
   base::log("tavio", "{} changed on disk", name);
   const char* suffix = app.document && app.document->is_edited() ? " Your unsaved changes will be lost." : "";
-  // Keeping loses nothing, so Escape keeps.
+  // Escape answers neither: Keep lets a later save replace that version unasked, so only its
+  // button keeps it.
   return platform::ask_yes_no_answer(
       *app.dialogs, dialog_parent_window(app), "The document changed on disk",
-      fmt::format("“{}” was changed by another application. Reload it now?{}", name, suffix), {"Reload", "Keep"},
-      true);
+      fmt::format("“{}” was changed by another application. Reload it now?{}", name, suffix), {"Reload", "Keep"});
 }
 
 void service_document_watch(App& app, const std::function<platform::Instant()>& now) {

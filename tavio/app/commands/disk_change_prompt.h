@@ -21,8 +21,8 @@ class App;
 void service_document_watch(App& app, const std::function<platform::Instant()>& now);
 
 // Asks whether to read the document at `path` again because another program changed it (and
-// notes that it did): Yes for Reload, No for Keep (and for Escape, which loses nothing), Cancel
-// for a box closed without an answer or not shown.
+// notes that it did): Yes for Reload, No for Keep, Cancel for a box closed without an answer or
+// not shown.
 platform::MessageAnswer ask_to_reload(App& app, const std::filesystem::path& path);
 
 }  // namespace tavio

@@ -104,7 +104,6 @@ TEST_F(DiskChangePromptTest, ARewrittenDocumentIsAskedAboutOnceAfterTheFolderIsQ
   const auto& box = std::get<platform::MessageBoxRequest>(records.back().request);
   EXPECT_EQ(box.buttons, platform::MessageButtons::YesNo);
   EXPECT_EQ(box.labels, (std::vector<std::string>{"Reload", "Keep"}));
-  EXPECT_TRUE(box.escape_answers_no);
   EXPECT_EQ(box.owner, dialog_parent_window(app()));
   EXPECT_NE(box.owner, nullptr);
   // The log line names the file as the question does, not its whole path.

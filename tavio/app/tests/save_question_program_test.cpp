@@ -1,6 +1,7 @@
 // The real program on a private X server, its document rewritten by another program while the
-// window holds an edit. The folder watch's question about it is closed without an answer,
-// which keeps nothing; Ctrl+S then asks whether to save over the other version, and that
+// window holds an edit. The folder watch's question about it is left with Escape, which answers
+// neither Reload nor Keep (SDL's box waits for an answer and is then closed, zenity's goes
+// without one), so it keeps nothing; Ctrl+S then asks whether to save over the other version, and that
 // question is left without an answer in each way a user can: Escape, Return (its default
 // answer is Cancel), closing the box, and a box that cannot be shown at all. None of them
 // writes or reloads anything: the file stays the other program's, byte for byte, and the
@@ -135,6 +136,16 @@ class SaveQuestionProgramTest : public ::testing::Test {
     return platform::testing::wait_until_gone(kTitle, 20s);
   }
 
+  // Escape in the question that shows, and closing it where it waits for an answer after that;
+  // false when it never showed or did not go away.
+  static bool escape_then_close(const std::string& display) {
+    const std::optional<std::string> box = platform::testing::wait_for_window_titled(kTitle, 60s);
+    if (!box) return false;
+    platform::testing::press_keys(*box, {"Escape"});
+    if (!platform::testing::wait_until_gone(kTitle, 3s)) testing::ask_window_to_close(display, *box);
+    return platform::testing::wait_until_gone(kTitle, 20s);
+  }
+
   // Destroys the windows of the question titled `title` as they show: SDL's box, and then
   // zenity's, which the program shows in its place; true once zenity's is gone too.
   static bool destroy_question(const std::string& title) {
@@ -173,10 +184,10 @@ TEST_F(SaveQuestionProgramTest, AQuestionLeftWithoutAnAnswerWritesAndReloadsNoth
     ASSERT_TRUE(testing::wait_until([&] { return !testing::windows_named(edited).empty(); }, 30s));
 
     const std::string theirs = other_program_writes(program.document());
-    // The watch asks first; its box closed keeps nothing.
+    // The watch asks first; Escape there keeps nothing, and neither does its box closed.
     ASSERT_TRUE(testing::wait_until([&] { return count_of(program.errors(), kWatchAsked) == 1; }, 60s))
         << program.errors();
-    ASSERT_TRUE(leave(LeftBy::Closing, server.display(), program)) << program.errors();
+    ASSERT_TRUE(escape_then_close(server.display())) << program.errors();
     ASSERT_TRUE(testing::wait_until([&] { return count_of(program.errors(), kWatchLeft) == 1; }, 30s))
         << program.errors();
 

@@ -42,8 +42,7 @@ TEST(MessageBoxesTest, EachBoxAsksWithItsIconAndButtons) {
 TEST(MessageBoxesTest, ATwoAnswerQuestionTellsNoFromABoxLeftUnanswered) {
   ScriptedDialogs dialogs({MessageAnswer::No, MessageAnswer::Cancel, MessageAnswer::Cancel});
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(ask_yes_no_answer(dialogs, nullptr, "The document changed on disk", "Reload it now?", {"Reload", "Keep"},
-                              true),
+  EXPECT_EQ(ask_yes_no_answer(dialogs, nullptr, "The document changed on disk", "Reload it now?", {"Reload", "Keep"}),
             MessageAnswer::No);
   EXPECT_EQ(ask_yes_no_answer(dialogs, nullptr, "The document changed on disk", "Reload it now?", {"Reload", "Keep"}),
             MessageAnswer::Cancel);
@@ -62,11 +61,6 @@ TEST(MessageBoxesTest, ATwoAnswerQuestionTellsNoFromABoxLeftUnanswered) {
   EXPECT_EQ(three.labels, (std::vector<std::string>{"Save Over It", "Reload", "Cancel"}));
   EXPECT_EQ(three.default_button, DefaultButton::Cancel);
   EXPECT_EQ(std::get<MessageBoxRequest>(records[0].request).default_button, DefaultButton::First);
-  // Escape answers No only where the caller says No gives nothing up.
-  EXPECT_TRUE(std::get<MessageBoxRequest>(records[0].request).escape_answers_no);
-  for (std::size_t i = 1; i < records.size(); ++i) {
-    EXPECT_FALSE(std::get<MessageBoxRequest>(records[i].request).escape_answers_no) << i;
-  }
 }
 
 // Over the system dialogs, a question whose zenity box goes away without printing an answer is
@@ -81,7 +75,7 @@ TEST(MessageBoxesTest, AQuestionWhoseBoxGoesWithoutAnAnswerIsAnsweredNothing) {
                                 {"Save Over It", "Reload", "Cancel"}, DefaultButton::Cancel),
               YesNoCancel::Cancel);
     EXPECT_EQ(ask_yes_no_answer(*dialogs, nullptr, "The document changed on disk", "Reload it now?",
-                                {"Reload", "Keep"}, true),
+                                {"Reload", "Keep"}),
               MessageAnswer::Cancel);
     EXPECT_FALSE(ask_yes_no(*dialogs, nullptr, "Delete comment", "Delete it?", {"Delete", "Cancel"}));
   }

@@ -69,15 +69,9 @@ const MessageBoxRequest kError{MessageIcon::Error, MessageButtons::Ok, "Could no
                                "/races/x.tvd3 could not be opened.", {}, nullptr};
 const MessageBoxRequest kInformation{MessageIcon::Information, MessageButtons::Ok, "About Orvan Tavio",
                                      "Orvan Tavio 3 <build 1> & more", {}, nullptr};
-// Keep loses nothing: Escape answers it.
-const MessageBoxRequest kReload{MessageIcon::Question,
-                                MessageButtons::YesNo,
-                                "The document changed on disk",
+const MessageBoxRequest kReload{MessageIcon::Question, MessageButtons::YesNo, "The document changed on disk",
                                 "\u201crace.tvd3\u201d was changed by another application. Reload it now?",
-                                {"Reload", "Keep"},
-                                nullptr,
-                                DefaultButton::First,
-                                true};
+                                {"Reload", "Keep"}, nullptr};
 const MessageBoxRequest kReplace{MessageIcon::Warning, MessageButtons::YesNo, "Save",
                                  "A file named \u201cclip.mp4\u201d already exists. Replace it?", {}, nullptr};
 // A save that failed for a document of a long name: its path has no space to break at.
@@ -144,8 +138,8 @@ TEST(SystemMessageBoxesTest, SdlBoxesWhereTheServerHasCoreFonts) {
   answer_boxes(Route::Sdl, {{kError, keys({"Return"}), MessageAnswer::Ok},
                             {kLongReason, keys({"Return"}), MessageAnswer::Ok},
                             {kReload, keys({"Return"}), MessageAnswer::Yes},
-                            {kReload, keys({"Escape"}), MessageAnswer::No},
-                            // Elsewhere Escape answers neither of two answers: the box waits for one.
+                            // Escape answers neither of two answers: the box waits for one.
+                            {kReload, keys({"Escape", "Return"}), MessageAnswer::Yes},
                             {kReplace, keys({"Escape", "Return"}), MessageAnswer::Yes},
                             {kSaveChanges, keys({"Escape"}), MessageAnswer::Cancel},
                             {kSaveChanges, keys({"Return"}), MessageAnswer::Yes},
