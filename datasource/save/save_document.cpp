@@ -311,7 +311,7 @@ base::Status save_tvd3(LoadedDocument& doc, const fs::path& target, const SaveCo
   fs::path path = target;
   fs::path folder = document_folder(target);
   if (auto s = write_container_atomically(target, json, gathered->segments, context.now, note_written,
-                                            context.on_replaced, ops); !s.ok()) {
+                                            context.on_replaced, context.on_kept_aside, ops); !s.ok()) {
     return s;
   }
 

@@ -29,6 +29,7 @@ struct SaveContext {
   double now = 0;                        // seconds since 1970: the members' modification time
   SaveHook on_written;                   // sees the validated temporary file before the replace; may veto it
   SaveHook on_replaced;                  // sees the file the save replaced, before it is removed; may put it back
+  KeptAsideHook on_kept_aside;           // told where a version put back could not go back to the target
   LeaveOutQuestion leave_out;            // none: such a save is refused
 };
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <new>
 #include <optional>
 #include <system_error>
@@ -82,11 +83,27 @@ base::Status write_members(ZipWriter& zip, std::string_view document_json, const
   return zip.finish();
 }
 
+// A file as the file system knows it, whatever name stands for it.
+struct FileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+// The file that the name itself stands for (a link, not what it leads to); none where nothing
+// stands.
+std::optional<FileId> file_at(const fs::path& path) {
+  struct stat named {};
+  if (::lstat(path.c_str(), &named) != 0) return std::nullopt;
+  return FileId{named.st_dev, named.st_ino};
+}
+
 // Everything from the first byte to the validated file; the temporary file is left for the
-// caller to put in place or remove.
+// caller to put in place or remove. `written` is the file as its descriptor knows it, so that
+// it is told from any other that a name may hold later.
 base::Status write_temporary(const fs::path& target, const fs::path& temp, std::string_view document_json,
                              const ContainerSegments& segments, double now, const FileOps& ops, bool& created,
-                             int& lock_fd) {
+                             int& lock_fd, FileId& written) {
   auto file = BufferedFileWriter::create_new(temp, ops);
   if (!file.ok()) return std::move(file).take_error();
   created = true;
@@ -112,6 +129,9 @@ base::Status write_temporary(const fs::path& target, const fs::path& temp, std::
               "checked next, but durability across a power loss is not guaranteed on this volume",
               temp.string(), error_text(err));
   }
+  struct stat opened {};
+  if (::fstat(file->fd(), &opened) != 0) return base::make_error(fmt::format("fstat: {}", error_text(errno)));
+  written = {opened.st_dev, opened.st_ino};
   if (auto s = file->close(); !s.ok()) return base::make_error(fmt::format("close: {}", s.error()));
   return validate_written_container(temp);
 }
@@ -127,39 +147,112 @@ int hold_replaced_file(const fs::path& target) {
   return fd;
 }
 
-// Whether `path` names the file open as `fd`.
-bool names_open_file(const fs::path& path, int fd) {
+// What stands at `path` when it is neither a file nor a link (which the check after the replace
+// looks through): "a folder", say; null otherwise.
+const char* not_a_file(const fs::path& path) {
   struct stat named {};
-  struct stat open {};
-  return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev &&
-         named.st_ino == open.st_ino;
+  if (::lstat(path.c_str(), &named) != 0 || S_ISREG(named.st_mode) || S_ISLNK(named.st_mode)) return nullptr;
+  if (S_ISDIR(named.st_mode)) return "a folder";
+  if (S_ISCHR(named.st_mode) || S_ISBLK(named.st_mode)) return "a device";
+  if (S_ISSOCK(named.st_mode)) return "a socket";
+  if (S_ISFIFO(named.st_mode)) return "a named pipe";
+  return "something other than a file";
 }
 
-// After `on_replaced` refused the file that the exchange took from the target: it goes back, and
-// the new file, back at the temporary's name, is left for the cleanup. A target emptied meanwhile
-// takes it back by a rename. False when the temporary's name then holds anything but the new file
-// or nothing (a third version put at the target meanwhile, or the refused one where it could not
-// go back): that is kept there. Allocates nothing, so that it also serves a check that ran out
-// of memory.
-bool put_back(const fs::path& temp, const fs::path& file, int lock_fd, const FileOps& ops, bool& placed) {
-  int err = ops.exchange(temp, file);
-  if (err == ENOENT) {
-    err = ops.rename_noreplace(temp, file);
-    placed = err == 0;
+// Where a version that another program put at the target goes when the save took it off the
+// target and cannot give it back there: beside the target, under a name a user finds and the
+// cleanup of leftovers never takes, "race (kept 2026-12-18 10.15.03).tvd3", or, where that is
+// taken, the same with the save's unique part. Made before the replace, after which nothing
+// may need memory.
+struct AsideNames {
+  fs::path dated;
+  fs::path unique;
+};
+
+AsideNames aside_names(const fs::path& file, std::string_view unique) {
+  char when[32] = "";
+  const std::time_t now = std::time(nullptr);
+  struct tm local {};
+  if (::localtime_r(&now, &local) != nullptr) std::strftime(when, sizeof when, "%Y-%m-%d %H.%M.%S", &local);
+  const std::string stem = file.stem().native();
+  const std::string extension = file.extension().native();
+  const fs::path folder = document_folder(file);
+  const auto named = [&](std::string_view more) {
+    const std::string added = fmt::format(" (kept {}{}){}", when, more, extension);
+    return folder / (std::string(base::file_name_head(stem, added.size())) + added);
+  };
+  return {named(""), named(fmt::format(" {}", unique))};
+}
+
+// After a refusal, or a check that could not be made: the target is given back the version
+// another program put there, and the written file goes back to the temporary's name, for the
+// cleanup. Where the exchange back brings a version newer than the one it gave (a third renamed
+// over the target meanwhile), it is exchanged again, so that the target ends with the newest;
+// the older one goes beside it, under one of `aside`'s names, as does a version that cannot be
+// given back. A target emptied meanwhile takes the version back by a rename. Where a version of
+// another program's was left: null where none was, else the name it stands at (the temporary's
+// own where no other could be had). Allocates nothing, so that it also serves a check that ran
+// out of memory.
+const fs::path* put_back(const fs::path& temp, const fs::path& file, const FileId& written, const AsideNames& aside,
+                         const FileOps& ops, bool& placed) {
+  // A bound on the rounds, for a target that other programs keep replacing.
+  constexpr int kRounds = 8;
+  FileId given = written;  // what the save put at the target last
+  for (int round = 0; round < kRounds; ++round) {
+    const std::optional<FileId> giving = file_at(temp);
+    int err = ops.exchange(temp, file);
+    if (err == ENOENT) {
+      err = ops.rename_noreplace(temp, file);
+      if (err == 0) {
+        placed = true;
+        return nullptr;
+      }
+      if (err == EEXIST) continue;  // a version came meanwhile: the next round exchanges with it
+      break;
+    }
+    if (err != 0 || !giving) break;
+    const std::optional<FileId> taken = file_at(temp);
+    if (!taken) {
+      placed = true;
+      return nullptr;
+    }
+    // What the save put there last came back: nothing came meanwhile.
+    if (*taken == given) {
+      if (given == written) return nullptr;
+      break;
+    }
+    given = *giving;
   }
-  if (err == 0 && (placed || lock_fd < 0 || names_open_file(temp, lock_fd))) return true;
+  // The temporary's name holds a version another program wrote: not the cleanup's to take.
   placed = true;
-  return false;
+  for (const fs::path* name : {&aside.dated, &aside.unique}) {
+    const int err = ops.rename_noreplace(temp, *name);
+    if (err == 0) return name;
+    if (err != EEXIST) break;
+  }
+  return &temp;
+}
+
+// The save's error once put_back left a version of another program's at `kept`: the caller is
+// told where, and so is the user.
+base::Status refused(base::Error refusal, const fs::path* kept, const KeptAsideHook& on_kept_aside) {
+  if (kept == nullptr) return refusal;
+  if (on_kept_aside) on_kept_aside(*kept);
+  base::log("tavio", "save: the version another program put at the target meanwhile is kept as {}", kept->string());
+  return base::make_error(
+      fmt::format("{}; the version that stood there meanwhile is kept as {}", refusal.message, kept->string()));
 }
 
 // Puts the written file in the target's place. The two are exchanged in one step, so that what
-// was replaced is known for certain, whenever another program put it there: `on_replaced` sees
-// it at the temporary's name, and it is removed only once accepted. A target where nothing
-// stands is taken by a rename that never replaces, so a file that appears there meanwhile is
-// exchanged and seen too. A file system that can do neither gets a plain rename. `placed` is
-// set once the temporary's name holds nothing for the cleanup to remove.
-base::Status put_in_place(const fs::path& temp, const fs::path& file, const SaveHook& on_replaced, int lock_fd,
-                          const FileOps& ops, bool& placed) {
+// was replaced is known for certain, whenever another program put it there: anything but a file
+// (or a link) goes straight back, and a file is seen by `on_replaced` at the temporary's name and
+// removed only once accepted. A target where nothing stands is taken by a rename that never
+// replaces, so a file that appears there meanwhile is exchanged and seen too. A file system that
+// can do neither gets a plain rename. `placed` is set once the temporary's name holds nothing for
+// the cleanup to remove.
+base::Status put_in_place(const fs::path& temp, const fs::path& file, const FileId& written, const AsideNames& aside,
+                          const SaveHook& on_replaced, const KeptAsideHook& on_kept_aside, const FileOps& ops,
+                          bool& placed) {
   int err = ops.exchange(temp, file);
   if (err == ENOENT) {
     err = ops.rename_noreplace(temp, file);
@@ -175,22 +268,26 @@ base::Status put_in_place(const fs::path& temp, const fs::path& file, const Save
     return placed ? base::Status() : base::make_error(fmt::format("rename: {}", error_text(err)));
   }
   if (err != 0) return base::make_error(fmt::format("rename: {}", error_text(err)));
+  // A folder, a device or a socket is no document to replace, whatever the questions before.
+  if (const char* standing = not_a_file(temp)) {
+    const fs::path* kept = put_back(temp, file, written, aside, ops, placed);
+    return refused(base::make_error(fmt::format("{}: {} stands there, not a document; it is left as it is",
+                                                file.string(), standing)),
+                   kept, on_kept_aside);
+  }
   if (on_replaced) {
     base::Status accepted;
     try {
       accepted = on_replaced(temp);
     } catch (...) {
       // Unchecked is refused: a check that could not be made (no memory left) keeps the file.
-      (void)put_back(temp, file, lock_fd, ops, placed);
+      const fs::path* kept = put_back(temp, file, written, aside, ops, placed);
+      if (kept != nullptr && on_kept_aside) on_kept_aside(*kept);
       throw;
     }
     if (!accepted.ok()) {
       base::Error refusal = std::move(accepted).take_error();
-      if (put_back(temp, file, lock_fd, ops, placed)) return refusal;
-      base::log("tavio", "save: {} holds a version that stood at {} while it was saved; it is kept", temp.string(),
-                file.string());
-      return base::make_error(
-          fmt::format("{}; the version that stood there meanwhile is kept as {}", refusal.message, temp.string()));
+      return refused(std::move(refusal), put_back(temp, file, written, aside, ops, placed), on_kept_aside);
     }
   }
   placed = true;
@@ -255,18 +352,22 @@ fs::path temporary_save_path(const fs::path& target) {
 
 base::Status write_container_atomically(const fs::path& target, std::string_view document_json,
                                         const ContainerSegments& segments, double now, const SaveHook& on_written,
-                                        const SaveHook& on_replaced, const FileOps& ops) {
+                                        const SaveHook& on_replaced, const KeptAsideHook& on_kept_aside,
+                                        const FileOps& ops) {
   // Everything below works on the real file: the new file is made beside it and takes its place.
   auto behind = file_behind_links(target);
   if (!behind.ok()) return std::move(behind).take_error();
   const fs::path file = std::move(*behind);
   remove_save_leftovers(file);
   const fs::path temp = temporary_save_path(file);
+  const AsideNames aside = aside_names(file, unique_name());
   bool created = false;
   int lock_fd = -1;
   bool placed = false;
+  FileId written;
   const TemporaryCleanup cleanup(ops, temp, created, placed, lock_fd);
-  base::Status status = write_temporary(file, temp, document_json, segments, now, ops, created, lock_fd);
+  base::Status status =
+      write_temporary(file, temp, document_json, segments, now, ops, created, lock_fd, written);
   if (status.ok() && on_written) status = on_written(temp);
   if (status.ok()) {
     // Let go of however the replace ends: an error's text, or a check, may find no memory left.
@@ -274,7 +375,7 @@ base::Status write_container_atomically(const fs::path& target, std::string_view
       int fd;
       ~Held() { release_in_background(fd); }
     } replaced{hold_replaced_file(file)};
-    status = put_in_place(temp, file, on_replaced, lock_fd, ops, placed);
+    status = put_in_place(temp, file, written, aside, on_replaced, on_kept_aside, ops, placed);
   }
   if (!status.ok()) return status;
   // Makes the rename itself durable; a folder that cannot be synced still holds the new file, and

@@ -42,6 +42,9 @@ using ContainerSegments = std::variant<CopiedSegments, EmittedSegments, Streamed
 
 // Called with a file's path at one of a save's last steps (see write_container_atomically).
 using SaveHook = std::function<base::Status(const std::filesystem::path&)>;
+// Told where a version that another program put at the target now stands, when the save took it
+// off the target and could not give it back there.
+using KeptAsideHook = std::function<void(const std::filesystem::path&)>;
 
 // ".<file name>.orvansave-<unique name>" in the target's folder ("document" for a target
 // without a file name).
@@ -57,13 +60,19 @@ std::string temporary_save_prefix(const std::filesystem::path& target, std::size
 // `on_written` is called with the temporary file's path once it has been validated, just before
 // the replace. `on_replaced` is called once the new file stands at the target's name, with the
 // path at which the file it replaced now stands (the temporary's name: the two were exchanged in
-// one step), before that file is removed; it is not called when nothing was replaced. An error
+// one step), before that file is removed; it is not called when nothing was replaced, nor when
+// what was replaced is no file (a folder, a device, a socket), which always goes back. An error
 // from either keeps the target as it is: the replaced file is put back, the temporary file is
-// removed and the save fails with that error. On a file system that cannot exchange two files,
-// a plain rename replaces whatever stands at the target then, and only `on_written` is asked.
+// removed and the save fails with that error. Where a newer version took the target meanwhile,
+// the target keeps that one, and the version the save took off it (or one it cannot give back)
+// is renamed beside it, never replacing anything, under a name the cleanup of a save's leftovers
+// never takes; the error names it and `on_kept_aside` is told. On a file system that cannot exchange two files, a plain
+// rename replaces whatever stands at the target then, and only `on_written` is asked.
 base::Status write_container_atomically(const std::filesystem::path& target, std::string_view document_json,
                                         const ContainerSegments& segments, double now, const SaveHook& on_written,
-                                        const SaveHook& on_replaced = nullptr, const FileOps& ops = system_file_ops());
+                                        const SaveHook& on_replaced = nullptr,
+                                        const KeptAsideHook& on_kept_aside = nullptr,
+                                        const FileOps& ops = system_file_ops());
 
 // Reads a written container back: a zip whose ".orvantavio_version" and "document.json"
 // members exist and whose every member's bytes are reachable.

@@ -84,7 +84,7 @@ class WriteContainer : public ::testing::Test {
   base::Status save(const datasource::FileOps& ops = datasource::system_file_ops(),
                     const datasource::SaveHook& hook = nullptr) {
     return datasource::write_container_atomically(target(), R"({"version":"3"})", segments(20000, 1), 1718452800.0,
-                                                  hook, nullptr, ops);
+                                                  hook, nullptr, nullptr, ops);
   }
   test_support::TempFolder folder_;
 };
@@ -488,7 +488,7 @@ TEST_F(WriteContainer, MembersCopiedFileToFileGiveTheSameFileAsWrittenOnes) {
     save_testing::write_all(target(), "the old document");
     CopyAnswerOps ops(c.answer, c.real_calls, c.chunk);
     auto status = datasource::write_container_atomically(target(), "{}", datasource::CopiedSegments{*members, fd}, now,
-                                                         nullptr, nullptr, ops);
+                                                         nullptr, nullptr, nullptr, ops);
     if (c.calls != 0) EXPECT_EQ(ops.calls_, c.calls) << c.answer << " " << c.real_calls;
     ASSERT_EQ(status.ok(), c.ok) << c.answer;
     if (c.ok) {
@@ -566,7 +566,7 @@ TEST_F(WriteContainer, KilledSavesLeaveAWholeDocument) {
   const NoSyncOps ops;
   auto save_contents = [&](int k) {
     return datasource::write_container_atomically(target(), k == 0 ? "{\"a\":0}" : "{\"a\":1}", contents[k], 0,
-                                                  nullptr, nullptr, ops);
+                                                  nullptr, nullptr, nullptr, ops);
   };
   std::string whole[2];
   for (int k : {1, 0}) {

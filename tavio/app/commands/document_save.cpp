@@ -211,6 +211,10 @@ bool save_document(App& app, bool save_as) {
     return {};
   };
   context.on_replaced = replaces_nothing_unknown;
+  // A version the save took off the target and could not give back is not asked about: the user
+  // is told where it now stands.
+  std::optional<fs::path> kept_aside;
+  context.on_kept_aside = [&](const fs::path& kept) { kept_aside = kept; };
   // Only the question's Cancel button declines in so many words; a box closed or not shown
   // leaves the user to be told that nothing was saved.
   bool declined = false;
@@ -222,6 +226,7 @@ bool save_document(App& app, bool save_as) {
   for (;;) {
     changed_meanwhile = false;
     declined = false;
+    kept_aside.reset();
     // A file that cannot be looked at is refused, with its reason, by the save's own check.
     if (auto changed = unknown_version_at(app, *loaded, own_file, *target, accepted); changed.ok() && *changed) {
       switch (ask_to_save_over(app)) {
@@ -234,10 +239,14 @@ bool save_document(App& app, bool save_as) {
     if (saved.ok()) break;
     base::log("tavio", "save failed: {}", saved.error());
     // Nothing was replaced: the version put in place meanwhile is asked about as any other.
-    if (changed_meanwhile) continue;
+    if (changed_meanwhile && !kept_aside) continue;
     if (declined) return false;
+    std::string reason = saved.error();
+    if (kept_aside && reason.find(kept_aside->string()) == std::string::npos) {
+      reason += fmt::format("; the version that stood there meanwhile is kept as {}", kept_aside->string());
+    }
     platform::show_error_box(*app.dialogs, dialog_parent_window(app), kSaveFailed,
-                             fmt::format("{}\n\n{}", target->string(), saved.error()));
+                             fmt::format("{}\n\n{}", target->string(), reason));
     return false;
   }
 

@@ -2,7 +2,9 @@
 // not on this machine: a comment added through Edit ▸ Add Comment… and Ctrl+S. Put back into the
 // media folder, the video is found when the saved document is opened again. A copy reached
 // through a symbolic link is saved into the file the link leads to, and the link stays a link.
-// A copy of the longest names is saved too.
+// A copy of the longest names is saved too. Save As onto a folder named like the document, the
+// real file chooser's name confirmed at the question about replacing it, saves nothing and
+// leaves the folder as it was.
 //
 // Controls are clicked where the program reports it drew them, and no input is trusted to land:
 // each is given again until its effect shows in the program's report or in the saved copy.
@@ -10,11 +12,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tavio/app/tests/support/reported_controls.h"
 #include "tavio/app/tests/support/sample_program.h"
+#include "tavio/platform/tests/support/x_windows.h"
 #include "tavio/platform/tests/support/xvfb.h"
 
 namespace tavio {
@@ -123,6 +130,46 @@ TEST_F(DocumentSaveProgramTest, ADocumentOfALongNameIsSaved) {
   fs::create_directories(program_.dir() / "dump");
   const testing::ProgramRun saved = testing::run_tavio({"--dump", file.string()}, program_.dir() / "dump");
   EXPECT_TRUE(has(saved.out, "\ncomments: 10\n")) << saved.out << saved.err;
+}
+
+// File ▸ Save As… in the real file chooser, "Regatta" typed where a folder "Regatta.tvd3" stands:
+// the program adds the extension, asks whether to replace what has that name, and is told Yes.
+// A folder is no document to replace: the save fails and says what stands there, the folder
+// keeps its place and its files, and the window keeps its edit.
+TEST_F(DocumentSaveProgramTest, SaveAsOntoAFolderOfTheNameLeavesTheFolderAsItIs) {
+  const fs::path folder = program_.dir() / "Regatta.tvd3";
+  fs::create_directories(folder);
+  std::ofstream(folder / "notes.txt") << "the folder's own";
+  ASSERT_TRUE(program_.start(display_, {}, 300)) << program_.errors();
+  const std::string window = program_.document_window();
+  ASSERT_TRUE(program_.add_comment("Not into a folder")) << program_.errors();
+  const std::string edited = "^race\\.tvd3 \\(edited\\) ";
+  ASSERT_TRUE(testing::wait_until([&] { return !testing::windows_named(edited).empty(); }, 30s));
+
+  std::vector<std::string> chooser;
+  const auto chooser_shown = [&] { return !(chooser = platform::testing::windows_of_class("zenity")).empty(); };
+  ASSERT_TRUE(testing::click_path_until(program_.controls(), window, {"menu:File", "menu-item:Save As\u2026"},
+                                        chooser_shown))
+      << program_.errors();
+  std::this_thread::sleep_for(1s);  // the chooser takes its keys once it has drawn
+  platform::testing::press_keys(chooser.front(), {"ctrl+a"});
+  platform::testing::type_text((program_.dir() / "Regatta").string());
+  platform::testing::press_keys(chooser.front(), {"Return"});
+  const std::optional<std::string> replace = platform::testing::wait_for_window_titled("Save", 60s);
+  ASSERT_TRUE(replace) << program_.errors();
+  platform::testing::press_keys(*replace, {"Return"});
+  const std::optional<std::string> failed = platform::testing::wait_for_window_titled("Could not save document", 60s);
+  ASSERT_TRUE(failed) << program_.errors();
+  platform::testing::press_keys(*failed, {"Return"});
+  EXPECT_TRUE(platform::testing::wait_until_gone("Could not save document", 20s));
+
+  EXPECT_TRUE(has(program_.errors(), "save failed: " + folder.string() +
+                                         ": a folder stands there, not a document; it is left as it is\n"))
+      << program_.errors();
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_EQ(testing::read_text_file(folder / "notes.txt"), "the folder's own");
+  for (const std::string& entry : entries_of(program_.dir())) EXPECT_FALSE(has(entry, ".orvansave-")) << entry;
+  EXPECT_FALSE(testing::windows_named(edited).empty()) << program_.errors();
 }
 
 }  // namespace document_save_program_test

@@ -31,6 +31,7 @@
 #include "datasource/loading/body_queries.h"
 #include "datasource/loading/channel_queries.h"
 #include "datasource/tests/room_limit.h"
+#include "datasource/tests/save/save_test_support.h"
 #include "datasource/tests/segments/segment_archive.h"
 #include "datasource/tests/support/failing_allocations.h"
 #include "tavio/app/core/app.h"
@@ -39,6 +40,7 @@
 #include "tavio/app/commands/disk_change_prompt.h"
 #include "tavio/app/tests/support/another_user.h"
 #include "tavio/app/tests/support/breadcrumbs.h"
+#include "tavio/app/tests/support/exchange_interference.h"
 #include "tavio/app/tests/support/headless_app.h"
 #include "tavio/app/tests/support/program_run.h"
 #include "tavio/app/tests/support/sample_edit_test.h"
@@ -558,6 +560,52 @@ TEST_F(DocumentSaveTest, AVersionPutInPlaceBeforeTheReplaceIsAskedAboutAgain) {
   EXPECT_EQ(save_questions().size(), 1u);
   EXPECT_FALSE(app().document->is_edited());
   EXPECT_FALSE(testing::read_text_file(path) == newest);
+}
+
+// Another window saves the document as this one's save exchanges it for its own file, and again
+// as the save puts that version back: the document ends with the newest version, and the one
+// the save took off it stands beside it, under a name no later save's cleanup takes. The box
+// that says the save failed names it; nothing asks about the newest meanwhile, and the edit is
+// kept.
+TEST_F(DocumentSaveTest, AVersionThatCannotGoBackIsKeptBesideTheDocumentAndNamed) {
+  open_copy();
+  const fs::path path = dir_.file("race.tvd3");
+  add_comment("Mine");
+  std::string theirs;
+  std::string newest;
+  ::testing::internal::CaptureStderr();
+  {
+    const testing::ExchangeInterference other_window([&](int exchange) {
+      if (exchange == 1) theirs = other_window_saves("their edit");
+      if (exchange == 2) newest = other_window_saves("a later edit");
+    });
+    EXPECT_FALSE(save_document(app(), false));
+    EXPECT_GE(other_window.exchanges(), 2);
+  }
+  const std::string err = ::testing::internal::GetCapturedStderr();
+
+  EXPECT_TRUE(testing::read_text_file(path) == newest);
+  std::vector<fs::path> kept;
+  for (const auto& entry : fs::directory_iterator(dir_.folder())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(name.find(".orvansave-"), std::string::npos) << name;
+    if (name.starts_with("race (kept ")) kept.push_back(entry.path());
+  }
+  ASSERT_EQ(kept.size(), 1u) << err;
+  EXPECT_TRUE(testing::read_text_file(kept[0]) == theirs);
+  EXPECT_EQ(member_of(kept[0], "notes/theirs.txt"), "their edit");
+  EXPECT_TRUE(save_questions().empty());
+  const auto failures = records_titled("Could not save document");
+  ASSERT_EQ(failures.size(), 1u) << err;
+  EXPECT_NE(failures[0].text.find("is kept as " + kept[0].string()), std::string::npos) << failures[0].text;
+  EXPECT_TRUE(app().document->is_edited());
+  // A later save's cleanup of leftovers leaves it where it is, however old.
+  ASSERT_TRUE(save_testing::age(kept[0]));
+  dialogs().push(MessageAnswer::Yes);
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(save_document(app(), false));
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(testing::read_text_file(kept[0]) == theirs);
 }
 
 // The column store's copy of the opened archive, which saves copy the unchanged members from, is
