@@ -241,6 +241,7 @@ bool save_document(App& app, bool save_as) {
     // Nothing was replaced: the version put in place meanwhile is asked about as any other.
     if (changed_meanwhile && !kept_aside) continue;
     if (declined) return false;
+    // A save that ran out of memory says only that: where the other version now is, the box says.
     std::string reason = saved.error();
     if (kept_aside && reason.find(kept_aside->string()) == std::string::npos) {
       reason += fmt::format("; the version that stood there meanwhile is kept as {}", kept_aside->string());
