@@ -1,17 +1,36 @@
 // The real program saving a large document while another program saves its own version the way
-// editors and sync tools do: a large file written just now and renamed over the document, the
-// moment the save's file has reached its full size and is being put on the device. A file
-// system may hold that rename while it writes the other file out, so the save's last look
-// before its replace can still see the old file. However the two meet, the other version is the
-// document afterwards: the save either asked about it (and was told Cancel) or was done before
-// it landed. Nothing is replaced unasked, and no temporary file is left.
+// editors and sync tools do: a new file written in one go and renamed over the document, here
+// the moment the save's file has reached its full size, as the other program's write begins.
+//
+// A rename waits for a write still going on into the file it moves, and holds the folder locked
+// while it waits (ext4 then also starts writing the new file out before it lets go). Until the
+// other version lands, looking the document up by name still finds the old file: the save gets
+// through its sync and makes its last check with the other version in flight, and its own
+// replace waits for the folder and comes right after the other version landed. Exchanging the
+// two files shows the save the version it took from the document's place; a plain rename would
+// replace that version unseen.
+//
+// The other program writes from a copy of its version that it maps from disk, out of memory, so
+// that its write goes at the pace of reading the device, as the save's sync goes at the pace of
+// writing it: from memory, 96 MiB can be written in some 15 ms, less than the sync takes.
+// Renaming only once the save has closed its file would leave the other program's thread, woken
+// by that close, to race the save's last few hundred microseconds, which a busy machine loses.
+//
+// However the two meet, the other version is the document afterwards: the save either asked
+// about it (and was told Cancel) or was done before it landed. Nothing is replaced unasked, and
+// no temporary file is left.
 //
 // The questions go to zenity (SDL cannot draw its box on a server without core fonts), here a
 // stand-in that notes each and answers as a box closed without an answer does.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +38,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "tavio/app/tests/support/sample_program.h"
@@ -70,6 +90,70 @@ std::optional<std::uintmax_t> temporary_size(const fs::path& dir) {
   return std::nullopt;
 }
 
+// A file's bytes mapped for reading, put on the device and out of memory first: each page read
+// through the mapping is read from the device (where the file system has one). Empty when the
+// file could not be mapped.
+class MappedFromDevice {
+ public:
+  explicit MappedFromDevice(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+      // Pages already on the device that nothing maps yet are let go of.
+      if (::fdatasync(fd) == 0) (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+      void* at = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (at != MAP_FAILED) {
+        data_ = static_cast<const char*>(at);
+        size_ = static_cast<std::size_t>(st.st_size);
+      }
+    }
+    ::close(fd);
+  }
+  ~MappedFromDevice() {
+    if (data_ != nullptr) ::munmap(const_cast<char*>(data_), size_);
+  }
+  MappedFromDevice(const MappedFromDevice&) = delete;
+  MappedFromDevice& operator=(const MappedFromDevice&) = delete;
+
+  const char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  const char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// What the other program did: how much its one write put into the new file, and the rename's
+// error, if any.
+struct OtherSave {
+  ssize_t written = -1;
+  std::error_code renamed;
+};
+
+// Writes `bytes` into a new file at `other` in one write and renames it over `document` as that
+// write begins: once the file holds room for its first pages, the write holds the file and the
+// rename waits for it.
+OtherSave write_and_rename(const fs::path& other, const fs::path& document, const MappedFromDevice& bytes) {
+  OtherSave done;
+  const int fd = ::open(other.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    done.renamed = std::error_code(errno, std::generic_category());
+    return done;
+  }
+  std::atomic<bool> returned{false};
+  std::thread writer([&] {
+    done.written = ::write(fd, bytes.data(), bytes.size());
+    returned = true;
+  });
+  struct stat st {};
+  while (!returned && ::fstat(fd, &st) == 0 && st.st_blocks == 0) std::this_thread::yield();
+  fs::rename(other, document, done.renamed);
+  writer.join();
+  ::close(fd);
+  return done;
+}
+
 TEST(SaveFlushRaceProgramTest, AVersionRenamedOverTheDocumentAsItsSaveIsWrittenOutIsNeverReplacedUnasked) {
   const char* display_before = std::getenv("DISPLAY");
   const std::optional<std::string> previous_display =
@@ -85,20 +169,24 @@ TEST(SaveFlushRaceProgramTest, AVersionRenamedOverTheDocumentAsItsSaveIsWrittenO
   const std::string edited = "^race\\.tvd3 \\(edited\\) ";
   ASSERT_TRUE(testing::wait_until([&] { return !testing::windows_named(edited).empty(); }, 30s));
 
-  // The other program's version: as large, with a member of its own, written just before it is
-  // renamed over the document.
+  // The other program's version: as large, with a member of its own, kept in a copy of its own
+  // from which it writes the new file.
+  const fs::path their_copy = program.dir() / "theirs.tvd3";
+  fs::copy_file(program.document(), their_copy);
+  add_member(their_copy, "notes/theirs.txt", 0, "theirs");
+  const std::string theirs = testing::read_text_file(their_copy);
+  const MappedFromDevice source(their_copy);
+  ASSERT_EQ(source.size(), theirs.size()) << "the other program's copy could not be mapped";
   const fs::path other = program.dir() / "other.tvd3";
-  fs::copy_file(program.document(), other);
-  add_member(other, "notes/theirs.txt", 0, "theirs");
-  const std::string theirs = testing::read_text_file(other);
   std::atomic<bool> renamed{false};
   std::atomic<bool> stop{false};
+  OtherSave other_save;
   std::thread other_program([&] {
     while (!stop) {
       const std::optional<std::uintmax_t> size = temporary_size(program.dir());
       // Full size, give or take the edit.
       if (size && *size + (std::uintmax_t{1} << 20) >= document_size) {
-        fs::rename(other, program.document());
+        other_save = write_and_rename(other, program.document(), source);
         renamed = true;
         return;
       }
@@ -117,6 +205,8 @@ TEST(SaveFlushRaceProgramTest, AVersionRenamedOverTheDocumentAsItsSaveIsWrittenO
   other_program.join();
   ASSERT_TRUE(started) << program.errors();
   ASSERT_TRUE(ended) << program.errors();
+  ASSERT_EQ(other_save.written, static_cast<ssize_t>(theirs.size())) << "the other program's write fell short";
+  ASSERT_FALSE(other_save.renamed) << "the other program's rename failed: " << other_save.renamed.message();
 
   // However the two met, the other version is the document now.
   EXPECT_TRUE(testing::read_text_file(program.document()) == theirs) << "the other program's version is gone";
