@@ -66,8 +66,9 @@ std::string temporary_save_prefix(const std::filesystem::path& target, std::size
 // removed and the save fails with that error. Where a newer version took the target meanwhile,
 // the target keeps that one, and the version the save took off it (or one it cannot give back)
 // is renamed beside it, never replacing anything, under a name the cleanup of a save's leftovers
-// never takes; the error names it and `on_kept_aside` is told. On a file system that cannot exchange two files, a plain
-// rename replaces whatever stands at the target then, and only `on_written` is asked.
+// never takes; the error names it and `on_kept_aside` is told. On a file system that cannot
+// exchange two files, a plain rename replaces whatever stands at the target then, and only
+// `on_written` is asked.
 base::Status write_container_atomically(const std::filesystem::path& target, std::string_view document_json,
                                         const ContainerSegments& segments, double now, const SaveHook& on_written,
                                         const SaveHook& on_replaced = nullptr,

@@ -132,8 +132,9 @@ TEST_F(DocumentSaveProgramTest, ADocumentOfALongNameIsSaved) {
   EXPECT_TRUE(has(saved.out, "\ncomments: 10\n")) << saved.out << saved.err;
 }
 
-// File ▸ Save As… in the real file chooser, "Regatta" typed where a folder "Regatta.tvd3" stands:
-// the program adds the extension, asks whether to replace what has that name, and is told Yes.
+// File ▸ Save As… in the real file chooser, "Regatta" typed where a folder "Regatta.tvd3"
+// stands: the program adds the extension, asks whether to replace what has that name, and is
+// told Yes.
 // A folder is no document to replace: the save fails and says what stands there, the folder
 // keeps its place and its files, and the window keeps its edit.
 TEST_F(DocumentSaveProgramTest, SaveAsOntoAFolderOfTheNameLeavesTheFolderAsItIs) {

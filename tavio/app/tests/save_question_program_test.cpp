@@ -1,10 +1,10 @@
 // The real program on a private X server, its document rewritten by another program while the
 // window holds an edit. The folder watch's question about it is left with Escape, which answers
 // neither Reload nor Keep (SDL's box waits for an answer and is then closed, zenity's goes
-// without one), so it keeps nothing; Ctrl+S then asks whether to save over the other version, and that
-// question is left without an answer in each way a user can: Escape, Return (its default
-// answer is Cancel), closing the box, and a box that cannot be shown at all. None of them
-// writes or reloads anything: the file stays the other program's, byte for byte, and the
+// without one), so it keeps nothing; Ctrl+S then asks whether to save over the other version,
+// and that question is left without an answer in each way a user can: Escape, Return (its
+// default answer is Cancel), closing the box, and a box that cannot be shown at all. None of
+// them writes or reloads anything: the file stays the other program's, byte for byte, and the
 // window keeps its edit.
 //
 // SDL's own box is answered where the server has the X core fonts. Where it has none, SDL
