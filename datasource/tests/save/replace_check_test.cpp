@@ -96,6 +96,25 @@ class InterferingOps : public datasource::FileOps {
   mutable std::set<Moment> done_;
 };
 
+// The same, with no descriptor to be had beyond the one the written file gets until another
+// program acts: the process's limit is set just above it.
+class NoDescriptorsOps : public InterferingOps {
+ public:
+  NoDescriptorsOps(std::set<Moment> moments, std::function<void(int)> act, const struct rlimit& limit)
+      : InterferingOps(std::move(moments), std::move(act)), limit_(limit) {}
+  int create_new(const fs::path& path, int& fd) const override {
+    const int err = FileOps::create_new(path, fd);
+    if (err == 0) {
+      const struct rlimit limited {static_cast<rlim_t>(fd + 1), limit_.rlim_max};
+      EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &limited), 0);
+    }
+    return err;
+  }
+
+ private:
+  struct rlimit limit_;
+};
+
 class ReplaceCheck : public ::testing::Test {
  protected:
   fs::path target() const { return folder_.path() / "race.tvd3"; }
@@ -299,25 +318,13 @@ TEST_F(ReplaceCheck, WithNoDescriptorLeftTheSavesOwnFileIsStillKnown) {
   other_program_saves("theirs");
   struct rlimit before {};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
-  // The descriptors after the one the written file gets are out of reach until the exchange.
-  class NoDescriptorsOps : public InterferingOps {
-   public:
-    using InterferingOps::InterferingOps;
-    int create_new(const fs::path& path, int& fd) const override {
-      const int err = FileOps::create_new(path, fd);
-      if (err == 0) {
-        const struct rlimit limited {static_cast<rlim_t>(fd + 1), limit.rlim_max};
-        EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &limited), 0);
-      }
-      return err;
-    }
-    struct rlimit limit {};
-  };
-  NoDescriptorsOps ops({Moment::BeforeExchangeBack}, [&](int) {
-    EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
-    other_program_saves("third");
-  });
-  ops.limit = before;
+  NoDescriptorsOps ops(
+      {Moment::BeforeExchangeBack},
+      [&](int) {
+        EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+        other_program_saves("third");
+      },
+      before);
   bool replaced_seen = false;
   const base::Status status = save(ops, *read, replaced_seen);
   EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
