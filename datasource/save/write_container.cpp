@@ -184,6 +184,19 @@ AsideNames aside_names(const fs::path& file, std::string_view unique) {
   return {named(""), named(fmt::format(" {}", unique))};
 }
 
+// The temporary's name holds a version another program wrote, which is not the cleanup's to
+// take: it goes to one of `aside`'s names, never replacing anything. Where it stands then (the
+// temporary's own name where no other could be had). Allocates nothing.
+const fs::path* keep_aside(const fs::path& temp, const AsideNames& aside, const FileOps& ops, bool& placed) {
+  placed = true;
+  for (const fs::path* name : {&aside.dated, &aside.unique}) {
+    const int err = ops.rename_noreplace(temp, *name);
+    if (err == 0) return name;
+    if (err != EEXIST) break;
+  }
+  return &temp;
+}
+
 // After a refusal, or a check that could not be made: the target is given back the version
 // another program put there, and the written file goes back to the temporary's name, for the
 // cleanup. Where the exchange back brings a version newer than the one it gave (a third renamed
@@ -197,40 +210,29 @@ const fs::path* put_back(const fs::path& temp, const fs::path& file, const FileI
                          const FileOps& ops, bool& placed) {
   // A bound on the rounds, for a target that other programs keep replacing.
   constexpr int kRounds = 8;
-  FileId given = written;  // what the save put at the target last
-  for (int round = 0; round < kRounds; ++round) {
-    const std::optional<FileId> giving = file_at(temp);
+  FileId given = written;                        // what the save put at the target last
+  std::optional<FileId> giving = file_at(temp);  // what it gives the target now
+  for (int round = 0; giving && round < kRounds; ++round) {
     int err = ops.exchange(temp, file);
     if (err == ENOENT) {
       err = ops.rename_noreplace(temp, file);
-      if (err == 0) {
-        placed = true;
-        return nullptr;
-      }
-      if (err == EEXIST) continue;  // a version came meanwhile: the next round exchanges with it
+      if (err == 0) giving.reset();
+      if (err == 0 || err == EEXIST) continue;  // EEXIST: a version came; the next round exchanges with it
       break;
     }
-    if (err != 0 || !giving) break;
+    if (err != 0) break;
     const std::optional<FileId> taken = file_at(temp);
-    if (!taken) {
-      placed = true;
-      return nullptr;
-    }
     // What the save put there last came back: nothing came meanwhile.
-    if (*taken == given) {
-      if (given == written) return nullptr;
-      break;
-    }
+    if (taken == given && given == written) return nullptr;
+    if (taken == given) break;
     given = *giving;
+    giving = taken;
   }
-  // The temporary's name holds a version another program wrote: not the cleanup's to take.
+  // Nothing stands at the temporary's name, or a version that could not go back (or an older
+  // one, or the newest where the rounds ran out).
+  if (giving) return keep_aside(temp, aside, ops, placed);
   placed = true;
-  for (const fs::path* name : {&aside.dated, &aside.unique}) {
-    const int err = ops.rename_noreplace(temp, *name);
-    if (err == 0) return name;
-    if (err != EEXIST) break;
-  }
-  return &temp;
+  return nullptr;
 }
 
 // The save's error once put_back left a version of another program's at `kept`: the caller is
@@ -360,6 +362,7 @@ base::Status write_container_atomically(const fs::path& target, std::string_view
   const fs::path file = std::move(*behind);
   remove_save_leftovers(file);
   const fs::path temp = temporary_save_path(file);
+  // Made now, not between the check before the replace and the replace.
   const AsideNames aside = aside_names(file, unique_name());
   bool created = false;
   int lock_fd = -1;
